@@ -1,0 +1,26 @@
+# Compiler flags shared by every target of the project.
+
+add_library(vexa_flags INTERFACE)
+target_compile_options(vexa_flags INTERFACE
+  -Wall -Wextra -Wpedantic
+  # Floating point exactly as written: no fused multiply-add, no fast-math.
+  -ffp-contract=off
+)
+if(VEXA_WERROR)
+  target_compile_options(vexa_flags INTERFACE -Werror)
+endif()
+
+if(VEXA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# vexa_add_library(name SOURCES ... DEPS ...): a static library of one subsystem.
+function(vexa_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC
+    ${PROJECT_SOURCE_DIR}/include
+    ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC vexa_flags ${ARG_DEPS})
+endfunction()
