@@ -1,5 +1,6 @@
 #include "device/vexa_device.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
