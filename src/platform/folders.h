@@ -1,0 +1,34 @@
+// The folders the library works in. Each can be moved by an environment variable,
+// read at every call, so that tests and installations can place them anywhere.
+//
+//   SystemDir         reader driver libraries and their kernel driver files
+//                     VEXA_SYSTEM_DIR, default <libdir>/vexa/system
+//   LibraryDir        the driver-control library and the external engine
+//                     VEXA_LIBRARY_DIR, default <libdir>/vexa
+//   CommonAppDataDir  settings files (TORVAN.ini, VexaBSP.ini), created when missing
+//                     VEXA_COMMON_APPDATA, default $XDG_DATA_HOME/vexa or ~/.local/share/vexa
+//   RegistryRoot      the read-only registry store
+//                     VEXA_REGISTRY_ROOT, default /etc/vexa/registry
+//
+// <libdir> is the folder of the loaded libvexabsp.so (or of the program that links the
+// library statically). An empty variable counts as unset.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace vexa::platform {
+
+// The folder holding the binary this code was loaded from.
+std::filesystem::path LibraryBinaryDir();
+
+std::filesystem::path SystemDir();
+std::filesystem::path LibraryDir();
+
+// The settings folder, created (with its parents) when missing; nullopt when no
+// folder can be named or it cannot be created: the "folder lookup failed" case.
+std::optional<std::filesystem::path> CommonAppDataDir();
+
+std::filesystem::path RegistryRoot();
+
+}  // namespace vexa::platform
