@@ -39,18 +39,30 @@
 #define VEXA_EXTERN_C_END
 #endif
 
-/* Compile-time layout checks usable from C99 and C++. */
+/* Compile-time layout checks usable from C99 and C++. Before C11 a failed check is an
+ * array of negative size; the same extern array may be declared any number of times, so
+ * checks on equal line numbers of different headers never collide. */
 #ifdef __cplusplus
 #define VEXA_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define VEXA_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
 #else
-#define VEXA_STATIC_ASSERT_JOIN2(a, b) a##b
-#define VEXA_STATIC_ASSERT_JOIN(a, b) VEXA_STATIC_ASSERT_JOIN2(a, b)
-#define VEXA_STATIC_ASSERT(cond, msg) \
-  typedef char VEXA_STATIC_ASSERT_JOIN(vexa_static_assert_, __LINE__)[(cond) ? 1 : -1]
+#define VEXA_STATIC_ASSERT(cond, msg) extern char vexa_static_assert_failed[(cond) ? 1 : -1]
 #endif
 
 /* True when pointers are 4 bytes wide (the layouts of the 32-bit library). */
 #define VEXA_PTR32 (UINTPTR_MAX == 0xFFFFFFFFu)
+
+/* The expected value of a layout check: the first for 4-byte pointers, the second for
+ * 8-byte pointers. */
+#define VEXA_PTR_SELECT(value32, value64) (VEXA_PTR32 ? (value32) : (value64))
+
+/* Pins a record's size, and a field's offset, for both pointer widths. */
+#define VEXA_CHECK_SIZE(type, size32, size64) \
+  VEXA_STATIC_ASSERT(sizeof(type) == VEXA_PTR_SELECT(size32, size64), "size of " #type)
+#define VEXA_CHECK_OFFSET(type, field, offset32, offset64)                        \
+  VEXA_STATIC_ASSERT(offsetof(type, field) == VEXA_PTR_SELECT(offset32, offset64), \
+                     "offset of " #type "." #field)
 
 /* UTF-16 code unit. */
 #ifdef __cplusplus

@@ -1,0 +1,14 @@
+/*
+ * The whole public interface of libvexabsp: include this header and link with -lvexabsp.
+ *
+ * The plug-in interfaces for replacement device managers, reader drivers and the
+ * external identification engine have headers of their own, included by their makers.
+ */
+#ifndef VEXA_VEXA_H
+#define VEXA_VEXA_H
+
+#include "vexa/base.h"
+#include "vexa/result.h"
+#include "vexa/instance.h"
+
+#endif /* VEXA_VEXA_H */
