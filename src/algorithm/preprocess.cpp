@@ -1,0 +1,218 @@
+#include "algorithm/preprocess.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "algorithm/window_sum.h"
+
+namespace vexa::algorithm {
+namespace {
+
+using Buffer = std::vector<uint8_t>;
+
+constexpr int kMaxGrey = 247;              // ceiling of the contrast stretch
+constexpr int kStretchSpan = 32;           // headroom of the stretch scale
+constexpr int kMeanRadius = 5;             // 11 x 11 means of segmentation and normalisation
+constexpr int kCleanRadius = 12;           // 25 x 25 vote of the mask clean-up
+constexpr int kCleanMinForeground = 313;   // more than half of 625
+constexpr uint8_t kForeground = 0;
+constexpr uint8_t kBackground = 1;
+constexpr int kNormalisedLow = 8;
+constexpr int kNormalisedHigh = 248;
+constexpr int kNormalisedMid = 128;
+constexpr int kNormalisedGain = 120;
+constexpr int kFlatMargin = 10;
+
+size_t Area(int32_t width, int32_t height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+
+// Truncated mean of the clipped window around every pixel of `source`, into `out`.
+void WindowMean(int32_t width, int32_t height, const uint8_t* source, int32_t radius, uint8_t* out) {
+  ForEachWindowSum(width, height, source, radius, [&](int x, int y, int32_t sum, int32_t count) {
+    out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(sum / count);
+  });
+}
+
+struct CellLimits {
+  std::vector<uint8_t> lo, hi;  // per pixel-cell position (x / 2, y / 2), (cw + 1) x (ch + 1)
+  int stride = 0;
+};
+
+// Smallest and largest cell mean over the existing cells of the 3 x 3 cell
+// neighbourhood of every position x / 2, y / 2 a pixel can take (odd sizes reach
+// one position past the last cell).
+CellLimits NeighbourCellLimits(const std::vector<uint8_t>& means, int cw, int ch, int posW, int posH) {
+  CellLimits limits;
+  limits.stride = posW;
+  limits.lo.assign(static_cast<size_t>(posW) * posH, 255);
+  limits.hi.assign(static_cast<size_t>(posW) * posH, 0);
+  for (int py = 0; py < posH; ++py)
+    for (int px = 0; px < posW; ++px) {
+      int lo = 255, hi = 0;
+      for (int j = -1; j <= 1; ++j) {
+        const int cy = py + j;
+        if (cy < 0 || cy >= ch) continue;
+        for (int i = -1; i <= 1; ++i) {
+          const int cx = px + i;
+          if (cx < 0 || cx >= cw) continue;
+          const int m = means[static_cast<size_t>(cy) * cw + cx];
+          lo = std::min(lo, m);
+          hi = std::max(hi, m);
+        }
+      }
+      limits.lo[static_cast<size_t>(py) * posW + px] = static_cast<uint8_t>(lo);
+      limits.hi[static_cast<size_t>(py) * posW + px] = static_cast<uint8_t>(hi);
+    }
+  return limits;
+}
+
+}  // namespace
+
+int32_t StretchContrast(int32_t width, int32_t height, const uint8_t* source, uint8_t* destination) {
+  if (width < 2 || height < 2 || source == nullptr || destination == nullptr) return -1;
+  try {
+    const int cw = width / 2, ch = height / 2;
+    std::vector<uint8_t> means(static_cast<size_t>(cw) * ch);
+    int64_t total = 0;
+    for (int cy = 0; cy < ch; ++cy)
+      for (int cx = 0; cx < cw; ++cx) {
+        const uint8_t* p = source + static_cast<size_t>(2 * cy) * width + 2 * cx;
+        const int sum = p[0] + p[1] + p[width] + p[width + 1];
+        total += sum;
+        means[static_cast<size_t>(cy) * cw + cx] = static_cast<uint8_t>(sum / 4);
+      }
+    const int mean = static_cast<int>(total / (4 * static_cast<int64_t>(cw) * ch));
+
+    int64_t darkSum = 0, darkCount = 0;
+    for (uint8_t m : means)
+      if (m <= (3 * mean) / 4) {
+        darkSum += m;
+        ++darkCount;
+      }
+    const int darkMean = darkCount > 0 ? static_cast<int>(darkSum / darkCount) : mean;
+    const int contrast = std::clamp((128 - darkMean) / 10 + 16, 9, 32);
+
+    const int posW = (width + 1) / 2, posH = (height + 1) / 2;
+    const CellLimits limits = NeighbourCellLimits(means, cw, ch, posW, posH);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const size_t cell = static_cast<size_t>(y / 2) * limits.stride + x / 2;
+        const int lo = limits.lo[cell], hi = limits.hi[cell];
+        const int k = std::max(0, lo - hi + kStretchSpan);
+        const int d = kMaxGrey - k;
+        const size_t at = static_cast<size_t>(y) * width + x;
+        const int s = source[at];
+        int v = s;
+        if (d - lo > 9 && hi - lo > contrast)
+          v = std::max(std::max(0, s - 128), std::min(s, (s - lo) * d / (hi - lo)));
+        destination[at] = static_cast<uint8_t>(std::min(kMaxGrey, v * kMaxGrey / d));
+      }
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  return 0;
+}
+
+void BoxMean(int32_t width, int32_t height, uint8_t* image, int32_t radius) {
+  if (width <= 0 || height <= 0) return;
+  const Buffer copy(image, image + Area(width, height));
+  WindowMean(width, height, copy.data(), radius, image);
+}
+
+void CleanForegroundMask(int32_t width, int32_t height, uint8_t* mask) {
+  if (width <= 0 || height <= 0) return;
+  Buffer foreground(Area(width, height));
+  for (size_t i = 0; i < foreground.size(); ++i) foreground[i] = mask[i] == kForeground ? 1 : 0;
+  ForEachWindowSum(width, height, foreground.data(), kCleanRadius, [&](int x, int y, int32_t count, int32_t) {
+    if (count < kCleanMinForeground) mask[static_cast<size_t>(y) * width + x] = kBackground;
+  });
+}
+
+void SegmentForeground(const uint8_t* image, int32_t width, int32_t height, uint8_t* mask) {
+  const size_t area = Area(width, height);
+  if (area == 0) return;
+  std::memcpy(mask, image, area);  // the unsmoothed grey, until the mask is written
+  Buffer smoothed(image, image + area);
+  Buffer gradient(area, 0);
+  for (int y = 1; y + 1 < height; ++y)
+    for (int x = 1; x + 1 < width; ++x) {
+      const size_t at = static_cast<size_t>(y) * width + x;
+      const int across = std::abs(image[at + 1] - image[at - 1]);
+      const int down = std::abs(image[at + width] - image[at - width]);
+      gradient[at] = static_cast<uint8_t>(std::max(across, down));
+    }
+  BoxMean(width, height, gradient.data(), kMeanRadius);
+  BoxMean(width, height, smoothed.data(), kMeanRadius);
+
+  // Statistics of everything but flat bright background.
+  int64_t n = 0, greySum = 0, gradientSum = 0;
+  for (size_t i = 0; i < area; ++i) {
+    if (gradient[i] < 5 && smoothed[i] > 150) continue;
+    ++n;
+    greySum += mask[i];
+    gradientSum += gradient[i];
+  }
+  const int meanGrey = static_cast<int>(greySum / (n + 1));
+  const int meanGradient = static_cast<int>(gradientSum / (n + 1));
+
+  int k = 20, base = 120;
+  if (meanGrey >= 200) k = 3, base = 230;
+  else if (meanGrey >= 150) k = 5, base = 180;
+  else if (meanGrey >= 100) k = 10, base = 140;
+
+  const int g0 = std::clamp(meanGradient / 4, 2, 3);
+  const int g1 = (g0 * k) / 3;
+  const int greyLimit = (3 * base) / g0;
+  for (size_t i = 0; i < area; ++i) {
+    const int g = gradient[i];
+    const bool background = g < g0 || (g <= g1 && smoothed[i] > greyLimit);
+    mask[i] = background ? kBackground : kForeground;
+  }
+  CleanForegroundMask(width, height, mask);
+}
+
+void NormaliseLocalContrast(int32_t width, uint8_t* out, const uint8_t* image, const uint8_t* mask, int32_t height) {
+  const size_t area = Area(width, height);
+  if (area == 0) return;
+  WindowMean(width, height, image, kMeanRadius, out);
+  Buffer deviation(area);
+  for (size_t i = 0; i < area; ++i) deviation[i] = static_cast<uint8_t>(std::abs(image[i] - out[i]));
+  BoxMean(width, height, deviation.data(), kMeanRadius);
+  for (size_t i = 0; i < area; ++i) {
+    if (mask[i] != kForeground) {
+      out[i] = kNormalisedHigh;
+      continue;
+    }
+    const int v = image[i], m = out[i], s = deviation[i];
+    if (s == 0) {
+      out[i] = v > m + kFlatMargin ? kNormalisedHigh : kNormalisedLow;
+      continue;
+    }
+    const int t = (v - m) * kNormalisedGain / s + kNormalisedMid;
+    out[i] = static_cast<uint8_t>(std::clamp(t, kNormalisedLow, kNormalisedHigh));
+  }
+}
+
+void PreprocessImage(const ExtractionGeometry& g, uint8_t* image, uint8_t* foregroundMask) {
+  const int32_t w = g.Width, h = g.Height;
+  const size_t area = Area(w, h);
+  StretchContrast(w, h, image, image);  // on failure the image carries on as it was
+  BoxMean(w, h, image, 1);
+  Buffer mask(area);
+  SegmentForeground(image, w, h, mask.data());
+
+  const int32_t hw = g.HalfWidth();
+  for (int y = 0; y < h; y += 2)
+    for (int x = 0; x < w; x += 2)
+      foregroundMask[static_cast<size_t>(g.PadY / 2 + y / 2) * hw + g.PadX / 2 + x / 2] =
+          mask[static_cast<size_t>(y) * w + x];
+
+  Buffer out(area);
+  NormaliseLocalContrast(w, out.data(), image, mask.data(), h);
+  BoxMean(w, h, out.data(), 1);
+  std::memcpy(image, out.data(), area);
+}
+
+}  // namespace vexa::algorithm

@@ -1,0 +1,44 @@
+// Fixed lookup tables of the extraction stages, generated once by rule.
+//
+// Every table here is computed by one generator (tables.cpp) the first time it is
+// asked for and is read-only afterwards. The rules keep the constants of pi and the
+// evaluation order they were defined with, so the tables come out the same on every
+// platform (the project builds with -ffp-contract=off and never with fast-math).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vexa::algorithm {
+
+inline constexpr int kAtanTableSize = 150;    // HypotTable and AtanTable are [150][150]
+inline constexpr int kOrientationAtanSize = 128;
+
+struct ExtractionTables {
+  // 10000 sin / cos of the doubled angle of orientation code k (3k degrees), pi = 3.14159.
+  std::array<int16_t, 120> SinTable120;
+  std::array<int16_t, 120> CosTable120;
+  // 8192 sin / cos of 1.5k degrees, pi = 3.14159265; indexed by the doubled code.
+  std::array<int16_t, 240> SinTable240;
+  std::array<int16_t, 240> CosTable240;
+  // [y][x]: atan2(y, x) in degrees / 1.5, truncated (0..60); [0][0] = 0.
+  std::array<std::array<uint8_t, kOrientationAtanSize>, kOrientationAtanSize> OrientationAtanTable;
+  // [a][b]: round(sqrt(a^2 + b^2)).
+  std::array<std::array<uint8_t, kAtanTableSize>, kAtanTableSize> HypotTable;
+  // [a][b]: floor(atan2(b, a) * 128 / 2pi) in 1/128 turns (0..32); [0][0] = 16.
+  std::array<std::array<uint8_t, kAtanTableSize>, kAtanTableSize> AtanTable;
+  // Orientation byte (bit 7 included) to direction sector 0..7, 8 unusable.
+  std::array<uint8_t, 256> SectorTable;
+};
+
+// The tables, built on first use (thread-safe) and never changed afterwards.
+const ExtractionTables& Tables();
+
+// Sector 0..7 of an orientation code 0..120 in steps of 22.5 degrees; 8 for 121..255.
+inline uint8_t SectorOfOrientation(uint8_t v) { return Tables().SectorTable[v]; }
+
+// The scaled distance of (a, b), a, b >= 0: halve both while either reaches 150, then
+// HypotTable[a][b] times (halvings + 1) when at least one halving took place.
+int ScaledDistance(int a, int b);
+
+}  // namespace vexa::algorithm

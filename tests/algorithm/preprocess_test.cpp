@@ -1,0 +1,120 @@
+// Image pre-processing: contrast stretch, box means, segmentation and normalisation.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "algorithm/extraction_geometry.h"
+#include "algorithm/preprocess.h"
+
+namespace vexa::algorithm {
+namespace {
+
+using Image = std::vector<uint8_t>;
+
+TEST(StretchContrast, UniformImageIsScaledBy247Over215) {
+  for (int v : {0, 40, 100, 200, 240}) {
+    Image image(30 * 20, static_cast<uint8_t>(v));
+    Image out(image.size(), 0);
+    ASSERT_EQ(StretchContrast(30, 20, image.data(), out.data()), 0);
+    const int expected = std::min(247, v * 247 / 215);
+    for (uint8_t p : out) ASSERT_EQ(p, expected) << v;
+  }
+}
+
+TEST(StretchContrast, RefusesImagesWithoutCellsAndWritesNothing) {
+  Image image(8, 9), out(8, 7);
+  EXPECT_EQ(StretchContrast(1, 8, image.data(), out.data()), -1);
+  EXPECT_EQ(StretchContrast(8, 1, image.data(), out.data()), -1);
+  for (uint8_t p : out) EXPECT_EQ(p, 7);
+}
+
+TEST(StretchContrast, OddSizesUseTheNeighbouringCells) {
+  // The last column and row belong to no cell; a dark stripe there must not break
+  // the stretch, and the result stays within 0..247.
+  const int w = 31, h = 17;
+  Image image(w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image[y * w + x] = static_cast<uint8_t>((x * 37 + y * 11) % 200 + 20);
+  Image out(image.size());
+  ASSERT_EQ(StretchContrast(w, h, image.data(), out.data()), 0);
+  for (uint8_t p : out) EXPECT_LE(p, 247);
+  Image inPlace = image;
+  ASSERT_EQ(StretchContrast(w, h, inPlace.data(), inPlace.data()), 0);
+  EXPECT_EQ(inPlace, out);
+}
+
+TEST(BoxMean, CornersDivideByTheClippedCount) {
+  const int w = 12, h = 12;
+  Image image(w * h);
+  for (int i = 0; i < w * h; ++i) image[i] = static_cast<uint8_t>((i * 53) % 251);
+  auto corner_mean = [&](int r) {
+    int sum = 0;
+    for (int y = 0; y <= r; ++y)
+      for (int x = 0; x <= r; ++x) sum += image[y * w + x];
+    return sum / ((r + 1) * (r + 1));
+  };
+  for (int r : {1, 5}) {
+    Image copy = image;
+    BoxMean(w, h, copy.data(), r);
+    EXPECT_EQ(copy[0], corner_mean(r)) << "radius " << r;  // 4 and 36 pixels
+  }
+}
+
+TEST(CleanForegroundMask, SmallBlobsVanishLargeOnesStay) {
+  const int w = 60, h = 60;
+  auto blob_mask = [&](int side) {
+    Image mask(w * h, 1);
+    const int x0 = (w - side) / 2, y0 = (h - side) / 2;
+    for (int y = y0; y < y0 + side; ++y)
+      for (int x = x0; x < x0 + side; ++x) mask[y * w + x] = 0;
+    return mask;
+  };
+  Image small = blob_mask(17);  // 289 foreground pixels: at most 312 in every window
+  CleanForegroundMask(w, h, small.data());
+  EXPECT_EQ(std::count(small.begin(), small.end(), 0), 0);
+
+  Image large = blob_mask(30);
+  CleanForegroundMask(w, h, large.data());
+  EXPECT_EQ(large[30 * w + 30], 0);
+  EXPECT_EQ(large[0], 1);  // background never becomes foreground
+}
+
+TEST(NormaliseLocalContrast, FlatForegroundPixelIsWhiteOnlyMoreThanTenAbove) {
+  const int w = 21, h = 21;
+  const struct { int bump, expected; } cases[] = {{11, 248}, {10, 8}};
+  for (const auto& c : cases) {
+    Image image(w * h, 100), mask(w * h, 0), out(w * h);
+    image[10 * w + 10] = static_cast<uint8_t>(100 + c.bump);  // the window's mean deviation stays 0
+    NormaliseLocalContrast(w, out.data(), image.data(), mask.data(), h);
+    EXPECT_EQ(out[10 * w + 10], c.expected) << c.bump;
+    EXPECT_EQ(out[0], 8);
+  }
+}
+
+TEST(PreprocessImage, UniformImageIsAllBackground) {
+  const ExtractionGeometry g = MakeExtractionGeometry(40, 36, 400);
+  Image image(40 * 36, 128);
+  Image fg(static_cast<size_t>(g.HalfWidth()) * g.HalfHeight(), 1);
+  PreprocessImage(g, image.data(), fg.data());
+  for (uint8_t p : image) ASSERT_EQ(p, 248);
+  for (uint8_t m : fg) ASSERT_EQ(m, 1);
+}
+
+TEST(PreprocessImage, RidgeAreaIsForegroundAndOutputStaysInRange) {
+  const int w = 96, h = 96;
+  const ExtractionGeometry g = MakeExtractionGeometry(w, h, 400);
+  Image image(w * h, 250);
+  for (int y = 16; y < 80; ++y)
+    for (int x = 16; x < 80; ++x) image[y * w + x] = (x / 4) % 2 == 0 ? 30 : 200;
+  Image fg(static_cast<size_t>(g.HalfWidth()) * g.HalfHeight(), 1);
+  PreprocessImage(g, image.data(), fg.data());
+  for (uint8_t p : image) ASSERT_TRUE(p >= 8 && p <= 248);
+  // Centre of the striped square, in half-resolution pixels of the padded frame.
+  EXPECT_EQ(fg[(g.PadY / 2 + 24) * g.HalfWidth() + g.PadX / 2 + 24], 0);
+  EXPECT_EQ(fg[(g.PadY / 2 + 2) * g.HalfWidth() + g.PadX / 2 + 2], 1);
+  EXPECT_EQ(image[2 * w + 2], 248);
+}
+
+}  // namespace
+}  // namespace vexa::algorithm
