@@ -12,6 +12,7 @@
 #include "algorithm/minutiae_template.h"
 #include "algorithm/orientation.h"
 #include "algorithm/preprocess.h"
+#include "algorithm/ridge_period.h"
 #include "algorithm/summary_block.h"
 #include "algorithm/tables.h"
 
@@ -151,7 +152,9 @@ class Run {
   }
 
   void RidgePeriod() {
-    // EstimateRidgePeriod (PW, PH, PaddedFrame, BlockDirectionMap, RidgePeriodMap).
+    if (!EstimateRidgePeriod(g_.PaddedWidth, g_.PaddedHeight, b_.PaddedFrame.data(), b_.BlockDirectionMap.data(),
+                             b_.RidgePeriodMap.data()))
+      throw std::bad_alloc();
     RecordBlocks("ridge_period", MapKind::Period, b_.RidgePeriodMap);
   }
 

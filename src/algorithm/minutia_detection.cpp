@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "algorithm/ridge_period.h"
 #include "algorithm/tables.h"
 
 namespace vexa::algorithm {
@@ -10,7 +11,6 @@ namespace {
 
 constexpr int kScanMargin = 9;                // candidates lie 9 pixels or more inside the frame
 constexpr int kFlowRadius = 7;                // 15 x 15 window of usable blocks
-constexpr uint8_t kUnusableSector = 8;
 constexpr int32_t kWideFrame = 501;           // frames this wide keep only near candidates
 constexpr int32_t kWideFrameMaxDistance2 = 160 * 160;
 constexpr uint8_t kMaxReliability = 220;
