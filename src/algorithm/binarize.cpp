@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "algorithm/binarize_kernels.h"
+#include "algorithm/tables.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -85,6 +86,7 @@ bool OrientedBinarize(std::int32_t paddedWidth, std::int32_t paddedHeight, std::
   } catch (const std::bad_alloc&) {
     return false;
   }
+  const auto& sectorOf = Tables().SectorTable;
   const int halfWidth = paddedWidth / 2;
   const int blockColumns = paddedWidth / 8;
   const int firstRow = kBinarizeBorder;
@@ -103,7 +105,7 @@ bool OrientedBinarize(std::int32_t paddedWidth, std::int32_t paddedHeight, std::
         out[x] = kBackgroundPixel;
         continue;
       }
-      const int sector = SectorOfOrientation(code);
+      const int sector = sectorOf[code];
       const int windowClass = WindowClassOfPeriod(periods[x / 8]);
       const std::int32_t response = kResponses[windowClass][sector](row + x, paddedWidth);
       out[x] = response <= kBinarizeThresholds[windowClass][sector] ? kRidgePixel : kBackgroundPixel;

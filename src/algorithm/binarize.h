@@ -19,9 +19,6 @@ inline constexpr std::uint8_t kRidgePixel = 0;
 inline constexpr std::uint8_t kBackgroundPixel = 200;
 inline constexpr int kBinarizeBorder = 8;
 
-// Sector 0..7 of an orientation code 0..120 (22.5-degree sectors centred on 0, 15, ...).
-constexpr int SectorOfOrientation(int code) { return ((code + 7) / 15) % 8; }
-
 // Window class (0 = 9x9, 1 = 7x7, 2 = 5x5) of a ridge period byte: long periods and
 // blocks without a period (252..255) take the widest window.
 constexpr int WindowClassOfPeriod(std::uint8_t period) {

@@ -10,6 +10,7 @@
 #include "algorithm/reference_tables.h"
 #include "algorithm/ridge_period.h"
 #include "algorithm/synthetic_ridges.h"
+#include "algorithm/tables.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -93,11 +94,7 @@ TEST(BinarizeKernels, DesignedKernelsKeepTheStatedShape) {
   }
 }
 
-TEST(BinarizeRidges, SectorAndWindowClassRules) {
-  const std::pair<int, int> sectors[] = {{0, 0},   {7, 0},   {8, 1},   {22, 1},  {23, 2},  {37, 2},  {38, 3},
-                                         {52, 3},  {53, 4},  {67, 4},  {68, 5},  {82, 5},  {83, 6},  {97, 6},
-                                         {98, 7},  {112, 7}, {113, 0}, {120, 0}};
-  for (auto [code, sector] : sectors) EXPECT_EQ(SectorOfOrientation(code), sector) << code;
+TEST(BinarizeRidges, WindowClassOfPeriod) {
   const std::pair<int, int> classes[] = {{0, kWindow7x7},   {35, kWindow7x7},  {36, kWindow5x5},  {65, kWindow5x5},
                                          {66, kWindow7x7},  {104, kWindow7x7}, {105, kWindow9x9}, {200, kWindow9x9},
                                          {252, kWindow9x9}, {255, kWindow9x9}};
@@ -154,7 +151,7 @@ std::vector<std::uint8_t> DirectBinarize(const Maps& m) {
         out[y * m.width + x] = kBackgroundPixel;
         continue;
       }
-      const int s = SectorOfOrientation(code);
+      const int s = SectorOfOrientation(static_cast<std::uint8_t>(code));
       const int c = WindowClassOfPeriod(m.periods[(y / 8) * (m.width / 8) + x / 8]);
       const BinarizeKernel& k = kBinarizeKernels[c][s];
       std::int32_t response = 0;
@@ -236,7 +233,7 @@ TEST(BinarizeRidges, SeparatesSyntheticRidgesFromValleys) {
       Maps m{kWidth, kHeight, test::MakeRidgeImage(kWidth, kHeight, pattern), {}, {}};
       const int code = static_cast<int>(std::lround(angle / 1.5)) % 120;
       m.orientation.assign(kWidth * kHeight / 4, static_cast<std::uint8_t>(code));
-      std::vector<std::uint8_t> sectors(kWidth * kHeight / 64, static_cast<std::uint8_t>(SectorOfOrientation(code)));
+      std::vector<std::uint8_t> sectors(kWidth * kHeight / 64, SectorOfOrientation(static_cast<std::uint8_t>(code)));
       m.periods.assign(sectors.size(), 0);
       ASSERT_TRUE(EstimateRidgePeriod(kWidth, kHeight, m.frame.data(), sectors.data(), m.periods.data()));
       ASSERT_TRUE(BinarizeRidges(kWidth, kHeight, m.frame.data(), m.orientation.data(), m.periods.data()));
