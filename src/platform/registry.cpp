@@ -33,37 +33,54 @@ std::optional<std::vector<std::string_view>> SplitKeyPath(std::string_view path)
   }
 }
 
-// The key names present in a folder: "<name>.key" files and subfolders.
-std::vector<std::string> KeyNamesIn(const fs::path& folder) {
-  std::vector<std::string> names;
+// Calls visit(name, is_folder) for each key entry of a folder: every subfolder, and
+// every regular "<name>.key" file.
+template <typename Visit>
+void ForEachKeyEntry(const fs::path& folder, Visit visit) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     std::error_code type_ec;
     if (it->is_directory(type_ec)) {
-      names.push_back(std::move(name));
+      visit(std::move(name), true);
     } else if (name.size() > kValuesSuffix.size() && name.ends_with(kValuesSuffix) && it->is_regular_file(type_ec)) {
       name.resize(name.size() - kValuesSuffix.size());
-      names.push_back(std::move(name));
+      visit(std::move(name), false);
     }
   }
+}
+
+// The key names present in a folder, sorted, once each whatever their case: a key's
+// values file and its folder are one key.
+std::vector<std::string> KeyNamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  ForEachKeyEntry(folder, [&](std::string name, bool) { names.push_back(std::move(name)); });
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return LessIgnoreCase(a, b); });
-  // One entry per name, whatever its case: the key file and the folder are one key.
   names.erase(std::unique(names.begin(), names.end(),
                           [](const std::string& a, const std::string& b) { return EqualsIgnoreCase(a, b); }),
               names.end());
   return names;
 }
 
-// The spelling on disk of a key name in a folder: the exact name when present, else
-// the first that matches without regard to case.
-std::optional<std::string> ResolveName(const fs::path& folder, std::string_view name) {
-  std::optional<std::string> match;
-  for (std::string& candidate : KeyNamesIn(folder)) {
-    if (candidate == name) return candidate;
-    if (!match && EqualsIgnoreCase(candidate, name)) match = std::move(candidate);
-  }
-  return match;
+// The spellings on disk of one key's folder and values file (either may be missing):
+// the exact name when present, else the first that matches without regard to case.
+struct KeyEntry {
+  std::optional<std::string> folder;
+  std::optional<std::string> file;
+};
+
+KeyEntry ResolveKey(const fs::path& parent, std::string_view name) {
+  KeyEntry exact;
+  KeyEntry loose;
+  ForEachKeyEntry(parent, [&](std::string candidate, bool is_folder) {
+    if (candidate == name) {
+      (is_folder ? exact.folder : exact.file) = std::move(candidate);
+    } else if (EqualsIgnoreCase(candidate, name)) {
+      std::optional<std::string>& slot = is_folder ? loose.folder : loose.file;
+      if (!slot || LessIgnoreCase(candidate, *slot)) slot = std::move(candidate);
+    }
+  });
+  return {exact.folder ? exact.folder : loose.folder, exact.file ? exact.file : loose.file};
 }
 
 }  // namespace
@@ -84,14 +101,18 @@ std::optional<RegistryKey> RegistryKey::OpenSubkey(std::string_view path) const 
   if (!parts) return std::nullopt;
   if (parts->empty()) return *this;
   fs::path folder = folder_;
-  for (const std::string_view part : *parts) {
-    const std::optional<std::string> name = ResolveName(folder, part);
-    if (!name) return std::nullopt;
-    folder /= *name;
+  for (std::size_t i = 0; i < parts->size(); ++i) {
+    const KeyEntry entry = ResolveKey(folder, (*parts)[i]);
+    const bool last = i + 1 == parts->size();
+    if (!entry.folder && !(last && entry.file)) return std::nullopt;
+    if (last) {
+      // A key held only as a values file has no folder, so no subkeys.
+      fs::path values_file = entry.file ? folder / (*entry.file + std::string(kValuesSuffix)) : fs::path();
+      return Load(entry.folder ? folder / *entry.folder : fs::path(), values_file);
+    }
+    folder /= *entry.folder;
   }
-  fs::path values_file = folder;
-  values_file += kValuesSuffix;
-  return Load(folder, values_file);
+  return std::nullopt;
 }
 
 RegistryKey RegistryKey::Load(const fs::path& folder, const fs::path& values_file) {

@@ -60,8 +60,9 @@ TEST_F(RegistryStore, ReadsValuesByNameAndExactType) {
 TEST_F(RegistryStore, EnumeratesSubkeysOnceEachInAStableOrder) {
   Put(drivers() / "fp300.key", "ID=u32:17\n");
   Put(drivers() / "FP200.key", "ID=u32:16\n");
-  Put(drivers() / "Alpha" / "Inner.key", "");  // a key held only as a folder
+  Put(drivers() / "alpha" / "Inner.key", "");  // the key's subkeys, in a folder spelt otherwise
   Put(drivers() / "Alpha.key", "ID=u32:18\n");  // the same key's values
+  Put(drivers() / "beta" / "Only.key", "");      // a key held only as a folder
   Put(drivers() / "beta.key", "");
   Put(drivers() / "notes.txt", "not a key");
   Put(drivers() / ".key", "a file with no key name");
@@ -70,6 +71,8 @@ TEST_F(RegistryStore, EnumeratesSubkeysOnceEachInAStableOrder) {
   const std::vector<std::string> expected = {"Alpha", "beta", "FP200", "fp300"};
   EXPECT_EQ(key->SubkeyNames(), expected);
   EXPECT_EQ(RegistryKey::Open(kDriversKey)->SubkeyNames(), expected);
+  EXPECT_EQ(key->OpenSubkey("beta")->SubkeyNames(), std::vector<std::string>{"Only"});
+  EXPECT_TRUE(key->OpenSubkey("FP200")->SubkeyNames().empty());
   EXPECT_EQ(key->ValueCount(), 0u);  // Drivers itself has no values file
 
   // Subkeys open by the name enumeration gave, whatever the case of the request.
