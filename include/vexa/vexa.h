@@ -10,5 +10,12 @@
 #include "vexa/base.h"
 #include "vexa/result.h"
 #include "vexa/instance.h"
+#include "vexa/fir.h"
+#include "vexa/match.h"
+#include "vexa/conversion.h"
+#include "vexa/device.h"
+#include "vexa/capture.h"
+#include "vexa/identify.h"
+#include "vexa/pellix.h"
 
 #endif /* VEXA_VEXA_H */

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <set>
+#include <type_traits>
 
 namespace {
 
@@ -105,5 +106,22 @@ TEST(ResultCodes, HaveTheirFamilyNumbersAndAreDistinct) {
     EXPECT_TRUE(seen.insert(code.value).second) << code.name << " repeats another code";
   }
 }
+
+// Callers copy records with memcpy and the layout checks use offsetof: both need plain
+// standard-layout records.
+template <typename... Records>
+constexpr bool AllPlainRecords() {
+  return ((std::is_standard_layout_v<Records> && std::is_trivially_copyable_v<Records>) && ...);
+}
+static_assert(AllPlainRecords<VersionInfo, InitInfo0, InitInfo1, FIRHeader, FIRExtension, ExtendedFIRHeader,
+                              StandardFIR, ExtendedFIR, TextFIR, InputFIR, FIRPayload, MatchOption, OptionalData,
+                              QualityInfo, ExportTemplateSlot, ExportFingerSlots, ExportTemplate,
+                              ExportFingerTemplates, ExportData, ExportImage, ExportAuditFinger, ExportAuditData,
+                              ExportRidgeFinger, ExportRidgeData, SensorInfo, DeviceInfo0, DriverVersionInfo,
+                              DeviceRecord, CallbackInfo, CaptureCallbackData, EventCallbackData, WindowOption2,
+                              WindowOption, CaptureOption, RollCaptureImage, IndexSearchKey, IndexSearchInitInfo,
+                              IndexSearchSampleInfo, IndexSearchCallbackInfo, IndexSearchCallback,
+                              PellixInitInfo, PellixKey, PellixCandidate, PellixCandidateEx,
+                              PellixExtensionInfo>());
 
 }  // namespace
