@@ -81,10 +81,16 @@ int32_t BifurcationDirection(uint8_t* frame, int32_t width, int32_t height, int3
   }
   clear_all();
 
-  const int32_t e12 = FoldDifference(d[0], d[1]), e23 = FoldDifference(d[1], d[2]), e13 = FoldDifference(d[0], d[2]);
-  int32_t p = d[0], q = d[1];
-  if (e23 <= e12 && e23 <= e13) p = d[1], q = d[2];
-  if (e13 <= e12 && e13 <= e23) p = d[2], q = d[0];
+  return CombineBranchDirections(d[0], d[1], d[2]);
+}
+
+}  // namespace
+
+int32_t CombineBranchDirections(int32_t d1, int32_t d2, int32_t d3) {
+  const int32_t e12 = FoldDifference(d1, d2), e23 = FoldDifference(d2, d3), e13 = FoldDifference(d1, d3);
+  int32_t p = d1, q = d2;
+  if (e23 <= e12 && e23 <= e13) p = d2, q = d3;
+  if (e13 <= e12 && e13 <= e23) p = d3, q = d1;
   const int32_t spread = std::abs(p - q);
   if (spread < 64) return (p + q) >> 1;
   const int32_t h = (128 - spread) >> 1;
@@ -92,8 +98,6 @@ int32_t BifurcationDirection(uint8_t* frame, int32_t width, int32_t height, int3
   if (result >= 128) result -= 128;
   return result;
 }
-
-}  // namespace
 
 int32_t DirectionOfVector(int32_t dx, int32_t dy) {
   int32_t a = std::abs(dx), b = std::abs(dy);

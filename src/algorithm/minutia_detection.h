@@ -70,6 +70,10 @@ int32_t EstimateMinutiaDirection(uint8_t* frame, int32_t width, int32_t height, 
 int32_t TraceRidge(int32_t width, int32_t height, int32_t* xs, int32_t* ys, int32_t k0, uint8_t* frame,
                    int32_t maxPoints);
 
+// Direction of a bifurcation from the directions of its three branches: the mean of
+// the two branches closest in direction.
+int32_t CombineBranchDirections(int32_t d1, int32_t d2, int32_t d3);
+
 // Direction of (dx, dy) in 1/128 turns, 0..127 (0 along +x, 32 along +y).
 int32_t DirectionOfVector(int32_t dx, int32_t dy);
 

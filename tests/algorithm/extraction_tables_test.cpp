@@ -79,7 +79,7 @@ TEST(ExtractionTables, SectorTableBoundaries) {
   const struct { int v, sector; } cases[] = {{0, 0},   {7, 0},   {8, 1},   {22, 1},  {23, 2},  {52, 3},  {53, 4},
                                              {67, 4},  {68, 5},  {97, 6},  {98, 7},  {112, 7}, {113, 0}, {120, 0},
                                              {121, 8}, {127, 8}, {128, 8}, {200, 8}, {255, 8}};
-  for (const auto& c : cases) EXPECT_EQ(SectorOfOrientation(static_cast<uint8_t>(c.v)), c.sector) << c.v;
+  for (const auto& c : cases) EXPECT_EQ(Tables().SectorTable[c.v], c.sector) << c.v;
 }
 
 TEST(ExtractionTables, ScaledDistanceHalvesLargeVectors) {
