@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "algorithm/binarize.h"
 #include "algorithm/debug_sink.h"
 #include "algorithm/extraction_state.h"
 #include "algorithm/minutia_detection.h"
@@ -159,7 +160,9 @@ class Run {
   }
 
   void Binarize() {
-    // BinarizeRidges on the PaddedFrame with the PixelOrientationMap.
+    if (!BinarizeRidges(g_.PaddedWidth, g_.PaddedHeight, b_.PaddedFrame.data(), b_.PixelOrientationMap.data(),
+                        b_.RidgePeriodMap.data()))
+      throw std::bad_alloc();
     RecordFrame("binarised", MapKind::Grey);
   }
 

@@ -34,6 +34,9 @@ struct ExtractionTables {
 // The tables, built on first use (thread-safe) and never changed afterwards.
 const ExtractionTables& Tables();
 
+// Sector 0..7 of an orientation code 0..120 in steps of 22.5 degrees; 8 for 121..255.
+inline uint8_t SectorOfOrientation(uint8_t v) { return Tables().SectorTable[v]; }
+
 // The scaled distance of (a, b), a, b >= 0: halve both while either reaches 150, then
 // HypotTable[a][b] times (halvings + 1) when at least one halving took place.
 int ScaledDistance(int a, int b);
