@@ -112,9 +112,13 @@ typedef struct ExtendedFIR {
   uint8_t* Data;
 } ExtendedFIR;
 
+/* Character width of a TextFIR. */
+#define VEXA_TEXT_ANSI 0u  /* narrow text */
+#define VEXA_TEXT_UTF16 1u /* any value but 0 */
+
 /* A FIR as text: the Base64-like encoding of format word, header and data block. */
 typedef struct TextFIR {
-  uint32_t IsWideChar; /* 0: Text.Ansi; otherwise Text.Wide */
+  uint32_t IsWideChar; /* VEXA_TEXT_ANSI: Text.Ansi; otherwise Text.Wide */
   union {
     char* Ansi;       /* NUL-terminated */
     VexaChar16* Wide; /* NUL-terminated UTF-16 */

@@ -27,7 +27,8 @@ VEXA_EXTERN_C_BEGIN
 /* Options of a verification or comparison. */
 typedef struct MatchOption {
   uint8_t StructureType; /* 0; with any other value an all-zero option applies */
-  uint8_t SkipMask[11];  /* by finger id 0..10: bit s skips stored sample s (0-based) */
+  uint8_t SkipMask[11];  /* by finger id 0..10: stored sample s (0-based) is skipped when
+                            (SkipMask & (s + 1)) == s + 1, so bit 0 and bit 1 skip samples 0 and 1 */
   uint32_t Method;       /* VEXA_MATCH_METHOD_...; other values match nothing */
   uint8_t Reserved[28];  /* not read */
 } MatchOption;
