@@ -1,0 +1,191 @@
+#include "algorithm/matcher_candidates.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "algorithm/matcher_setup.h"
+
+namespace vexa::algorithm {
+namespace {
+
+constexpr std::int32_t kMaxDuplicatePasses = 20;
+
+// A neighbour of the A minutia with the tolerances its distance gives.
+struct ReferenceNeighbour {
+  bool Present;
+  std::int32_t Distance;
+  std::int32_t Relative;
+  std::int32_t DirDiff;
+  Tolerances Tol;
+};
+
+void DescribeNeighbours(const MinutiaWorkRecord& a, std::int32_t i, std::int32_t nA,
+                        ReferenceNeighbour out[kSectors]) noexcept {
+  for (std::int32_t k = 0; k < kSectors; ++k) {
+    const NeighbourSlot& s = a.Slots[k];
+    out[k].Present = s.Index < nA && s.Index != i;
+    if (!out[k].Present) continue;
+    out[k].Distance = static_cast<std::int32_t>(s.Distance);
+    out[k].Relative = s.RelativeDirection;
+    out[k].DirDiff = s.DirectionDifference;
+    out[k].Tol = TolerancesAt(s.Distance);
+  }
+}
+
+void InsertEntry(SectorEntry (&list)[3], const SectorEntry& e) noexcept {
+  for (int p = 0; p < 3; ++p) {
+    if (e.Score > list[p].Score) {
+      for (int q = 2; q > p; --q) list[q] = list[q - 1];
+      list[p] = e;
+      return;
+    }
+  }
+}
+
+void CompareWithReference(SectorMatch& match, const ReferenceNeighbour ref[kSectors], std::int32_t j,
+                          const MinutiaWorkRecord& b, std::int32_t nB) noexcept {
+  const MatcherTables& t = Tables();
+  for (auto& sector : match.Entries)
+    for (SectorEntry& e : sector) e.Score = 0;
+  for (std::int32_t k = 0; k < kSectors; ++k) {
+    const ReferenceNeighbour& r = ref[k];
+    if (!r.Present) continue;
+    for (std::int32_t step = 0; step < 3; ++step) {
+      const NeighbourSlot& s = b.Slots[t.SectorWrap[k + step]];
+      if (s.Index >= nB || s.Index == j) continue;
+      const std::int32_t eD = std::abs(r.Distance - static_cast<std::int32_t>(s.Distance));
+      if (eD > r.Tol.Distance || eD >= 30) continue;
+      const std::int32_t eR = std::abs(WrapDirection(r.Relative - s.RelativeDirection));
+      if (eR > r.Tol.Angle || eR >= 14) continue;
+      const std::int32_t eT = std::abs(WrapDirection(r.DirDiff - s.DirectionDifference));
+      if (eT > r.Tol.Direction || eT >= 14) continue;
+      SectorEntry e;
+      e.Score = t.AngleScore[eT] + t.AngleScore[eR] + t.DistanceScore[eD];
+      e.DirectionError = eT;
+      e.AngleError = eR;
+      e.DistanceError = eD;
+      e.Neighbour = s.Index;
+      InsertEntry(match.Entries[k], e);
+    }
+  }
+}
+
+// Removes the best entry of a sector; the others move up.
+void RemoveBest(SectorEntry (&list)[3]) noexcept {
+  list[0] = list[1];
+  list[1] = list[2];
+  list[2] = SectorEntry{};
+}
+
+}  // namespace
+
+void CompareNeighbourhoods(SectorMatch& match, std::int32_t i, std::int32_t j, const MinutiaWorkRecord* recordsA,
+                           std::int32_t nA, const MinutiaWorkRecord* recordsB, std::int32_t nB) noexcept {
+  ReferenceNeighbour ref[kSectors];
+  DescribeNeighbours(recordsA[i], i, nA, ref);
+  CompareWithReference(match, ref, j, recordsB[j], nB);
+}
+
+std::int32_t ResolveDuplicateNeighbours(std::int32_t& total, SectorMatch& match, std::int32_t& sectors) noexcept {
+  total = 0;
+  sectors = 0;
+  for (std::int32_t k = 0; k < kSectors; ++k) {
+    SectorEntry (&mine)[3] = match.Entries[k];
+    if (mine[0].Score == 0) continue;
+    total += mine[0].Score;
+    sectors += 1;
+    for (std::int32_t m = 0; m < kSectors; ++m) {
+      if (m == k) continue;
+      SectorEntry (&other)[3] = match.Entries[m];
+      if (other[0].Score == 0 || other[0].Neighbour != mine[0].Neighbour) continue;
+      if (mine[0].Score < other[0].Score) {
+        RemoveBest(mine);
+        return 1;
+      }
+      RemoveBest(other);
+      if (m < k) return 1;  // its score is already in the total
+    }
+  }
+  return 0;
+}
+
+void AddCandidate(const SectorMatch& match, std::int32_t dy, std::int32_t score, std::int32_t i, std::int32_t j,
+                  std::int32_t directionDelta, std::int32_t dx, CandidateSet* sets) noexcept {
+  CandidateSet& set = sets[i];
+  std::int32_t place;
+  if (set.Count < kMaxCandidates) {
+    place = set.Count++;
+  } else {
+    place = 0;
+    for (std::int32_t p = 1; p < kMaxCandidates; ++p)
+      if (set.Pairs[p].Score < set.Pairs[place].Score) place = p;
+    if (score <= set.Pairs[place].Score) return;
+  }
+  CandidatePair& pair = set.Pairs[place];
+  pair = CandidatePair{};
+  pair.DirectionDelta = directionDelta;
+  pair.DeltaX = dx;
+  pair.DeltaY = dy;
+  pair.Score = score;
+  pair.Support = score;
+  pair.OtherIndex = static_cast<std::uint8_t>(j);
+  for (std::int32_t s = 0; s < kSectors; ++s) {
+    const SectorEntry& best = match.Entries[s][0];
+    pair.SectorScore[s] = best.Score;
+    pair.SectorIndex[s] = best.Score != 0 ? best.Neighbour : 0;
+  }
+}
+
+void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, CandidateSet* sets) noexcept {
+  const MatcherParameters& params = Params();
+  const std::int32_t nA = a.Count();
+  const std::int32_t nB = b.Count();
+  const std::int32_t rx = (4 * std::max(a.Header.HalfWidth, b.Header.HalfWidth)) / 3;
+  const std::int32_t ry = (4 * std::max(a.Header.HalfHeight, b.Header.HalfHeight)) / 3;
+  const std::int32_t hwB = b.Header.HalfWidth;
+  const std::int32_t top = 2 * hwB - 1;
+  const std::int32_t* index = b.XIndex.data();
+
+  SectorMatch match;
+  ReferenceNeighbour ref[kSectors];
+  for (std::int32_t i = 0; i < nA; ++i) {
+    const MinutiaWorkRecord& ra = a.Records[i];
+    sets[i].Count = 0;
+
+    const std::int32_t p = ra.X + rx + hwB;
+    std::int32_t first;
+    if (p < 0) {
+      first = index[0];
+    } else if (p > top) {
+      first = 0;
+    } else {
+      first = index[p];
+      for (std::int32_t u = p + 1; u <= top; ++u) {
+        if (index[u] != index[p]) {
+          first = index[u];
+          break;
+        }
+      }
+    }
+    const std::int32_t q = ra.X - rx + hwB;
+    const std::int32_t last = q < 0 ? nB - 1 : (q > top ? index[top] : index[q]);
+    if (first > last) continue;
+
+    DescribeNeighbours(ra, i, nA, ref);
+    for (std::int32_t j = first; j <= last; ++j) {
+      const MinutiaWorkRecord& rb = b.Records[j];
+      if (std::abs(rb.Y - ra.Y) > ry) continue;
+      CompareWithReference(match, ref, j, rb, nB);
+      std::int32_t total = 0;
+      std::int32_t sectors = 0;
+      for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
+        if (ResolveDuplicateNeighbours(total, match, sectors) == 0) break;
+      if (sectors < 2) continue;
+      if (total < params.MinCandidateScore) sectors = 0;
+      if (sectors >= params.MinMatchingSectors)
+        AddCandidate(match, ra.Y - rb.Y, total, i, j, WrapDirection(ra.Direction - rb.Direction), ra.X - rb.X, sets);
+    }
+  }
+}
+
+}  // namespace vexa::algorithm

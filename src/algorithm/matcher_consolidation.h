@@ -1,0 +1,46 @@
+// The second matching stage: from the candidate sets of A's minutiae to a one-to-one
+// correspondence (anchor, anchor filter, sorting, conflicts, local rescoring,
+// propagation, final one-to-one pass).
+//
+// A is the template whose minutiae own the candidate sets; a minutia is matched when
+// its set has Count >= 1, and its candidate is the first pair of the set.
+#pragma once
+
+#include <cstdint>
+
+#include "algorithm/matcher_records.h"
+
+namespace vexa::algorithm {
+
+// How the pair (p, q) of A minutiae relates to the pair (p', q') of B minutiae.
+struct PairGeometry {
+  std::int32_t DirectionError;  // eT
+  std::int32_t AngleError;      // eR
+  std::int32_t DistanceError;   // eD
+  bool WithinTolerances;        // at the A distance, distance tolerance capped at 20
+  bool Agrees;                  // within the tolerances and the caps 14, 14, 30
+  std::int32_t Score;           // 0..30 when it agrees, else 0
+};
+PairGeometry ComparePairGeometry(const MinutiaWorkRecord* recordsA, std::int32_t p, std::int32_t q,
+                                 const MinutiaWorkRecord* recordsB, std::int32_t pB, std::int32_t qB) noexcept;
+
+// Support of every candidate; returns false (anchor unchanged) when no candidate has
+// positive support.
+bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
+                      CandidateSet* sets, AnchorPair* anchor) noexcept;
+void SwapScoreFields(std::int32_t nA, CandidateSet* sets) noexcept;
+void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::int32_t nA,
+                    const MinutiaWorkRecord* recordsB, const AnchorPair& anchor, AnchorPenalty* penalty) noexcept;
+void SortCandidates(std::int32_t nA, CandidateSet* sets, std::int32_t minScore, const AnchorPair& anchor) noexcept;
+void ResolveConflicts(std::int32_t nA, CandidateSet* sets) noexcept;
+void KeepBestCandidates(std::int32_t nA, CandidateSet* sets, const MinutiaWorkRecord* recordsA,
+                        const MinutiaWorkRecord* recordsB) noexcept;
+void RescoreByLocalConsistency(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
+                               CandidateSet* sets) noexcept;
+void PropagateMatches(const MinutiaWorkRecord* recordsA, CandidateSet* sets, const MinutiaWorkRecord* recordsB,
+                      std::int32_t nA, std::int32_t nB) noexcept;
+std::int32_t ScoreNewPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
+                          std::int32_t m, std::int32_t jm, CandidateSet* sets) noexcept;
+void ResolveOneToOne(CandidateSet* sets, std::int32_t minScore, std::int32_t nA) noexcept;
+
+}  // namespace vexa::algorithm

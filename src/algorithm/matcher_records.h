@@ -1,0 +1,102 @@
+// Working records of one minutiae match: the unpacked template with its neighbour
+// structure, the candidate correspondences and the anchor.
+//
+// All of them belong to one match (or to one prepared template); nothing here is shared
+// between threads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "algorithm/matcher_tables.h"
+
+namespace vexa::algorithm {
+
+// The matcher works on at most this many minutiae of one template; a template holding
+// more is unusable for matching.
+inline constexpr std::int32_t kMaxMatchMinutiae = 128;
+// Fewer minutiae than this make a template unusable.
+inline constexpr std::int32_t kMinMatchMinutiae = 8;
+inline constexpr std::uint8_t kNoNeighbour = 255;
+inline constexpr std::uint32_t kNoDistance = 0xFFFFFFFFu;
+inline constexpr std::int32_t kMaxCandidates = 4;
+
+// The nearest neighbour of a minutia in one angular sector of its own frame.
+struct NeighbourSlot {
+  std::uint8_t Index = kNoNeighbour;    // neighbour in the same template
+  std::uint8_t RelativeDirection = 0;   // direction of the line to it, relative to the owner
+  std::uint32_t Distance = kNoDistance;
+  std::int32_t X = 0;                   // vector neighbour -> owner in the owner's frame
+  std::int32_t Y = 0;
+  std::int32_t DirectionDifference = 0; // neighbour direction - owner direction, -64..64
+};
+
+struct MinutiaWorkRecord {
+  std::uint8_t Direction = 0;  // 0..127
+  std::uint8_t Type = 0;       // 1 ending, 0 bifurcation
+  std::int32_t X = 0;          // relative to the image centre
+  std::int32_t Y = 0;
+  std::uint8_t LowBits = 0;    // byte 3 & 31
+  std::uint8_t HighX = 0;      // bit 0x20 of byte 3
+  NeighbourSlot Slots[kSectors];
+};
+
+struct MatchTemplateHeader {
+  std::uint32_t Word = 0;  // bytes 0..3
+  std::uint8_t Count = 0;
+  std::int32_t HalfWidth = 0;
+  std::int32_t HalfHeight = 0;
+  std::uint8_t RidgeValue = 0;
+  std::uint8_t Limit = 0;
+};
+
+// One template unpacked for matching: header, work records with their neighbours, and
+// the x index (entry p holds the largest index whose x is at least p - half width).
+// It can be prepared once and matched many times, in either role.
+struct PreparedTemplate {
+  MatchTemplateHeader Header;
+  MinutiaWorkRecord Records[kMaxMatchMinutiae];
+  std::vector<std::int32_t> XIndex;  // 2 x half width entries
+  std::int32_t Count() const noexcept { return Header.Count; }
+};
+
+struct CandidatePair {
+  std::int32_t DirectionDelta = 0;  // Direction_A - Direction_B, wrapped
+  std::int32_t DeltaX = 0;          // X_A - X_B
+  std::int32_t DeltaY = 0;
+  std::int32_t Score = 0;
+  std::int32_t Support = 0;
+  std::int32_t PairScore = 0;       // 0..100
+  std::int32_t SectorScore[kSectors] = {};
+  std::uint8_t OtherIndex = 0;      // the B minutia
+  std::uint8_t AgreeingPairs = 0;
+  std::uint8_t CountScore = 0;      // 0..100
+  std::uint8_t SectorIndex[kSectors] = {};
+};
+
+struct CandidateSet {
+  std::uint8_t Count = 0;  // 0..4; a minutia is matched when Count >= 1
+  std::uint8_t Confirmations = 0;
+  std::uint8_t State = 0;  // propagation: 0, 4 or 5
+  CandidatePair Pairs[kMaxCandidates];
+};
+
+struct AnchorPair {
+  CandidatePair Pair;
+  std::int32_t IndexA = -1;  // i0
+  std::int32_t Place = 0;    // its place in the set
+};
+
+struct AnchorPenalty {
+  std::int32_t CheckedCount = 0;
+  std::int32_t ErrorSum = 0;
+};
+
+// Direction difference wrapped into -64..64.
+inline std::int32_t WrapDirection(std::int32_t d) noexcept {
+  if (d < -kHalfTurn) d += kDirections;
+  else if (d > kHalfTurn) d -= kDirections;
+  return d;
+}
+
+}  // namespace vexa::algorithm

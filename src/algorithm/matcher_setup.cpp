@@ -1,0 +1,152 @@
+#include "algorithm/matcher_setup.h"
+
+#include <algorithm>
+
+namespace vexa::algorithm {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 32;
+constexpr std::int32_t kNeighbourWindowX = 220;
+
+// Brings a direction into 0..127 by at most ten steps of 128.
+bool NormaliseDirection(std::int32_t& dir) noexcept {
+  for (int step = 0; step < 10 && dir < 0; ++step) dir += kDirections;
+  for (int step = 0; step < 10 && dir >= kDirections; ++step) dir -= kDirections;
+  return dir >= 0 && dir < kDirections;
+}
+
+std::int32_t ReadLe16(const std::uint8_t* p) noexcept { return p[0] | (p[1] << 8); }
+
+void SetSlot(NeighbourSlot& slot, std::int32_t index, std::int32_t relative, std::uint32_t distance,
+             std::int32_t dirDiff, std::int32_t dx, std::int32_t dy, std::int32_t ownerDirection) noexcept {
+  RotateToMinutiaFrame(ownerDirection, &dx, &dy);
+  slot.Index = static_cast<std::uint8_t>(index);
+  slot.RelativeDirection = static_cast<std::uint8_t>(relative);
+  slot.Distance = distance;
+  slot.DirectionDifference = dirDiff;
+  slot.X = -dx;
+  slot.Y = -dy;
+}
+
+}  // namespace
+
+ScaledVector ScaleVector(std::int32_t a, std::int32_t b) noexcept {
+  const MatcherTables& t = Tables();
+  if (a < kPolarTableSide && b < kPolarTableSide) return {t.Hypot[a][b], t.Atan[a][b]};
+  const std::int32_t k = std::max(a / kPolarTableSide + 1, b / kPolarTableSide + 1);
+  return {t.Hypot[a / k][b / k] * k, t.Atan[a / k][b / k]};
+}
+
+std::int32_t UnpackMatchTemplate(const std::uint8_t* templ, std::size_t size, MatchTemplateHeader* header,
+                                 MinutiaWorkRecord* records) noexcept {
+  if (templ == nullptr || header == nullptr || records == nullptr || size < kHeaderBytes) return kUnpackMalformed;
+  header->Word = static_cast<std::uint32_t>(templ[0]) | (static_cast<std::uint32_t>(templ[1]) << 8) |
+                 (static_cast<std::uint32_t>(templ[2]) << 16) | (static_cast<std::uint32_t>(templ[3]) << 24);
+  header->Count = templ[13];
+  header->HalfWidth = ReadLe16(templ + 14);
+  header->HalfHeight = ReadLe16(templ + 16);
+  header->RidgeValue = templ[18];
+  header->Limit = templ[19];
+  const std::int32_t n = header->Count;
+  if (n < kMinMatchMinutiae) return kUnpackTooFew;
+  if (header->Limit == 62) return kUnpackLayout62;
+  // The count byte can say up to 255: never read past the buffer or the work records.
+  if (n > kMaxMatchMinutiae || kHeaderBytes + 4 * static_cast<std::size_t>(n) > size) return kUnpackMalformed;
+  // A zero half extent leaves no x index and no search window.
+  if (header->HalfWidth == 0 || header->HalfHeight == 0) return kUnpackMalformed;
+
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::uint8_t* m = templ + kHeaderBytes + 4 * i;
+    MinutiaWorkRecord& r = records[i];
+    r.Direction = m[0] >> 1;
+    r.Type = m[0] & 1;
+    std::int32_t x = m[1] + ((m[3] & 0x20) ? 256 : 0);
+    std::int32_t y = m[2] + ((m[3] & 0x10) ? 256 : 0);
+    r.X = (m[3] & 0x80) ? -x : x;
+    r.Y = (m[3] & 0x40) ? -y : y;
+    r.LowBits = m[3] & 31;
+    r.HighX = (m[3] & 0x20) ? 1 : 0;
+    for (NeighbourSlot& s : r.Slots) s = NeighbourSlot{};
+  }
+  return kUnpackOk;
+}
+
+void ClearNeighbourSlots(std::int32_t n, MinutiaWorkRecord* records) noexcept {
+  for (std::int32_t i = 0; i < n; ++i)
+    for (NeighbourSlot& s : records[i].Slots) s.Index = kNoNeighbour;
+}
+
+void BuildXIndex(const MatchTemplateHeader& header, const MinutiaWorkRecord* records, std::int32_t* index) noexcept {
+  const std::int32_t size = 2 * header.HalfWidth;
+  std::fill(index, index + size, -1);
+  for (std::int32_t j = 0; j < header.Count; ++j)
+    index[std::clamp(records[j].X + header.HalfWidth, 0, size - 1)] = j;
+  std::int32_t last = 0;
+  for (std::int32_t p = size - 1; p >= 0; --p) {
+    if (index[p] == -1) index[p] = last;
+    else last = index[p];
+  }
+}
+
+void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* records,
+                         const std::int32_t* index) noexcept {
+  const std::int32_t n = header.Count;
+  const std::int32_t size = 2 * header.HalfWidth;
+  for (std::int32_t i = 0; i < n; ++i) {
+    MinutiaWorkRecord& a = records[i];
+    const std::int32_t pos = a.X - kNeighbourWindowX + header.HalfWidth;
+    const std::int32_t last = pos < 0 ? n - 1 : (pos > size - 1 ? index[size - 1] : index[pos]);
+    for (std::int32_t j = i + 1; j <= last; ++j) {
+      MinutiaWorkRecord& b = records[j];
+      const std::int32_t dx = b.X - a.X;
+      const std::int32_t dy = b.Y - a.Y;
+      const ScaledVector v = ScaleVector(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+      const std::uint32_t d = static_cast<std::uint32_t>(v.Distance);
+      const std::int32_t t = FullDirection(v.Atan, dx, dy);
+
+      const std::int32_t r = RelativeDirection(t, a.Direction);
+      NeighbourSlot& sa = a.Slots[r / kSectorWidth];
+      if (d < sa.Distance) SetSlot(sa, j, r, d, WrapDirection(b.Direction - a.Direction), dx, dy, a.Direction);
+
+      const std::int32_t rb = (r + a.Direction - b.Direction + 192) % kDirections;
+      NeighbourSlot& sb = b.Slots[rb / kSectorWidth];
+      if (d < sb.Distance) SetSlot(sb, i, rb, d, WrapDirection(a.Direction - b.Direction), -dx, -dy, b.Direction);
+    }
+  }
+}
+
+std::int32_t PrepareMatchTemplate(const std::uint8_t* templ, std::size_t size, PreparedTemplate& out) {
+  if (InitMatcher() != 0) {
+    out.Header.Count = 0;
+    return kUnpackSelfTestFailed;
+  }
+  const std::int32_t code = UnpackMatchTemplate(templ, size, &out.Header, out.Records);
+  if (code != kUnpackOk) {
+    out.Header.Count = 0;
+    return code;
+  }
+  out.XIndex.resize(2 * static_cast<std::size_t>(out.Header.HalfWidth));
+  BuildXIndex(out.Header, out.Records, out.XIndex.data());
+  BuildNeighbourhoods(out.Header, out.Records, out.XIndex.data());
+  return kUnpackOk;
+}
+
+void RotateToMinutiaFrame(std::int32_t direction, std::int32_t* x, std::int32_t* y) noexcept {
+  if (!NormaliseDirection(direction)) return;
+  const std::int32_t s = Tables().MatchSin[direction];
+  const std::int32_t c = Tables().MatchCos[direction];
+  const std::int32_t x0 = *x;
+  const std::int32_t y0 = *y;
+  *x = (c * x0 + s * y0) / 1000;
+  *y = (c * y0 - s * x0) / 1000;
+}
+
+std::int32_t VectorToPolar(std::int32_t* x, std::int32_t* y, std::int32_t direction) noexcept {
+  if (!NormaliseDirection(direction)) return 1;
+  const Polar p = ToPolar(*x, *y, direction);
+  *y = p.Distance;
+  *x = p.Direction;
+  return 0;
+}
+
+}  // namespace vexa::algorithm

@@ -1,0 +1,82 @@
+// Unpacking a template into matcher work records, the x index, the sector neighbours
+// and the two small geometry operations both matching stages stand on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "algorithm/matcher_records.h"
+
+namespace vexa::algorithm {
+
+// Codes of UnpackMatchTemplate.
+inline constexpr std::int32_t kUnpackOk = 0;
+inline constexpr std::int32_t kUnpackSelfTestFailed = 1;  // the matcher's tables failed their self-test
+inline constexpr std::int32_t kUnpackLayout62 = 2;
+inline constexpr std::int32_t kUnpackMalformed = 3;  // short buffer, count beyond it or the limit, zero extent
+inline constexpr std::int32_t kUnpackTooFew = 11;
+
+// Reads the header and the minutiae of a template of `size` bytes into `records`
+// (room for kMaxMatchMinutiae). Fills each record's slots as empty. Codes: 0; 11 fewer
+// than 8 minutiae; 2 the 62-minutia layout; 3 a template the buffer cannot hold, more
+// minutiae than the matcher takes, or a zero half extent.
+std::int32_t UnpackMatchTemplate(const std::uint8_t* templ, std::size_t size, MatchTemplateHeader* header,
+                                 MinutiaWorkRecord* records) noexcept;
+
+void ClearNeighbourSlots(std::int32_t n, MinutiaWorkRecord* records) noexcept;
+
+// Fills `index` (2 x half width entries).
+void BuildXIndex(const MatchTemplateHeader& header, const MinutiaWorkRecord* records, std::int32_t* index) noexcept;
+
+// Fills every record's nearest neighbour per sector among the minutiae within 220
+// pixels in x.
+void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* records,
+                         const std::int32_t* index) noexcept;
+
+// Set-up, unpack, x index and neighbours in one step. Returns UnpackMatchTemplate's
+// code, or 1 when the matcher's set-up fails.
+std::int32_t PrepareMatchTemplate(const std::uint8_t* templ, std::size_t size, PreparedTemplate& out);
+
+// Rotates (x, y) into the frame of a minutia of direction `direction`. Nothing changes
+// when the direction cannot be brought into 0..127 by ten steps of 128.
+void RotateToMinutiaFrame(std::int32_t direction, std::int32_t* x, std::int32_t* y) noexcept;
+
+// On return *y is the scaled distance of (x, y) and *x its direction relative to
+// `direction` (0..127). Returns 1 without change when the direction cannot be brought
+// into 0..127 by ten steps of 128, else 0.
+std::int32_t VectorToPolar(std::int32_t* x, std::int32_t* y, std::int32_t direction) noexcept;
+
+// The matcher's distance of a vector with |dx| = a, |dy| = b, and the direction table
+// entry at the same (reduced) index.
+struct ScaledVector {
+  std::int32_t Distance;
+  std::int32_t Atan;  // 0..32, first quadrant
+};
+ScaledVector ScaleVector(std::int32_t a, std::int32_t b) noexcept;
+
+// Direction (0..128) of (dx, dy) in 1/128 turns, from the first-quadrant table entry.
+inline std::int32_t FullDirection(std::int32_t atan, std::int32_t dx, std::int32_t dy) noexcept {
+  std::int32_t t = atan;
+  if (dx < 0) t = 64 - t;
+  if (dy < 0) t = 128 - t;
+  return t;
+}
+
+// t relative to a direction in 0..127, as 0..127.
+inline std::int32_t RelativeDirection(std::int32_t t, std::int32_t direction) noexcept {
+  std::int32_t r = t - direction;
+  if (t <= direction) r += kDirections;
+  return r % kDirections;
+}
+
+// VectorToPolar for a direction already in 0..127.
+struct Polar {
+  std::int32_t Distance;
+  std::int32_t Direction;  // relative, 0..127
+};
+inline Polar ToPolar(std::int32_t x, std::int32_t y, std::int32_t direction) noexcept {
+  const ScaledVector v = ScaleVector(x < 0 ? -x : x, y < 0 ? -y : y);
+  return {v.Distance, RelativeDirection(FullDirection(v.Atan, x, y), direction)};
+}
+
+}  // namespace vexa::algorithm

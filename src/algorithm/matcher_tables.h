@@ -1,0 +1,78 @@
+// The minutiae matcher's fixed parameters and lookup tables.
+//
+// Everything here is filled once per process by InitMatcher and read-only afterwards,
+// so any number of matches may read it at the same time without a lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vexa::algorithm {
+
+// The parameter block of the matcher (the values it reads; the block never changes).
+struct MatcherParameters {
+  std::int32_t UseAnchor = 1;
+  std::int32_t UseLocalRescoring = 1;  // also makes the final score sum PairScore
+  std::int32_t UsePropagation = 1;
+  std::int32_t UseSorting = 1;
+  std::int32_t UseConflictResolution = 1;
+  std::int32_t MinCandidateScore = 10;
+  std::int32_t MinFinalScore = 20;
+  std::int32_t MinMatchingSectors = 2;
+  std::int32_t MaxPairOffset = 150;
+  std::int32_t MinPairScore = 20;
+  std::int32_t MinCountScore = 20;
+  std::int32_t SectorCount = 8;
+};
+
+// Directions run over 128 steps to a turn.
+inline constexpr std::int32_t kDirections = 128;
+inline constexpr std::int32_t kHalfTurn = 64;
+inline constexpr std::int32_t kSectors = 8;
+inline constexpr std::int32_t kSectorWidth = kDirections / kSectors;
+
+// Side of the square distance and direction tables.
+inline constexpr std::int32_t kPolarTableSide = 150;
+// Distances at or beyond this index read the last real tolerance entry.
+inline constexpr std::int32_t kMaxToleranceDistance = 724;
+
+struct MatcherTables {
+  std::uint8_t Hypot[kPolarTableSide][kPolarTableSide];  // [|dx|][|dy|]
+  std::uint8_t Atan[kPolarTableSide][kPolarTableSide];   // [|dx|][|dy|], 0..32
+  std::int32_t MatchSin[kDirections];
+  std::int32_t MatchCos[kDirections];
+  std::int32_t DistanceTolerance[kMaxToleranceDistance + 2];  // entry 725 is 0
+  std::int32_t AngleTolerance[kMaxToleranceDistance + 1];
+  std::int32_t DirectionTolerance[15];
+  std::int32_t AngleScore[14];
+  std::int32_t DistanceScore[30];
+  std::int32_t SectorWrap[15];
+};
+
+// The tolerances of a comparison at neighbour distance d.
+struct Tolerances {
+  std::int32_t Distance;
+  std::int32_t Angle;
+  std::int32_t Direction;
+};
+Tolerances TolerancesAt(std::uint32_t distance) noexcept;
+
+// Runs the once-only set-up: 0, or 1 when the table self-test fails (the next call then
+// tries again). Safe to call from many threads; after the first success it only reads
+// an atomic flag.
+std::int32_t InitMatcher() noexcept;
+bool MatcherInitialised() noexcept;
+
+// The parameter block and the tables. Valid only after InitMatcher returned 0.
+const MatcherParameters& Params() noexcept;
+const MatcherTables& Tables() noexcept;
+
+// Table fillers, exposed for the table tests.
+void SetMatcherDefaults(MatcherParameters& params) noexcept;
+void InitMatchTrigTables(MatcherTables& tables) noexcept;
+void InitToleranceTables(MatcherTables& tables) noexcept;
+void InitSectorWrapTable(MatcherTables& tables) noexcept;
+// The self-test: every diagonal entry of the direction table is 16 (an eighth of a turn).
+bool AtanDiagonalIsEighthTurn(const MatcherTables& tables) noexcept;
+
+}  // namespace vexa::algorithm
