@@ -77,7 +77,7 @@ std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b
   if (a.Count() < kMinMatchMinutiae) return kMatchFirstUnusable;
   if (b.Count() < kMinMatchMinutiae) return kMatchSecondUnusable;
 
-  const MatcherParameters& params = Params();
+  const MatcherParameters& params = MatchParams();
   const std::int32_t nA = a.Count();
   const std::int32_t nB = b.Count();
   CandidateSet* sets = scratch.Sets;
@@ -157,7 +157,7 @@ std::uint32_t MatchForIdentifySwapped(const std::uint8_t* probe, std::size_t pro
 std::uint32_t NearDuplicateFromDetail(const MatchDetail& detail, std::int32_t matched) noexcept {
   if (matched <= 0) return 0;
   const std::int32_t q = 1000 / matched;
-  const MatcherTables& t = Tables();
+  const MatcherTables& t = MatchTables();
   std::int32_t sum = 0;
   for (std::int32_t i = 0; i < matched && i < detail.First.Count && i < detail.Second.Count; ++i) {
     const std::int32_t dx = std::abs(detail.First.X[i] - detail.Second.X[i]);

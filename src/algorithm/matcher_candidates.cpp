@@ -44,7 +44,7 @@ void InsertEntry(SectorEntry (&list)[3], const SectorEntry& e) noexcept {
 
 void CompareWithReference(SectorMatch& match, const ReferenceNeighbour ref[kSectors], std::int32_t j,
                           const MinutiaWorkRecord& b, std::int32_t nB) noexcept {
-  const MatcherTables& t = Tables();
+  const MatcherTables& t = MatchTables();
   for (auto& sector : match.Entries)
     for (SectorEntry& e : sector) e.Score = 0;
   for (std::int32_t k = 0; k < kSectors; ++k) {
@@ -137,7 +137,7 @@ void AddCandidate(const SectorMatch& match, std::int32_t dy, std::int32_t score,
 }
 
 void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, CandidateSet* sets) noexcept {
-  const MatcherParameters& params = Params();
+  const MatcherParameters& params = MatchParams();
   const std::int32_t nA = a.Count();
   const std::int32_t nB = b.Count();
   const std::int32_t rx = (4 * std::max(a.Header.HalfWidth, b.Header.HalfWidth)) / 3;

@@ -39,7 +39,7 @@ PairView ViewPair(const MinutiaWorkRecord* records, std::int32_t p, std::int32_t
 }
 
 PairGeometry CompareViews(const PairView& a, const PairView& b, const Tolerances& tol) noexcept {
-  const MatcherTables& t = Tables();
+  const MatcherTables& t = MatchTables();
   PairGeometry g;
   g.DirectionError = std::abs(WrapDirection(a.DirDiff - b.DirDiff));
   g.AngleError = std::abs(WrapDirection(a.Relative - b.Relative));
@@ -73,13 +73,13 @@ struct LocalNeighbours {
 
 LocalNeighbours CollectLocalNeighbours(const MinutiaWorkRecord* recordsA, std::int32_t nA, const CandidateSet* sets,
                                        std::int32_t self, std::int32_t partner) noexcept {
-  const MatcherTables& t = Tables();
+  const MatcherTables& t = MatchTables();
   const MinutiaWorkRecord& r = recordsA[self];
   LocalNeighbours list;
   for (std::int32_t m = 0; m < nA; ++m) {
     if (m == self || !Matched(sets[m])) continue;
     const CandidatePair& c = First(sets[m]);
-    if (c.Score < Params().MinCandidateScore || c.OtherIndex == partner) continue;
+    if (c.Score < MatchParams().MinCandidateScore || c.OtherIndex == partner) continue;
     const std::int32_t dx = std::abs(r.X - recordsA[m].X);
     const std::int32_t dy = std::abs(r.Y - recordsA[m].Y);
     if (dx >= kLocalReach || dy >= kLocalReach) continue;
@@ -115,7 +115,7 @@ PairGeometry ComparePairGeometry(const MinutiaWorkRecord* recordsA, std::int32_t
 
 bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
                       CandidateSet* sets, AnchorPair* anchor) noexcept {
-  const MatcherParameters& params = Params();
+  const MatcherParameters& params = MatchParams();
   for (std::int32_t i = 0; i < nA; ++i)
     for (std::int32_t c = 0; c < sets[i].Count; ++c) {
       sets[i].Pairs[c].Support = 0;
@@ -178,8 +178,8 @@ void SwapScoreFields(std::int32_t nA, CandidateSet* sets) noexcept {
 
 void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::int32_t nA,
                     const MinutiaWorkRecord* recordsB, const AnchorPair& anchor, AnchorPenalty* penalty) noexcept {
-  const MatcherTables& t = Tables();
-  const MatcherParameters& params = Params();
+  const MatcherTables& t = MatchTables();
+  const MatcherParameters& params = MatchParams();
   const std::int32_t i0 = anchor.IndexA;
   const std::int32_t j0 = anchor.Pair.OtherIndex;
   if (penalty != nullptr) *penalty = AnchorPenalty{};
@@ -271,7 +271,7 @@ void KeepBestCandidates(std::int32_t nA, CandidateSet* sets, const MinutiaWorkRe
 
 void RescoreByLocalConsistency(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
                                CandidateSet* sets) noexcept {
-  const MatcherParameters& params = Params();
+  const MatcherParameters& params = MatchParams();
   std::int32_t receivedScore[kMaxMatchMinutiae] = {};
   std::int32_t receivedCount[kMaxMatchMinutiae] = {};
   for (std::int32_t i = 0; i < nA; ++i) {
@@ -368,7 +368,7 @@ std::int32_t ScoreNewPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, co
 
 void PropagateMatches(const MinutiaWorkRecord* recordsA, CandidateSet* sets, const MinutiaWorkRecord* recordsB,
                       std::int32_t nA, std::int32_t nB) noexcept {
-  const MatcherTables& t = Tables();
+  const MatcherTables& t = MatchTables();
   for (std::int32_t round = 0; round < kMaxPropagationRounds; ++round) {
     bool added = false;
     for (std::int32_t i = 0; i < nA; ++i) sets[i].Confirmations = 0;

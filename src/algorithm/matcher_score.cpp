@@ -26,7 +26,7 @@ std::int32_t ScoreFromScaledSum(std::int32_t n, std::int32_t m, std::int32_t s) 
 
 MatchScore ComputeMatchScore(const MinutiaWorkRecord* recordsA, std::int32_t nA, const CandidateSet* sets,
                              const AnchorPenalty& penalty) noexcept {
-  const bool rescored = Params().UseLocalRescoring != 0;
+  const bool rescored = MatchParams().UseLocalRescoring != 0;
   std::int32_t sum = 0;
   std::int32_t m = 0;
   for (std::int32_t i = 0; i < nA; ++i) {

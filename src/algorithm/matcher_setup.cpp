@@ -31,7 +31,7 @@ void SetSlot(NeighbourSlot& slot, std::int32_t index, std::int32_t relative, std
 }  // namespace
 
 ScaledVector ScaleVector(std::int32_t a, std::int32_t b) noexcept {
-  const MatcherTables& t = Tables();
+  const MatcherTables& t = MatchTables();
   if (a < kPolarTableSide && b < kPolarTableSide) return {t.Hypot[a][b], t.Atan[a][b]};
   const std::int32_t k = std::max(a / kPolarTableSide + 1, b / kPolarTableSide + 1);
   return {t.Hypot[a / k][b / k] * k, t.Atan[a / k][b / k]};
@@ -133,8 +133,8 @@ std::int32_t PrepareMatchTemplate(const std::uint8_t* templ, std::size_t size, P
 
 void RotateToMinutiaFrame(std::int32_t direction, std::int32_t* x, std::int32_t* y) noexcept {
   if (!NormaliseDirection(direction)) return;
-  const std::int32_t s = Tables().MatchSin[direction];
-  const std::int32_t c = Tables().MatchCos[direction];
+  const std::int32_t s = MatchTables().MatchSin[direction];
+  const std::int32_t c = MatchTables().MatchCos[direction];
   const std::int32_t x0 = *x;
   const std::int32_t y0 = *y;
   *x = (c * x0 + s * y0) / 1000;

@@ -1,5 +1,7 @@
 #include "algorithm/matcher_tables.h"
 
+#include "algorithm/tables.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -28,14 +30,15 @@ constexpr std::int32_t kAngleScoreValues[14] = {10, 9, 7, 5, 3, 2, 2, 1, 1, 1, 1
 void SetMatcherDefaults(MatcherParameters& params) noexcept { params = MatcherParameters{}; }
 
 void InitMatchTrigTables(MatcherTables& t) noexcept {
+  // The distance and direction tables are the extraction's; the matcher keeps a copy
+  // next to its own tables so that a match reads one block.
+  const ExtractionTables& shared = Tables();
   for (std::int32_t a = 0; a < kPolarTableSide; ++a) {
     for (std::int32_t b = 0; b < kPolarTableSide; ++b) {
-      t.Hypot[a][b] = static_cast<std::uint8_t>(std::lround(std::sqrt(static_cast<double>(a * a + b * b))));
-      const double turns = std::atan2(static_cast<double>(b), static_cast<double>(a)) * 128.0 / (2.0 * kPi);
-      t.Atan[a][b] = static_cast<std::uint8_t>(std::floor(turns));
+      t.Hypot[a][b] = shared.HypotTable[a][b];
+      t.Atan[a][b] = shared.AtanTable[a][b];
     }
   }
-  t.Atan[0][0] = 16;
   for (std::int32_t k = 0; k < kDirections; ++k) {
     const double angle = 2.0 * kPi * k / 128.0;
     // Truncation toward zero after adding one half: negative values round toward zero.
@@ -80,7 +83,7 @@ bool AtanDiagonalIsEighthTurn(const MatcherTables& t) noexcept {
 }
 
 Tolerances TolerancesAt(std::uint32_t distance) noexcept {
-  const MatcherTables& t = Tables();
+  const MatcherTables& t = MatchTables();
   const std::uint32_t d = std::min<std::uint32_t>(distance, kMaxToleranceDistance);
   return {std::min(t.DistanceTolerance[d], 20), std::clamp(t.AngleTolerance[d], 3, 9),
           t.DirectionTolerance[std::min<std::uint32_t>(distance / 10, 14)]};
@@ -101,7 +104,7 @@ std::int32_t InitMatcher() noexcept {
 
 bool MatcherInitialised() noexcept { return g_initialised.load(std::memory_order_acquire); }
 
-const MatcherParameters& Params() noexcept { return g_state.params; }
-const MatcherTables& Tables() noexcept { return g_state.tables; }
+const MatcherParameters& MatchParams() noexcept { return g_state.params; }
+const MatcherTables& MatchTables() noexcept { return g_state.tables; }
 
 }  // namespace vexa::algorithm

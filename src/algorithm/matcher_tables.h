@@ -64,8 +64,8 @@ std::int32_t InitMatcher() noexcept;
 bool MatcherInitialised() noexcept;
 
 // The parameter block and the tables. Valid only after InitMatcher returned 0.
-const MatcherParameters& Params() noexcept;
-const MatcherTables& Tables() noexcept;
+const MatcherParameters& MatchParams() noexcept;
+const MatcherTables& MatchTables() noexcept;
 
 // Table fillers, exposed for the table tests.
 void SetMatcherDefaults(MatcherParameters& params) noexcept;

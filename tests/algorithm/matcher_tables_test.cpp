@@ -31,7 +31,7 @@ struct TableCase {
 
 std::vector<TableCase> Cases() {
   EXPECT_EQ(InitMatcher(), 0);
-  const MatcherTables& t = Tables();
+  const MatcherTables& t = MatchTables();
   return {
       {"HypotTable", Flat(t.Hypot), 0xE86A997A},
       {"AtanTable", Flat(t.Atan), 0xA3B04C92},
@@ -61,7 +61,7 @@ TEST(MatcherTables, PinnedByCrcAndEqualToTheIndependentReading) {
 
 TEST(MatcherTables, ValuesTheMatcherReliesOn) {
   ASSERT_EQ(InitMatcher(), 0);
-  const MatcherTables& t = Tables();
+  const MatcherTables& t = MatchTables();
   EXPECT_TRUE(AtanDiagonalIsEighthTurn(t));
   EXPECT_EQ(t.Atan[0][0], 16);
   // Negative values round toward zero.
