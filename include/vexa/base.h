@@ -39,15 +39,19 @@
 #define VEXA_EXTERN_C_END
 #endif
 
-/* Compile-time layout checks usable from C99 and C++. Before C11 a failed check is an
- * array of negative size; the same extern array may be declared any number of times, so
- * checks on equal line numbers of different headers never collide. */
+/* Compile-time checks usable from C99 and C++. Before C11 a failed check declares an
+ * extern array of negative size; an extern declaration (unlike a typedef) may repeat, so
+ * checks on equal line numbers of two headers still compile. */
 #ifdef __cplusplus
 #define VEXA_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define VEXA_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
 #else
-#define VEXA_STATIC_ASSERT(cond, msg) extern char vexa_static_assert_failed[(cond) ? 1 : -1]
+#define VEXA_C99_CHECK
+#define VEXA_STATIC_ASSERT_JOIN2(a, b) a##b
+#define VEXA_STATIC_ASSERT_JOIN(a, b) VEXA_STATIC_ASSERT_JOIN2(a, b)
+#define VEXA_STATIC_ASSERT(cond, msg) \
+  extern char VEXA_STATIC_ASSERT_JOIN(vexa_static_assert_line_, __LINE__)[(cond) ? 1 : -1]
 #endif
 
 /* True when pointers are 4 bytes wide (the layouts of the 32-bit library). */
@@ -57,12 +61,21 @@
  * 8-byte pointers. */
 #define VEXA_PTR_SELECT(value32, value64) (VEXA_PTR32 ? (value32) : (value64))
 
-/* Pins a record's size, and a field's offset, for both pointer widths. */
+/* Pins a record's size, and a field's offset, for both pointer widths. In C99 each
+ * check declares an array named after its record and field, so no name repeats. */
+#ifdef VEXA_C99_CHECK
+#define VEXA_CHECK_SIZE(type, size32, size64) \
+  extern char vexa_size_of_##type[(sizeof(type) == VEXA_PTR_SELECT(size32, size64)) ? 1 : -1]
+#define VEXA_CHECK_OFFSET(type, field, offset32, offset64) \
+  extern char vexa_offset_of_##type##_##field               \
+      [(offsetof(type, field) == VEXA_PTR_SELECT(offset32, offset64)) ? 1 : -1]
+#else
 #define VEXA_CHECK_SIZE(type, size32, size64) \
   VEXA_STATIC_ASSERT(sizeof(type) == VEXA_PTR_SELECT(size32, size64), "size of " #type)
 #define VEXA_CHECK_OFFSET(type, field, offset32, offset64)                        \
   VEXA_STATIC_ASSERT(offsetof(type, field) == VEXA_PTR_SELECT(offset32, offset64), \
                      "offset of " #type "." #field)
+#endif
 
 /* UTF-16 code unit. */
 #ifdef __cplusplus
