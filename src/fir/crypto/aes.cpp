@@ -79,7 +79,7 @@ constexpr std::array<uint32_t, 256> MakeDecryptTable() {
 constexpr std::array<uint32_t, 256> kEncryptTable = MakeEncryptTable();
 constexpr std::array<uint32_t, 256> kDecryptTable = MakeDecryptTable();
 
-constexpr uint32_t RotateRight(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+constexpr uint32_t RotateRight(uint32_t x, int n) { return n == 0 ? x : (x >> n) | (x << (32 - n)); }
 
 inline uint32_t Te(int column, uint32_t byte) { return RotateRight(kEncryptTable[byte], 8 * column); }
 inline uint32_t Td(int column, uint32_t byte) { return RotateRight(kDecryptTable[byte], 8 * column); }
