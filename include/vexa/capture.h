@@ -132,8 +132,9 @@ VEXA_CHECK_OFFSET(RollCaptureImage, Width, 4, 4);
 VEXA_CHECK_OFFSET(RollCaptureImage, Height, 6, 6);
 VEXA_CHECK_OFFSET(RollCaptureImage, Data, 8, 8);
 
-/* Captures a finger from the open reader into a new raw FIR (*captured) and, when audit is
- * given, an audit FIR of the image. */
+/* Captures a finger from the open reader into a new processed FIR (*captured) and, when
+ * audit is given, a raw audit FIR of its image. Purposes 3, 4 and 5 run the enrolment
+ * flow instead, with *captured as the new template FIR. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
                                                  int32_t timeout, FIRHandle* audit, const WindowOption* window);
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
@@ -175,7 +176,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Enroll(VexaHandle handle, const Inpu
                                                    const WindowOption* window);
 
 /* Captures a rolled finger without a window (the style must hold VEXA_STYLE_NO_WINDOW)
- * into a new raw FIR and an optional audit FIR. */
+ * into a new processed FIR and an optional raw audit FIR. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCapture(VexaHandle handle, uint16_t purpose, int32_t timeout,
                                                      FIRHandle* captured, FIRHandle* audit,
                                                      const WindowOption* window);

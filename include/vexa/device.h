@@ -103,7 +103,8 @@ VEXA_CHECK_OFFSET(DeviceRecord, ThirdLevel, 464, 464);
 VEXA_CHECK_OFFSET(DeviceRecord, Reserved, 468, 468);
 
 /* Lists the attached readers: *count ids in *ids. The array stays owned by the library
- * and is valid until the instance's next enumeration. */
+ * and is valid until the caller's next VexaAPI_EnumerateDevice or
+ * VexaAPI_EnumerateDeviceEx on the instance. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_EnumerateDevice(VexaHandle handle, uint32_t* count, uint16_t** ids);
 
 /* VexaAPI_EnumerateDevice with one DeviceRecord per listed reader in *records (owned by
