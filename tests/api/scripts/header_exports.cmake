@@ -2,9 +2,8 @@
 # umbrella header declares, read from the preprocessed header so that macros and
 # comments cannot hide or fake a declaration. Fails the script when preprocessing fails.
 function(vexa_declared_exports out compiler include_dir)
-  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/vexa_umbrella_probe.c" "#include <vexa/vexa.h>\n")
   execute_process(
-    COMMAND "${compiler}" -E -P -std=c99 -I "${include_dir}" "${CMAKE_CURRENT_BINARY_DIR}/vexa_umbrella_probe.c"
+    COMMAND "${compiler}" -E -P -std=c99 -I "${include_dir}" -include vexa/vexa.h -x c /dev/null
     OUTPUT_VARIABLE preprocessed
     ERROR_VARIABLE errors
     RESULT_VARIABLE rc)
