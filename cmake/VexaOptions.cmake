@@ -24,3 +24,9 @@ function(vexa_add_library name)
     ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC vexa_flags ${ARG_DEPS})
 endfunction()
+
+# Fuzz builds instrument every library for coverage and check memory on every access.
+if(VEXA_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
