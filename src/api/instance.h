@@ -1,0 +1,58 @@
+// The service-provider instance behind a handle: composes the components that serve
+// one caller and offers the operations the exports reach.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "api/device_manager_loader.h"
+#include "api/instance_settings.h"
+#include "fir/fir_engine.h"
+#include "identify/index_search_db.h"
+#include "identify/pellix_engine.h"
+
+namespace vexa::api {
+
+struct Version {
+  std::uint32_t major;
+  std::uint32_t minor;
+};
+
+class CBSPInstance {
+ public:
+  static constexpr Version kVersion{4, 8810};
+
+  // Builds the components in order: device manager, FIR engine, IndexSearch database,
+  // external-engine wrapper. Throws std::bad_alloc when one cannot be made; the members
+  // already built are then destroyed in reverse order.
+  CBSPInstance();
+  ~CBSPInstance() = default;
+  CBSPInstance(const CBSPInstance&) = delete;
+  CBSPInstance& operator=(const CBSPInstance&) = delete;
+
+  // Each operation sets its result as the thread's last error.
+  std::uint32_t GetVersion(void* out) const;
+  std::uint32_t GetInitInfo(std::uint8_t structure_type, void* record) const;
+  std::uint32_t SetInitInfo(std::uint8_t structure_type, const void* record);
+  std::uint32_t OpenDevice(std::uint16_t id);
+  std::uint32_t CloseDevice(std::uint16_t id);
+
+  std::uint16_t opened_device_id() const { return opened_device_id_; }
+  const std::array<std::uint32_t, 10>& sensor_info() const { return sensor_info_; }
+  const InstanceSettings& settings() const { return settings_; }
+  IVexaDevice* device() const { return device_manager_.device(); }
+  const CDeviceManagerLoader& device_manager() const { return device_manager_; }
+  fir::CFIREngine& fir_engine() { return fir_engine_; }
+
+ private:
+  // Members in construction order; destruction runs in reverse.
+  CDeviceManagerLoader device_manager_;
+  std::array<std::uint32_t, 10> sensor_info_{};
+  std::uint16_t opened_device_id_ = 0;
+  InstanceSettings settings_;
+  fir::CFIREngine fir_engine_;
+  identify::CIndexSearchDB index_search_db_;
+  identify::CPellixEngine pellix_engine_;
+};
+
+}  // namespace vexa::api
