@@ -1,0 +1,61 @@
+// Exports of the instance family: creation, destruction, version, settings and the
+// validity code.
+#include <new>
+
+#include "api/export_frame.h"
+#include "api/validity_code.h"
+#include "platform/module_state.h"
+#include "vexa/instance.h"
+
+using vexa::api::CBSPInstance;
+using vexa::api::Guarded;
+using vexa::api::WithInstance;
+using vexa::api::WithTestedHandle;
+
+extern "C" {
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Init(VexaHandle* out) {
+  if (!out) return VEXA_ERROR_NULL_ARGUMENT;
+  *out = nullptr;
+  try {
+    vexa::platform::ModuleStateScope module_state(nullptr);  // the library's own resources
+    *out = reinterpret_cast<VexaHandle>(new CBSPInstance);
+    return VEXA_OK;
+  } catch (...) {
+    // Nothing half-built survives: the members already made were destroyed.
+    return VEXA_ERROR_FAILED;
+  }
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Terminate(VexaHandle handle) {
+  if (!handle) return VEXA_ERROR_INVALID_HANDLE;
+  delete vexa::api::ToInstance(handle);
+  return VEXA_OK;
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetVersion(VexaHandle handle, VersionInfo* out) {
+  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetVersion(out); });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetValidityCode(VexaHandle handle, int32_t a, int32_t b, int32_t c,
+                                                         int32_t d, uint32_t* code1, uint32_t* code2) {
+  return WithTestedHandle(handle, [&] { return vexa::api::GetValidityCode(a, b, c, d, code1, code2); });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetInitInfo(VexaHandle handle, uint8_t structureType, void* record) {
+  return WithInstance(handle,
+                      [&](CBSPInstance& instance) { return instance.GetInitInfo(structureType, record); });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfo(VexaHandle handle, uint8_t structureType,
+                                                     const void* record) {
+  return WithInstance(handle,
+                      [&](CBSPInstance& instance) { return instance.SetInitInfo(structureType, record); });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetMatchAlignInfo(VexaHandle, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                           uint32_t) {
+  return VEXA_ERROR_FAILED;  // not implemented, whatever the arguments
+}
+
+}  // extern "C"
