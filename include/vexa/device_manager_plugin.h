@@ -21,17 +21,32 @@
 #define VEXA_DEVICE_MANAGER_PLUGIN_H
 
 #include "vexa/base.h"
+#include "vexa/device.h"
 
 VEXA_EXTERN_C_BEGIN
 
 #define VEXA_DEVICE_MANAGER_INTERFACE_VERSION 1u
 
 struct ISensor;
-struct DeviceState;
-struct SensorInfo;
-struct DeviceInfo0;
-struct DriverVersionInfo;
-struct DeviceRecord;
+
+/*
+ * The state of the one reader a manager has open. GetDeviceState hands out its
+ * address; the capture flows read the capability flags, call the sensor directly and
+ * compare the identity bytes after a capture time-out, so a replacement manager must
+ * keep one of these filled in.
+ */
+typedef struct DeviceState {
+  struct SensorInfo sensor_info;  /* from ISensor::GetInfo at open; levels follow SetDeviceInfo */
+  uint16_t device_id;             /* the id that really opened (never 0x00FF); 0 none */
+  uint32_t roll_capture;          /* the reader supports roll capture */
+  uint32_t finger_check;          /* CheckFinger is supported */
+  uint32_t control_codes;         /* DeviceIoControl is supported */
+  uint32_t finger_check_by_code;  /* CheckFinger asks control code 0x301, not a trial frame */
+  uint32_t identity_check;        /* identity was read at open; compare it after a capture time-out */
+  uint8_t identity[8];            /* identity bytes read at open */
+  struct ISensor* sensor;         /* null when no reader is open */
+  void* library;                  /* the driver library's handle; null when none is loaded */
+} DeviceState;
 
 typedef struct IVexaDevice IVexaDevice;
 
@@ -40,7 +55,7 @@ typedef struct IVexaDeviceOps {
   void(VEXA_CALL* Destroy)(IVexaDevice* self);
   /* slot 1: the open reader's sensor, or null. */
   struct ISensor*(VEXA_CALL* GetSensor)(IVexaDevice* self);
-  /* slot 2: the manager's device state. */
+  /* slot 2: the manager's device state (never null). */
   struct DeviceState*(VEXA_CALL* GetDeviceState)(IVexaDevice* self);
   /* slot 3: lists attached readers; the arrays stay owned by the manager. */
   uint32_t(VEXA_CALL* EnumerateDevice)(IVexaDevice* self, uint32_t* count, uint16_t** ids,
