@@ -8,18 +8,6 @@
 
 namespace vexa::device {
 
-static_assert(sizeof(SensorInfo) == 10 * sizeof(std::uint32_t), "SensorInfo is ten words");
-
-std::uint32_t GetSensorWord(const SensorInfo& info, SensorWord word) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, reinterpret_cast<const unsigned char*>(&info) + word * sizeof value, sizeof value);
-  return value;
-}
-
-void SetSensorWord(SensorInfo& info, SensorWord word, std::uint32_t value) {
-  std::memcpy(reinterpret_cast<unsigned char*>(&info) + word * sizeof value, &value, sizeof value);
-}
-
 CDeviceState::CDeviceState() : DeviceState{} { Clear(); }
 
 void CDeviceState::ZeroSensorInfo() { std::memset(&sensor_info, 0, sizeof sensor_info); }
@@ -75,17 +63,17 @@ void CDeviceState::ReleaseSensor() {
 }
 
 void CDeviceState::GetInfo(DeviceInfo0* info) const {
-  info->ImageWidth = GetSensorWord(sensor_info, kSensorWidth);
-  info->ImageHeight = GetSensorWord(sensor_info, kSensorHeight);
-  info->Brightness = GetSensorWord(sensor_info, kSensorBrightness);
-  info->SecondLevel = GetSensorWord(sensor_info, kSensorSecondLevel);
-  info->ThirdLevel = GetSensorWord(sensor_info, kSensorThirdLevel);
+  info->ImageWidth = sensor_info.ImageWidth;
+  info->ImageHeight = sensor_info.ImageHeight;
+  info->Brightness = sensor_info.Brightness;
+  info->SecondLevel = sensor_info.SecondLevel;
+  info->ThirdLevel = sensor_info.ThirdLevel;
 }
 
 void CDeviceState::SetInfo(const DeviceInfo0* info) {
-  SetSensorWord(sensor_info, kSensorBrightness, info->Brightness);
-  SetSensorWord(sensor_info, kSensorSecondLevel, info->SecondLevel);
-  SetSensorWord(sensor_info, kSensorThirdLevel, info->ThirdLevel);
+  sensor_info.Brightness = info->Brightness;
+  sensor_info.SecondLevel = info->SecondLevel;
+  sensor_info.ThirdLevel = info->ThirdLevel;
   CallSensor<&ISensorOps::SetBrightness>(sensor, 0, info->Brightness);
   CallSensor<&ISensorOps::SetSecondLevel>(sensor, 0, info->SecondLevel);
   CallSensor<&ISensorOps::SetThirdLevel>(sensor, 0, info->ThirdLevel);

@@ -67,17 +67,4 @@ std::uint32_t CheckIdentity(DeviceState* state);
 
 // The roll capability of a manager's state (false for null).
 bool SupportsRollCapture(const DeviceState* state);
-
-// Sensor information words (SensorInfo is ten u32; the words named here are the ones
-// the library reads).
-enum SensorWord : std::size_t {
-  kSensorWidth = 2,
-  kSensorHeight = 3,
-  kSensorSecondLevel = 4,
-  kSensorBrightness = 5,
-  kSensorThirdLevel = 9,
-};
-std::uint32_t GetSensorWord(const SensorInfo& info, SensorWord word);
-void SetSensorWord(SensorInfo& info, SensorWord word, std::uint32_t value);
-
 }  // namespace vexa::device

@@ -18,10 +18,6 @@ const IVexaDeviceOps& BuiltInDeviceOps();
 
 namespace {
 
-static_assert(sizeof(DeviceInfo0) == 24, "DeviceInfo0 is 24 bytes");
-static_assert(sizeof(DriverVersionInfo) == 20, "DriverVersionInfo is 20 bytes");
-static_assert(sizeof(DeviceRecord) == 500, "DeviceRecord is 500 bytes");
-
 constexpr std::uint32_t kPresenceAnswerBytes = 4;
 
 // Copies text into a fixed record field, always terminated, the rest left zero.
@@ -42,9 +38,9 @@ DeviceRecord MakeRecord(std::uint16_t id, std::string_view model_code, std::stri
   CopyField(record.DriverLibrary, library);
   CopyField(record.KernelDriver, kernel_driver);
   record.AutoOn = auto_on;
-  record.Brightness = GetSensorWord(probe, kSensorBrightness);
-  record.SecondLevel = GetSensorWord(probe, kSensorSecondLevel);
-  record.ThirdLevel = GetSensorWord(probe, kSensorThirdLevel);
+  record.Brightness = probe.Brightness;
+  record.SecondLevel = probe.SecondLevel;
+  record.ThirdLevel = probe.ThirdLevel;
   return record;
 }
 
@@ -302,10 +298,15 @@ std::uint32_t CVexaDevice::GetDeviceDriverVersionInfo(std::uint16_t id, std::uin
                                                       DriverVersionInfo* info) {
   std::lock_guard lock(mutex_);
   if (const std::uint32_t gate = InfoGates(id, structure_type, info); gate != 0) return gate;
-  const std::uint32_t structure = 0;
-  auto* bytes = reinterpret_cast<unsigned char*>(info);
-  std::memcpy(bytes, &structure, sizeof structure);
-  std::memcpy(bytes + sizeof structure, versions_, sizeof versions_);
+  info->StructureType = 0;
+  info->LibraryMajor = versions_[0];
+  info->LibraryMinor = versions_[1];
+  info->LibraryBuild = versions_[2];
+  info->LibraryRevision = versions_[3];
+  info->KernelDriverMajor = versions_[4];
+  info->KernelDriverMinor = versions_[5];
+  info->KernelDriverBuild = versions_[6];
+  info->KernelDriverRevision = versions_[7];
   return 0;
 }
 

@@ -138,7 +138,7 @@ TEST_F(DeviceManagerTest, OpensByIdThroughAnotherInstanceAndAcceptsTheAskedId) {
   SensorInfo info{};
   ASSERT_EQ(device->OpenDevice(0x0302, &info), 0u);
   EXPECT_EQ(device->GetDeviceState()->device_id, 0x0002);
-  EXPECT_EQ(GetSensorWord(info, kSensorWidth), 120u);
+  EXPECT_EQ(info.ImageWidth, 120u);
   EXPECT_EQ(myrta.Count("Open 3 0"), 1u) << "the asked instance is tried first";
   EXPECT_EQ(Info(0x0302).ImageHeight, 100u);
   EXPECT_EQ(Info(0x0002).ImageWidth, 120u);
@@ -146,7 +146,7 @@ TEST_F(DeviceManagerTest, OpensByIdThroughAnotherInstanceAndAcceptsTheAskedId) {
   EXPECT_EQ(device->GetDeviceInfo(0x0102, 0, &other), VEXA_ERROR_DEVICE_NOT_OPENED_ID);
   EXPECT_EQ(LastOpenedSetting(), "2");
   ASSERT_EQ(device->CloseDevice(0x0302, &info), 0u);
-  EXPECT_EQ(GetSensorWord(info, kSensorWidth), 0u);
+  EXPECT_EQ(info.ImageWidth, 0u);
   EXPECT_EQ(myrta.LiveSensors(), 0u);
 }
 
@@ -195,7 +195,7 @@ TEST_F(DeviceManagerTest, OpenFailures) {
     SensorInfo info;
     std::memset(&info, 0xAB, sizeof info);
     EXPECT_EQ(device->OpenDevice(c.id, &info), c.code) << std::hex << c.id;
-    EXPECT_EQ(GetSensorWord(info, kSensorWidth), 0u) << "the failed open's information is copied out";
+    EXPECT_EQ(info.ImageWidth, 0u) << "the failed open's information is copied out";
     EXPECT_FALSE(device->GetSensor());
   }
   EXPECT_EQ(Copy("Holtan.dll").LiveSensors(), 0u);
@@ -205,7 +205,7 @@ TEST_F(DeviceManagerTest, OpenFailures) {
   SensorInfo info{};
   EXPECT_EQ(device->OpenDevice(0x0004, &info), VEXA_ERROR_DEVICE_ALREADY_OPEN);
   EXPECT_EQ(device->OpenDevice(kAutoDeviceId, nullptr), VEXA_ERROR_DEVICE_ALREADY_OPEN);
-  EXPECT_EQ(GetSensorWord(info, kSensorWidth), 64u) << "the open reader's information";
+  EXPECT_EQ(info.ImageWidth, 64u) << "the open reader's information";
 }
 
 TEST_F(DeviceManagerTest, LoaderCodes) {
@@ -354,11 +354,15 @@ TEST_P(CapabilityTest, FlagsFollowTheKindAndDriverVersions) {
 
   DriverVersionInfo versions{};
   ASSERT_EQ(device.GetDeviceDriverVersionInfo(s.device_id, 0, &versions), 0u);
-  std::uint16_t words[8];
-  std::memcpy(words, reinterpret_cast<const unsigned char*>(&versions) + 4, sizeof words);
-  std::string text = std::to_string(words[0]) + "." + std::to_string(words[1]) + "." + std::to_string(words[2]) +
-                     "." + std::to_string(words[3]);
+  const std::string text = std::to_string(versions.LibraryMajor) + "." + std::to_string(versions.LibraryMinor) +
+                           "." + std::to_string(versions.LibraryBuild) + "." +
+                           std::to_string(versions.LibraryRevision);
   EXPECT_EQ(text, *c.library_version && c.id < 16 ? std::string(c.library_version) : "0.0.0.0");
+  const std::string kernel = std::to_string(versions.KernelDriverMajor) + "." +
+                             std::to_string(versions.KernelDriverMinor) + "." +
+                             std::to_string(versions.KernelDriverBuild) + "." +
+                             std::to_string(versions.KernelDriverRevision);
+  EXPECT_EQ(kernel, *c.kernel_version ? std::string(c.kernel_version) : "0.0.0.0");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -405,7 +409,7 @@ TEST_F(DeviceManagerTest, Kind7OpenCheck) {
     EXPECT_EQ(device->OpenDevice(0x0007, &info), c.code);
     EXPECT_FALSE(device->GetSensor()) << "the refused reader was closed again";
     EXPECT_EQ(reader.LiveSensors(), 0u);
-    EXPECT_EQ(GetSensorWord(info, kSensorWidth), 0u);
+    EXPECT_EQ(info.ImageWidth, 0u);
     EXPECT_EQ(LastOpenedSetting(), "7") << "written before the check";
   }
 }
@@ -480,14 +484,14 @@ TEST_F(DeviceManagerTest, CloseAndReopen) {
   DeviceInfo0 in{};
   EXPECT_EQ(device->GetDeviceInfo(0x05FF, 0, &in), VEXA_ERROR_DEVICE_NOT_OPENED_ID);
   ASSERT_EQ(device->CloseDevice(7, &info), 0u);
-  EXPECT_EQ(GetSensorWord(info, kSensorWidth), 0u);
+  EXPECT_EQ(info.ImageWidth, 0u);
   EXPECT_EQ(reader.Count("Close"), 1u);
   EXPECT_EQ(reader.LiveSensors(), 0u);
   EXPECT_TRUE(SupportsRollCapture(device->GetDeviceState())) << "the flag outlives the close";
   EXPECT_EQ(device->CloseDevice(7, nullptr), VEXA_ERROR_DEVICE_NOT_OPEN);
 
   ASSERT_EQ(device->OpenDevice(7, &info), 0u);
-  EXPECT_EQ(GetSensorWord(info, kSensorHeight), 288u);
+  EXPECT_EQ(info.ImageHeight, 288u);
   device.reset();  // the manager's end detaches the open reader
   EXPECT_EQ(reader.Count("Close"), 2u);
   EXPECT_EQ(reader.LiveSensors(), 0u);
