@@ -164,6 +164,20 @@ TEST(Aes, StreamingInUnevenPiecesEqualsOneShot) {
   ASSERT_EQ(AesEncryptFinal(context, last, &lastLength), kAesOk);
   out.insert(out.end(), last, last + lastLength);
   EXPECT_EQ(out, oneShot.out);
+
+  AesContext back;
+  ASSERT_EQ(AesInitContext(kAesModeCbc, kAesPaddingPkcs7, nullptr, back), kAesOk);
+  ASSERT_EQ(AesSetDecryptKey(key.data(), key.size(), back.keys), kAesOk);
+  Bytes plainAgain;
+  for (size_t at = 0, piece = 5; at < out.size(); at += piece, piece = piece * 7 % 61 + 1) {
+    const size_t n = std::min(piece, out.size() - at);
+    Bytes chunk(AesUpdateOutputBound(back, n));
+    chunk.resize(AesDecryptUpdate(back, out.data() + at, n, chunk.data()));
+    plainAgain = test::Concat(plainAgain, chunk);
+  }
+  ASSERT_EQ(AesDecryptFinal(back, last, &lastLength), kAesOk);
+  plainAgain.insert(plainAgain.end(), last, last + lastLength);
+  EXPECT_EQ(plainAgain, plain);
 }
 
 TEST(Aes, PaddedAndUnpaddedLengths) {

@@ -76,13 +76,23 @@ constexpr std::array<uint32_t, 256> MakeDecryptTable() {
   return table;
 }
 
-constexpr std::array<uint32_t, 256> kEncryptTable = MakeEncryptTable();
-constexpr std::array<uint32_t, 256> kDecryptTable = MakeDecryptTable();
-
 constexpr uint32_t RotateRight(uint32_t x, int n) { return n == 0 ? x : (x >> n) | (x << (32 - n)); }
 
-inline uint32_t Te(int column, uint32_t byte) { return RotateRight(kEncryptTable[byte], 8 * column); }
-inline uint32_t Td(int column, uint32_t byte) { return RotateRight(kDecryptTable[byte], 8 * column); }
+// The four column forms of a round table: column c is the table rotated right by 8c bits.
+using RoundTables = std::array<std::array<uint32_t, 256>, 4>;
+
+constexpr RoundTables MakeColumns(const std::array<uint32_t, 256>& table) {
+  RoundTables columns{};
+  for (int c = 0; c < 4; ++c)
+    for (int x = 0; x < 256; ++x) columns[c][x] = RotateRight(table[x], 8 * c);
+  return columns;
+}
+
+constexpr RoundTables kEncryptTables = MakeColumns(MakeEncryptTable());
+constexpr RoundTables kDecryptTables = MakeColumns(MakeDecryptTable());
+
+inline uint32_t Te(int column, uint32_t byte) { return kEncryptTables[column][byte]; }
+inline uint32_t Td(int column, uint32_t byte) { return kDecryptTables[column][byte]; }
 
 inline uint32_t LoadBigEndian(const uint8_t* p) { return Word(p[0], p[1], p[2], p[3]); }
 
@@ -283,37 +293,50 @@ size_t AesUpdateOutputBound(const AesContext& context, size_t length) {
 }
 
 size_t AesEncryptUpdate(AesContext& context, const uint8_t* in, size_t length, uint8_t* out) {
-  size_t written = 0;
   if (!BlockMode(context.mode)) {
     for (size_t i = 0; i < length; ++i) out[i] = StreamByte(context, in[i], true);
     return length;
   }
-  for (size_t i = 0; i < length; ++i) {
-    context.partial[context.partialLength++] = in[i];
+  size_t used = 0;
+  size_t written = 0;
+  // Top up a partial block left by the previous update.
+  while (context.partialLength != 0 && used < length) {
+    context.partial[context.partialLength++] = in[used++];
     if (context.partialLength == kAesBlockSize) {
       EncryptOneBlock(context, context.partial, out + written);
       written += kAesBlockSize;
       context.partialLength = 0;
     }
   }
+  for (; length - used >= kAesBlockSize; used += kAesBlockSize, written += kAesBlockSize)
+    EncryptOneBlock(context, in + used, out + written);
+  std::memcpy(context.partial + context.partialLength, in + used, length - used);
+  context.partialLength += length - used;
   return written;
 }
 
 size_t AesDecryptUpdate(AesContext& context, const uint8_t* in, size_t length, uint8_t* out) {
-  size_t written = 0;
   if (!BlockMode(context.mode)) {
     for (size_t i = 0; i < length; ++i) out[i] = StreamByte(context, in[i], false);
     return length;
   }
-  for (size_t i = 0; i < length; ++i) {
-    // A full block is decrypted only once more input follows it: the last one stays
-    // back for the final step, which checks its padding.
+  // A full block is decrypted only once more input follows it: the last one stays back
+  // for the final step, which checks its padding.
+  size_t used = 0;
+  size_t written = 0;
+  while (used < length) {
     if (context.partialLength == kAesBlockSize) {
       DecryptOneBlock(context, context.partial, out + written);
       written += kAesBlockSize;
       context.partialLength = 0;
     }
-    context.partial[context.partialLength++] = in[i];
+    if (context.partialLength == 0 && length - used > kAesBlockSize) {
+      DecryptOneBlock(context, in + used, out + written);
+      written += kAesBlockSize;
+      used += kAesBlockSize;
+      continue;
+    }
+    context.partial[context.partialLength++] = in[used++];
   }
   return written;
 }

@@ -62,38 +62,50 @@ constexpr std::array<uint8_t, 512> kSboxes = {
     7, 11, 4, 1, 9, 12, 14, 2, 0, 6, 10, 13, 15, 3, 5, 8, 2, 1, 14, 7, 4, 10, 8, 13, 15, 12, 9, 0, 3, 5, 6, 11};
 
 // Bit `position` (1 = most significant) of a `width`-bit value.
-inline uint64_t BitAt(uint64_t value, int width, int position) { return (value >> (width - position)) & 1u; }
+constexpr uint64_t BitAt(uint64_t value, int width, int position) { return (value >> (width - position)) & 1u; }
 
 // out bit i (from the most significant) = in bit table[i]; the bit-wise form of every
 // DES permutation, expansion and choice.
 template <size_t N>
-uint64_t Permute(uint64_t in, int inWidth, const std::array<uint8_t, N>& table) {
+constexpr uint64_t Permute(uint64_t in, int inWidth, const std::array<uint8_t, N>& table) {
   uint64_t out = 0;
   for (size_t i = 0; i < N; ++i) out = (out << 1) | BitAt(in, inWidth, table[i]);
   return out;
 }
 
-inline uint32_t Rotate28(uint32_t half, int count) {
-  return ((half << count) | (half >> (28 - count))) & 0x0FFFFFFFu;
+// Lookup forms of the bit-wise steps, built at compile time from the tables above: the
+// 64-bit permutations byte by byte, and each S-box together with P.
+using BytePermutation = std::array<std::array<uint64_t, 256>, 8>;
+
+constexpr BytePermutation MakeBytePermutation(const std::array<uint8_t, 64>& table) {
+  BytePermutation lookup{};
+  for (int byte = 0; byte < 8; ++byte)
+    for (uint64_t value = 0; value < 256; ++value) lookup[byte][value] = Permute(value << (56 - 8 * byte), 64, table);
+  return lookup;
 }
 
-// The round function: expansion, key mix, the eight S-boxes, permutation P.
-uint32_t Feistel(uint32_t right, uint64_t roundKey) {
-  const uint64_t mixed = Permute(right, 32, kExpansion) ^ roundKey;
-  uint32_t substituted = 0;
-  for (int box = 0; box < 8; ++box) {
-    const unsigned six = static_cast<unsigned>((mixed >> (42 - 6 * box)) & 0x3F);
-    const unsigned row = ((six >> 4) & 2u) | (six & 1u);
-    const unsigned column = (six >> 1) & 0xFu;
-    substituted = (substituted << 4) | kSboxes[64 * box + 16 * row + column];
-  }
-  return static_cast<uint32_t>(Permute(substituted, 32, kPermutation));
+constexpr uint8_t SboxEntry(int box, unsigned six) {
+  const unsigned row = ((six >> 4) & 2u) | (six & 1u);
+  const unsigned column = (six >> 1) & 0xFu;
+  return kSboxes[64 * box + 16 * row + column];
 }
 
-uint64_t LoadBlock(const uint8_t* p) {
-  uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value = (value << 8) | p[i];
-  return value;
+constexpr std::array<std::array<uint32_t, 64>, 8> MakeSboxPermutation() {
+  std::array<std::array<uint32_t, 64>, 8> lookup{};
+  for (int box = 0; box < 8; ++box)
+    for (unsigned six = 0; six < 64; ++six)
+      lookup[box][six] = static_cast<uint32_t>(Permute(uint64_t{SboxEntry(box, six)} << (28 - 4 * box), 32, kPermutation));
+  return lookup;
+}
+
+constexpr BytePermutation kInitialLookup = MakeBytePermutation(kInitialPermutation);
+constexpr BytePermutation kFinalLookup = MakeBytePermutation(kFinalPermutation);
+constexpr std::array<std::array<uint32_t, 64>, 8> kSboxPermutation = MakeSboxPermutation();
+
+uint64_t PermuteBytes(const BytePermutation& lookup, const uint8_t* in) {
+  uint64_t out = 0;
+  for (int byte = 0; byte < 8; ++byte) out |= lookup[byte][in[byte]];
+  return out;
 }
 
 void StoreBlock(uint64_t value, uint8_t* p) {
@@ -103,8 +115,26 @@ void StoreBlock(uint64_t value, uint8_t* p) {
   }
 }
 
+inline uint32_t RotateLeft32(uint32_t x, unsigned n) { return n == 0 ? x : (x << n) | (x >> (32 - n)); }
+
+inline uint32_t Rotate28(uint32_t half, int count) {
+  return ((half << count) | (half >> (28 - count))) & 0x0FFFFFFFu;
+}
+
+// The round function: expansion, key mix, the eight S-boxes, permutation P. Six-bit
+// group j of the expansion is bits 4j to 4j + 5 of the right half (1-based, wrapping).
+uint32_t Feistel(uint32_t right, uint64_t roundKey) {
+  uint32_t out = 0;
+  for (unsigned box = 0; box < 8; ++box) {
+    const unsigned group = RotateLeft32(right, (4 * box + 5) % 32) & 0x3F;
+    const unsigned key = static_cast<unsigned>(roundKey >> (42 - 6 * box)) & 0x3F;
+    out |= kSboxPermutation[box][group ^ key];
+  }
+  return out;
+}
+
 void RunRounds(const DesKeySchedule& schedule, bool decrypt, uint8_t block[8]) {
-  const uint64_t permuted = Permute(LoadBlock(block), 64, kInitialPermutation);
+  const uint64_t permuted = PermuteBytes(kInitialLookup, block);
   uint32_t left = static_cast<uint32_t>(permuted >> 32);
   uint32_t right = static_cast<uint32_t>(permuted);
   for (int round = 0; round < 16; ++round) {
@@ -113,8 +143,9 @@ void RunRounds(const DesKeySchedule& schedule, bool decrypt, uint8_t block[8]) {
     left = right;
     right = next;
   }
-  const uint64_t preOutput = uint64_t{right} << 32 | left;  // the halves swap back after round 16
-  StoreBlock(Permute(preOutput, 64, kFinalPermutation), block);
+  uint8_t preOutput[8];
+  StoreBlock(uint64_t{right} << 32 | left, preOutput);  // the halves swap back after round 16
+  StoreBlock(PermuteBytes(kFinalLookup, preOutput), block);
 }
 
 struct TripleDesKeys {
@@ -141,7 +172,9 @@ void TripleDecrypt(const TripleDesKeys& keys, uint8_t block[8]) {
 
 DesKeySchedule DesScheduleKey(const uint8_t key[8]) {
   DesKeySchedule schedule{};
-  const uint64_t chosen = Permute(LoadBlock(key), 64, kPermutedChoice1);
+  uint64_t keyBits = 0;
+  for (int i = 0; i < 8; ++i) keyBits = (keyBits << 8) | key[i];
+  const uint64_t chosen = Permute(keyBits, 64, kPermutedChoice1);
   uint32_t c = static_cast<uint32_t>(chosen >> 28) & 0x0FFFFFFFu;
   uint32_t d = static_cast<uint32_t>(chosen) & 0x0FFFFFFFu;
   for (int round = 0; round < 16; ++round) {
