@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "algorithm/minutiae_template.h"
+#include "algorithm/template_builders.h"
 #include "algorithm/template_files.h"
 
 namespace vexa::algorithm {
@@ -15,20 +16,8 @@ using test::Bytes;
 using test::Padded;
 using test::ReferenceTemplateFile;
 
-Bytes OneMinutiaTemplate(int direction, int x, int y, std::size_t size = kTemplateSize) {
-  Bytes t(size, 0);
-  TemplateHeaderRecord h;
-  h.Count = 1;
-  h.HalfWidth = 124;
-  h.HalfHeight = 146;
-  h.Limit = kLimitStandard;
-  MinutiaCandidate m;
-  m.Direction = static_cast<std::uint8_t>(direction);
-  m.Type = 1;
-  m.X = x;
-  m.Y = y;
-  EXPECT_EQ(WriteTemplate(t.data(), t.size(), h, &m, {}), 0);
-  return t;
+Bytes OneMinutiaTemplate(int direction, int x, int y) {
+  return test::TemplateOf({test::Minutia(direction, 1, x, y)}, kCompactHalfWidth, kCompactHalfHeight);
 }
 
 TEST(CompactTemplate, EncodesAndDecodesLikeTheReference) {
@@ -115,12 +104,6 @@ TEST(CompactTemplate, RefusalsAndBadArguments) {
 }
 
 TEST(CompactTemplate, SixtySevenDropsTheFarthest) {
-  Bytes t(kTemplateSize, 0);
-  TemplateHeaderRecord h;
-  h.Count = 67;
-  h.HalfWidth = 124;
-  h.HalfHeight = 146;
-  h.Limit = kLimitStandard;
   std::vector<MinutiaCandidate> list(67);
   for (int i = 0; i < 67; ++i) {
     list[i].X = 120 - 3 * i;  // descending x, -78 at the end
@@ -128,7 +111,7 @@ TEST(CompactTemplate, SixtySevenDropsTheFarthest) {
     list[i].Direction = static_cast<std::uint8_t>(i);
   }
   list[30].Y = 300;  // the farthest from the centre
-  ASSERT_EQ(WriteTemplate(t.data(), t.size(), h, list.data(), {}), 0);
+  const Bytes t = test::TemplateOf(list, kCompactHalfWidth, kCompactHalfHeight);
   Bytes dst(200, 0);
   std::uint32_t length = 0;
   ASSERT_EQ(ConvertCompactTemplate(t.data(), t.size(), dst.data(), dst.size(), &length, 200), 0);

@@ -8,22 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "algorithm/summary_block.h"
+#include "algorithm/template_builders.h"
 #include "algorithm/template_files.h"
 
 namespace vexa::algorithm {
 namespace {
 
 using test::Bytes;
+using test::Minutia;
 using test::ReferenceTemplateFile;
-
-MinutiaCandidate Minutia(int direction, int type, int x, int y) {
-  MinutiaCandidate m;
-  m.Direction = static_cast<std::uint8_t>(direction);
-  m.Type = static_cast<std::uint8_t>(type);
-  m.X = x;
-  m.Y = y;
-  return m;
-}
 
 TemplateHeaderRecord Header(std::size_t count, std::uint8_t limit, int hw = 194, int hh = 187) {
   TemplateHeaderRecord h;

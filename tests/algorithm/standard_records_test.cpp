@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "algorithm/minutiae_template.h"
+#include "algorithm/template_builders.h"
 #include "algorithm/template_files.h"
 
 namespace vexa::algorithm {
 namespace {
 
 using test::Bytes;
+using test::Minutia;
+using test::TemplateOf;
 using test::Padded;
 using test::ReferenceTemplateFile;
 
@@ -31,28 +34,6 @@ Minutiae ParseAll(const Bytes& t) {
   m.list.resize(kMaxMinutiaCandidates);
   EXPECT_EQ(ParseTemplate(&m.header, m.list.data(), m.list.size(), t.data(), t.size()), 0);
   m.list.resize(m.header.Count);
-  return m;
-}
-
-Bytes MakeTemplate(const std::vector<MinutiaCandidate>& list, int hw, int hh, std::uint8_t flags = 0,
-                   std::size_t size = kTemplateSize) {
-  Bytes t(size, 0);
-  TemplateHeaderRecord h;
-  h.Count = static_cast<std::uint8_t>(list.size());
-  h.HalfWidth = hw;
-  h.HalfHeight = hh;
-  h.Limit = MinutiaeLimitForSize(size);
-  EXPECT_EQ(WriteTemplate(t.data(), t.size(), h, list.data(), {}), 0);
-  t[kOffsetFlags] = flags;
-  return t;
-}
-
-MinutiaCandidate Minutia(int direction, int type, int x, int y) {
-  MinutiaCandidate m;
-  m.Direction = static_cast<std::uint8_t>(direction);
-  m.Type = static_cast<std::uint8_t>(type);
-  m.X = x;
-  m.Y = y;
   return m;
 }
 
@@ -77,89 +58,77 @@ std::int32_t Read(RecordStandard s, const Bytes& record, std::int32_t finger, st
   return ReadStandardRecord(s, view, finger, record.data(), record.size(), out.data(), out.size(), templateSize);
 }
 
-// The reference writer cases: template, arguments, record bytes and every read-back.
+// The reference writer cases, the same for both standards: template, arguments, and
+// every read-back. The record of case <stem> is iso_<stem>.ist or ansi_<stem>.ansi, and
+// a read-back file <prefix>_<stem>.read_f<finger>_v<view>.tmpl.
 struct WriteCase {
-  const char* id;
-  RecordStandard standard;
+  const char* stem;
   const char* input;
   std::uint8_t quality, finger, view;
   std::uint16_t height, width;
   std::int32_t templateSize;
-  const char* existing;  // an earlier case's record, or nullptr
+  const char* existing;  // the stem of an earlier case's record, or nullptr
   struct ReadBack {
     std::int32_t finger, view, templateSize, result, viewTemplateSize, viewsOfFinger;
-    const char* file;
   } reads[3];
   std::int32_t viewCount, fingerCount;
 };
 
 const WriteCase kWriteCases[] = {
-    {"iso_t3", kIsoStd, "t3.tmpl", 60, 1, 0, 600, 640, 400, nullptr, {{1, 0, 400, 0, 92, 1, "iso_t3.read_f1_v0.tmpl"}}, 1, 1},
-    {"iso_t5_w0", kIsoStd, "t5.tmpl", 40, 7, 0, 0, 0, 400, nullptr, {{7, 0, 400, 0, 52, 1, "iso_t5_w0.read_f7_v0.tmpl"}}, 1, 1},
-    {"iso_t5_odd", kIsoStd, "t5.tmpl", 40, 7, 0, 601, 641, 400, nullptr, {{7, 0, 400, 0, 52, 1, "iso_t5_odd.read_f7_v0.tmpl"}}, 1, 1},
-    {"iso_t80", kIsoStd, "t80.tmpl", 75, 2, 0, 374, 388, 400, nullptr, {{2, 0, 400, 0, 400, 1, "iso_t80.read_f2_v0.tmpl"}}, 1, 1},
-    {"iso_t100_s600", kIsoStd, "t100.tmpl", 50, 3, 0, 500, 600, 600, nullptr, {{3, 0, 400, 0, 400, 1, "iso_t100_s600.read_f3_v0.tmpl"}}, 1, 1},
-    {"iso_t100_s400", kIsoStd, "t100.tmpl", 50, 3, 0, 500, 600, 400, nullptr, {{3, 0, 400, 0, 400, 1, "iso_t100_s400.read_f3_v0.tmpl"}}, 1, 1},
-    {"iso_t128_s600", kIsoStd, "t128.tmpl", 90, 4, 0, 600, 640, 600, nullptr, {{4, 0, 600, 0, 592, 1, "iso_t128_s600.read_f4_v0.tmpl"}}, 1, 1},
-    {"iso_t0", kIsoStd, "t0.normalized.tmpl", 0, 0, 0, 374, 388, 400, nullptr, {{0, 0, 400, -4, 32, 1, nullptr}}, 1, 1},
-    {"iso_mv1", kIsoStd, "t3.tmpl", 60, 1, 0, 600, 640, 400, nullptr, {{1, 0, 400, 0, 92, 1, "iso_mv1.read_f1_v0.tmpl"}}, 1, 1},
-    {"iso_mv2", kIsoStd, "t5.tmpl", 61, 1, 1, 600, 640, 400, "iso_mv1",
-     {{1, 0, 400, 0, 92, 2, "iso_mv2.read_f1_v0.tmpl"}, {1, 1, 400, 0, 52, 2, "iso_mv2.read_f1_v1.tmpl"}}, 2, 1},
-    {"iso_mv3", kIsoStd, "t8.tmpl", 62, 2, 0, 600, 640, 400, "iso_mv2",
-     {{1, 0, 400, 0, 92, 2, "iso_mv3.read_f1_v0.tmpl"}, {1, 1, 400, 0, 52, 2, "iso_mv3.read_f1_v1.tmpl"},
-      {2, 0, 400, 0, 112, 1, "iso_mv3.read_f2_v0.tmpl"}}, 3, 2},
-    {"ansi_t3", kAnsiStd, "t3.tmpl", 60, 1, 0, 600, 640, 400, nullptr, {{1, 0, 400, 0, 92, 1, "ansi_t3.read_f1_v0.tmpl"}}, 1, 1},
-    {"ansi_t5_w0", kAnsiStd, "t5.tmpl", 40, 7, 0, 0, 0, 400, nullptr, {{7, 0, 400, 0, 52, 1, "ansi_t5_w0.read_f7_v0.tmpl"}}, 1, 1},
-    {"ansi_t5_odd", kAnsiStd, "t5.tmpl", 40, 7, 0, 601, 641, 400, nullptr, {{7, 0, 400, 0, 52, 1, "ansi_t5_odd.read_f7_v0.tmpl"}}, 1, 1},
-    {"ansi_t80", kAnsiStd, "t80.tmpl", 75, 2, 0, 374, 388, 400, nullptr, {{2, 0, 400, 0, 400, 1, "ansi_t80.read_f2_v0.tmpl"}}, 1, 1},
-    {"ansi_t100_s600", kAnsiStd, "t100.tmpl", 50, 3, 0, 500, 600, 600, nullptr, {{3, 0, 400, 0, 400, 1, "ansi_t100_s600.read_f3_v0.tmpl"}}, 1, 1},
-    {"ansi_t100_s400", kAnsiStd, "t100.tmpl", 50, 3, 0, 500, 600, 400, nullptr, {{3, 0, 400, 0, 400, 1, "ansi_t100_s400.read_f3_v0.tmpl"}}, 1, 1},
-    {"ansi_t128_s600", kAnsiStd, "t128.tmpl", 90, 4, 0, 600, 640, 600, nullptr, {{4, 0, 600, 0, 592, 1, "ansi_t128_s600.read_f4_v0.tmpl"}}, 1, 1},
-    {"ansi_t0", kAnsiStd, "t0.normalized.tmpl", 0, 0, 0, 374, 388, 400, nullptr, {{0, 0, 400, -4, 32, 1, nullptr}}, 1, 1},
-    {"ansi_mv1", kAnsiStd, "t3.tmpl", 60, 1, 0, 600, 640, 400, nullptr, {{1, 0, 400, 0, 92, 1, "ansi_mv1.read_f1_v0.tmpl"}}, 1, 1},
-    {"ansi_mv2", kAnsiStd, "t5.tmpl", 61, 1, 1, 600, 640, 400, "ansi_mv1",
-     {{1, 0, 400, 0, 92, 2, "ansi_mv2.read_f1_v0.tmpl"}, {1, 1, 400, 0, 52, 2, "ansi_mv2.read_f1_v1.tmpl"}}, 2, 1},
-    {"ansi_mv3", kAnsiStd, "t8.tmpl", 62, 2, 0, 600, 640, 400, "ansi_mv2",
-     {{1, 0, 400, 0, 92, 2, "ansi_mv3.read_f1_v0.tmpl"}, {1, 1, 400, 0, 52, 2, "ansi_mv3.read_f1_v1.tmpl"},
-      {2, 0, 400, 0, 112, 1, "ansi_mv3.read_f2_v0.tmpl"}}, 3, 2},
+    {"t3", "t3.tmpl", 60, 1, 0, 600, 640, 400, nullptr, {{1, 0, 400, 0, 92, 1}}, 1, 1},
+    {"t5_w0", "t5.tmpl", 40, 7, 0, 0, 0, 400, nullptr, {{7, 0, 400, 0, 52, 1}}, 1, 1},
+    {"t5_odd", "t5.tmpl", 40, 7, 0, 601, 641, 400, nullptr, {{7, 0, 400, 0, 52, 1}}, 1, 1},
+    {"t80", "t80.tmpl", 75, 2, 0, 374, 388, 400, nullptr, {{2, 0, 400, 0, 400, 1}}, 1, 1},
+    {"t100_s600", "t100.tmpl", 50, 3, 0, 500, 600, 600, nullptr, {{3, 0, 400, 0, 400, 1}}, 1, 1},
+    {"t100_s400", "t100.tmpl", 50, 3, 0, 500, 600, 400, nullptr, {{3, 0, 400, 0, 400, 1}}, 1, 1},
+    {"t128_s600", "t128.tmpl", 90, 4, 0, 600, 640, 600, nullptr, {{4, 0, 600, 0, 592, 1}}, 1, 1},
+    {"t0", "t0.normalized.tmpl", 0, 0, 0, 374, 388, 400, nullptr, {{0, 0, 400, -4, 32, 1}}, 1, 1},
+    {"mv1", "t3.tmpl", 60, 1, 0, 600, 640, 400, nullptr, {{1, 0, 400, 0, 92, 1}}, 1, 1},
+    {"mv2", "t5.tmpl", 61, 1, 1, 600, 640, 400, "mv1", {{1, 0, 400, 0, 92, 2}, {1, 1, 400, 0, 52, 2}}, 2, 1},
+    {"mv3", "t8.tmpl", 62, 2, 0, 600, 640, 400, "mv2",
+     {{1, 0, 400, 0, 92, 2}, {1, 1, 400, 0, 52, 2}, {2, 0, 400, 0, 112, 1}}, 3, 2},
 };
 
-std::string RecordFile(const char* id) {
-  return std::string(id) + (std::string(id).rfind("iso", 0) == 0 ? ".ist" : ".ansi");
+std::string Prefix(RecordStandard s) { return s == kIsoStd ? "iso_" : "ansi_"; }
+std::string RecordFile(RecordStandard s, const char* stem) {
+  return Prefix(s) + stem + (s == kIsoStd ? ".ist" : ".ansi");
 }
 
 TEST(StandardRecords, WriterAndReaderMatchTheReference) {
   VEXA_REQUIRE_SHARED("reference/templates/index.json");
-  for (const WriteCase& c : kWriteCases) {
-    SCOPED_TRACE(c.id);
-    const Bytes templ = ReferenceTemplateFile(c.input);
-    const Bytes expected = ReferenceTemplateFile(RecordFile(c.id));
-    ASSERT_FALSE(expected.empty());
-    Bytes existing;
-    if (c.existing) existing = ReferenceTemplateFile(RecordFile(c.existing));
-    const std::uint8_t* ex = c.existing ? existing.data() : nullptr;
+  for (RecordStandard s : {kIsoStd, kAnsiStd}) {
+    for (const WriteCase& c : kWriteCases) {
+      SCOPED_TRACE(Prefix(s) + c.stem);
+      const Bytes templ = ReferenceTemplateFile(c.input);
+      const Bytes expected = ReferenceTemplateFile(RecordFile(s, c.stem));
+      ASSERT_FALSE(expected.empty());
+      Bytes existing;
+      if (c.existing) existing = ReferenceTemplateFile(RecordFile(s, c.existing));
+      const std::uint8_t* ex = c.existing ? existing.data() : nullptr;
 
-    EXPECT_EQ(StandardRecordSize(c.standard, templ.data(), templ.size(), ex, existing.size(), c.templateSize),
-              static_cast<std::int32_t>(expected.size()));
-    Bytes out(expected.size(), 0);
-    ASSERT_EQ(WriteStandardRecord(c.standard, c.quality, c.finger, c.view, 0, c.height, c.width, templ.data(),
-                                  templ.size(), ex, existing.size(), out.data(), out.size(), c.templateSize),
-              0);
-    EXPECT_EQ(out, expected);
+      EXPECT_EQ(StandardRecordSize(s, templ.data(), templ.size(), ex, existing.size(), c.templateSize),
+                static_cast<std::int32_t>(expected.size()));
+      Bytes out(expected.size(), 0);
+      ASSERT_EQ(WriteStandardRecord(s, c.quality, c.finger, c.view, 0, c.height, c.width, templ.data(),
+                                    templ.size(), ex, existing.size(), out.data(), out.size(), c.templateSize),
+                0);
+      EXPECT_EQ(out, expected);
 
-    EXPECT_EQ(ReadStandardRecord(c.standard, -1, -1, out.data(), out.size(), nullptr, 0, 400), c.viewCount);
-    EXPECT_EQ(ReadStandardRecord(c.standard, 0, -1, out.data(), out.size(), nullptr, 0, 400), c.fingerCount);
-    for (const auto& r : c.reads) {
-      if (r.templateSize == 0) break;
-      SCOPED_TRACE("finger " + std::to_string(r.finger) + " view " + std::to_string(r.view));
-      EXPECT_EQ(StandardViewTemplateSize(c.standard, r.view, r.finger, out.data(), out.size(), r.templateSize),
-                r.viewTemplateSize);
-      EXPECT_EQ(ReadStandardRecord(c.standard, -1, r.finger, out.data(), out.size(), nullptr, 0, 400),
-                r.viewsOfFinger);
-      Bytes back;
-      EXPECT_EQ(Read(c.standard, out, r.finger, r.view, back, r.templateSize), r.result);
-      if (r.file) {
-        EXPECT_EQ(back, Padded(ReferenceTemplateFile(r.file), back.size()));
+      EXPECT_EQ(ReadStandardRecord(s, -1, -1, out.data(), out.size(), nullptr, 0, 400), c.viewCount);
+      EXPECT_EQ(ReadStandardRecord(s, 0, -1, out.data(), out.size(), nullptr, 0, 400), c.fingerCount);
+      for (const auto& r : c.reads) {
+        if (r.templateSize == 0) break;
+        SCOPED_TRACE("finger " + std::to_string(r.finger) + " view " + std::to_string(r.view));
+        EXPECT_EQ(StandardViewTemplateSize(s, r.view, r.finger, out.data(), out.size(), r.templateSize),
+                  r.viewTemplateSize);
+        EXPECT_EQ(ReadStandardRecord(s, -1, r.finger, out.data(), out.size(), nullptr, 0, 400), r.viewsOfFinger);
+        Bytes back;
+        EXPECT_EQ(Read(s, out, r.finger, r.view, back, r.templateSize), r.result);
+        if (r.result == 0) {
+          const std::string file = Prefix(s) + c.stem + ".read_f" + std::to_string(r.finger) + "_v" +
+                                   std::to_string(r.view) + ".tmpl";
+          EXPECT_EQ(back, Padded(ReferenceTemplateFile(file), back.size()));
+        }
       }
     }
   }
@@ -240,7 +209,7 @@ TEST(StandardRecords, ThirdPartyRecordsRoundTrip) {
 TEST(StandardRecords, EveryDirectionRoundTripsInBothRecords) {
   std::vector<MinutiaCandidate> list;
   for (int d = 0; d < 128; ++d) list.push_back(Minutia(d, d % 2, 200 - 3 * d, d - 64));
-  const Bytes templ = MakeTemplate(list, 320, 300, 0, kLargeTemplateSize);
+  const Bytes templ = TemplateOf(list, 320, 300, 0, kLargeTemplateSize);
   for (RecordStandard s : {kIsoStd, kAnsiStd}) {
     const Bytes record = Write(s, templ, 640, 600, 1, 600);
     Bytes back;
@@ -250,7 +219,7 @@ TEST(StandardRecords, EveryDirectionRoundTripsInBothRecords) {
     for (std::size_t i = 0; i < 128; ++i) EXPECT_EQ(m.list[i].Direction, list[i].Direction) << Name(s) << " " << i;
   }
   // Direction 0 is angle 0 in both; direction 32 is ISO 192 and ANSI 135.
-  const Bytes two = MakeTemplate({Minutia(0, 1, 10, 0), Minutia(32, 0, 5, 0)}, 320, 300);
+  const Bytes two = TemplateOf({Minutia(0, 1, 10, 0), Minutia(32, 0, 5, 0)}, 320, 300);
   EXPECT_EQ(Write(kIsoStd, two, 640, 600)[24 + 4 + 4], 0);
   EXPECT_EQ(Write(kIsoStd, two, 640, 600)[24 + 4 + 6 + 4], 192);
   EXPECT_EQ(Write(kAnsiStd, two, 640, 600)[26 + 4 + 4], 0);
@@ -261,7 +230,7 @@ TEST(StandardRecords, EveryDirectionRoundTripsInBothRecords) {
 // Template: 2 minutiae of a 300 x 400 image (half extents 150, 200), no summary block,
 // reference point (1, 2), header word 0x04030201, ridge value byte 7.
 Bytes GoldenTemplate() {
-  Bytes t = MakeTemplate({Minutia(32, 1, 100, -50), Minutia(96, 0, -149, 199)}, 150, 200);
+  Bytes t = TemplateOf({Minutia(32, 1, 100, -50), Minutia(96, 0, -149, 199)}, 150, 200);
   TemplateHeaderRecord h;
   h.Count = 2;
   h.HalfWidth = 150;
@@ -345,7 +314,7 @@ TEST(StandardRecords, GoldenAnsiRecord) {
 TEST(StandardRecords, SummaryBlockTravelsInTheExtendedData) {
   std::vector<MinutiaCandidate> list;
   for (int i = 0; i < 30; ++i) list.push_back(Minutia(i * 4, i % 2, 140 - 9 * i, (i * 13) % 190 - 95));
-  Bytes t = MakeTemplate(list, 150, 200, kFlagSummaryBlock);
+  Bytes t = TemplateOf(list, 150, 200, kFlagSummaryBlock);
   for (int i = 0; i < 48; ++i) t[32 + 4 * 30 + i] = static_cast<std::uint8_t>(0x80 + i);
   for (RecordStandard s : {kIsoStd, kAnsiStd}) {
     const Bytes record = Write(s, t, 300, 400, 1);
@@ -375,7 +344,7 @@ TEST(StandardRecords, ReducesToTheLimitNearestTheCentroid) {
   std::vector<MinutiaCandidate> list;
   for (int i = 0; i < 80; ++i) list.push_back(Minutia(i, 1, 40 + (i % 10) - 5, 40 + i / 10 - 4));
   for (int i = 0; i < 20; ++i) list.push_back(Minutia(i, 0, -290 + 10 * i, -240));
-  const Bytes t = MakeTemplate(list, 300, 250, 0, kLargeTemplateSize);
+  const Bytes t = TemplateOf(list, 300, 250, 0, kLargeTemplateSize);
   const Bytes record = Write(kIsoStd, t, 600, 500, 1, 600);
   Bytes back;
   ASSERT_EQ(Read(kIsoStd, record, 1, 0, back), 0);
@@ -393,9 +362,9 @@ TEST(StandardRecords, ReducesToTheLimitNearestTheCentroid) {
 }
 
 TEST(StandardRecords, ViewWalkCountsFingersAndViews) {
-  const Bytes a = MakeTemplate({Minutia(1, 1, 10, 10)}, 150, 200);
-  const Bytes b = MakeTemplate({Minutia(2, 0, 20, 20), Minutia(3, 0, 5, 5)}, 150, 200);
-  const Bytes c = MakeTemplate({Minutia(4, 1, 30, 30)}, 150, 200);
+  const Bytes a = TemplateOf({Minutia(1, 1, 10, 10)}, 150, 200);
+  const Bytes b = TemplateOf({Minutia(2, 0, 20, 20), Minutia(3, 0, 5, 5)}, 150, 200);
+  const Bytes c = TemplateOf({Minutia(4, 1, 30, 30)}, 150, 200);
   for (RecordStandard s : {kIsoStd, kAnsiStd}) {
     SCOPED_TRACE(Name(s));
     const Bytes r1 = Write(s, a, 300, 400, 1);
@@ -417,8 +386,8 @@ TEST(StandardRecords, ViewWalkCountsFingersAndViews) {
 }
 
 TEST(StandardRecords, WriterRefusals) {
-  const Bytes t = MakeTemplate({Minutia(1, 1, 10, 10)}, 150, 200);
-  const Bytes far = MakeTemplate({Minutia(1, 1, -300, 10)}, 300, 200);  // left of a 300-wide image
+  const Bytes t = TemplateOf({Minutia(1, 1, 10, 10)}, 150, 200);
+  const Bytes far = TemplateOf({Minutia(1, 1, -300, 10)}, 300, 200);  // left of a 300-wide image
   const Bytes record = Write(kIsoStd, t, 300, 400);
   Bytes badViews = record;
   badViews[22] = 0;  // an existing record without views
@@ -466,7 +435,7 @@ TEST(StandardRecords, WriterRefusals) {
   // Appending must not push an ANSI record past 65535 bytes (its length is 16 bits).
   std::vector<MinutiaCandidate> many;
   for (int i = 0; i < 128; ++i) many.push_back(Minutia(i, 1, 100 - i, 0));
-  const Bytes big = MakeTemplate(many, 150, 200, 0, kLargeTemplateSize);
+  const Bytes big = TemplateOf(many, 150, 200, 0, kLargeTemplateSize);
   const std::size_t added = 4 + 6 * 128 + 2 + 26;
   for (std::size_t length : {std::size_t{65535} - added, std::size_t{65535} - added + 1}) {
     Bytes existing = Write(kAnsiStd, t, 300, 400);  // one view of one minutia
@@ -489,7 +458,7 @@ TEST(StandardRecords, WriterRefusals) {
 // Malformed records: truncation at every field boundary, lying lengths, bad angles,
 // bad types, versions and forms.
 TEST(StandardRecords, MalformedRecordsAreRefused) {
-  const Bytes t = MakeTemplate({Minutia(1, 1, 10, 10), Minutia(2, 0, -20, 30)}, 150, 200, kFlagSummaryBlock);
+  const Bytes t = TemplateOf({Minutia(1, 1, 10, 10), Minutia(2, 0, -20, 30)}, 150, 200, kFlagSummaryBlock);
   for (RecordStandard s : {kIsoStd, kAnsiStd}) {
     SCOPED_TRACE(Name(s));
     const Bytes good = Write(s, t, 300, 400, 1);
@@ -586,7 +555,7 @@ TEST(StandardRecords, MalformedRecordsAreRefused) {
 TEST(StandardRecords, AdaptersUseTemplateSize400) {
   std::vector<MinutiaCandidate> list;
   for (int i = 0; i < 100; ++i) list.push_back(Minutia(i, 1, 140 - 2 * i, (i * 7) % 100 - 50));
-  const Bytes t = MakeTemplate(list, 150, 200, 0, kLargeTemplateSize);
+  const Bytes t = TemplateOf(list, 150, 200, 0, kLargeTemplateSize);
   for (RecordStandard s : {kIsoStd, kAnsiStd}) {
     const bool iso = s == kIsoStd;
     const std::int32_t size = iso ? IsoGetRecordSize(t.data(), t.size()) : AnsiGetRecordSize(t.data(), t.size());
