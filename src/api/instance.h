@@ -37,6 +37,19 @@ class CBSPInstance {
   std::uint32_t OpenDevice(std::uint16_t id);
   std::uint32_t CloseDevice(std::uint16_t id);
 
+  // Device operations (instance_device.cpp): the manager's operation of the same name.
+  std::uint32_t EnumerateDevice(std::uint32_t* count, std::uint16_t** ids, DeviceRecord** records);
+  std::uint32_t GetDeviceInfo(std::uint16_t id, std::uint8_t structure_type, DeviceInfo0* info);
+  // On success the instance's copy of the reader's levels follows as well.
+  std::uint32_t SetDeviceInfo(std::uint16_t id, std::uint8_t structure_type, const DeviceInfo0* info);
+  std::uint32_t GetDeviceDriverVersionInfo(std::uint16_t id, std::uint8_t structure_type, DriverVersionInfo* info);
+  // These two always return 0 and set the last error 0, whatever the manager answered.
+  std::uint32_t WriteDataToDevice(std::uint32_t address, std::uint32_t value);
+  std::uint32_t ReadDataFromDevice(std::uint32_t address, std::uint8_t* value);
+  std::uint32_t DeviceIoControl(std::uint32_t code, void* in, std::uint32_t in_size, void* out,
+                                std::uint32_t out_size, std::uint32_t* returned);
+  std::uint32_t CheckFinger(std::uint32_t* present);
+
   std::uint16_t opened_device_id() const { return opened_device_id_; }
   const std::array<std::uint32_t, 10>& sensor_info() const { return sensor_info_; }
   const InstanceSettings& settings() const { return settings_; }

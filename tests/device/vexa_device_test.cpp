@@ -326,6 +326,8 @@ struct CapabilityCase {
   std::uint32_t roll, finger, codes, by_code, identity;
 };
 
+void PrintTo(const CapabilityCase& c, std::ostream* os) { *os << c.name; }
+
 class CapabilityTest : public test::DeviceFixture, public ::testing::WithParamInterface<CapabilityCase> {};
 
 TEST_P(CapabilityTest, FlagsFollowTheKindAndDriverVersions) {
