@@ -1,0 +1,56 @@
+// Extraction time per image on the public FVC2002 images (DB1_B 388 x 374, DB3_B
+// 300 x 300). Run: build/default/bench/extraction_bench [--benchmark_repetitions=N]
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "algorithm/feature_extractor.h"
+#include "support/grey_tiff.h"
+
+namespace {
+
+std::filesystem::path SharedDir() {
+  if (const char* env = std::getenv("VEXA_SHARED_DIR")) return env;
+  return VEXA_SHARED_DIR;
+}
+
+const std::vector<vexa::test::GreyImage>& Images(const std::string& db) {
+  static std::vector<vexa::test::GreyImage> db1, db3;
+  auto& images = db == "DB1_B" ? db1 : db3;
+  if (images.empty())
+    for (const auto& file : vexa::test::TiffFiles(SharedDir() / "data/fvc2002" / db))
+      images.push_back(vexa::test::ReadGreyTiff(file));
+  return images;
+}
+
+void ExtractDatabase(benchmark::State& state, const std::string& db) {
+  const auto& images = Images(db);
+  if (images.empty()) {
+    state.SkipWithError("FVC2002 images not found (set VEXA_SHARED_DIR)");
+    return;
+  }
+  vexa::algorithm::CFeatureExtractor extractor;
+  std::vector<uint8_t> out(1024);
+  size_t next = 0, passed = 0;
+  for (auto _ : state) {
+    const auto& image = images[next];
+    next = (next + 1) % images.size();
+    uint32_t length = 0;
+    const int32_t r =
+        extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400);
+    passed += r == 0;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["passed"] = benchmark::Counter(static_cast<double>(passed) / static_cast<double>(state.iterations()));
+}
+
+void BM_ExtractDB1(benchmark::State& state) { ExtractDatabase(state, "DB1_B"); }
+void BM_ExtractDB3(benchmark::State& state) { ExtractDatabase(state, "DB3_B"); }
+
+BENCHMARK(BM_ExtractDB1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractDB3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
