@@ -16,6 +16,7 @@
 #include "algorithm/ridge_period.h"
 #include "algorithm/summary_block.h"
 #include "algorithm/tables.h"
+#include "algorithm/thinning.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -25,7 +26,6 @@ using Buffer = std::vector<uint8_t>;
 constexpr uint8_t kFrameWhite = 255;
 constexpr int32_t kFirstUnreliableRadius = 16;
 constexpr int32_t kSecondUnreliableRadius = 12;
-constexpr int32_t kThinningMargin = 8;  // thinning stays 8 pixels inside the frame
 constexpr uint32_t kTemplateFixedLength = 80;  // header and summary block
 
 size_t Area(int32_t width, int32_t height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
@@ -167,9 +167,14 @@ class Run {
   }
 
   void ThinAndLabel() {
-    // ThinRidges, RemoveStaircasePixels within 8 .. PW - 8 and 8 .. PH - 8, then skeleton
-    // repair (RepairSkeleton), which begins by labelling the skeleton.
-    (void)kThinningMargin;
+    const int32_t pw = g_.PaddedWidth, ph = g_.PaddedHeight;
+    uint8_t* frame = b_.PaddedFrame.data();
+    ThinRidges(pw, ph, pw - kThinningMargin, ph - kThinningMargin, frame);
+    RemoveStaircasePixels(kThinningMargin, pw, ph, kThinningMargin, pw - kThinningMargin, ph - kThinningMargin, frame);
+    RecordFrame("thinned", MapKind::Skeleton);
+    // Skeleton repair (RepairSkeleton with the BlockDirectionMap) belongs here. It begins
+    // by labelling the working region; until it exists only that labelling runs.
+    LabelSkeleton(kThinningMargin, pw, ph, kThinningMargin, pw - kThinningMargin, ph - kThinningMargin, frame);
     RecordFrame("skeleton", MapKind::Skeleton);
   }
 

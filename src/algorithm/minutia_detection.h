@@ -10,14 +10,10 @@
 
 #include "algorithm/extraction_geometry.h"
 #include "algorithm/minutiae_template.h"
+#include "algorithm/thinning.h"  // the skeleton labels
 
 namespace vexa::algorithm {
 
-// Skeleton labels of the thinned frame.
-inline constexpr uint8_t kLabelRidge = 1;
-inline constexpr uint8_t kLabelEnding = 3;
-inline constexpr uint8_t kLabelBifurcation = 5;
-inline constexpr uint8_t kLabelCrossing = 9;
 // Temporary mark of a pixel while a trace runs over it.
 inline constexpr uint8_t kVisitedMark = 0x80;
 // Direction result of an estimate that found none.

@@ -243,3 +243,47 @@ TEST(ExtractionSink, RecordsEveryMapOnlyWhileInstalled) {
 
 }  // namespace
 }  // namespace vexa::algorithm
+
+namespace vexa::algorithm {
+namespace {
+
+TEST(ExtractFeatures, EveryFvcImageGivesAValidTemplate) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B");
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB3_B");
+  CFeatureExtractor extractor;
+  for (const char* db : {"DB1_B", "DB3_B"}) {
+    const auto files = test::TiffFiles(test::SharedPath(std::string("data/fvc2002/") + db));
+    ASSERT_EQ(files.size(), 80u) << db;
+    for (const auto& file : files) {
+      const test::GreyImage image = test::ReadGreyTiff(file);
+      ASSERT_FALSE(image.empty()) << file;
+      Bytes out(kBuffer, 0xAA);
+      uint32_t length = 0;
+      ASSERT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400),
+                0)
+          << file;
+      const int count = out[kOffsetCount];
+      EXPECT_EQ(CheckMinutiaeTemplate(400, out.data()), 0) << file;
+      EXPECT_EQ(length, 4u * count + 80) << file;
+      // A real print of this size carries a few dozen minutiae.
+      EXPECT_GE(count, 12) << file;
+      EXPECT_LE(count, 80) << file;
+      EXPECT_EQ(ReadU16(out.data() + kOffsetHalfWidth), image.width / 2);
+      EXPECT_EQ(out[kOffsetLimit], 80);
+    }
+  }
+}
+
+TEST(ExtractFeatures, TemplateSizeSelectsLayoutOnARealPrint) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B/101_1.tif");
+  const test::GreyImage image = test::ReadGreyTiff(test::SharedPath("data/fvc2002/DB1_B/101_1.tif"));
+  const struct { int32_t size; uint8_t limit; } cases[] = {{0, 80}, {1, 80}, {256, 80}, {400, 80}, {600, 128}, {1024, 80}};
+  for (const auto& c : cases) {
+    const auto [r, out] = Extract(image.pixels, image.width, image.height, c.size);
+    EXPECT_EQ(r, 0) << c.size;
+    EXPECT_EQ(out[kOffsetLimit], c.limit) << c.size;
+  }
+}
+
+}  // namespace
+}  // namespace vexa::algorithm
