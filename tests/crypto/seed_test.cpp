@@ -105,7 +105,7 @@ TEST(SeedCore, EachChangeAloneMatchesTheReference) {
 
 // ---- The variant ----
 
-TEST(SeedVariant, ReferenceBlocksKeysAndG) {
+TEST(SeedVariant, ReferenceBlocksKeysGAndPlainLengths) {
   VEXA_REQUIRE_VECTORS("seed_variant.json");
   int checked = 0;
   for (const auto& v : test::ReferenceVectors("seed_variant.json")) {
@@ -127,12 +127,15 @@ TEST(SeedVariant, ReferenceBlocksKeysAndG) {
       EXPECT_EQ(test::Hex(block), expected["ciphertext"].str());
       SeedCryptBlock(block.data(), key.data(), 0);
       EXPECT_EQ(test::Hex(block), in["plaintext"].str());
+    } else if (id.rfind("seed-cbc-plain-length-", 0) == 0) {
+      const Bytes bytes = HexBytes(in["bytes"].str());
+      EXPECT_EQ(SeedCbcPlainLength(bytes.data(), bytes.size()), static_cast<uint32_t>(expected["returns"].integer()));
     } else {
       continue;
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 5 + 4 + 10);
+  EXPECT_EQ(checked, 5 + 4 + 10 + 9);
 }
 
 TEST(SeedVariant, WordInterfaceTakesBytesZeroToThreeAsTheFirstLittleEndianWord) {
