@@ -141,6 +141,26 @@ TEST(Aes, MatchesOpenSslInEveryModeAndPadding) {
   }
 }
 
+// Feeds `in` through a fresh context in uneven pieces (sizes from `firstPiece` on, by a
+// fixed rule), then the final step; the code of the final step and everything written.
+AesOutcome Stream(bool encrypt, const Bytes& key, const Bytes& in, size_t firstPiece) {
+  AesContext context;
+  EXPECT_EQ(AesInitContext(kAesModeCbc, kAesPaddingPkcs7, nullptr, context), kAesOk);
+  EXPECT_EQ((encrypt ? AesSetEncryptKey : AesSetDecryptKey)(key.data(), key.size(), context.keys), kAesOk);
+  Bytes out;
+  for (size_t at = 0, piece = firstPiece; at < in.size(); at += piece, piece = piece * 3 % 97 + 1) {
+    const size_t n = std::min(piece, in.size() - at);
+    Bytes chunk(AesUpdateOutputBound(context, n));
+    chunk.resize((encrypt ? AesEncryptUpdate : AesDecryptUpdate)(context, in.data() + at, n, chunk.data()));
+    out = test::Concat(out, chunk);
+  }
+  uint8_t last[16];
+  size_t lastLength = 0;
+  const uint32_t code = (encrypt ? AesEncryptFinal : AesDecryptFinal)(context, last, &lastLength);
+  out.insert(out.end(), last, last + lastLength);
+  return {code, out};
+}
+
 // The lower interface: feeding the input in uneven pieces gives the one-shot result.
 TEST(Aes, StreamingInUnevenPiecesEqualsOneShot) {
   std::mt19937 random(7);
@@ -148,36 +168,15 @@ TEST(Aes, StreamingInUnevenPiecesEqualsOneShot) {
   const Bytes plain = test::RandomBytes(random, 1000);
   const AesOutcome oneShot = RunAes(true, kAesModeCbc, kAesPaddingPkcs7, key, plain);
   ASSERT_EQ(oneShot.code, kAesOk);
-
-  AesContext context;
-  ASSERT_EQ(AesInitContext(kAesModeCbc, kAesPaddingPkcs7, nullptr, context), kAesOk);
-  ASSERT_EQ(AesSetEncryptKey(key.data(), key.size(), context.keys), kAesOk);
-  Bytes out;
-  for (size_t at = 0, piece = 1; at < plain.size(); at += piece, piece = piece * 3 % 97 + 1) {
-    const size_t n = std::min(piece, plain.size() - at);
-    Bytes chunk(AesUpdateOutputBound(context, n));
-    chunk.resize(AesEncryptUpdate(context, plain.data() + at, n, chunk.data()));
-    out = test::Concat(out, chunk);
+  for (const size_t firstPiece : {1u, 5u, 16u}) {
+    SCOPED_TRACE(firstPiece);
+    const AesOutcome encrypted = Stream(true, key, plain, firstPiece);
+    EXPECT_EQ(encrypted.code, kAesOk);
+    EXPECT_EQ(encrypted.out, oneShot.out);
+    const AesOutcome decrypted = Stream(false, key, oneShot.out, firstPiece);
+    EXPECT_EQ(decrypted.code, kAesOk);
+    EXPECT_EQ(decrypted.out, plain);
   }
-  uint8_t last[16];
-  size_t lastLength = 0;
-  ASSERT_EQ(AesEncryptFinal(context, last, &lastLength), kAesOk);
-  out.insert(out.end(), last, last + lastLength);
-  EXPECT_EQ(out, oneShot.out);
-
-  AesContext back;
-  ASSERT_EQ(AesInitContext(kAesModeCbc, kAesPaddingPkcs7, nullptr, back), kAesOk);
-  ASSERT_EQ(AesSetDecryptKey(key.data(), key.size(), back.keys), kAesOk);
-  Bytes plainAgain;
-  for (size_t at = 0, piece = 5; at < out.size(); at += piece, piece = piece * 7 % 61 + 1) {
-    const size_t n = std::min(piece, out.size() - at);
-    Bytes chunk(AesUpdateOutputBound(back, n));
-    chunk.resize(AesDecryptUpdate(back, out.data() + at, n, chunk.data()));
-    plainAgain = test::Concat(plainAgain, chunk);
-  }
-  ASSERT_EQ(AesDecryptFinal(back, last, &lastLength), kAesOk);
-  plainAgain.insert(plainAgain.end(), last, last + lastLength);
-  EXPECT_EQ(plainAgain, plain);
 }
 
 TEST(Aes, PaddedAndUnpaddedLengths) {

@@ -91,7 +91,6 @@ constexpr RoundTables MakeColumns(const std::array<uint32_t, 256>& table) {
 constexpr RoundTables kEncryptTables = MakeColumns(MakeEncryptTable());
 constexpr RoundTables kDecryptTables = MakeColumns(MakeDecryptTable());
 
-inline uint32_t Te(int column, uint32_t byte) { return kEncryptTables[column][byte]; }
 inline uint32_t Td(int column, uint32_t byte) { return kDecryptTables[column][byte]; }
 
 inline uint32_t LoadBigEndian(const uint8_t* p) { return Word(p[0], p[1], p[2], p[3]); }
@@ -229,7 +228,12 @@ uint32_t AesSetDecryptKey(const uint8_t* key, size_t keyLength, AesKeySchedule& 
   return kAesOk;
 }
 
-void AesEncryptBlock(const AesKeySchedule& schedule, const uint8_t in[16], uint8_t out[16]) {
+namespace {
+
+// The rounds of either direction. Row r of the state comes from column c + r * step:
+// step 1 shifts the rows left (ShiftRows), step 3 shifts them right (InvShiftRows).
+void RunRounds(const AesKeySchedule& schedule, const RoundTables& tables, const std::array<uint8_t, 256>& sbox,
+               int step, const uint8_t in[16], uint8_t out[16]) {
   const uint32_t* rk = schedule.words;
   uint32_t s[4];
   for (int c = 0; c < 4; ++c) s[c] = LoadBigEndian(in + 4 * c) ^ rk[c];
@@ -237,36 +241,26 @@ void AesEncryptBlock(const AesKeySchedule& schedule, const uint8_t in[16], uint8
     rk += 4;
     uint32_t t[4];
     for (int c = 0; c < 4; ++c)
-      t[c] = Te(0, Byte(s[c], 0)) ^ Te(1, Byte(s[(c + 1) % 4], 1)) ^ Te(2, Byte(s[(c + 2) % 4], 2)) ^
-             Te(3, Byte(s[(c + 3) % 4], 3)) ^ rk[c];
+      t[c] = tables[0][Byte(s[c], 0)] ^ tables[1][Byte(s[(c + step) % 4], 1)] ^
+             tables[2][Byte(s[(c + 2 * step) % 4], 2)] ^ tables[3][Byte(s[(c + 3 * step) % 4], 3)] ^ rk[c];
     std::memcpy(s, t, sizeof s);
   }
   rk += 4;
   for (int c = 0; c < 4; ++c) {
-    const uint32_t w = Word(kSbox[Byte(s[c], 0)], kSbox[Byte(s[(c + 1) % 4], 1)], kSbox[Byte(s[(c + 2) % 4], 2)],
-                            kSbox[Byte(s[(c + 3) % 4], 3)]);
+    const uint32_t w = Word(sbox[Byte(s[c], 0)], sbox[Byte(s[(c + step) % 4], 1)], sbox[Byte(s[(c + 2 * step) % 4], 2)],
+                            sbox[Byte(s[(c + 3 * step) % 4], 3)]);
     StoreBigEndian(w ^ rk[c], out + 4 * c);
   }
 }
 
+}  // namespace
+
+void AesEncryptBlock(const AesKeySchedule& schedule, const uint8_t in[16], uint8_t out[16]) {
+  RunRounds(schedule, kEncryptTables, kSbox, 1, in, out);
+}
+
 void AesDecryptBlock(const AesKeySchedule& schedule, const uint8_t in[16], uint8_t out[16]) {
-  const uint32_t* rk = schedule.words;
-  uint32_t s[4];
-  for (int c = 0; c < 4; ++c) s[c] = LoadBigEndian(in + 4 * c) ^ rk[c];
-  for (uint32_t round = 1; round < schedule.rounds; ++round) {
-    rk += 4;
-    uint32_t t[4];
-    for (int c = 0; c < 4; ++c)
-      t[c] = Td(0, Byte(s[c], 0)) ^ Td(1, Byte(s[(c + 3) % 4], 1)) ^ Td(2, Byte(s[(c + 2) % 4], 2)) ^
-             Td(3, Byte(s[(c + 1) % 4], 3)) ^ rk[c];
-    std::memcpy(s, t, sizeof s);
-  }
-  rk += 4;
-  for (int c = 0; c < 4; ++c) {
-    const uint32_t w = Word(kInverseSbox[Byte(s[c], 0)], kInverseSbox[Byte(s[(c + 3) % 4], 1)],
-                            kInverseSbox[Byte(s[(c + 2) % 4], 2)], kInverseSbox[Byte(s[(c + 1) % 4], 3)]);
-    StoreBigEndian(w ^ rk[c], out + 4 * c);
-  }
+  RunRounds(schedule, kDecryptTables, kInverseSbox, 3, in, out);
 }
 
 uint32_t AesInitContext(uint32_t mode, uint32_t padding, const uint8_t* chainingValue, AesContext& context) {
