@@ -91,7 +91,8 @@ std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b
 
   FindCandidatePairs(a, b, sets);
   if (params.UseAnchor) {
-    if (!SelectAnchorPair(a.Records, nA, b.Records, sets, &scratch.Anchor)) return kMatchRejected;
+    scratch.ViewsB.Reset();
+    if (!SelectAnchorPair(a.Records, nA, b.Records, sets, &scratch.Anchor, &scratch.ViewsB)) return kMatchRejected;
     SwapScoreFields(nA, sets);
     FilterByAnchor(a.Records, sets, nA, b.Records, scratch.Anchor, &scratch.Penalty);
   }

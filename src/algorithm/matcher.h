@@ -49,6 +49,7 @@ struct MatchScratch {
   CandidateSet Sets[kMaxMatchMinutiae];
   AnchorPair Anchor;
   AnchorPenalty Penalty;
+  PairViewCache ViewsB;
 };
 
 // Runs the stages on two prepared templates (A owns the candidate sets). Both must have

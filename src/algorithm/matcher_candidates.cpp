@@ -70,6 +70,52 @@ void CompareWithReference(SectorMatch& match, const ReferenceNeighbour ref[kSect
   }
 }
 
+// Whether a B slot (distance d, relative direction rel, direction difference t) lies
+// within the tolerances of an A neighbour. All values fit 16 bits, which lets the
+// column pass below run eight or sixteen slots at a time.
+inline std::int16_t SlotAgrees(std::int16_t d, std::int16_t rel, std::int16_t t, std::int16_t dA, std::int16_t rA,
+                               std::int16_t tA, std::int16_t tolD, std::int16_t tolR, std::int16_t tolT) noexcept {
+  std::int16_t eD = static_cast<std::int16_t>(d - dA);
+  eD = eD < 0 ? static_cast<std::int16_t>(-eD) : eD;
+  std::int16_t eR = static_cast<std::int16_t>(rel - rA);
+  eR = eR < 0 ? static_cast<std::int16_t>(-eR) : eR;
+  eR = eR <= kHalfTurn ? eR : static_cast<std::int16_t>(kDirections - eR);
+  std::int16_t eT = static_cast<std::int16_t>(t - tA);
+  eT = eT < 0 ? static_cast<std::int16_t>(-eT) : eT;
+  eT = eT <= kHalfTurn ? eT : static_cast<std::int16_t>(kDirections - eT);
+  return static_cast<std::int16_t>((eD <= tolD) & (eR <= tolR) & (eT <= tolT));
+}
+
+// For one neighbour of the A minutia, adds 1 to hits[j] for every B minutia j in
+// [first, last] whose slots in the three sectors around it hold a neighbour within the
+// tolerances. A sector of the full comparison needs such a slot, so a B minutia with
+// fewer than two hits can never become a candidate.
+__attribute__((target_clones("avx2", "default")))
+void CountSectorHits(const SlotColumns& b, const std::int32_t* sectors, const ReferenceNeighbour& r,
+                     std::int32_t first, std::int32_t last, std::uint8_t* hits) noexcept {
+  const std::int16_t* d0 = b.Distance[sectors[0]];
+  const std::int16_t* d1 = b.Distance[sectors[1]];
+  const std::int16_t* d2 = b.Distance[sectors[2]];
+  const std::int16_t* r0 = b.Relative[sectors[0]];
+  const std::int16_t* r1 = b.Relative[sectors[1]];
+  const std::int16_t* r2 = b.Relative[sectors[2]];
+  const std::int16_t* t0 = b.DirectionDifference[sectors[0]];
+  const std::int16_t* t1 = b.DirectionDifference[sectors[1]];
+  const std::int16_t* t2 = b.DirectionDifference[sectors[2]];
+  const auto dA = static_cast<std::int16_t>(std::min(r.Distance, 0x3FFF));
+  const auto rA = static_cast<std::int16_t>(r.Relative);
+  const auto tA = static_cast<std::int16_t>(r.DirDiff);
+  const auto tolD = static_cast<std::int16_t>(r.Tol.Distance);
+  const auto tolR = static_cast<std::int16_t>(r.Tol.Angle);
+  const auto tolT = static_cast<std::int16_t>(r.Tol.Direction);
+  for (std::int32_t j = first; j <= last; ++j) {
+    const std::int16_t any = SlotAgrees(d0[j], r0[j], t0[j], dA, rA, tA, tolD, tolR, tolT) |
+                             SlotAgrees(d1[j], r1[j], t1[j], dA, rA, tA, tolD, tolR, tolT) |
+                             SlotAgrees(d2[j], r2[j], t2[j], dA, rA, tA, tolD, tolR, tolT);
+    hits[j] = static_cast<std::uint8_t>(hits[j] + any);
+  }
+}
+
 // Removes the best entry of a sector; the others move up.
 void RemoveBest(SectorEntry (&list)[3]) noexcept {
   list[0] = list[1];
@@ -146,8 +192,10 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
   const std::int32_t top = 2 * hwB - 1;
   const std::int32_t* index = b.XIndex.data();
 
+  const MatcherTables& tables = MatchTables();
   SectorMatch match;
   ReferenceNeighbour ref[kSectors];
+  std::uint8_t hits[kMaxMatchMinutiae];
   for (std::int32_t i = 0; i < nA; ++i) {
     const MinutiaWorkRecord& ra = a.Records[i];
     sets[i].Count = 0;
@@ -172,7 +220,16 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
     if (first > last) continue;
 
     DescribeNeighbours(ra, i, nA, ref);
+    std::int32_t present = 0;
+    for (const ReferenceNeighbour& r : ref) present += r.Present ? 1 : 0;
+    if (present < 2) continue;  // a candidate needs two matching sectors
+    // Only B minutiae with agreeing neighbours in two sectors or more go to the full
+    // comparison.
+    std::fill(hits + first, hits + last + 1, std::uint8_t{0});
+    for (std::int32_t k = 0; k < kSectors; ++k)
+      if (ref[k].Present) CountSectorHits(b.Columns, &tables.SectorWrap[k], ref[k], first, last, hits);
     for (std::int32_t j = first; j <= last; ++j) {
+      if (hits[j] < 2) continue;
       const MinutiaWorkRecord& rb = b.Records[j];
       if (std::abs(rb.Y - ra.Y) > ry) continue;
       CompareWithReference(match, ref, j, rb, nB);

@@ -25,17 +25,22 @@ void RemovePair(CandidateSet& set, std::int32_t place) noexcept {
   set.Count -= 1;
 }
 
-// The A side of a pair geometry: (p, q) in p's frame.
-struct PairView {
-  std::int32_t Distance;
-  std::int32_t Relative;
-  std::int32_t DirDiff;
-};
 PairView ViewPair(const MinutiaWorkRecord* records, std::int32_t p, std::int32_t q) noexcept {
   const MinutiaWorkRecord& rp = records[p];
   const MinutiaWorkRecord& rq = records[q];
   const Polar polar = ToPolar(rp.X - rq.X, rp.Y - rq.Y, rp.Direction);
   return {polar.Distance, polar.Direction, WrapDirection(rp.Direction - rq.Direction)};
+}
+
+PairView CachedViewPair(const MinutiaWorkRecord* records, std::int32_t p, std::int32_t q,
+                        PairViewCache* cache) noexcept {
+  if (cache == nullptr) return ViewPair(records, p, q);
+  const std::size_t k = static_cast<std::size_t>(p) * kMaxMatchMinutiae + static_cast<std::size_t>(q);
+  if (cache->Stamp[k] != cache->Generation) {
+    cache->View[k] = ViewPair(records, p, q);
+    cache->Stamp[k] = cache->Generation;
+  }
+  return cache->View[k];
 }
 
 PairGeometry CompareViews(const PairView& a, const PairView& b, const Tolerances& tol) noexcept {
@@ -114,7 +119,7 @@ PairGeometry ComparePairGeometry(const MinutiaWorkRecord* recordsA, std::int32_t
 }
 
 bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
-                      CandidateSet* sets, AnchorPair* anchor) noexcept {
+                      CandidateSet* sets, AnchorPair* anchor, PairViewCache* cacheB) noexcept {
   const MatcherParameters& params = MatchParams();
   for (std::int32_t i = 0; i < nA; ++i)
     for (std::int32_t c = 0; c < sets[i].Count; ++c) {
@@ -145,8 +150,9 @@ bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const 
         for (std::int32_t c2 = 0; c2 < sets[m].Count; ++c2) {
           const CandidatePair& other = sets[m].Pairs[c2];
           if (other.Score < params.MinCandidateScore || other.OtherIndex == j) continue;
-          const PairGeometry g = CompareViews(viewA, ViewPair(recordsB, j, other.OtherIndex), tol);
-          bestM = std::max(bestM, g.Score);
+          const PairView viewB = CachedViewPair(recordsB, j, other.OtherIndex, cacheB);
+          if (std::abs(viewA.Distance - viewB.Distance) > tol.Distance) continue;  // the cheap test first
+          bestM = std::max(bestM, CompareViews(viewA, viewB, tol).Score);
         }
         if (bestM > 0) {
           count[c] += 1;

@@ -25,9 +25,9 @@ PairGeometry ComparePairGeometry(const MinutiaWorkRecord* recordsA, std::int32_t
                                  const MinutiaWorkRecord* recordsB, std::int32_t pB, std::int32_t qB) noexcept;
 
 // Support of every candidate; returns false (anchor unchanged) when no candidate has
-// positive support.
+// positive support. `cacheB`, when given, must have been reset for this match.
 bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
-                      CandidateSet* sets, AnchorPair* anchor) noexcept;
+                      CandidateSet* sets, AnchorPair* anchor, PairViewCache* cacheB = nullptr) noexcept;
 void SwapScoreFields(std::int32_t nA, CandidateSet* sets) noexcept;
 void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::int32_t nA,
                     const MinutiaWorkRecord* recordsB, const AnchorPair& anchor, AnchorPenalty* penalty) noexcept;

@@ -50,12 +50,24 @@ struct MatchTemplateHeader {
   std::uint8_t Limit = 0;
 };
 
+// The neighbour slots of a template by sector, one column per sector over the
+// minutiae, so that one neighbour of an A minutia can be compared with the matching
+// slots of every B minutia in a single pass. An empty slot has a distance no
+// tolerance reaches.
+struct SlotColumns {
+  static constexpr std::int16_t kEmptyDistance = 0x7000;
+  std::int16_t Distance[kSectors][kMaxMatchMinutiae];
+  std::int16_t Relative[kSectors][kMaxMatchMinutiae];
+  std::int16_t DirectionDifference[kSectors][kMaxMatchMinutiae];
+};
+
 // One template unpacked for matching: header, work records with their neighbours, and
 // the x index (entry p holds the largest index whose x is at least p - half width).
 // It can be prepared once and matched many times, in either role.
 struct PreparedTemplate {
   MatchTemplateHeader Header;
   MinutiaWorkRecord Records[kMaxMatchMinutiae];
+  SlotColumns Columns;
   std::vector<std::int32_t> XIndex;  // 2 x half width entries
   std::int32_t Count() const noexcept { return Header.Count; }
 };
@@ -90,6 +102,29 @@ struct AnchorPair {
 struct AnchorPenalty {
   std::int32_t CheckedCount = 0;
   std::int32_t ErrorSum = 0;
+};
+
+// The polar view of a pair (p, q) of one template in p's frame: scaled distance,
+// direction of the line relative to p, and p's direction minus q's.
+struct PairView {
+  std::int32_t Distance;
+  std::int32_t Relative;
+  std::int32_t DirDiff;
+};
+
+// Views of pairs of B minutiae computed once per match: the anchor search asks for the
+// same pairs many times. Entries are valid when their stamp equals the generation.
+struct PairViewCache {
+  std::uint32_t Generation = 0;
+  std::uint32_t Stamp[kMaxMatchMinutiae * kMaxMatchMinutiae] = {};
+  PairView View[kMaxMatchMinutiae * kMaxMatchMinutiae];
+  // Forgets every entry (called once per match).
+  void Reset() noexcept {
+    if (++Generation == 0) {
+      for (std::uint32_t& s : Stamp) s = 0;
+      Generation = 1;
+    }
+  }
 };
 
 // Direction difference wrapped into -64..64.

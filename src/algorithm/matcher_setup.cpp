@@ -115,6 +115,19 @@ void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* r
   }
 }
 
+void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColumns& columns) noexcept {
+  for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      const NeighbourSlot& slot = records[i].Slots[s];
+      const bool present = slot.Index < n && slot.Index != i;
+      columns.Distance[s][i] = present ? static_cast<std::int16_t>(std::min<std::uint32_t>(slot.Distance, 0x3FFF))
+                                       : SlotColumns::kEmptyDistance;
+      columns.Relative[s][i] = slot.RelativeDirection;
+      columns.DirectionDifference[s][i] = static_cast<std::int16_t>(slot.DirectionDifference);
+    }
+  }
+}
+
 std::int32_t PrepareMatchTemplate(const std::uint8_t* templ, std::size_t size, PreparedTemplate& out) {
   if (InitMatcher() != 0) {
     out.Header.Count = 0;
@@ -128,6 +141,7 @@ std::int32_t PrepareMatchTemplate(const std::uint8_t* templ, std::size_t size, P
   out.XIndex.resize(2 * static_cast<std::size_t>(out.Header.HalfWidth));
   BuildXIndex(out.Header, out.Records, out.XIndex.data());
   BuildNeighbourhoods(out.Header, out.Records, out.XIndex.data());
+  BuildSlotColumns(out.Header.Count, out.Records, out.Columns);
   return kUnpackOk;
 }
 

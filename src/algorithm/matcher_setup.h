@@ -33,6 +33,9 @@ void BuildXIndex(const MatchTemplateHeader& header, const MinutiaWorkRecord* rec
 void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* records,
                          const std::int32_t* index) noexcept;
 
+// Copies the slots into their per-sector columns.
+void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColumns& columns) noexcept;
+
 // Set-up, unpack, x index and neighbours in one step. Returns UnpackMatchTemplate's
 // code, or 1 when the matcher's set-up fails.
 std::int32_t PrepareMatchTemplate(const std::uint8_t* templ, std::size_t size, PreparedTemplate& out);
