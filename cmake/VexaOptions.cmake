@@ -27,6 +27,11 @@ endfunction()
 
 # Fuzz builds instrument every library for coverage and check memory on every access.
 if(VEXA_BUILD_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # vptr and function checks need the C++ sanitizer runtime, which C programs do not link.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr,function -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # clang links no sanitizer runtime into shared libraries and plug-ins; give them the shared one so
+  # that libraries linked with --no-undefined still link.
+  set(vexa_is_library "$<OR:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>>")
+  add_link_options("$<${vexa_is_library}:-shared-libsan>")
 endif()
