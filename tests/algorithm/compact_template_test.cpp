@@ -149,6 +149,7 @@ TEST(ScaleTemplateResolution, MatchesTheReferenceReadings) {
 TEST(ScaleTemplateResolution, Refusals) {
   VEXA_REQUIRE_SHARED("reference/templates/index.json");
   const Bytes t3 = ReferenceTemplateFile("t3.tmpl");  // carries a reference point
+  const Bytes t62 = ReferenceTemplateFile("t62_60.tmpl");  // minutiae 56..59 in the header bytes
   const Bytes zeroed = OneMinutiaTemplate(5, 300, -3);
   struct Case {
     const char* what;
@@ -157,6 +158,7 @@ TEST(ScaleTemplateResolution, Refusals) {
   };
   const Case cases[] = {
       {"reference point", t3, 500, 250},
+      {"62-minutia layout past 56", t62, 500, 250},
       {"from 0", zeroed, 0, 500},
       {"x 300 doubled beyond 511", zeroed, 250, 500},
       {"negative factor", zeroed, -500, 500},
