@@ -81,8 +81,8 @@ class SimLibrary final : public SimHost {
 };
 
 SimLibrary& Library() {
-  static SimLibrary* library = new SimLibrary;  // lives as long as the copy is loaded
-  return *library;
+  static SimLibrary library;  // lives as long as the copy is loaded
+  return library;
 }
 
 void CopyText(const std::string& text, char* buffer, std::uint32_t size) {
