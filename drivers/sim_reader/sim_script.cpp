@@ -203,18 +203,23 @@ std::optional<SimConfig> ParseScript(std::string_view text, const std::filesyste
   return config;
 }
 
-std::optional<SimConfig> ConfigFromFolder(const std::filesystem::path& folder, std::string* error) {
+SimConfig DefaultConfig() {
   SimConfig config;
-  LineParser parser(config, folder);
-  if (std::string why = parser.AddFolder(folder); !why.empty()) {
-    if (error) *error = why;
-    return std::nullopt;
-  }
   StreamEntry frame;
   frame.quality = kFolderFrameQuality;
   config.stream.push_back(frame);
   config.repeat = true;
   config.interval_ms = kFolderFrameIntervalMs;
+  return config;
+}
+
+std::optional<SimConfig> ConfigFromFolder(const std::filesystem::path& folder, std::string* error) {
+  SimConfig config = DefaultConfig();  // the same endless good frames, taken from the images
+  LineParser parser(config, folder);
+  if (std::string why = parser.AddFolder(folder); !why.empty()) {
+    if (error) *error = why;
+    return std::nullopt;
+  }
   return config;
 }
 
@@ -235,15 +240,4 @@ std::optional<SimConfig> ConfigFromPath(const std::filesystem::path& path, std::
   }
   return ParseScript(text.str(), path.parent_path(), error);
 }
-
-SimConfig DefaultConfig() {
-  SimConfig config;
-  StreamEntry frame;
-  frame.quality = kFolderFrameQuality;
-  config.stream.push_back(frame);
-  config.repeat = true;
-  config.interval_ms = kFolderFrameIntervalMs;
-  return config;
-}
-
 }  // namespace vexa::sim

@@ -37,6 +37,8 @@ class SimReaderCopy {
     char error[256] = {};
     ASSERT_EQ(configure_(script.c_str(), base.empty() ? nullptr : base.c_str(), error, sizeof error), 0u) << error;
   }
+  // Back to what VEXA_SIM_READER names (or the built-in pattern).
+  void UseEnvironment() { ASSERT_EQ(configure_(nullptr, nullptr, nullptr, 0), 0u); }
   std::string Log() const {
     std::string text(read_log_(nullptr, 0) + 1, '\0');
     read_log_(text.data(), static_cast<std::uint32_t>(text.size()));

@@ -517,5 +517,46 @@ TEST_F(DeviceManagerTest, IdentityCheckAfterTheReaderChanged) {
   EXPECT_EQ(CheckIdentity(nullptr), 0u);
 }
 
+TEST_F(DeviceManagerTest, TheSimulatedReaderServesWhatTheEnvironmentNames) {
+  const auto images = dir_ / "images";
+  std::filesystem::create_directories(images);
+  std::ofstream(images / "b.pgm", std::ios::binary) << "P5 40 30 255\n" << std::string(1200, '\x22');
+  std::ofstream(images / "a.pgm", std::ios::binary) << "P5 40 30 255\n" << std::string(1200, '\x11');
+  std::ofstream(dir_ / "reader.txt") << "size 12 8\nsensor-type 9\n";
+  Install("Plemar.dll").UseEnvironment();
+
+  {
+    test::ScopedEnv source("VEXA_SIM_READER", images.string());
+    ASSERT_EQ(device->OpenDevice(4, nullptr), 0u);
+    EXPECT_EQ(Info(4).ImageWidth, 40u);
+    ISensor* sensor = device->GetSensor();
+    std::vector<std::uint8_t> image(40 * 30);
+    auto first = [](void* context, FrameInfo* frame) -> std::uint32_t {
+      EXPECT_GE(frame->quality, 50u);
+      *static_cast<bool*>(context) = true;
+      return VEXA_FRAME_STOP;
+    };
+    bool called = false;
+    sensor->ops->SetCallback(sensor, VEXA_FRAME_CALLBACK_CAPTURE, first, &called);
+    ASSERT_EQ(sensor->ops->Capture(sensor, image.data(), 0xFFFF, nullptr, 50), 0u);
+    EXPECT_TRUE(called);
+    EXPECT_EQ(image[0], 0x11) << "images in name order";
+    ASSERT_EQ(sensor->ops->Capture(sensor, image.data(), 0xFFFF, nullptr, 50), 0u);
+    EXPECT_EQ(image[0], 0x22);
+    ASSERT_EQ(device->CloseDevice(4, nullptr), 0u);
+  }
+  {
+    test::ScopedEnv source("VEXA_SIM_READER", (dir_ / "reader.txt").string());
+    ASSERT_EQ(device->OpenDevice(4, nullptr), 0u);
+    EXPECT_EQ(Info(4).ImageWidth, 12u);
+    EXPECT_EQ(device->GetSensor()->ops->GetSensorType(device->GetSensor()), 9u);
+    ASSERT_EQ(device->CloseDevice(4, nullptr), 0u);
+  }
+  {
+    test::ScopedEnv source("VEXA_SIM_READER", (dir_ / "missing.txt").string());
+    EXPECT_EQ(device->OpenDevice(4, nullptr), VEXA_ERROR_DEVICE_OPEN);
+  }
+}
+
 }  // namespace
 }  // namespace vexa::device
