@@ -30,8 +30,9 @@ size_t Area(int32_t width, int32_t height) { return static_cast<size_t>(width) *
 
 // Truncated mean of the clipped window around every pixel of `source`, into `out`.
 void WindowMean(int32_t width, int32_t height, const uint8_t* source, int32_t radius, uint8_t* out) {
+  const ExactDivider divide((2 * radius + 1) * (2 * radius + 1));
   ForEachWindowSum(width, height, source, radius, [&](int x, int y, int32_t sum, int32_t count) {
-    out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(sum / count);
+    out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(divide(sum, count));
   });
 }
 
@@ -94,6 +95,7 @@ int32_t StretchContrast(int32_t width, int32_t height, const uint8_t* source, ui
     const int darkMean = darkCount > 0 ? static_cast<int>(darkSum / darkCount) : mean;
     const int contrast = std::clamp((128 - darkMean) / 10 + 16, 9, 32);
 
+    const ExactDivider divide(255);
     const int posW = (width + 1) / 2, posH = (height + 1) / 2;
     const CellLimits limits = NeighbourCellLimits(means, cw, ch, posW, posH);
     for (int y = 0; y < height; ++y)
@@ -106,8 +108,8 @@ int32_t StretchContrast(int32_t width, int32_t height, const uint8_t* source, ui
         const int s = source[at];
         int v = s;
         if (d - lo > 9 && hi - lo > contrast)
-          v = std::max(std::max(0, s - 128), std::min(s, (s - lo) * d / (hi - lo)));
-        destination[at] = static_cast<uint8_t>(std::min(kMaxGrey, v * kMaxGrey / d));
+          v = std::max(std::max(0, s - 128), std::min(s, divide.Truncated((s - lo) * d, hi - lo)));
+        destination[at] = static_cast<uint8_t>(std::min(kMaxGrey, divide(v * kMaxGrey, d)));
       }
   } catch (const std::bad_alloc&) {
     return -1;
@@ -180,6 +182,7 @@ void NormaliseLocalContrast(int32_t width, uint8_t* out, const uint8_t* image, c
   Buffer deviation(area);
   for (size_t i = 0; i < area; ++i) deviation[i] = static_cast<uint8_t>(std::abs(image[i] - out[i]));
   BoxMean(width, height, deviation.data(), kMeanRadius);
+  const ExactDivider divide(255);
   for (size_t i = 0; i < area; ++i) {
     if (mask[i] != kForeground) {
       out[i] = kNormalisedHigh;
@@ -190,7 +193,7 @@ void NormaliseLocalContrast(int32_t width, uint8_t* out, const uint8_t* image, c
       out[i] = v > m + kFlatMargin ? kNormalisedHigh : kNormalisedLow;
       continue;
     }
-    const int t = (v - m) * kNormalisedGain / s + kNormalisedMid;
+    const int t = divide.Truncated((v - m) * kNormalisedGain, s) + kNormalisedMid;
     out[i] = static_cast<uint8_t>(std::clamp(t, kNormalisedLow, kNormalisedHigh));
   }
 }

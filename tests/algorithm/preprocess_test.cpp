@@ -118,3 +118,22 @@ TEST(PreprocessImage, RidgeAreaIsForegroundAndOutputStaysInRange) {
 
 }  // namespace
 }  // namespace vexa::algorithm
+
+#include "algorithm/window_sum.h"
+
+namespace vexa::algorithm {
+namespace {
+
+TEST(ExactDivider, MatchesIntegerDivisionOverTheRangesUsed) {
+  const ExactDivider divide(625);
+  for (int32_t count = 1; count <= 625; ++count) {
+    const int32_t maxSum = static_cast<int32_t>((int64_t{1} << 32) / count - 1);
+    for (int32_t sum : {0, 1, count - 1, count, count + 1, 255 * count, std::min(maxSum, 160000), maxSum})
+      ASSERT_EQ(divide(sum, count), sum / count) << sum << "/" << count;
+  }
+  for (int32_t count = 1; count <= 255; ++count)
+    for (int32_t n = -65535; n <= 65535; n += 7) ASSERT_EQ(divide.Truncated(n, count), n / count) << n << "/" << count;
+}
+
+}  // namespace
+}  // namespace vexa::algorithm
