@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
+#include <vector>
 
 namespace vexa::algorithm {
 namespace {
@@ -13,47 +15,75 @@ constexpr int kSkeletonBelow = 100;  // after thinning: values below are skeleto
 // background or removed earlier (O).
 struct IterationClasses {
   int i;
-  bool unmarked(std::uint8_t v) const { return v < i; }
-  bool outside(std::uint8_t v) const { return v > 200 - i; }
+  int unmarked(std::uint8_t v) const { return v < i; }
+  int outside(std::uint8_t v) const { return v > 200 - i; }
 };
 
-// One pass of an iteration. `along` steps to the pixel before / after along the pass
-// (left / right for the pass across, up / down for the pass down); `side` steps to the
-// neighbours on either side of that line. Returns the number of pixels removed.
-int ThinningPass(std::uint8_t* frame, std::ptrdiff_t width, int right, int bottom, std::ptrdiff_t along,
-                 std::ptrdiff_t side, IterationClasses c) {
-  const auto marked = static_cast<std::uint8_t>(c.i);
-  const auto removed = static_cast<std::uint8_t>(200 - c.i);
+// Per row of the working region, the columns [first, last) outside which no pixel can
+// be unmarked any more. Unmarked pixels only ever become marked or removed, so the span
+// found after the first pass of an iteration holds for the rest of the thinning.
+struct RowSpan {
+  int first;
+  int last;
+};
+
+// One pass of an iteration over rows 8 .. bottom - 1, within the row spans when given
+// (else columns 8 .. right - 1): the pass across (Across) or the pass down, which is
+// the pass across with x and y exchanged. Returns the number of pixels removed.
+template <bool Across>
+int ThinningPass(std::uint8_t* frame, std::ptrdiff_t width, int right, int bottom, const RowSpan* spans,
+                 IterationClasses c) {
+  // `along` steps to the pixel before / after along the pass (left / right across, up /
+  // down for the pass down); `side` to the neighbours on either side of that line.
+  const std::ptrdiff_t along = Across ? 1 : width;
+  const std::ptrdiff_t side = Across ? width : 1;
+  const int marked = c.i;
+  const int removed = 200 - c.i;
   int count = 0;
   for (int y = kThinningMargin; y < bottom; ++y) {
-    std::uint8_t* p = frame + y * width + kThinningMargin;
-    for (int x = kThinningMargin; x < right; ++x, ++p) {
+    const RowSpan span = spans != nullptr ? spans[y] : RowSpan{kThinningMargin, right};
+    std::uint8_t* rowStart = frame + y * width;
+    for (int x = span.first; x < span.last; ++x) {
+      std::uint8_t* p = rowStart + x;
       if (!c.unmarked(*p)) continue;
       // Named for the pass across: L / R along the pass, T / B to its sides.
-      const std::uint8_t l = p[-along], r = p[along], t = p[-side], b = p[side];
-      const std::uint8_t tl = p[-side - along], tr = p[-side + along];
-      const std::uint8_t bl = p[side - along], br = p[side + along];
-      if (c.outside(l)) {
-        const bool keep = !c.unmarked(r) ||
-                          (!c.unmarked(tr) && !c.unmarked(t) && !c.unmarked(b) && !c.unmarked(br)) ||
-                          (!c.unmarked(t) && !c.outside(tl)) || (!c.unmarked(b) && !c.outside(bl));
-        if (keep) {
-          *p = marked;
-        } else {
-          *p = removed;
-          ++count;
-        }
-      } else if (c.unmarked(l) && c.outside(r)) {
-        const bool keep = (!c.unmarked(bl) && !c.unmarked(b) && !c.unmarked(t) && !c.unmarked(tl)) ||
-                          (!c.unmarked(b) && !c.outside(br)) || (!c.unmarked(t) && !c.outside(tr));
-        if (!keep) {
-          *p = removed;
-          ++count;
-        }
+      const int uL = c.unmarked(p[-along]), oL = c.outside(p[-along]);
+      const int uR = c.unmarked(p[along]), oR = c.outside(p[along]);
+      if (!oL && !(uL && oR)) continue;  // neither a left nor a right edge: unchanged
+      const int uT = c.unmarked(p[-side]), uB = c.unmarked(p[side]);
+      const int uTL = c.unmarked(p[-side - along]), oTL = c.outside(p[-side - along]);
+      const int uTR = c.unmarked(p[-side + along]), oTR = c.outside(p[-side + along]);
+      const int uBL = c.unmarked(p[side - along]), oBL = c.outside(p[side - along]);
+      const int uBR = c.unmarked(p[side + along]), oBR = c.outside(p[side + along]);
+      // Left edge (L outside): marked when one of these holds, else removed.
+      const int keepLeft = (uR ^ 1) | ((uTR | uT | uB | uBR) ^ 1) | ((uT | oTL) ^ 1) | ((uB | oBL) ^ 1);
+      // Right edge (L unmarked, R outside): unchanged when one of these holds, else removed.
+      const int keepRight = ((uBL | uB | uT | uTL) ^ 1) | ((uB | oBR) ^ 1) | ((uT | oTR) ^ 1);
+      const int remove = (oL & (keepLeft ^ 1)) | (uL & oR & (keepRight ^ 1));
+      const int mark = oL & keepLeft;
+      if (remove) {
+        *p = static_cast<std::uint8_t>(removed);
+        ++count;
+      } else if (mark) {
+        *p = static_cast<std::uint8_t>(marked);
       }
     }
   }
   return count;
+}
+
+// Shrinks each row's span to the pixels that can still be unmarked in later passes
+// (values up to the current iteration's mark).
+void NarrowSpans(const std::uint8_t* frame, std::ptrdiff_t width, int bottom, RowSpan* spans, int iteration) {
+  for (int y = kThinningMargin; y < bottom; ++y) {
+    const std::uint8_t* row = frame + y * width;
+    RowSpan& span = spans[y];
+    int first = span.first;
+    int last = span.last;
+    while (first < last && row[first] > iteration) ++first;
+    while (last > first && row[last - 1] > iteration) --last;
+    span = {first, last};
+  }
 }
 
 bool Bit(const std::uint8_t* p) { return (*p & 1u) != 0; }
@@ -95,11 +125,20 @@ std::int32_t ThinRidges(std::int32_t paddedWidth, std::int32_t paddedHeight, std
   const int bottom = std::min(bottomBound, paddedHeight - 1);
   int iterations = 0;
   if (right > kThinningMargin && bottom > kThinningMargin) {
+    std::vector<RowSpan> spans;
+    try {
+      spans.assign(static_cast<std::size_t>(bottom), RowSpan{kThinningMargin, right});
+    } catch (const std::bad_alloc&) {
+      // Without spans the passes scan the whole region: the same result, only slower.
+    }
+    if (!spans.empty()) NarrowSpans(frame, width, bottom, spans.data(), 0);
     for (int i = 1; i <= kMaxThinningIterations; ++i) {
       iterations = i;
       const IterationClasses classes{i};
-      int removed = ThinningPass(frame, width, right, bottom, 1, width, classes);
-      removed += ThinningPass(frame, width, right, bottom, width, 1, classes);
+      const RowSpan* rowSpans = spans.empty() ? nullptr : spans.data();
+      int removed = ThinningPass<true>(frame, width, right, bottom, rowSpans, classes);
+      if (!spans.empty()) NarrowSpans(frame, width, bottom, spans.data(), i);
+      removed += ThinningPass<false>(frame, width, right, bottom, rowSpans, classes);
       if (removed == 0) break;
     }
   }

@@ -164,7 +164,7 @@ std::vector<std::uint8_t> DirectBinarize(const Maps& m) {
 
 TEST(OrientedBinarize, EqualsTheDirectFilterOnRandomMaps) {
   std::mt19937 random(7);
-  for (auto [w, h] : {std::pair{40, 40}, {64, 24}, {24, 64}, {96, 72}}) {
+  for (auto [w, h] : {std::pair{40, 40}, {64, 24}, {24, 64}, {96, 72}, {45, 37}}) {
     Maps m = UniformMaps(w, h, 0, 0, 0);
     for (auto& v : m.frame) v = static_cast<std::uint8_t>(random() & 0xFF);
     for (auto& v : m.orientation) v = static_cast<std::uint8_t>(random() % 140);
@@ -194,6 +194,24 @@ TEST(MajorityClean, KeepsPixelsWithFiveRidgeVotes) {
       if (c.pattern[i]) frame[(1 + i / 3) * 5 + 1 + i % 3] = kRidgePixel;
     ASSERT_TRUE(MajorityClean(5, 5, frame.data()));
     EXPECT_EQ(frame[12], c.centre) << c.what;
+  }
+}
+
+TEST(MajorityClean, EqualsTheDirectVoteOnRandomFrames) {
+  std::mt19937 random(5);
+  for (auto [w, h] : {std::pair{3, 3}, {5, 5}, {23, 9}, {40, 17}, {64, 8}}) {
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(w * h));
+    for (auto& v : frame) v = (random() % 3 == 0) ? static_cast<std::uint8_t>(random() & 0xFF) : (random() & 1) * 200;
+    std::vector<std::uint8_t> expected = frame;
+    for (int y = 1; y < h - 1; ++y)
+      for (int x = 1; x < w - 1; ++x) {
+        int sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) sum += frame[(y + dy) * w + x + dx];
+        expected[y * w + x] = sum < 909 ? kRidgePixel : kBackgroundPixel;
+      }
+    ASSERT_TRUE(MajorityClean(w, h, frame.data()));
+    EXPECT_EQ(frame, expected) << w << "x" << h;
   }
 }
 
