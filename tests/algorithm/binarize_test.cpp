@@ -136,6 +136,15 @@ TEST(OrientedBinarize, UniformGreyMeetsEachThresholdAsStated) {
       }
 }
 
+// Random grey frame, orientation codes below `codes` and period bytes.
+Maps RandomMaps(int width, int height, std::mt19937& random, unsigned codes) {
+  Maps m = UniformMaps(width, height, 0, 0, 0);
+  for (auto& v : m.frame) v = static_cast<std::uint8_t>(random() & 0xFF);
+  for (auto& v : m.orientation) v = static_cast<std::uint8_t>(random() % codes);
+  for (auto& v : m.periods) v = static_cast<std::uint8_t>(random() & 0xFF);
+  return m;
+}
+
 // The filter computed directly, one pixel at a time, from a copy of the grey frame.
 std::vector<std::uint8_t> DirectBinarize(const Maps& m) {
   std::vector<std::uint8_t> out = m.frame;
@@ -165,10 +174,7 @@ std::vector<std::uint8_t> DirectBinarize(const Maps& m) {
 TEST(OrientedBinarize, EqualsTheDirectFilterOnRandomMaps) {
   std::mt19937 random(7);
   for (auto [w, h] : {std::pair{40, 40}, {64, 24}, {24, 64}, {96, 72}, {45, 37}}) {
-    Maps m = UniformMaps(w, h, 0, 0, 0);
-    for (auto& v : m.frame) v = static_cast<std::uint8_t>(random() & 0xFF);
-    for (auto& v : m.orientation) v = static_cast<std::uint8_t>(random() % 140);
-    for (auto& v : m.periods) v = static_cast<std::uint8_t>(random() & 0xFF);
+    Maps m = RandomMaps(w, h, random, 140);
     const auto expected = DirectBinarize(m);
     ASSERT_TRUE(OrientedBinarize(w, h, m.frame.data(), m.orientation.data(), m.periods.data()));
     EXPECT_EQ(m.frame, expected) << w << "x" << h;
@@ -218,10 +224,7 @@ TEST(MajorityClean, EqualsTheDirectVoteOnRandomFrames) {
 TEST(BinarizeRidges, LeavesTwoValuesAndABackgroundBorder) {
   std::mt19937 random(11);
   for (auto [w, h] : {std::pair{8, 8}, {16, 16}, {17, 19}, {24, 24}, {56, 40}}) {
-    Maps m = UniformMaps(w, h, 0, 0, 0);
-    for (auto& v : m.frame) v = static_cast<std::uint8_t>(random() & 0xFF);
-    for (auto& v : m.orientation) v = static_cast<std::uint8_t>(random() % 121);
-    for (auto& v : m.periods) v = static_cast<std::uint8_t>(random() & 0xFF);
+    Maps m = RandomMaps(w, h, random, 121);
     ASSERT_TRUE(BinarizeRidges(w, h, m.frame.data(), m.orientation.data(), m.periods.data()));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {

@@ -56,6 +56,22 @@ std::vector<std::string> Read(const Picture& p, int columns, int rows) {
   return out;
 }
 
+// A drawn skeleton, an operation on it and the picture it must leave.
+struct PictureCase {
+  const char* what;
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+};
+
+template <typename Operation>
+void ExpectPictures(const std::vector<PictureCase>& cases, Operation operation) {
+  for (const auto& c : cases) {
+    Picture p = Draw(c.before, true);
+    operation(p);
+    EXPECT_EQ(Read(p, static_cast<int>(c.after[0].size()), static_cast<int>(c.after.size())), c.after) << c.what;
+  }
+}
+
 std::int32_t Thin(Picture& p) { return ThinRidges(p.width, p.height, p.pixels.data()); }
 void Label(Picture& p) { LabelSkeleton(0, p.width, p.height, 0, p.width, p.height, p.pixels.data()); }
 
@@ -135,12 +151,7 @@ TEST(ThinRidges, ToleratesTinyFramesAndNull) {
 }
 
 TEST(RemoveStaircasePixels, RemovesCornersAndTJunctionCentres) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> before;
-    std::vector<std::string> after;
-  };
-  const Case cases[] = {
+  const std::vector<PictureCase> cases = {
       {"L and T set, BR clear", {".#.", "##.", "..."}, {".1.", "1..", "..."}},
       {"L and B set, TR clear", {"...", "##.", ".#."}, {"...", "1..", ".1."}},
       {"R and B set, TL clear", {"...", ".##", ".#."}, {"...", "..1", ".1."}},
@@ -151,31 +162,18 @@ TEST(RemoveStaircasePixels, RemovesCornersAndTJunctionCentres) {
        {".....", "#.#..", ".###.", ".#.#.", "....."},
        {".....", "1.1..", ".1.1.", ".1.1.", "....."}},
   };
-  for (const auto& c : cases) {
-    Picture p = Draw(c.before, true);
-    RemoveStaircasePixels(p.width, p.height, p.pixels.data());
-    EXPECT_EQ(Read(p, static_cast<int>(c.after[0].size()), static_cast<int>(c.after.size())), c.after) << c.what;
-  }
+  ExpectPictures(cases, [](Picture& p) { RemoveStaircasePixels(p.width, p.height, p.pixels.data()); });
 }
 
 TEST(LabelSkeleton, LabelsByTransitions) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> skeleton;
-    std::vector<std::string> labels;
-  };
-  const Case cases[] = {
+  const std::vector<PictureCase> cases = {
       {"isolated pixel", {".....", "..#..", "....."}, {".....", ".....", "....."}},
       {"line of five", {"#####"}, {"31113"}},
       {"Y shape", {"#...#", ".#.#.", "..#..", "..#..", "..#.."},
        {"3...3", ".1.1.", "..5..", "..1..", "..3.."}},
       {"X crossing", {"#.#", ".#.", "#.#"}, {"3.3", ".9.", "3.3"}},
   };
-  for (const auto& c : cases) {
-    Picture p = Draw(c.skeleton, true);
-    Label(p);
-    EXPECT_EQ(Read(p, static_cast<int>(c.labels[0].size()), static_cast<int>(c.labels.size())), c.labels) << c.what;
-  }
+  ExpectPictures(cases, Label);
 }
 
 TEST(LabelSkeleton, PlusCentreRemovalLeavesArmsTouchingDiagonally) {
