@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #include "algorithm/matcher_setup.h"
 
@@ -70,49 +72,50 @@ void CompareWithReference(SectorMatch& match, const ReferenceNeighbour ref[kSect
   }
 }
 
-// Whether a B slot (distance d, relative direction rel, direction difference t) lies
-// within the tolerances of an A neighbour. All values fit 16 bits, which lets the
-// column pass below run eight or sixteen slots at a time.
-inline std::int16_t SlotAgrees(std::int16_t d, std::int16_t rel, std::int16_t t, std::int16_t dA, std::int16_t rA,
-                               std::int16_t tA, std::int16_t tolD, std::int16_t tolR, std::int16_t tolT) noexcept {
-  std::int16_t eD = static_cast<std::int16_t>(d - dA);
-  eD = eD < 0 ? static_cast<std::int16_t>(-eD) : eD;
-  std::int16_t eR = static_cast<std::int16_t>(rel - rA);
-  eR = eR < 0 ? static_cast<std::int16_t>(-eR) : eR;
-  eR = eR <= kHalfTurn ? eR : static_cast<std::int16_t>(kDirections - eR);
-  std::int16_t eT = static_cast<std::int16_t>(t - tA);
-  eT = eT < 0 ? static_cast<std::int16_t>(-eT) : eT;
-  eT = eT <= kHalfTurn ? eT : static_cast<std::int16_t>(kDirections - eT);
-  return static_cast<std::int16_t>((eD <= tolD) & (eR <= tolR) & (eT <= tolT));
-}
+// Sixteen slots of one column at a time.
+using SlotLanes = std::int16_t __attribute__((vector_size(32)));
+constexpr std::int32_t kLanes = 16;
 
-// For one neighbour of the A minutia, adds 1 to hits[j] for every B minutia j in
-// [first, last] whose slots in the three sectors around it hold a neighbour within the
-// tolerances. A sector of the full comparison needs such a slot, so a B minutia with
-// fewer than two hits can never become a candidate.
+// Adds 1 to hits[j] for every B minutia j whose slots in the three sectors around one
+// neighbour of the A minutia hold a neighbour within that neighbour's tolerances. A
+// sector of the full comparison needs such a slot, so a B minutia with fewer than two
+// hits can never become a candidate. Runs over whole groups of sixteen columns entries
+// (the columns are padded with empty slots), covering at least [first, last].
 __attribute__((target_clones("avx2", "default")))
 void CountSectorHits(const SlotColumns& b, const std::int32_t* sectors, const ReferenceNeighbour& r,
-                     std::int32_t first, std::int32_t last, std::uint8_t* hits) noexcept {
-  const std::int16_t* d0 = b.Distance[sectors[0]];
-  const std::int16_t* d1 = b.Distance[sectors[1]];
-  const std::int16_t* d2 = b.Distance[sectors[2]];
-  const std::int16_t* r0 = b.Relative[sectors[0]];
-  const std::int16_t* r1 = b.Relative[sectors[1]];
-  const std::int16_t* r2 = b.Relative[sectors[2]];
-  const std::int16_t* t0 = b.DirectionDifference[sectors[0]];
-  const std::int16_t* t1 = b.DirectionDifference[sectors[1]];
-  const std::int16_t* t2 = b.DirectionDifference[sectors[2]];
-  const auto dA = static_cast<std::int16_t>(std::min(r.Distance, 0x3FFF));
-  const auto rA = static_cast<std::int16_t>(r.Relative);
-  const auto tA = static_cast<std::int16_t>(r.DirDiff);
-  const auto tolD = static_cast<std::int16_t>(r.Tol.Distance);
-  const auto tolR = static_cast<std::int16_t>(r.Tol.Angle);
-  const auto tolT = static_cast<std::int16_t>(r.Tol.Direction);
-  for (std::int32_t j = first; j <= last; ++j) {
-    const std::int16_t any = SlotAgrees(d0[j], r0[j], t0[j], dA, rA, tA, tolD, tolR, tolT) |
-                             SlotAgrees(d1[j], r1[j], t1[j], dA, rA, tA, tolD, tolR, tolT) |
-                             SlotAgrees(d2[j], r2[j], t2[j], dA, rA, tA, tolD, tolR, tolT);
-    hits[j] = static_cast<std::uint8_t>(hits[j] + any);
+                     std::int32_t first, std::int32_t last, std::int16_t* hits) noexcept {
+  const std::int16_t dA = static_cast<std::int16_t>(std::min(r.Distance, 0x3FFF));
+  const std::int16_t rA = static_cast<std::int16_t>(r.Relative);
+  const std::int16_t tA = static_cast<std::int16_t>(r.DirDiff);
+  const std::int16_t tolD = static_cast<std::int16_t>(r.Tol.Distance);
+  const std::int16_t tolR = static_cast<std::int16_t>(r.Tol.Angle);
+  const std::int16_t tolT = static_cast<std::int16_t>(r.Tol.Direction);
+  for (std::int32_t j = first - first % kLanes; j <= last; j += kLanes) {
+    // (Helpers returning vectors would change the calling convention between the
+    // clones, so everything stays in this body.)
+    SlotLanes any = {};
+    for (std::int32_t step = 0; step < 3; ++step) {
+      const std::int32_t s = sectors[step];
+      SlotLanes d, rel, t;
+      std::memcpy(&d, b.Distance[s] + j, sizeof d);
+      std::memcpy(&rel, b.Relative[s] + j, sizeof rel);
+      std::memcpy(&t, b.DirectionDifference[s] + j, sizeof t);
+      SlotLanes eD = d - dA;
+      eD = eD < 0 ? -eD : eD;
+      // Wrapped direction errors: min(|e|, 128 - |e|) for |e| <= 128.
+      SlotLanes eR = rel - rA;
+      eR = eR < 0 ? -eR : eR;
+      eR = eR <= kHalfTurn ? eR : kDirections - eR;
+      SlotLanes eT = t - tA;
+      eT = eT < 0 ? -eT : eT;
+      eT = eT <= kHalfTurn ? eT : kDirections - eT;
+      any |= (eD <= tolD) & (eR <= tolR) & (eT <= tolT);
+    }
+    // Comparisons give -1 for true.
+    SlotLanes counts;
+    std::memcpy(&counts, hits + j, sizeof counts);
+    counts -= any;
+    std::memcpy(hits + j, &counts, sizeof counts);
   }
 }
 
@@ -195,7 +198,7 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
   const MatcherTables& tables = MatchTables();
   SectorMatch match;
   ReferenceNeighbour ref[kSectors];
-  std::uint8_t hits[kMaxMatchMinutiae];
+  std::int16_t hits[kMaxMatchMinutiae];
   for (std::int32_t i = 0; i < nA; ++i) {
     const MinutiaWorkRecord& ra = a.Records[i];
     sets[i].Count = 0;
@@ -225,7 +228,7 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
     if (present < 2) continue;  // a candidate needs two matching sectors
     // Only B minutiae with agreeing neighbours in two sectors or more go to the full
     // comparison.
-    std::fill(hits + first, hits + last + 1, std::uint8_t{0});
+    std::fill(std::begin(hits), std::end(hits), std::int16_t{0});
     for (std::int32_t k = 0; k < kSectors; ++k)
       if (ref[k].Present) CountSectorHits(b.Columns, &tables.SectorWrap[k], ref[k], first, last, hits);
     for (std::int32_t j = first; j <= last; ++j) {

@@ -127,15 +127,22 @@ bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const 
       sets[i].Pairs[c].AgreeingPairs = 0;
     }
 
+  // The minutiae with candidates, in order: usually a small part of the template.
+  std::uint8_t active[kMaxMatchMinutiae];
+  std::int32_t nActive = 0;
+  for (std::int32_t i = 0; i < nA; ++i)
+    if (sets[i].Count > 0) active[nActive++] = static_cast<std::uint8_t>(i);
+
   std::int32_t best = 0;
   bool found = false;
-  for (std::int32_t i = 0; i < nA; ++i) {
+  for (std::int32_t ai = 0; ai < nActive; ++ai) {
+    const std::int32_t i = active[ai];
     CandidateSet& set = sets[i];
-    if (set.Count == 0) continue;
     std::int32_t count[kMaxCandidates] = {};
     std::int32_t total[kMaxCandidates] = {};
-    for (std::int32_t m = 0; m < nA; ++m) {
-      if (m == i || sets[m].Count == 0) continue;
+    for (std::int32_t am = 0; am < nActive; ++am) {
+      const std::int32_t m = active[am];
+      if (m == i) continue;
       if (std::abs(recordsA[i].X - recordsA[m].X) > params.MaxPairOffset ||
           std::abs(recordsA[i].Y - recordsA[m].Y) > params.MaxPairOffset)
         continue;

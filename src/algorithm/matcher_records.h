@@ -53,7 +53,7 @@ struct MatchTemplateHeader {
 // The neighbour slots of a template by sector, one column per sector over the
 // minutiae, so that one neighbour of an A minutia can be compared with the matching
 // slots of every B minutia in a single pass. An empty slot has a distance no
-// tolerance reaches.
+// tolerance reaches; the columns are padded with empty slots up to their full length.
 struct SlotColumns {
   static constexpr std::int16_t kEmptyDistance = 0x7000;
   std::int16_t Distance[kSectors][kMaxMatchMinutiae];

@@ -30,13 +30,6 @@ void SetSlot(NeighbourSlot& slot, std::int32_t index, std::int32_t relative, std
 
 }  // namespace
 
-ScaledVector ScaleVector(std::int32_t a, std::int32_t b) noexcept {
-  const MatcherTables& t = MatchTables();
-  if (a < kPolarTableSide && b < kPolarTableSide) return {t.Hypot[a][b], t.Atan[a][b]};
-  const std::int32_t k = std::max(a / kPolarTableSide + 1, b / kPolarTableSide + 1);
-  return {t.Hypot[a / k][b / k] * k, t.Atan[a / k][b / k]};
-}
-
 std::int32_t UnpackMatchTemplate(const std::uint8_t* templ, std::size_t size, MatchTemplateHeader* header,
                                  MinutiaWorkRecord* records) noexcept {
   if (templ == nullptr || header == nullptr || records == nullptr || size < kHeaderBytes) return kUnpackMalformed;
@@ -116,14 +109,14 @@ void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* r
 }
 
 void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColumns& columns) noexcept {
-  for (std::int32_t i = 0; i < n; ++i) {
-    for (std::int32_t s = 0; s < kSectors; ++s) {
-      const NeighbourSlot& slot = records[i].Slots[s];
-      const bool present = slot.Index < n && slot.Index != i;
-      columns.Distance[s][i] = present ? static_cast<std::int16_t>(std::min<std::uint32_t>(slot.Distance, 0x3FFF))
+  for (std::int32_t s = 0; s < kSectors; ++s) {
+    for (std::int32_t i = 0; i < kMaxMatchMinutiae; ++i) {
+      const NeighbourSlot* slot = i < n ? &records[i].Slots[s] : nullptr;
+      const bool present = slot != nullptr && slot->Index < n && slot->Index != i;
+      columns.Distance[s][i] = present ? static_cast<std::int16_t>(std::min<std::uint32_t>(slot->Distance, 0x3FFF))
                                        : SlotColumns::kEmptyDistance;
-      columns.Relative[s][i] = slot.RelativeDirection;
-      columns.DirectionDifference[s][i] = static_cast<std::int16_t>(slot.DirectionDifference);
+      columns.Relative[s][i] = present ? slot->RelativeDirection : 0;
+      columns.DirectionDifference[s][i] = present ? static_cast<std::int16_t>(slot->DirectionDifference) : 0;
     }
   }
 }

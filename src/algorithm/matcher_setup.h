@@ -55,7 +55,18 @@ struct ScaledVector {
   std::int32_t Distance;
   std::int32_t Atan;  // 0..32, first quadrant
 };
-ScaledVector ScaleVector(std::int32_t a, std::int32_t b) noexcept;
+inline ScaledVector ScaleVector(std::int32_t a, std::int32_t b) noexcept {
+  const MatcherTables& t = MatchTables();
+  if (a < kPolarTableSide && b < kPolarTableSide) {
+    const PolarEntry e = t.Polar[a][b];
+    return {e.Distance, e.Atan};
+  }
+  const std::int32_t ka = a / kPolarTableSide + 1;
+  const std::int32_t kb = b / kPolarTableSide + 1;
+  const std::int32_t k = ka > kb ? ka : kb;
+  const PolarEntry e = t.Polar[a / k][b / k];
+  return {e.Distance * k, e.Atan};
+}
 
 // Direction (0..128) of (dx, dy) in 1/128 turns, from the first-quadrant table entry.
 inline std::int32_t FullDirection(std::int32_t atan, std::int32_t dx, std::int32_t dy) noexcept {

@@ -12,13 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct MatcherState {
-  MatcherParameters params;
-  MatcherTables tables;
-};
-
-// Filled under the mutex by the first successful InitMatcher, read-only afterwards.
-MatcherState g_state;
 std::atomic<bool> g_initialised{false};
 std::mutex g_init_mutex;
 
@@ -26,6 +19,12 @@ constexpr std::int32_t kDirectionToleranceValues[15] = {7, 7, 7, 7, 7, 8, 8, 8, 
 constexpr std::int32_t kAngleScoreValues[14] = {10, 9, 7, 5, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1};
 
 }  // namespace
+
+namespace detail {
+// Filled under the mutex by the first successful InitMatcher, read-only afterwards.
+MatcherParameters g_matcher_parameters;
+MatcherTables g_matcher_tables;
+}  // namespace detail
 
 void SetMatcherDefaults(MatcherParameters& params) noexcept { params = MatcherParameters{}; }
 
@@ -37,6 +36,7 @@ void InitMatchTrigTables(MatcherTables& t) noexcept {
     for (std::int32_t b = 0; b < kPolarTableSide; ++b) {
       t.Hypot[a][b] = shared.HypotTable[a][b];
       t.Atan[a][b] = shared.AtanTable[a][b];
+      t.Polar[a][b] = {t.Hypot[a][b], t.Atan[a][b]};
     }
   }
   for (std::int32_t k = 0; k < kDirections; ++k) {
@@ -82,29 +82,20 @@ bool AtanDiagonalIsEighthTurn(const MatcherTables& t) noexcept {
   return true;
 }
 
-Tolerances TolerancesAt(std::uint32_t distance) noexcept {
-  const MatcherTables& t = MatchTables();
-  const std::uint32_t d = std::min<std::uint32_t>(distance, kMaxToleranceDistance);
-  return {std::min(t.DistanceTolerance[d], 20), std::clamp(t.AngleTolerance[d], 3, 9),
-          t.DirectionTolerance[std::min<std::uint32_t>(distance / 10, 14)]};
-}
-
 std::int32_t InitMatcher() noexcept {
   if (g_initialised.load(std::memory_order_acquire)) return 0;
   std::lock_guard<std::mutex> lock(g_init_mutex);
   if (g_initialised.load(std::memory_order_relaxed)) return 0;
-  SetMatcherDefaults(g_state.params);
-  InitMatchTrigTables(g_state.tables);
-  InitToleranceTables(g_state.tables);
-  InitSectorWrapTable(g_state.tables);
-  if (!AtanDiagonalIsEighthTurn(g_state.tables)) return 1;
+  SetMatcherDefaults(detail::g_matcher_parameters);
+  InitMatchTrigTables(detail::g_matcher_tables);
+  InitToleranceTables(detail::g_matcher_tables);
+  InitSectorWrapTable(detail::g_matcher_tables);
+  if (!AtanDiagonalIsEighthTurn(detail::g_matcher_tables)) return 1;
   g_initialised.store(true, std::memory_order_release);
   return 0;
 }
 
 bool MatcherInitialised() noexcept { return g_initialised.load(std::memory_order_acquire); }
 
-const MatcherParameters& MatchParams() noexcept { return g_state.params; }
-const MatcherTables& MatchTables() noexcept { return g_state.tables; }
 
 }  // namespace vexa::algorithm

@@ -36,9 +36,17 @@ inline constexpr std::int32_t kPolarTableSide = 150;
 // Distances at or beyond this index read the last real tolerance entry.
 inline constexpr std::int32_t kMaxToleranceDistance = 724;
 
+// Distance and first-quadrant direction of one vector, side by side so that the
+// matcher's polar form reads one entry.
+struct PolarEntry {
+  std::uint8_t Distance;
+  std::uint8_t Atan;
+};
+
 struct MatcherTables {
   std::uint8_t Hypot[kPolarTableSide][kPolarTableSide];  // [|dx|][|dy|]
   std::uint8_t Atan[kPolarTableSide][kPolarTableSide];   // [|dx|][|dy|], 0..32
+  PolarEntry Polar[kPolarTableSide][kPolarTableSide];    // the two above together
   std::int32_t MatchSin[kDirections];
   std::int32_t MatchCos[kDirections];
   std::int32_t DistanceTolerance[kMaxToleranceDistance + 2];  // entry 725 is 0
@@ -49,23 +57,34 @@ struct MatcherTables {
   std::int32_t SectorWrap[15];
 };
 
-// The tolerances of a comparison at neighbour distance d.
-struct Tolerances {
-  std::int32_t Distance;
-  std::int32_t Angle;
-  std::int32_t Direction;
-};
-Tolerances TolerancesAt(std::uint32_t distance) noexcept;
-
 // Runs the once-only set-up: 0, or 1 when the table self-test fails (the next call then
 // tries again). Safe to call from many threads; after the first success it only reads
 // an atomic flag.
 std::int32_t InitMatcher() noexcept;
 bool MatcherInitialised() noexcept;
 
+namespace detail {
+extern MatcherParameters g_matcher_parameters;
+extern MatcherTables g_matcher_tables;
+}  // namespace detail
+
 // The parameter block and the tables. Valid only after InitMatcher returned 0.
-const MatcherParameters& MatchParams() noexcept;
-const MatcherTables& MatchTables() noexcept;
+inline const MatcherParameters& MatchParams() noexcept { return detail::g_matcher_parameters; }
+inline const MatcherTables& MatchTables() noexcept { return detail::g_matcher_tables; }
+
+// The tolerances of a comparison at neighbour distance d.
+struct Tolerances {
+  std::int32_t Distance;
+  std::int32_t Angle;
+  std::int32_t Direction;
+};
+inline Tolerances TolerancesAt(std::uint32_t distance) noexcept {
+  const MatcherTables& t = MatchTables();
+  const std::uint32_t d = distance < kMaxToleranceDistance ? distance : kMaxToleranceDistance;
+  const std::int32_t dist = t.DistanceTolerance[d] < 20 ? t.DistanceTolerance[d] : 20;
+  const std::int32_t angle = t.AngleTolerance[d] < 3 ? 3 : (t.AngleTolerance[d] > 9 ? 9 : t.AngleTolerance[d]);
+  return {dist, angle, t.DirectionTolerance[distance / 10 < 14 ? distance / 10 : 14]};
+}
 
 // Table fillers, exposed for the table tests.
 void SetMatcherDefaults(MatcherParameters& params) noexcept;
