@@ -203,23 +203,41 @@ std::optional<SimConfig> ParseScript(std::string_view text, const std::filesyste
   return config;
 }
 
-SimConfig DefaultConfig() {
-  SimConfig config;
+// One touch of a finger: two good frames (a capture ends on the second), then the
+// finger is lifted for a frame, then placed again.
+void AppendTouch(SimConfig& config, const std::filesystem::path& image) {
   StreamEntry frame;
   frame.quality = kFolderFrameQuality;
+  frame.image = image;
   config.stream.push_back(frame);
+  config.stream.push_back(frame);
+  StreamEntry lift, empty, place;
+  lift.kind = StreamEntry::Kind::kLift;
+  place.kind = StreamEntry::Kind::kPlace;
+  config.stream.push_back(lift);
+  config.stream.push_back(empty);  // quality 0: nothing on the platen
+  config.stream.push_back(place);
+}
+
+SimConfig DefaultConfig() {
+  SimConfig config;
+  AppendTouch(config, {});
   config.repeat = true;
   config.interval_ms = kFolderFrameIntervalMs;
   return config;
 }
 
 std::optional<SimConfig> ConfigFromFolder(const std::filesystem::path& folder, std::string* error) {
-  SimConfig config = DefaultConfig();  // the same endless good frames, taken from the images
-  LineParser parser(config, folder);
+  SimConfig listing;
+  LineParser parser(listing, folder);
   if (std::string why = parser.AddFolder(folder); !why.empty()) {
     if (error) *error = why;
     return std::nullopt;
   }
+  SimConfig config;
+  for (const auto& image : listing.images) AppendTouch(config, image);
+  config.repeat = true;
+  config.interval_ms = kFolderFrameIntervalMs;
   return config;
 }
 

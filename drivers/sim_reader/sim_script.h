@@ -64,13 +64,15 @@ constexpr std::uint32_t kFolderFrameIntervalMs = 50;
 std::optional<SimConfig> ParseScript(std::string_view text, const std::filesystem::path& base_folder,
                                      std::string* error = nullptr);
 
-// A configuration serving the folder's images in name order, repeating.
+// A configuration serving the folder's images in name order, repeating: each image as
+// one touch of a finger (two good frames, a lifted frame, the finger placed again).
 std::optional<SimConfig> ConfigFromFolder(const std::filesystem::path& folder, std::string* error = nullptr);
 
 // The value of VEXA_SIM_READER: a folder of images or a script file.
 std::optional<SimConfig> ConfigFromPath(const std::filesystem::path& path, std::string* error = nullptr);
 
-// A reader with a synthetic pattern, repeating: what serves when nothing is configured.
+// A reader with a synthetic pattern, touched and lifted like a folder's images: what
+// serves when nothing is configured.
 SimConfig DefaultConfig();
 
 }  // namespace vexa::sim

@@ -1,5 +1,6 @@
 #include "sim_sensor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -137,17 +138,20 @@ void SimSensor::FillFrame(const StreamEntry& frame, std::uint8_t* image) {
     std::memset(image, 255, bytes);
     return;
   }
-  if (!path.empty()) {
-    if (const GreyImage* grey = Image(path)) {
-      FitInto(*grey, config_.width, config_.height, image);
-      return;
-    }
+  const GreyImage* grey = path.empty() ? nullptr : Image(path);
+  if (grey) {
+    FitInto(*grey, config_.width, config_.height, image);
+  } else {
+    // A ridge-like pattern of diagonal stripes, moving a little from frame to frame.
+    ++pattern_phase_;
+    for (std::uint32_t y = 0; y < config_.height; ++y)
+      for (std::uint32_t x = 0; x < config_.width; ++x)
+        image[static_cast<std::size_t>(y) * config_.width + x] = ((x + y + pattern_phase_) / 4) % 2 ? 40 : 215;
   }
-  // A ridge-like pattern of diagonal stripes, moving a little from frame to frame.
-  ++pattern_phase_;
-  for (std::uint32_t y = 0; y < config_.height; ++y)
-    for (std::uint32_t x = 0; x < config_.width; ++x)
-      image[static_cast<std::size_t>(y) * config_.width + x] = ((x + y + pattern_phase_) / 4) % 2 ? 40 : 215;
+  // A brightness set away from the configured one lightens or darkens the frame.
+  const int shift = (static_cast<int>(brightness) - static_cast<int>(config_.brightness)) * 2;
+  if (shift != 0)
+    for (std::size_t i = 0; i < bytes; ++i) image[i] = static_cast<std::uint8_t>(std::clamp(image[i] + shift, 0, 255));
 }
 
 std::uint32_t SimSensor::CallCallback(Mode mode, FrameInfo* info, bool* had_callback) {

@@ -255,6 +255,19 @@ TEST_F(SimSensorTest, ReportsInfoAndLevels) {
   EXPECT_EQ(sensor.GetSensorType(), 5u);
 }
 
+TEST_F(SimSensorTest, BrightnessShiftsTheFrame) {
+  Script("size 4 1\nlevels 50 50 50\nframe 80\nrepeat\n");
+  ASSERT_EQ(sensor.Open(0), 0u);
+  auto stop = [](void*, FrameInfo*) -> std::uint32_t { return VEXA_FRAME_STOP; };
+  sensor.SetCallback(VEXA_FRAME_CALLBACK_CAPTURE, stop, nullptr);
+  std::uint8_t plain[4], brighter[4];
+  ASSERT_EQ(sensor.Capture(plain, 50), 0u);
+  sensor.SetLevel("SetBrightness", sensor.brightness, 60);
+  ASSERT_EQ(sensor.Capture(brighter, 50), 0u);
+  for (std::uint8_t v : plain) EXPECT_TRUE(v == 40 || v == 215) << int(v);
+  for (std::uint8_t v : brighter) EXPECT_TRUE(v == 60 || v == 235) << int(v);
+}
+
 TEST_F(SimSensorTest, FingerAndIdentityFollowTheScript) {
   Script("identity 0102030405060708\nframe 80\nlift\nidentity none\nframe 0\nplace\nidentity 1111111111111111\n"
          "frame 80\n");
@@ -303,22 +316,23 @@ TEST_F(SimSensorTest, ServesFolderImagesInNameOrder) {
   std::uint32_t words[10] = {};
   sensor.GetInfo(words);
   EXPECT_EQ(words[2], 2u);
-  std::vector<std::uint8_t> seen;
   struct Ctx {
-    std::uint8_t* image;
-    std::vector<std::uint8_t>* seen;
-  } ctx{nullptr, &seen};
-  std::uint8_t image[4] = {};
-  ctx.image = image;
+    std::uint8_t image[4] = {};
+    std::vector<std::uint8_t> seen;
+    std::vector<std::uint32_t> qualities;
+  } ctx;
   auto record = [](void* c, FrameInfo* frame) -> std::uint32_t {
     auto* ctx = static_cast<Ctx*>(c);
-    EXPECT_GE(frame->quality, kFolderFrameQuality);
-    ctx->seen->push_back(ctx->image[0]);
-    return ctx->seen->size() % 3 == 0 ? VEXA_FRAME_STOP : VEXA_FRAME_CONTINUE;
+    ctx->seen.push_back(ctx->image[0]);
+    ctx->qualities.push_back(frame->quality);
+    return ctx->seen.size() == 8 ? VEXA_FRAME_STOP : VEXA_FRAME_CONTINUE;
   };
   sensor.SetCallback(VEXA_FRAME_CALLBACK_CAPTURE, record, &ctx);
-  ASSERT_EQ(sensor.Capture(image, 50), 0u);
-  EXPECT_EQ(seen, (std::vector<std::uint8_t>{10, 11, 10}));
+  ASSERT_EQ(sensor.Capture(ctx.image, 50), 0u);
+  // Each image is one touch: two good frames, then a frame with the finger lifted.
+  EXPECT_EQ(ctx.seen, (std::vector<std::uint8_t>{10, 10, 255, 11, 11, 255, 10, 10}));
+  EXPECT_EQ(ctx.qualities, (std::vector<std::uint32_t>{80, 80, 0, 80, 80, 0, 80, 80}));
+  EXPECT_EQ(sensor.CaptureFrame(nullptr), kSimNoFinger) << "lifted after the touch";
 }
 
 TEST_F(SimSensorTest, RollEndsAfterTheReaderRolled) {

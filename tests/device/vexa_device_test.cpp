@@ -531,16 +531,20 @@ TEST_F(DeviceManagerTest, TheSimulatedReaderServesWhatTheEnvironmentNames) {
     EXPECT_EQ(Info(4).ImageWidth, 40u);
     ISensor* sensor = device->GetSensor();
     std::vector<std::uint8_t> image(40 * 30);
-    auto first = [](void* context, FrameInfo* frame) -> std::uint32_t {
-      EXPECT_GE(frame->quality, 50u);
-      *static_cast<bool*>(context) = true;
-      return VEXA_FRAME_STOP;
+    // Stops at the second good frame, as the capture rule does.
+    auto second_good = [](void* context, FrameInfo* frame) -> std::uint32_t {
+      int& good = *static_cast<int*>(context);
+      good = frame->quality >= 50 ? good + 1 : 0;
+      return good == 2 ? VEXA_FRAME_STOP : VEXA_FRAME_CONTINUE;
     };
-    bool called = false;
-    sensor->ops->SetCallback(sensor, VEXA_FRAME_CALLBACK_CAPTURE, first, &called);
+    int good = 0;
+    sensor->ops->SetCallback(sensor, VEXA_FRAME_CALLBACK_CAPTURE, second_good, &good);
     ASSERT_EQ(sensor->ops->Capture(sensor, image.data(), 0xFFFF, nullptr, 50), 0u);
-    EXPECT_TRUE(called);
     EXPECT_EQ(image[0], 0x11) << "images in name order";
+    std::uint32_t present = 1;
+    ASSERT_EQ(device->CheckFinger(&present), 0u);
+    EXPECT_EQ(present, 0u) << "the finger is lifted after each image";
+    good = 0;
     ASSERT_EQ(sensor->ops->Capture(sensor, image.data(), 0xFFFF, nullptr, 50), 0u);
     EXPECT_EQ(image[0], 0x22);
     ASSERT_EQ(device->CloseDevice(4, nullptr), 0u);
