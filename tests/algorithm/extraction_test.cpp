@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <string>
@@ -283,6 +284,56 @@ TEST(ExtractFeatures, TemplateSizeSelectsLayoutOnARealPrint) {
     EXPECT_EQ(r, 0) << c.size;
     EXPECT_EQ(out[kOffsetLimit], c.limit) << c.size;
   }
+}
+
+}  // namespace
+}  // namespace vexa::algorithm
+
+namespace vexa::algorithm {
+namespace {
+
+// A ridge of horizontal parallel ridges broken off at a planted place.
+struct PlantedBreak {
+  int ridgeRow;   // the centre row of the ridge that is broken
+  int column;     // where it stops
+  bool toRight;   // the ridge is removed to the right of the column (else to the left)
+};
+
+Bytes PrintWithBreaks(int size, double period, const std::vector<PlantedBreak>& breaks) {
+  Bytes image(static_cast<size_t>(size) * size, 255);
+  const double centre = size / 2.0, radius = 0.44 * size;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const double dx = x - centre, dy = y - centre;
+      if (dx * dx + dy * dy > radius * radius) continue;
+      int v = static_cast<int>(std::lround(127.5 - 110.0 * std::cos(2.0 * 3.14159265358979 * y / period)));
+      for (const PlantedBreak& b : breaks)
+        if (std::abs(y - b.ridgeRow) < 3 && (b.toRight ? x > b.column : x < b.column)) v = std::max(v, 235);
+      image[static_cast<size_t>(y) * size + x] = static_cast<uint8_t>(v);
+    }
+  return image;
+}
+
+TEST(ExtractFeatures, FindsPlantedRidgeBreaksAndNothingElse) {
+  const int size = 320;
+  const std::vector<PlantedBreak> breaks = {{162, 160, true}, {117, 120, false}, {207, 200, true}};
+  const auto [r, out] = Extract(PrintWithBreaks(size, 9.0, breaks), size, size);
+  ASSERT_EQ(r, 0);
+  ASSERT_EQ(out[kOffsetCount], breaks.size());
+  std::vector<bool> seen(breaks.size(), false);
+  for (size_t i = 0; i < breaks.size(); ++i) {
+    const MinutiaCandidate m = DecodeMinutia(&out[32 + 4 * i]);
+    for (size_t k = 0; k < breaks.size(); ++k) {
+      const int ex = breaks[k].column - size / 2, ey = breaks[k].ridgeRow - size / 2;
+      if (std::abs(m.X - ex) > 3 || std::abs(m.Y - ey) > 3) continue;
+      seen[k] = true;
+      // The minutia points into the gap the broken ridge leaves.
+      const int expected = breaks[k].toRight ? 0 : 64;
+      const int d = std::abs(m.Direction - expected);
+      EXPECT_LE(std::min(d, 128 - d), 4) << k;
+    }
+  }
+  for (size_t k = 0; k < breaks.size(); ++k) EXPECT_TRUE(seen[k]) << "planted break " << k;
 }
 
 }  // namespace
