@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -19,71 +20,81 @@ struct IterationClasses {
   int outside(std::uint8_t v) const { return v > 200 - i; }
 };
 
-// Per row of the working region, the columns [first, last) outside which no pixel can
-// be unmarked any more. Unmarked pixels only ever become marked or removed, so the span
-// found after the first pass of an iteration holds for the rest of the thinning.
-struct RowSpan {
-  int first;
-  int last;
-};
-
-// One pass of an iteration over rows 8 .. bottom - 1, within the row spans when given
-// (else columns 8 .. right - 1): the pass across (Across) or the pass down, which is
-// the pass across with x and y exchanged. Returns the number of pixels removed.
+// Decides one unmarked pixel in the pass across (Across) or the pass down, which is the
+// pass across with x and y exchanged: marks it, removes it, or leaves it. Returns 1
+// when it was removed.
 template <bool Across>
-int ThinningPass(std::uint8_t* frame, std::ptrdiff_t width, int right, int bottom, const RowSpan* spans,
-                 IterationClasses c) {
+int DecidePixel(std::uint8_t* p, std::ptrdiff_t width, IterationClasses c) {
   // `along` steps to the pixel before / after along the pass (left / right across, up /
   // down for the pass down); `side` to the neighbours on either side of that line.
   const std::ptrdiff_t along = Across ? 1 : width;
   const std::ptrdiff_t side = Across ? width : 1;
-  const int marked = c.i;
-  const int removed = 200 - c.i;
-  int count = 0;
-  for (int y = kThinningMargin; y < bottom; ++y) {
-    const RowSpan span = spans != nullptr ? spans[y] : RowSpan{kThinningMargin, right};
-    std::uint8_t* rowStart = frame + y * width;
-    for (int x = span.first; x < span.last; ++x) {
-      std::uint8_t* p = rowStart + x;
-      if (!c.unmarked(*p)) continue;
-      // Named for the pass across: L / R along the pass, T / B to its sides.
-      const int uL = c.unmarked(p[-along]), oL = c.outside(p[-along]);
-      const int uR = c.unmarked(p[along]), oR = c.outside(p[along]);
-      if (!oL && !(uL && oR)) continue;  // neither a left nor a right edge: unchanged
-      const int uT = c.unmarked(p[-side]), uB = c.unmarked(p[side]);
-      const int uTL = c.unmarked(p[-side - along]), oTL = c.outside(p[-side - along]);
-      const int uTR = c.unmarked(p[-side + along]), oTR = c.outside(p[-side + along]);
-      const int uBL = c.unmarked(p[side - along]), oBL = c.outside(p[side - along]);
-      const int uBR = c.unmarked(p[side + along]), oBR = c.outside(p[side + along]);
-      // Left edge (L outside): marked when one of these holds, else removed.
-      const int keepLeft = (uR ^ 1) | ((uTR | uT | uB | uBR) ^ 1) | ((uT | oTL) ^ 1) | ((uB | oBL) ^ 1);
-      // Right edge (L unmarked, R outside): unchanged when one of these holds, else removed.
-      const int keepRight = ((uBL | uB | uT | uTL) ^ 1) | ((uB | oBR) ^ 1) | ((uT | oTR) ^ 1);
-      const int remove = (oL & (keepLeft ^ 1)) | (uL & oR & (keepRight ^ 1));
-      const int mark = oL & keepLeft;
-      if (remove) {
-        *p = static_cast<std::uint8_t>(removed);
-        ++count;
-      } else if (mark) {
-        *p = static_cast<std::uint8_t>(marked);
-      }
-    }
+  // Named for the pass across: L / R along the pass, T / B to its sides.
+  const int uL = c.unmarked(p[-along]), oL = c.outside(p[-along]);
+  const int uR = c.unmarked(p[along]), oR = c.outside(p[along]);
+  if (!oL && !(uL && oR)) return 0;  // neither a left nor a right edge: unchanged
+  const int uT = c.unmarked(p[-side]), uB = c.unmarked(p[side]);
+  const int uTL = c.unmarked(p[-side - along]), oTL = c.outside(p[-side - along]);
+  const int uTR = c.unmarked(p[-side + along]), oTR = c.outside(p[-side + along]);
+  const int uBL = c.unmarked(p[side - along]), oBL = c.outside(p[side - along]);
+  const int uBR = c.unmarked(p[side + along]), oBR = c.outside(p[side + along]);
+  // Left edge (L outside): marked when one of these holds, else removed.
+  const int keepLeft = (uR ^ 1) | ((uTR | uT | uB | uBR) ^ 1) | ((uT | oTL) ^ 1) | ((uB | oBL) ^ 1);
+  // Right edge (L unmarked, R outside): unchanged when one of these holds, else removed.
+  const int keepRight = ((uBL | uB | uT | uTL) ^ 1) | ((uB | oBR) ^ 1) | ((uT | oTR) ^ 1);
+  const int remove = (oL & (keepLeft ^ 1)) | (uL & oR & (keepRight ^ 1));
+  if (remove) {
+    *p = static_cast<std::uint8_t>(200 - c.i);
+  } else if (oL) {
+    *p = static_cast<std::uint8_t>(c.i);
   }
-  return count;
+  return remove;
 }
 
-// Shrinks each row's span to the pixels that can still be unmarked in later passes
-// (values up to the current iteration's mark).
-void NarrowSpans(const std::uint8_t* frame, std::ptrdiff_t width, int bottom, RowSpan* spans, int iteration) {
-  for (int y = kThinningMargin; y < bottom; ++y) {
-    const std::uint8_t* row = frame + y * width;
-    RowSpan& span = spans[y];
-    int first = span.first;
-    int last = span.last;
-    while (first < last && row[first] > iteration) ++first;
-    while (last > first && row[last - 1] > iteration) --last;
-    span = {first, last};
+// One pass over the pixels that can still be unmarked, listed as frame offsets in scan
+// order (rows from the top, left to right); removed pixels leave the list.
+template <bool Across>
+int ListPass(std::uint8_t* frame, std::ptrdiff_t width, std::vector<std::uint32_t>& candidates, IterationClasses c) {
+  int removed = 0;
+  std::size_t kept = 0;
+  for (const std::uint32_t offset : candidates) {
+    std::uint8_t* p = frame + offset;
+    if (c.unmarked(*p)) removed += DecidePixel<Across>(p, width, c);
+    if (*p < kSkeletonBelow) candidates[kept++] = offset;
   }
+  candidates.resize(kept);
+  return removed;
+}
+
+// The same pass scanning rows 8 .. bottom - 1 and columns 8 .. right - 1 in full.
+template <bool Across>
+int ScanPass(std::uint8_t* frame, std::ptrdiff_t width, int right, int bottom, IterationClasses c) {
+  int removed = 0;
+  for (int y = kThinningMargin; y < bottom; ++y)
+    for (int x = kThinningMargin; x < right; ++x) {
+      std::uint8_t* p = frame + y * width + x;
+      if (c.unmarked(*p)) removed += DecidePixel<Across>(p, width, c);
+    }
+  return removed;
+}
+
+// Lists the pixels of the region that can be unmarked in some iteration (values below
+// the last mark) in scan order. False when the list cannot be allocated.
+bool ListCandidates(const std::uint8_t* frame, std::ptrdiff_t width, int right, int bottom,
+                    std::vector<std::uint32_t>& candidates) {
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bottom) > UINT32_MAX) return false;
+  std::size_t count = 0;
+  for (int y = kThinningMargin; y < bottom; ++y)
+    for (int x = kThinningMargin; x < right; ++x) count += frame[y * width + x] < kSkeletonBelow;
+  try {
+    candidates.reserve(count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int y = kThinningMargin; y < bottom; ++y)
+    for (int x = kThinningMargin; x < right; ++x)
+      if (frame[y * width + x] < kSkeletonBelow) candidates.push_back(static_cast<std::uint32_t>(y * width + x));
+  return true;
 }
 
 bool Bit(const std::uint8_t* p) { return (*p & 1u) != 0; }
@@ -125,20 +136,21 @@ std::int32_t ThinRidges(std::int32_t paddedWidth, std::int32_t paddedHeight, std
   const int bottom = std::min(bottomBound, paddedHeight - 1);
   int iterations = 0;
   if (right > kThinningMargin && bottom > kThinningMargin) {
-    std::vector<RowSpan> spans;
-    try {
-      spans.assign(static_cast<std::size_t>(bottom), RowSpan{kThinningMargin, right});
-    } catch (const std::bad_alloc&) {
-      // Without spans the passes scan the whole region: the same result, only slower.
-    }
-    if (!spans.empty()) NarrowSpans(frame, width, bottom, spans.data(), 0);
+    // The passes visit only the listed pixels; should the list not fit in memory they
+    // scan the whole region instead, with the same result.
+    std::vector<std::uint32_t> candidates;
+    const bool listed = ListCandidates(frame, width, right, bottom, candidates);
     for (int i = 1; i <= kMaxThinningIterations; ++i) {
       iterations = i;
       const IterationClasses classes{i};
-      const RowSpan* rowSpans = spans.empty() ? nullptr : spans.data();
-      int removed = ThinningPass<true>(frame, width, right, bottom, rowSpans, classes);
-      if (!spans.empty()) NarrowSpans(frame, width, bottom, spans.data(), i);
-      removed += ThinningPass<false>(frame, width, right, bottom, rowSpans, classes);
+      int removed = 0;
+      if (listed) {
+        removed = ListPass<true>(frame, width, candidates, classes);
+        removed += ListPass<false>(frame, width, candidates, classes);
+      } else {
+        removed = ScanPass<true>(frame, width, right, bottom, classes);
+        removed += ScanPass<false>(frame, width, right, bottom, classes);
+      }
       if (removed == 0) break;
     }
   }
