@@ -1,9 +1,95 @@
 // The in-memory IndexSearch identification database of an instance.
-// This first version is empty; the database and its file join it later.
+//
+// It stores 400-byte templates under a key of user id, finger id and sample number, in
+// insertion order (a record's position is its index; removing one closes the gap). A
+// probe is identified by offering the stored templates to the matcher in ascending
+// summary-block distance to the probe (equal distances by position) until the first
+// one passes the security level; a caller's callback may see each candidate first and
+// let it be matched, skip it or stop the search.
+//
+// Every operation answers 0x502 while the database is not initialised, then 2 for a
+// missing required pointer, and sets its result as the thread's last error. There is
+// no lock: one thread at a time uses a database, and the callback runs on that thread.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "algorithm/feature_matcher.h"
+#include "identify/index_search_file.h"
+#include "vexa/conversion.h"
+#include "vexa/identify.h"
 
 namespace vexa::identify {
 
-class CIndexSearchDB {};
+inline constexpr std::uint32_t kDefaultInitValue = 12;
+inline constexpr std::uint32_t kMaxInitValue = 100;
+inline constexpr std::size_t kProbeTemplateSize = 1024;
+inline constexpr std::uint8_t kMaxFingerId = 10;
+
+class CIndexSearchDB {
+ public:
+  CIndexSearchDB();
+
+  // Makes the database usable with the matcher it borrows (owned by the FIR engine).
+  // Already initialised: nothing changes. Always 0.
+  std::uint32_t Initialize(const algorithm::CFeatureMatcher* matcher);
+  bool IsInitialised() const noexcept { return initialised_; }
+  // Empties the database and makes it unusable until initialised again.
+  std::uint32_t Terminate();
+
+  std::uint32_t GetInitInfo(std::uint8_t structureType, IndexSearchInitInfo* out);
+  std::uint32_t SetInitInfo(std::uint8_t structureType, const IndexSearchInitInfo* info);
+
+  // Stores every sample of every finger of `data` under userId, in order. A key already
+  // stored ends the call with 0x507; what was added before it stays.
+  std::uint32_t AddFIR(const ExportData* data, std::uint32_t userId, IndexSearchSampleInfo* sampleInfo);
+  std::uint32_t RemoveData(const IndexSearchKey* key);
+  // Removes the user's records of finger ids 0 to 10 and sample numbers 0 and 1.
+  std::uint32_t RemoveUser(std::uint32_t userId);
+  std::uint32_t CheckDataExist(const IndexSearchKey* key, std::uint32_t* exists);
+  std::uint32_t GetDataCount(std::uint32_t* count);
+  std::uint32_t ClearDB();
+
+  // One pass with CFeatureMatcher::Verify, or two passes (probe against candidate, then
+  // candidate against probe) over each probe sample, finger-major. 0 with *result the
+  // key of the first match; 0x506 when nothing matched; 0x508 when the callback stopped
+  // the last probe sample.
+  std::uint32_t IdentifyData(const ExportData* probe, std::uint32_t securityLevel, IndexSearchKey* result,
+                             const IndexSearchCallback* callback);
+  std::uint32_t IdentifyDataEx(const ExportData* probe, std::uint32_t securityLevel, IndexSearchKey* result,
+                               const IndexSearchCallback* callback);
+
+  // The database file (index_search_file.h). A save writes a new file and renames it
+  // over the old one; a load is checked whole before any record is added, so a failed
+  // load leaves the database as it was. Loaded records follow those already held.
+  std::uint32_t SaveDBToFile(const char* path);
+  std::uint32_t LoadDBFromFile(const char* path);
+  // The load of a file image already in memory (the same checks and codes).
+  std::uint32_t LoadDBFromBytes(const std::uint8_t* data, std::size_t size);
+
+  // The stored records in position order.
+  const std::vector<StoredRecord>& Records() const noexcept { return records_; }
+
+ private:
+  struct SearchContext;
+  std::uint32_t Identify(const ExportData* probe, std::uint32_t securityLevel, IndexSearchKey* result,
+                         const IndexSearchCallback* callback, bool twoPass);
+  std::uint32_t IdentifySample(SearchContext& context, std::uint32_t finger, std::uint32_t sample,
+                               IndexSearchKey* result);
+  // Appends records (normalised) whose keys are known to be new.
+  void Append(std::vector<StoredRecord>&& batch, bool recomputeSummary);
+  void EraseWhere(const std::unordered_set<std::uint64_t>& keys);
+
+  bool initialised_ = false;
+  const algorithm::CFeatureMatcher* matcher_ = nullptr;
+  IndexSearchInitInfo init_info_{};
+  std::vector<StoredRecord> records_;
+  std::vector<std::int8_t> summaries_;  // the decoded block of each record, 48 values each
+  std::unordered_set<std::uint64_t> keys_;
+  std::uint64_t generation_ = 0;  // changes with every change of the records
+};
 
 }  // namespace vexa::identify

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 namespace vexa::platform {
@@ -57,5 +59,29 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& file, std:
   }
   return bytes;
 }
+
+bool ReplaceFileContents(const std::filesystem::path& file, const char* data, std::size_t size) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temp;
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+    temp = file;
+    temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.valid() && errno != EEXIST) return false;
+  }
+  if (!fd.valid()) return false;
+  // Keep the permissions of the file being replaced.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) (void)::fchmod(fd.get(), st.st_mode & 07777);
+  const bool written = WriteAll(fd.get(), data, size) && ::fsync(fd.get()) == 0;
+  fd.reset();
+  if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
 
 }  // namespace vexa::platform

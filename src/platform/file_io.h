@@ -34,4 +34,9 @@ class UniqueFd {
 // Writes all bytes, retrying short writes and interruptions.
 bool WriteAll(int fd, const char* data, std::size_t size) noexcept;
 
+// Writes the bytes to a new file beside `file` and renames it over `file`, so that a
+// reader sees either the old or the new contents, never a part of them, and a failed
+// write leaves the old file as it was. The new file keeps the old one's permissions.
+bool ReplaceFileContents(const std::filesystem::path& file, const char* data, std::size_t size);
+
 }  // namespace vexa::platform

@@ -168,31 +168,6 @@ class ProfileLock {
   UniqueFd fd_;
 };
 
-// Writes bytes to a new file beside `file` and renames it over `file`, so that a
-// reader sees either the old or the new text, never a part of it.
-bool ReplaceFile(const std::filesystem::path& file, const std::string& bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path temp;
-  UniqueFd fd;
-  for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-    temp = file;
-    temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd.valid() && errno != EEXIST) return false;
-  }
-  if (!fd.valid()) return false;
-  // Keep the permissions of the file being replaced.
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) (void)::fchmod(fd.get(), st.st_mode & 07777);
-  const bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0;
-  fd.reset();
-  if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string GetProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
@@ -251,7 +226,8 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
   }
   ProfileText text(current);
   if (!text.Set(section, key, value)) return false;
-  return ReplaceFile(file, text.ToString());
+  const std::string bytes = text.ToString();
+  return ReplaceFileContents(file, bytes.data(), bytes.size());
 }
 
 }  // namespace vexa::platform

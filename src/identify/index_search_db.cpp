@@ -1,0 +1,407 @@
+#include "identify/index_search_db.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "algorithm/minutiae_template.h"
+#include "algorithm/summary_block.h"
+#include "algorithm/template_utilities.h"
+#include "identify/candidate_order.h"
+#include "identify/probe_matcher.h"
+#include "platform/file_io.h"
+#include "platform/last_error.h"
+#include "vexa/result.h"
+
+namespace vexa::identify {
+namespace {
+
+using algorithm::kSummaryValues;
+using platform::SetLastErrorAndReturn;
+
+// Finishes a template before it is stored or searched with: flags 0xCD count as 0, a
+// template without its summary block is completed, and the standard-record mark is
+// dropped.
+void NormalizeForSearch(std::uint8_t* templ, std::size_t size) noexcept {
+  std::uint8_t& flags = templ[algorithm::kOffsetFlags];
+  if (flags == algorithm::kFlagsUninitialised) flags = 0;
+  if ((flags & algorithm::kFlagSummaryBlock) == 0) algorithm::FinalizeTemplate(templ, size);
+  flags = static_cast<std::uint8_t>(flags & ~algorithm::kFlagStandardRecord);
+}
+
+// One sample of export data: from the template lists when the data has them, else from
+// the fixed 400-byte slots.
+struct SampleBytes {
+  std::uint8_t FingerId = 0;
+  const std::uint8_t* Data = nullptr;
+  std::size_t Length = 0;
+};
+
+// False when a pointer the sample needs is missing.
+bool GetSample(const ExportData& data, std::size_t finger, std::size_t sample, SampleBytes* out) noexcept {
+  if (data.Lists != nullptr) {
+    const ExportFingerTemplates& entry = data.Lists[finger];
+    if (entry.Templates == nullptr) return false;
+    const ExportTemplate& t = entry.Templates[sample];
+    if (t.Data == nullptr && t.Length != 0) return false;
+    *out = {entry.FingerId, t.Data, t.Length};
+    return true;
+  }
+  if (data.Slots == nullptr) return false;
+  const ExportFingerSlots& entry = data.Slots[finger];
+  if (entry.Slots == nullptr) return false;
+  *out = {entry.FingerId, entry.Slots[sample].Template, VEXA_EXPORT_SLOT_TEMPLATE_BYTES};
+  return true;
+}
+
+std::uint8_t FingerIdAt(const ExportData& data, std::size_t finger) noexcept {
+  return data.Lists != nullptr ? data.Lists[finger].FingerId : data.Slots[finger].FingerId;
+}
+
+// Every finger entry and sample of the data can be read.
+bool SamplesPresent(const ExportData& data) noexcept {
+  if (data.FingerCount != 0 && data.Lists == nullptr && data.Slots == nullptr) return false;
+  SampleBytes ignored;
+  for (std::size_t f = 0; f < data.FingerCount; ++f)
+    for (std::size_t s = 0; s < data.SamplesPerFinger; ++s)
+      if (!GetSample(data, f, s, &ignored)) return false;
+  return true;
+}
+
+void CopyInto(std::uint8_t* dst, std::size_t capacity, const SampleBytes& sample) noexcept {
+  std::memset(dst, 0, capacity);
+  if (sample.Data != nullptr) std::memcpy(dst, sample.Data, sample.Length < capacity ? sample.Length : capacity);
+}
+
+// Room for `size` elements, growing geometrically so that adding one record at a time
+// stays linear.
+template <typename T>
+void ReserveFor(std::vector<T>& v, std::size_t size) {
+  if (size > v.capacity()) v.reserve(size > 2 * v.capacity() ? size : 2 * v.capacity());
+}
+
+IndexSearchInitInfo DefaultInitInfo() noexcept {
+  IndexSearchInitInfo info{};
+  info.StructureType = VEXA_INDEX_SEARCH_INIT_INFO_0;
+  info.Value = kDefaultInitValue;
+  return info;
+}
+
+// Reads the file's header and as many record bytes as its count asks for (never more
+// than the file holds). nullopt when the file cannot be opened.
+bool ReadDatabaseFile(const char* path, std::vector<std::uint8_t>* bytes) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+  if (!file) return false;
+  bytes->resize(kFileHeaderSize);
+  bytes->resize(std::fread(bytes->data(), 1, kFileHeaderSize, file.get()));
+  if (bytes->size() < kFileHeaderSize) return true;
+  const std::size_t wanted =
+      ExpectedFileSize(algorithm::ReadU32(bytes->data()), static_cast<std::int32_t>(algorithm::ReadU32(bytes->data() + 4)));
+  // Grow by chunks as the bytes arrive, so a count that lies allocates nothing for it.
+  constexpr std::size_t kChunk = 1 << 20;
+  while (bytes->size() < wanted) {
+    const std::size_t have = bytes->size();
+    const std::size_t step = wanted - have < kChunk ? wanted - have : kChunk;
+    bytes->resize(have + step);
+    const std::size_t got = std::fread(bytes->data() + have, 1, step, file.get());
+    bytes->resize(have + got);
+    if (got < step) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct CIndexSearchDB::SearchContext {
+  const ExportData* Probe = nullptr;
+  std::uint32_t Level = 0;
+  const IndexSearchCallback* Callback = nullptr;  // null or with a function
+  bool TwoPass = false;
+  std::uint32_t Total = 0;
+};
+
+CIndexSearchDB::CIndexSearchDB() : init_info_(DefaultInitInfo()) {}
+
+std::uint32_t CIndexSearchDB::Initialize(const algorithm::CFeatureMatcher* matcher) {
+  if (!initialised_) {
+    matcher_ = matcher;
+    initialised_ = true;
+  }
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+std::uint32_t CIndexSearchDB::Terminate() {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  ClearDB();
+  initialised_ = false;
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+std::uint32_t CIndexSearchDB::GetInitInfo(std::uint8_t structureType, IndexSearchInitInfo* out) {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  if (out == nullptr) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
+  if (structureType != VEXA_INDEX_SEARCH_INIT_INFO_0) return SetLastErrorAndReturn(VEXA_ERROR_UNSUPPORTED);
+  if (out->StructureType != VEXA_INDEX_SEARCH_INIT_INFO_0)
+    return SetLastErrorAndReturn(VEXA_ERROR_STRUCTURE_TYPE);
+  *out = init_info_;
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+std::uint32_t CIndexSearchDB::SetInitInfo(std::uint8_t structureType, const IndexSearchInitInfo* info) {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  if (info == nullptr) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
+  if (structureType != VEXA_INDEX_SEARCH_INIT_INFO_0) return SetLastErrorAndReturn(VEXA_ERROR_UNSUPPORTED);
+  if (info->StructureType != VEXA_INDEX_SEARCH_INIT_INFO_0)
+    return SetLastErrorAndReturn(VEXA_ERROR_STRUCTURE_TYPE);
+  if (info->Value > kMaxInitValue) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_VALUE_RANGE);
+  init_info_ = *info;
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+void CIndexSearchDB::Append(std::vector<StoredRecord>&& batch, bool recomputeSummary) {
+  const std::size_t before = records_.size();
+  ReserveFor(records_, before + batch.size());
+  ReserveFor(summaries_, (before + batch.size()) * kSummaryValues);
+  keys_.reserve(before + batch.size());
+  try {
+    for (StoredRecord& r : batch) {
+      std::uint8_t* t = r.Template.data();
+      // Blocks read from a file may come from another projection: compute them again.
+      if (recomputeSummary) t[algorithm::kOffsetFlags] &= static_cast<std::uint8_t>(~algorithm::kFlagSummaryBlock);
+      NormalizeForSearch(t, r.Template.size());
+      std::int8_t values[kSummaryValues];
+      algorithm::DecodeSummaryBlock(t, r.Template.size(), values);
+      keys_.insert(PackKey(r));
+      records_.push_back(r);
+      summaries_.insert(summaries_.end(), values, values + kSummaryValues);
+    }
+  } catch (...) {
+    for (std::size_t i = before; i < records_.size(); ++i) keys_.erase(PackKey(records_[i]));
+    records_.resize(before);
+    summaries_.resize(before * kSummaryValues);
+    throw;
+  }
+  ++generation_;
+}
+
+std::uint32_t CIndexSearchDB::AddFIR(const ExportData* data, std::uint32_t userId,
+                                     IndexSearchSampleInfo* sampleInfo) {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  if (data == nullptr || !SamplesPresent(*data)) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
+  if (sampleInfo != nullptr) {
+    *sampleInfo = IndexSearchSampleInfo{};
+    sampleInfo->UserId = userId;
+  }
+  for (std::size_t f = 0; f < data->FingerCount; ++f) {
+    for (std::size_t s = 0; s < data->SamplesPerFinger; ++s) {
+      SampleBytes sample;
+      GetSample(*data, f, s, &sample);
+      StoredRecord r;
+      r.UserId = userId;
+      r.FingerId = sample.FingerId;
+      r.SampleNumber = static_cast<std::uint8_t>(s);
+      if (keys_.count(PackKey(r)) != 0) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_KEY_EXISTS);
+      CopyInto(r.Template.data(), r.Template.size(), sample);
+      std::vector<StoredRecord> one{r};
+      Append(std::move(one), false);
+    }
+    const std::uint8_t fingerId = FingerIdAt(*data, f);
+    if (sampleInfo != nullptr && fingerId <= kMaxFingerId) sampleInfo->SampleCounts[fingerId] = data->SamplesPerFinger;
+  }
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+void CIndexSearchDB::EraseWhere(const std::unordered_set<std::uint64_t>& keys) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    const std::uint64_t key = PackKey(records_[i]);
+    if (keys.count(key) != 0) {
+      keys_.erase(key);
+      continue;
+    }
+    if (kept != i) {
+      records_[kept] = records_[i];
+      std::memcpy(&summaries_[kept * kSummaryValues], &summaries_[i * kSummaryValues], kSummaryValues);
+    }
+    ++kept;
+  }
+  records_.resize(kept);
+  summaries_.resize(kept * kSummaryValues);
+  ++generation_;
+}
+
+std::uint32_t CIndexSearchDB::RemoveData(const IndexSearchKey* key) {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  if (key == nullptr) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
+  const std::uint64_t packed = PackKey(key->UserId, key->FingerId, key->SampleNumber);
+  if (keys_.count(packed) != 0) EraseWhere({packed});
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+std::uint32_t CIndexSearchDB::RemoveUser(std::uint32_t userId) {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  std::unordered_set<std::uint64_t> keys;
+  for (std::uint8_t finger = 0; finger <= kMaxFingerId; ++finger)
+    for (std::uint8_t sample = 0; sample < 2; ++sample) {
+      const std::uint64_t packed = PackKey(userId, finger, sample);
+      if (keys_.count(packed) != 0) keys.insert(packed);
+    }
+  if (!keys.empty()) EraseWhere(keys);
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+std::uint32_t CIndexSearchDB::CheckDataExist(const IndexSearchKey* key, std::uint32_t* exists) {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  if (key == nullptr || exists == nullptr) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
+  *exists = keys_.count(PackKey(key->UserId, key->FingerId, key->SampleNumber)) != 0 ? 1 : 0;
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+std::uint32_t CIndexSearchDB::GetDataCount(std::uint32_t* count) {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  if (count == nullptr) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
+  *count = static_cast<std::uint32_t>(records_.size());
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+std::uint32_t CIndexSearchDB::ClearDB() {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  records_.clear();
+  records_.shrink_to_fit();
+  summaries_.clear();
+  summaries_.shrink_to_fit();
+  keys_.clear();
+  ++generation_;
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+std::uint32_t CIndexSearchDB::IdentifyData(const ExportData* probe, std::uint32_t securityLevel,
+                                           IndexSearchKey* result, const IndexSearchCallback* callback) {
+  return Identify(probe, securityLevel, result, callback, false);
+}
+
+std::uint32_t CIndexSearchDB::IdentifyDataEx(const ExportData* probe, std::uint32_t securityLevel,
+                                             IndexSearchKey* result, const IndexSearchCallback* callback) {
+  return Identify(probe, securityLevel, result, callback, true);
+}
+
+std::uint32_t CIndexSearchDB::Identify(const ExportData* probe, std::uint32_t securityLevel, IndexSearchKey* result,
+                                       const IndexSearchCallback* callback, bool twoPass) {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  if (probe == nullptr || result == nullptr) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
+  *result = IndexSearchKey{};
+  if (!SamplesPresent(*probe)) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
+  SearchContext context;
+  context.Probe = probe;
+  context.Level = securityLevel;
+  context.Callback = callback != nullptr && callback->Function != nullptr ? callback : nullptr;
+  context.TwoPass = twoPass;
+  context.Total = static_cast<std::uint32_t>(probe->SamplesPerFinger) * probe->FingerCount *
+                  static_cast<std::uint32_t>(records_.size());
+  // A probe without fingers or samples identifies nobody.
+  std::uint32_t code = VEXA_ERROR_INDEX_NOT_IDENTIFIED;
+  for (std::uint32_t f = 0; f < probe->FingerCount; ++f) {
+    for (std::uint32_t s = 0; s < probe->SamplesPerFinger; ++s) {
+      code = IdentifySample(context, f, s, result);
+      if (code == VEXA_OK) return SetLastErrorAndReturn(VEXA_OK);
+    }
+  }
+  return SetLastErrorAndReturn(code);
+}
+
+std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32_t finger, std::uint32_t sample,
+                                             IndexSearchKey* result) {
+  *result = IndexSearchKey{};
+  std::uint32_t progress =
+      (finger * context.Probe->SamplesPerFinger + sample) * static_cast<std::uint32_t>(records_.size());
+
+  std::array<std::uint8_t, kProbeTemplateSize> probe;
+  SampleBytes bytes;
+  GetSample(*context.Probe, finger, sample, &bytes);
+  CopyInto(probe.data(), probe.size(), bytes);
+  NormalizeForSearch(probe.data(), probe.size());
+  if (records_.empty()) return VEXA_ERROR_INDEX_NOT_IDENTIFIED;
+
+  std::int8_t probeSummary[kSummaryValues];
+  algorithm::DecodeSummaryBlock(probe.data(), probe.size(), probeSummary);
+  CCandidateOrder order(probeSummary, summaries_.data(), records_.size());
+  CProbeMatcher matcher(*matcher_, probe.data(), probe.size(), context.Level);
+  const std::uint64_t generation = generation_;
+
+  enum class Pass { Verify, ProbeFirst, CandidateFirst };
+  // One walk of the order: 0 at a match, 0x508 when stopped, 0x506 when exhausted.
+  auto walk = [&](Pass pass) -> std::uint32_t {
+    order.Rewind();
+    std::uint32_t position = 0;
+    while (order.Next(&position)) {
+      const StoredRecord& candidate = records_[position];
+      if (context.Callback != nullptr) {
+        IndexSearchCallbackInfo info{};
+        info.Total = context.Total;
+        info.Progress = progress;
+        info.UserId = candidate.UserId;
+        info.FingerId = candidate.FingerId;
+        info.SampleNumber = candidate.SampleNumber;
+        const std::uint32_t answer = context.Callback->Function(&info, context.Callback->UserParam);
+        ++progress;
+        // A callback that changed the records has invalidated the order: the search ends.
+        if (generation_ != generation) return VEXA_ERROR_INDEX_STOPPED;
+        if (answer == VEXA_INDEX_CANDIDATE_STOP) return VEXA_ERROR_INDEX_STOPPED;
+        if (answer != VEXA_INDEX_CANDIDATE_MATCH) continue;
+      }
+      const std::uint8_t* t = candidate.Template.data();
+      const std::size_t size = candidate.Template.size();
+      const bool matched = pass == Pass::Verify       ? matcher.Verify(t, size)
+                           : pass == Pass::ProbeFirst ? matcher.ProbeAgainstCandidate(t, size)
+                                                      : matcher.CandidateAgainstProbe(t, size);
+      if (matched) {
+        *result = IndexSearchKey{candidate.UserId, candidate.FingerId, candidate.SampleNumber, {0, 0}};
+        return VEXA_OK;
+      }
+    }
+    return VEXA_ERROR_INDEX_NOT_IDENTIFIED;
+  };
+
+  if (!context.TwoPass) return walk(Pass::Verify);
+  const std::uint32_t first = walk(Pass::ProbeFirst);
+  if (first == VEXA_OK) return VEXA_OK;
+  if (generation_ != generation) return VEXA_ERROR_INDEX_STOPPED;
+  const std::uint32_t second = walk(Pass::CandidateFirst);
+  return second == VEXA_ERROR_INDEX_NOT_IDENTIFIED ? first : second;
+}
+
+std::uint32_t CIndexSearchDB::SaveDBToFile(const char* path) {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  if (path == nullptr) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
+  const std::vector<std::uint8_t> bytes = EncodeIndexSearchFile(records_);
+  if (!platform::ReplaceFileContents(path, reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+    return SetLastErrorAndReturn(VEXA_ERROR_INDEX_FILE_WRITE);
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+std::uint32_t CIndexSearchDB::LoadDBFromFile(const char* path) {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  if (path == nullptr) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
+  std::vector<std::uint8_t> bytes;
+  if (!ReadDatabaseFile(path, &bytes)) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_FILE_READ);
+  return LoadDBFromBytes(bytes.data(), bytes.size());
+}
+
+std::uint32_t CIndexSearchDB::LoadDBFromBytes(const std::uint8_t* data, std::size_t size) {
+  if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  std::vector<StoredRecord> batch;
+  const std::uint32_t parsed = ParseIndexSearchFile(data, size, &batch);
+  // The records are checked in file order, so the first fault of the file decides the code.
+  std::unordered_set<std::uint64_t> seen;
+  seen.reserve(batch.size());
+  for (const StoredRecord& r : batch) {
+    const std::uint64_t key = PackKey(r);
+    if (keys_.count(key) != 0 || !seen.insert(key).second)
+      return SetLastErrorAndReturn(VEXA_ERROR_INDEX_KEY_EXISTS);
+  }
+  if (parsed != VEXA_OK) return SetLastErrorAndReturn(parsed);
+  if (!batch.empty()) Append(std::move(batch), true);
+  return SetLastErrorAndReturn(VEXA_OK);
+}
+
+}  // namespace vexa::identify

@@ -1,0 +1,62 @@
+#include "identify/probe_matcher.h"
+
+#include <new>
+
+#include "algorithm/matcher.h"
+#include "algorithm/matcher_setup.h"
+
+namespace vexa::identify {
+
+struct CProbeMatcher::Workspace {
+  algorithm::PreparedTemplate Probe;
+  algorithm::PreparedTemplate Candidate;
+  algorithm::MatchScratch Scratch;
+};
+
+namespace {
+
+bool Prepare(const std::uint8_t* templ, std::size_t size, algorithm::PreparedTemplate& out) noexcept {
+  try {
+    return algorithm::PrepareMatchTemplate(templ, size, out) == algorithm::kUnpackOk &&
+           out.Count() >= algorithm::kMinMatchMinutiae;
+  } catch (const std::bad_alloc&) {
+    return false;  // no room for the x index of a template this wide
+  }
+}
+
+}  // namespace
+
+CProbeMatcher::CProbeMatcher(const algorithm::CFeatureMatcher& matcher, const std::uint8_t* probe,
+                             std::size_t probeSize, std::uint32_t level)
+    : matcher_(matcher), level_(level), work_(std::make_unique<Workspace>()) {
+  usable_ = level <= algorithm::kMaxSecurityLevel && Prepare(probe, probeSize, work_->Probe);
+}
+
+CProbeMatcher::~CProbeMatcher() = default;
+
+bool CProbeMatcher::PrepareCandidate(const std::uint8_t* candidate, std::size_t size) {
+  return usable_ && Prepare(candidate, size, work_->Candidate);
+}
+
+bool CProbeMatcher::Passes(bool probeFirst) {
+  const algorithm::PreparedTemplate& a = probeFirst ? work_->Probe : work_->Candidate;
+  const algorithm::PreparedTemplate& b = probeFirst ? work_->Candidate : work_->Probe;
+  std::int32_t score = 0;
+  std::int32_t matched = 0;
+  return algorithm::MatchPrepared(a, b, work_->Scratch, &score, &matched) == algorithm::kMatchOk &&
+         matcher_.IsMatchAtLevel(score, level_);
+}
+
+bool CProbeMatcher::Verify(const std::uint8_t* candidate, std::size_t size) {
+  return PrepareCandidate(candidate, size) && (Passes(true) || Passes(false));
+}
+
+bool CProbeMatcher::ProbeAgainstCandidate(const std::uint8_t* candidate, std::size_t size) {
+  return PrepareCandidate(candidate, size) && Passes(true);
+}
+
+bool CProbeMatcher::CandidateAgainstProbe(const std::uint8_t* candidate, std::size_t size) {
+  return PrepareCandidate(candidate, size) && Passes(false);
+}
+
+}  // namespace vexa::identify
