@@ -70,6 +70,8 @@ class ExactDivider {
   int32_t operator()(int32_t sum, int32_t count) const {
     return static_cast<int32_t>((static_cast<uint64_t>(sum) * reciprocal_[count]) >> 32);
   }
+  // The reciprocal used for count (>= 2, so that it fits 32 bits).
+  uint32_t Reciprocal(int32_t count) const { return static_cast<uint32_t>(reciprocal_[count]); }
   // numerator / count truncated toward zero, under the same bound on |numerator|.
   int32_t Truncated(int32_t numerator, int32_t count) const {
     return numerator < 0 ? -(*this)(-numerator, count) : (*this)(numerator, count);

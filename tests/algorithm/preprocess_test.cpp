@@ -137,3 +137,26 @@ TEST(ExactDivider, MatchesIntegerDivisionOverTheRangesUsed) {
 
 }  // namespace
 }  // namespace vexa::algorithm
+
+namespace vexa::algorithm {
+namespace {
+
+TEST(BoxMean, EqualsTheWindowDefinitionEverywhere) {
+  const struct { int w, h, r; } cases[] = {{1, 1, 1}, {2, 3, 1}, {13, 7, 5}, {40, 33, 1}, {40, 33, 5}, {9, 30, 12}};
+  for (const auto& c : cases) {
+    Image image(static_cast<size_t>(c.w) * c.h);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+    Image fast = image;
+    BoxMean(c.w, c.h, fast.data(), c.r);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        int sum = 0, n = 0;
+        for (int j = std::max(0, y - c.r); j <= std::min(c.h - 1, y + c.r); ++j)
+          for (int i = std::max(0, x - c.r); i <= std::min(c.w - 1, x + c.r); ++i) sum += image[j * c.w + i], ++n;
+        ASSERT_EQ(fast[y * c.w + x], sum / n) << c.w << "x" << c.h << " r" << c.r << " at " << x << "," << y;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace vexa::algorithm
