@@ -43,6 +43,16 @@ PairView CachedViewPair(const MinutiaWorkRecord* records, std::int32_t p, std::i
   return cache->View[k];
 }
 
+// True when the matcher's distance of (p, q) is certainly above `limit`, decided without
+// computing it: the scaled distance of a vector is never below its longer side M less
+// M / 150 (the rounding of the reduced table index).
+bool SurelyFarther(const MinutiaWorkRecord& p, const MinutiaWorkRecord& q, std::int32_t limit) noexcept {
+  const std::int32_t dx = std::abs(p.X - q.X);
+  const std::int32_t dy = std::abs(p.Y - q.Y);
+  const std::int32_t longer = std::max(dx, dy);
+  return longer - longer / kPolarTableSide > limit;
+}
+
 PairGeometry CompareViews(const PairView& a, const PairView& b, const Tolerances& tol) noexcept {
   const MatcherTables& t = MatchTables();
   PairGeometry g;
@@ -127,21 +137,35 @@ bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const 
       sets[i].Pairs[c].AgreeingPairs = 0;
     }
 
-  // The minutiae with candidates, in order: usually a small part of the template.
-  std::uint8_t active[kMaxMatchMinutiae];
+  // The minutiae with usable candidates, in order (usually a small part of the
+  // template), each with the partners of its candidates (255 for an unusable one).
+  struct Active {
+    std::uint8_t Index;
+    std::uint8_t Count;
+    std::uint8_t Partner[kMaxCandidates];
+  };
+  Active active[kMaxMatchMinutiae];
   std::int32_t nActive = 0;
-  for (std::int32_t i = 0; i < nA; ++i)
-    if (sets[i].Count > 0) active[nActive++] = static_cast<std::uint8_t>(i);
+  for (std::int32_t i = 0; i < nA; ++i) {
+    if (sets[i].Count == 0) continue;
+    Active& a = active[nActive++];
+    a.Index = static_cast<std::uint8_t>(i);
+    a.Count = sets[i].Count;
+    for (std::int32_t c = 0; c < a.Count; ++c)
+      a.Partner[c] = sets[i].Pairs[c].Score >= params.MinCandidateScore ? sets[i].Pairs[c].OtherIndex : kNoNeighbour;
+  }
 
   std::int32_t best = 0;
   bool found = false;
   for (std::int32_t ai = 0; ai < nActive; ++ai) {
-    const std::int32_t i = active[ai];
+    const Active& ca = active[ai];
+    const std::int32_t i = ca.Index;
     CandidateSet& set = sets[i];
     std::int32_t count[kMaxCandidates] = {};
     std::int32_t total[kMaxCandidates] = {};
     for (std::int32_t am = 0; am < nActive; ++am) {
-      const std::int32_t m = active[am];
+      const Active& cm = active[am];
+      const std::int32_t m = cm.Index;
       if (m == i) continue;
       if (std::abs(recordsA[i].X - recordsA[m].X) > params.MaxPairOffset ||
           std::abs(recordsA[i].Y - recordsA[m].Y) > params.MaxPairOffset)
@@ -149,15 +173,16 @@ bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const 
       // The A side of (i, m) is the same for every candidate pairing.
       const PairView viewA = ViewPair(recordsA, i, m);
       const Tolerances tol = TolerancesAt(static_cast<std::uint32_t>(viewA.Distance));
-      for (std::int32_t c = 0; c < set.Count; ++c) {
-        const CandidatePair& pair = set.Pairs[c];
-        if (pair.Score < params.MinCandidateScore) continue;
-        const std::int32_t j = pair.OtherIndex;
+      const std::int32_t reach = viewA.Distance + tol.Distance;
+      for (std::int32_t c = 0; c < ca.Count; ++c) {
+        const std::int32_t j = ca.Partner[c];
+        if (j == kNoNeighbour) continue;
         std::int32_t bestM = 0;
-        for (std::int32_t c2 = 0; c2 < sets[m].Count; ++c2) {
-          const CandidatePair& other = sets[m].Pairs[c2];
-          if (other.Score < params.MinCandidateScore || other.OtherIndex == j) continue;
-          const PairView viewB = CachedViewPair(recordsB, j, other.OtherIndex, cacheB);
+        for (std::int32_t c2 = 0; c2 < cm.Count; ++c2) {
+          const std::int32_t jm = cm.Partner[c2];
+          if (jm == kNoNeighbour || jm == j) continue;
+          if (SurelyFarther(recordsB[j], recordsB[jm], reach)) continue;
+          const PairView viewB = CachedViewPair(recordsB, j, jm, cacheB);
           if (std::abs(viewA.Distance - viewB.Distance) > tol.Distance) continue;  // the cheap test first
           bestM = std::max(bestM, CompareViews(viewA, viewB, tol).Score);
         }
