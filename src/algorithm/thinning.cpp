@@ -24,7 +24,7 @@ struct IterationClasses {
 // pass across with x and y exchanged: marks it, removes it, or leaves it. Returns 1
 // when it was removed.
 template <bool Across>
-int DecidePixel(std::uint8_t* p, std::ptrdiff_t width, IterationClasses c) {
+[[gnu::always_inline]] inline int DecidePixel(std::uint8_t* p, std::ptrdiff_t width, IterationClasses c) {
   // `along` steps to the pixel before / after along the pass (left / right across, up /
   // down for the pass down); `side` to the neighbours on either side of that line.
   const std::ptrdiff_t along = Across ? 1 : width;
