@@ -1,0 +1,97 @@
+// Exports of the capture family: capture, verification and roll capture. Each runs the
+// instance's flow with the instance's FIR engine; the LP_ twins add the LP flag 1.
+#include "api/export_frame.h"
+#include "ui/capture_flow.h"
+#include "ui/engine_fir_ops.h"
+#include "ui/roll_capture.h"
+#include "vexa/capture.h"
+
+using vexa::api::CBSPInstance;
+using vexa::api::WithInstance;
+
+namespace {
+
+std::uint32_t Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured, int32_t timeout, FIRHandle* audit,
+                      const WindowOption* window, const CaptureOption* option, std::uint32_t lp_flag) {
+  return WithInstance(handle, [&](CBSPInstance& instance) {
+    vexa::ui::EngineFirOps fir(instance.fir_engine());
+    return vexa::ui::CaptureEx(instance, fir, purpose, captured, timeout, audit, window, option, lp_flag);
+  });
+}
+
+std::uint32_t Verify(VexaHandle handle, const InputFIR* stored, uint8_t* result, FIRPayload* payload,
+                     int32_t timeout, FIRHandle* audit, const WindowOption* window, const CaptureOption* option,
+                     std::uint32_t lp_flag) {
+  return WithInstance(handle, [&](CBSPInstance& instance) {
+    vexa::ui::EngineFirOps fir(instance.fir_engine());
+    return vexa::ui::VerifyEx(instance, fir, stored, result, payload, timeout, audit, window, option, lp_flag);
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
+                                                 int32_t timeout, FIRHandle* audit, const WindowOption* window) {
+  return Capture(handle, purpose, captured, timeout, audit, window, nullptr, 0);
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
+                                                    int32_t timeout, FIRHandle* audit, const WindowOption* window) {
+  return Capture(handle, purpose, captured, timeout, audit, window, nullptr, 1);
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CaptureEx(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
+                                                   int32_t timeout, FIRHandle* audit, const WindowOption* window,
+                                                   const CaptureOption* option) {
+  return Capture(handle, purpose, captured, timeout, audit, window, option, 0);
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_CaptureEx(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
+                                                      int32_t timeout, FIRHandle* audit,
+                                                      const WindowOption* window, const CaptureOption* option) {
+  return Capture(handle, purpose, captured, timeout, audit, window, option, 1);
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Verify(VexaHandle handle, const InputFIR* stored, uint8_t* result,
+                                                FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+                                                const WindowOption* window) {
+  return Verify(handle, stored, result, payload, timeout, audit, window, nullptr, 0);
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Verify(VexaHandle handle, const InputFIR* stored, uint8_t* result,
+                                                   FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+                                                   const WindowOption* window) {
+  return Verify(handle, stored, result, payload, timeout, audit, window, nullptr, 1);
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyEx(VexaHandle handle, const InputFIR* stored, uint8_t* result,
+                                                  FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+                                                  const WindowOption* window, const CaptureOption* option) {
+  return Verify(handle, stored, result, payload, timeout, audit, window, option, 0);
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyEx(VexaHandle handle, const InputFIR* stored, uint8_t* result,
+                                                     FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+                                                     const WindowOption* window, const CaptureOption* option) {
+  return Verify(handle, stored, result, payload, timeout, audit, window, option, 1);
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCapture(VexaHandle handle, uint16_t purpose, int32_t timeout,
+                                                     FIRHandle* captured, FIRHandle* audit,
+                                                     const WindowOption* window) {
+  return WithInstance(handle, [&](CBSPInstance& instance) {
+    vexa::ui::EngineFirOps fir(instance.fir_engine());
+    return vexa::ui::RollCapture(instance, fir, purpose, timeout, captured, audit, window, 0);
+  });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCaptureEx(VexaHandle handle, uint32_t reserved, int32_t timeout,
+                                                       const RollCaptureImage* image, const WindowOption* window) {
+  return WithInstance(handle, [&](CBSPInstance& instance) {
+    return vexa::ui::RollCaptureEx(instance, reserved, timeout, image, window);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,36 @@
+// Calls into the open reader's sensor and its manager that tolerate a missing slot
+// (a missing operation answers 4, the library's plain failure).
+#pragma once
+
+#include <cstdint>
+
+#include "api/instance.h"
+#include "vexa/device_manager_plugin.h"
+#include "vexa/result.h"
+#include "vexa/sensor_plugin.h"
+
+namespace vexa::ui {
+
+// Arguments the flows pass to every capture call unchanged; their meaning is the driver's.
+constexpr std::uint32_t kSensorWait = 0xFFFF;
+constexpr std::uint32_t kSensorCaptureQuality = 100;
+
+template <auto Slot, typename... Args>
+std::uint32_t SensorCall(ISensor* sensor, Args... args) {
+  if (!sensor || !sensor->ops || !(sensor->ops->*Slot)) return VEXA_ERROR_FAILED;
+  return (sensor->ops->*Slot)(sensor, args...);
+}
+
+inline ISensor* SensorOf(api::CBSPInstance& instance) {
+  IVexaDevice* device = instance.device();
+  if (!device || !device->ops || !device->ops->GetSensor) return nullptr;
+  return device->ops->GetSensor(device);
+}
+
+inline DeviceState* DeviceStateOf(api::CBSPInstance& instance) {
+  IVexaDevice* device = instance.device();
+  if (!device || !device->ops || !device->ops->GetDeviceState) return nullptr;
+  return device->ops->GetDeviceState(device);
+}
+
+}  // namespace vexa::ui
