@@ -216,8 +216,16 @@ std::uint32_t SimSensor::Serve(Mode mode, std::uint8_t* image, std::uint32_t qua
 std::uint32_t SimSensor::Capture(std::uint8_t* image, std::uint32_t quality) {
   host_.Log("Capture " + std::to_string(quality));
   if (!image) return kSimBadArgument;
+  // With roll mode switched on (address 155 = 1) a capture call rolls, as the roll
+  // capture without an image block asks.
+  Mode mode = Mode::kCapture;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = data_.find(VEXA_SENSOR_ADDRESS_ROLL);
+    if (it != data_.end() && it->second == 1) mode = Mode::kRoll;
+  }
   std::uint32_t result = 0;
-  std::thread driver([&] { result = Serve(Mode::kCapture, image, quality, nullptr); });
+  std::thread driver([&] { result = Serve(mode, image, quality, nullptr); });
   driver.join();
   return result;
 }
