@@ -79,8 +79,10 @@ void BM_ImpostorMatchPrepared(benchmark::State& state) {
     return;
   }
   std::vector<vexa::algorithm::PreparedTemplate> prepared(Pairs().prints.size());
-  for (std::size_t i = 0; i < prepared.size(); ++i)
+  for (std::size_t i = 0; i < prepared.size(); ++i) {
     vexa::algorithm::PrepareMatchTemplate(Pairs().prints[i].Bytes.data(), Pairs().prints[i].Bytes.size(), prepared[i]);
+    vexa::algorithm::BuildPairViews(prepared[i]);
+  }
   auto scratch = std::make_unique<vexa::algorithm::MatchScratch>();
   const PrintTemplate* base = Pairs().prints.data();
   std::size_t k = static_cast<std::size_t>(state.thread_index()) * 7919 % pairs.size();

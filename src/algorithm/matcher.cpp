@@ -92,7 +92,14 @@ std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b
   FindCandidatePairs(a, b, sets);
   if (params.UseAnchor) {
     scratch.ViewsB.Reset();
-    if (!SelectAnchorPair(a.Records, nA, b.Records, sets, &scratch.Anchor, &scratch.ViewsB)) return kMatchRejected;
+    auto source = [&scratch](const PreparedTemplate& t, bool cached) {
+      PairViewSource s{t.Records, t.Count()};
+      if (!t.PairViews.empty()) s.Matrix = t.PairViews.data();
+      else if (cached) s.Cache = &scratch.ViewsB;
+      return s;
+    };
+    // A's pairs are each asked for once; B's many times.
+    if (!SelectAnchorPair(source(a, false), source(b, true), sets, &scratch.Anchor)) return kMatchRejected;
     SwapScoreFields(nA, sets);
     FilterByAnchor(a.Records, sets, nA, b.Records, scratch.Anchor, &scratch.Penalty);
   }

@@ -25,24 +25,6 @@ void RemovePair(CandidateSet& set, std::int32_t place) noexcept {
   set.Count -= 1;
 }
 
-PairView ViewPair(const MinutiaWorkRecord* records, std::int32_t p, std::int32_t q) noexcept {
-  const MinutiaWorkRecord& rp = records[p];
-  const MinutiaWorkRecord& rq = records[q];
-  const Polar polar = ToPolar(rp.X - rq.X, rp.Y - rq.Y, rp.Direction);
-  return {polar.Distance, polar.Direction, WrapDirection(rp.Direction - rq.Direction)};
-}
-
-PairView CachedViewPair(const MinutiaWorkRecord* records, std::int32_t p, std::int32_t q,
-                        PairViewCache* cache) noexcept {
-  if (cache == nullptr) return ViewPair(records, p, q);
-  const std::size_t k = static_cast<std::size_t>(p) * kMaxMatchMinutiae + static_cast<std::size_t>(q);
-  if (cache->Stamp[k] != cache->Generation) {
-    cache->View[k] = ViewPair(records, p, q);
-    cache->Stamp[k] = cache->Generation;
-  }
-  return cache->View[k];
-}
-
 // True when the matcher's distance of (p, q) is certainly above `limit`, decided without
 // computing it: the scaled distance of a vector is never below its longer side M less
 // M / 150 (the rounding of the reduced table index).
@@ -129,8 +111,16 @@ PairGeometry ComparePairGeometry(const MinutiaWorkRecord* recordsA, std::int32_t
 }
 
 bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
-                      CandidateSet* sets, AnchorPair* anchor, PairViewCache* cacheB) noexcept {
+                      CandidateSet* sets, AnchorPair* anchor) noexcept {
+  return SelectAnchorPair(PairViewSource{recordsA, nA}, PairViewSource{recordsB, 0}, sets, anchor);
+}
+
+bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB, CandidateSet* sets,
+                      AnchorPair* anchor) noexcept {
   const MatcherParameters& params = MatchParams();
+  const MinutiaWorkRecord* recordsA = viewsA.Records;
+  const MinutiaWorkRecord* recordsB = viewsB.Records;
+  const std::int32_t nA = viewsA.Count;
   for (std::int32_t i = 0; i < nA; ++i)
     for (std::int32_t c = 0; c < sets[i].Count; ++c) {
       sets[i].Pairs[c].Support = 0;
@@ -171,7 +161,7 @@ bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const 
           std::abs(recordsA[i].Y - recordsA[m].Y) > params.MaxPairOffset)
         continue;
       // The A side of (i, m) is the same for every candidate pairing.
-      const PairView viewA = ViewPair(recordsA, i, m);
+      const PairView viewA = viewsA.Get(i, m);
       const Tolerances tol = TolerancesAt(static_cast<std::uint32_t>(viewA.Distance));
       const std::int32_t reach = viewA.Distance + tol.Distance;
       for (std::int32_t c = 0; c < ca.Count; ++c) {
@@ -181,8 +171,8 @@ bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const 
         for (std::int32_t c2 = 0; c2 < cm.Count; ++c2) {
           const std::int32_t jm = cm.Partner[c2];
           if (jm == kNoNeighbour || jm == j) continue;
-          if (SurelyFarther(recordsB[j], recordsB[jm], reach)) continue;
-          const PairView viewB = CachedViewPair(recordsB, j, jm, cacheB);
+          if (viewsB.Matrix == nullptr && SurelyFarther(recordsB[j], recordsB[jm], reach)) continue;
+          const PairView viewB = viewsB.Get(j, jm);
           if (std::abs(viewA.Distance - viewB.Distance) > tol.Distance) continue;  // the cheap test first
           bestM = std::max(bestM, CompareViews(viewA, viewB, tol).Score);
         }

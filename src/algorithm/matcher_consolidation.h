@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "algorithm/matcher_records.h"
+#include "algorithm/matcher_setup.h"
 
 namespace vexa::algorithm {
 
@@ -25,9 +26,11 @@ PairGeometry ComparePairGeometry(const MinutiaWorkRecord* recordsA, std::int32_t
                                  const MinutiaWorkRecord* recordsB, std::int32_t pB, std::int32_t qB) noexcept;
 
 // Support of every candidate; returns false (anchor unchanged) when no candidate has
-// positive support. `cacheB`, when given, must have been reset for this match.
+// positive support. The second form reads the pair views from where they are kept.
 bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
-                      CandidateSet* sets, AnchorPair* anchor, PairViewCache* cacheB = nullptr) noexcept;
+                      CandidateSet* sets, AnchorPair* anchor) noexcept;
+bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB, CandidateSet* sets,
+                      AnchorPair* anchor) noexcept;
 void SwapScoreFields(std::int32_t nA, CandidateSet* sets) noexcept;
 void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::int32_t nA,
                     const MinutiaWorkRecord* recordsB, const AnchorPair& anchor, AnchorPenalty* penalty) noexcept;

@@ -61,6 +61,21 @@ struct SlotColumns {
   std::int16_t DirectionDifference[kSectors][kMaxMatchMinutiae];
 };
 
+// The polar view of a pair (p, q) of one template in p's frame: scaled distance,
+// direction of the line relative to p, and p's direction minus q's.
+struct PairView {
+  std::int32_t Distance;
+  std::int32_t Relative;
+  std::int32_t DirDiff;
+};
+
+// A PairView in four bytes, for the precomputed views of a prepared template.
+struct PackedPairView {
+  std::int16_t Distance;
+  std::uint8_t Relative;
+  std::int8_t DirDiff;
+};
+
 // One template unpacked for matching: header, work records with their neighbours, and
 // the x index (entry p holds the largest index whose x is at least p - half width).
 // It can be prepared once and matched many times, in either role.
@@ -69,6 +84,8 @@ struct PreparedTemplate {
   MinutiaWorkRecord Records[kMaxMatchMinutiae];
   SlotColumns Columns;
   std::vector<std::int32_t> XIndex;  // 2 x half width entries
+  // Optional: the view of every pair (p, q), at p x Count + q; empty when not made.
+  std::vector<PackedPairView> PairViews;
   std::int32_t Count() const noexcept { return Header.Count; }
 };
 
@@ -102,14 +119,6 @@ struct AnchorPair {
 struct AnchorPenalty {
   std::int32_t CheckedCount = 0;
   std::int32_t ErrorSum = 0;
-};
-
-// The polar view of a pair (p, q) of one template in p's frame: scaled distance,
-// direction of the line relative to p, and p's direction minus q's.
-struct PairView {
-  std::int32_t Distance;
-  std::int32_t Relative;
-  std::int32_t DirDiff;
 };
 
 // Views of pairs of B minutiae computed once per match: the anchor search asks for the

@@ -121,7 +121,21 @@ void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColu
   }
 }
 
+void BuildPairViews(PreparedTemplate& t) {
+  const std::int32_t n = t.Count();
+  t.PairViews.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  for (std::int32_t p = 0; p < n; ++p) {
+    for (std::int32_t q = 0; q < n; ++q) {
+      const PairView v = ViewPair(t.Records, p, q);
+      t.PairViews[static_cast<std::size_t>(p * n + q)] = {static_cast<std::int16_t>(v.Distance),
+                                                          static_cast<std::uint8_t>(v.Relative),
+                                                          static_cast<std::int8_t>(v.DirDiff)};
+    }
+  }
+}
+
 std::int32_t PrepareMatchTemplate(const std::uint8_t* templ, std::size_t size, PreparedTemplate& out) {
+  out.PairViews.clear();
   if (InitMatcher() != 0) {
     out.Header.Count = 0;
     return kUnpackSelfTestFailed;

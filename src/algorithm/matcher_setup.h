@@ -93,4 +93,38 @@ inline Polar ToPolar(std::int32_t x, std::int32_t y, std::int32_t direction) noe
   return {v.Distance, RelativeDirection(FullDirection(v.Atan, x, y), direction)};
 }
 
+// The view of the pair (p, q) of one template in p's frame.
+inline PairView ViewPair(const MinutiaWorkRecord* records, std::int32_t p, std::int32_t q) noexcept {
+  const MinutiaWorkRecord& rp = records[p];
+  const MinutiaWorkRecord& rq = records[q];
+  const Polar polar = ToPolar(rp.X - rq.X, rp.Y - rq.Y, rp.Direction);
+  return {polar.Distance, polar.Direction, WrapDirection(rp.Direction - rq.Direction)};
+}
+
+// Fills the prepared template's views of all its pairs (for templates matched many
+// times, such as an identification gallery).
+void BuildPairViews(PreparedTemplate& t);
+
+// Where a stage reads pair views of one template: precomputed, cached per match, or
+// computed on the spot.
+struct PairViewSource {
+  const MinutiaWorkRecord* Records = nullptr;
+  std::int32_t Count = 0;
+  const PackedPairView* Matrix = nullptr;  // Count x Count, or none
+  PairViewCache* Cache = nullptr;          // reset for this match, or none
+  PairView Get(std::int32_t p, std::int32_t q) const noexcept {
+    if (Matrix != nullptr) {
+      const PackedPairView v = Matrix[p * Count + q];
+      return {v.Distance, v.Relative, v.DirDiff};
+    }
+    if (Cache == nullptr) return ViewPair(Records, p, q);
+    const std::size_t k = static_cast<std::size_t>(p) * kMaxMatchMinutiae + static_cast<std::size_t>(q);
+    if (Cache->Stamp[k] != Cache->Generation) {
+      Cache->View[k] = ViewPair(Records, p, q);
+      Cache->Stamp[k] = Cache->Generation;
+    }
+    return Cache->View[k];
+  }
+};
+
 }  // namespace vexa::algorithm

@@ -1,6 +1,7 @@
 #include "algorithm/matcher.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "algorithm/feature_matcher.h"
+#include "algorithm/matcher_setup.h"
 #include "algorithm/synthetic_minutiae.h"
 #include "algorithm/template_files.h"
 
@@ -101,6 +103,40 @@ TEST(MatcherSynthetic, MatchesRunOnManyThreadsWithTheSameResults) {
   }
   for (std::thread& t : threads) t.join();
   for (const auto& out : results) EXPECT_EQ(out, expected);
+}
+
+// Templates prepared once (with or without their precomputed pair views) match as the
+// byte entries do.
+TEST(MatcherDrivers, PreparedTemplatesGiveTheSameScores) {
+  std::vector<Bytes> templates;
+  for (std::uint64_t f = 1; f <= 3; ++f) {
+    const auto minutiae = RandomFinger(f + 40, 40);
+    templates.push_back(TemplateOf(minutiae));
+    templates.push_back(TemplateOf(Impression(minutiae, {5, -10, 10, 2, 2, 20, 6}, f)));
+  }
+  std::vector<std::unique_ptr<PreparedTemplate>> plain, withViews;
+  for (const Bytes& t : templates) {
+    plain.push_back(std::make_unique<PreparedTemplate>());
+    withViews.push_back(std::make_unique<PreparedTemplate>());
+    ASSERT_EQ(PrepareMatchTemplate(t.data(), t.size(), *plain.back()), 0);
+    ASSERT_EQ(PrepareMatchTemplate(t.data(), t.size(), *withViews.back()), 0);
+    BuildPairViews(*withViews.back());
+  }
+  auto scratch = std::make_unique<MatchScratch>();
+  for (std::size_t i = 0; i < templates.size(); ++i) {
+    for (std::size_t j = 0; j < templates.size(); ++j) {
+      const Scored expected = Match(templates[i], templates[j]);
+      Scored s1{}, s2{};
+      s1.code = MatchPrepared(*plain[i], *plain[j], *scratch, &s1.score, &s1.matched);
+      s2.code = MatchPrepared(*withViews[i], *plain[j], *scratch, &s2.score, &s2.matched);
+      EXPECT_EQ(s1.code, expected.code);
+      EXPECT_EQ(s1.score, expected.score);
+      EXPECT_EQ(s2.score, expected.score);
+      s2.code = MatchPrepared(*plain[i], *withViews[j], *scratch, &s2.score, &s2.matched);
+      EXPECT_EQ(s2.score, expected.score);
+      EXPECT_EQ(s2.matched, expected.matched);
+    }
+  }
 }
 
 TEST(MatcherDrivers, UnusableTemplatesGiveCodes5And6) {
