@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "platform/module_state.h"
+#include "ui/flow_settings.h"
 #include "ui/sensor_calls.h"
 #include "vexa/result.h"
 
@@ -63,12 +64,6 @@ void TakeWindowOption(CaptureContext& ctx, const WindowOption& window) {
       ctx.highlight_colour[i] = ColourByte(colours->HighlightColour, i);
     }
   }
-}
-
-std::uint32_t TimeoutFromArgument(std::int32_t timeout, const api::CBSPInstance& instance) {
-  if (timeout == VEXA_CAPTURE_TIMEOUT_DEFAULT)
-    return instance.settings().info0()[api::InstanceSettings::kDefaultTimeout];
-  return static_cast<std::uint32_t>(timeout);
 }
 
 // Verifies one captured FIR by the verification mode. Returns whether the mode ran a
@@ -208,8 +203,8 @@ std::uint32_t CaptureCore(api::CBSPInstance& instance, CaptureFirOps& fir, const
   if (info[2] == 0 || info[3] == 0) return SetLastErrorAndReturn(VEXA_ERROR_FAILED);
   CaptureContext ctx(info[2], info[3]);
   ctx.sensor = sensor;
-  ctx.timeout = TimeoutFromArgument(request.timeout, instance);
-  ctx.threshold = instance.settings().info0()[api::InstanceSettings::kVerifyImageQuality];
+  ctx.timeout = CaptureTimeout(request.timeout, instance);
+  ctx.threshold = CaptureThreshold(instance);
   ctx.purpose = request.purpose;
   ctx.audit_output = request.audit;
   std::uint32_t local_flag = 0;

@@ -5,6 +5,7 @@
 #include "platform/last_error.h"
 #include "platform/module_state.h"
 #include "ui/capture_records.h"
+#include "ui/flow_settings.h"
 #include "ui/sensor_calls.h"
 #include "vexa/result.h"
 
@@ -49,18 +50,12 @@ std::uint32_t RollFrame(RollFrameState& s, const FrameInfo* frame, bool record) 
 
 bool EndedByStatus(std::uint32_t status) { return status == kStateCancelled || status == kStateTimeout; }
 
-std::uint32_t TimeoutFromArgument(std::int32_t timeout, const api::CBSPInstance& instance) {
-  if (timeout == VEXA_CAPTURE_TIMEOUT_DEFAULT)
-    return instance.settings().info0()[api::InstanceSettings::kDefaultTimeout];
-  return static_cast<std::uint32_t>(timeout);
-}
-
 void PrepareFrames(RollFrameState& s, const api::CBSPInstance& instance, std::int32_t timeout,
                    const WindowOption& window) {
   const auto& info = instance.sensor_info();
   s.frame.assign(static_cast<std::size_t>(info[2]) * info[3], 0);
-  s.timeout = TimeoutFromArgument(timeout, instance);
-  s.threshold = instance.settings().info0()[api::InstanceSettings::kVerifyImageQuality];
+  s.timeout = CaptureTimeout(timeout, instance);
+  s.threshold = CaptureThreshold(instance);
   s.check_flag = 1;
   s.capture_callback = window.CaptureCallback;
 }

@@ -82,6 +82,13 @@ class CaptureFixture : public DeviceFixture {
 
   SimReaderCopy& reader() { return *reader_; }
 
+  // Forgets what the callbacks saw, for the next case of a table.
+  void ResetLog(int stop_after = -1) {
+    log_ = {};
+    log_.clock = &clock_;
+    log_.stop_after = stop_after;
+  }
+
   platform::ManualClock clock_;
   platform::ScopedClockOverride clock_override_;
   api::CBSPInstance instance_;

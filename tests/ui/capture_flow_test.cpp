@@ -75,8 +75,7 @@ TEST_F(CaptureFlowTest, TimeOutsByArgumentAndReaderKind) {
                 30000000, VEXA_OK, VEXA_OK, 5},
        }) {
     SCOPED_TRACE(std::string(c.library) + " " + c.script);
-    log_ = {};
-    log_.clock = &clock_;
+    ResetLog();
     Open(c.library, c.id, c.script);
     const WindowOption window = Windowless(c.advance);
     EXPECT_EQ(Capture(c.timeout, &window), c.result);
@@ -121,7 +120,7 @@ TEST_F(CaptureFlowTest, ReaderFailuresAndCaptureCallFailures) {
                         Case{"frame 10\nfail 3\n", VEXA_ERROR_DEVICE_LOST}, Case{"frame 10\nfail 7\n", VEXA_ERROR_FAILED},
                         Case{"frame 10\nend 0x35\n", VEXA_ERROR_DEVICE_LOST}}) {
     SCOPED_TRACE(c.script);
-    log_ = {};
+    ResetLog();
     OpenPlemar(c.script);
     const WindowOption window = Windowless();
     EXPECT_EQ(Capture(1000, &window), c.result);

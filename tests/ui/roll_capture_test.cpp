@@ -58,9 +58,7 @@ TEST_F(RollCaptureTest, Outcomes) {
                         Case{"frame 20\nfail 0x35\n", 0, -1, VEXA_ERROR_DEVICE_LOST, VEXA_CANCELLED},
                         Case{"frame 20\nfail 6\n", 0, -1, VEXA_ERROR_FAILED, VEXA_CANCELLED}}) {
     SCOPED_TRACE(c.script);
-    log_ = {};
-    log_.clock = &clock_;
-    log_.stop_after = c.stop_after;
+    ResetLog(c.stop_after);
     OpenRoller(c.script);
     const WindowOption window = Windowless(c.advance);
     EXPECT_EQ(Roll(1000, &window), c.result);
@@ -130,9 +128,7 @@ TEST_F(RollCaptureTest, RollIntoTheCallersImageEnds) {
                         Case{"frame 20\nrepeat\n", 600, -1, VEXA_TIMEOUT},
                         Case{"frame 20\nfail 3\n", 0, -1, VEXA_ERROR_DEVICE_LOST}}) {
     SCOPED_TRACE(c.script);
-    log_ = {};
-    log_.clock = &clock_;
-    log_.stop_after = c.stop_after;
+    ResetLog(c.stop_after);
     OpenRoller(c.script);
     const WindowOption window = Windowless(c.advance);
     EXPECT_EQ(RollCaptureEx(instance_, 0, 1000, nullptr, &window), c.result);
