@@ -224,6 +224,7 @@ TEST_F(CaptureFlowTest, LpVerificationComparesTheRawCapture) {
   const WindowOption window = Windowless();
   EXPECT_EQ(Verify(fir_.Make(kFingerA, false), 1000, &window, nullptr, 1), 0u);
   EXPECT_EQ(result_[1], 1u) << "the stand-in refuses a processed capture on the LP path";
+  fir_.FreePayload(&payload_);
 }
 
 TEST_F(CaptureFlowTest, VerificationModes) {
