@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -211,6 +212,24 @@ TEST(ExtractFeatures, SameImageSameBytesAcrossThreads) {
   for (auto& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t)
     for (size_t n = 0; n < got[t].size(); ++n) EXPECT_EQ(got[t][n], expected[(n % images.size() + t) % images.size()]);
+}
+
+TEST(CFeatureExtractor, DestroyingAnotherExtractorDoesNotFailARunningExtraction) {
+  const Bytes image = SyntheticPrint(300, 300, 9.0, 0.5);
+  const Bytes expected = Extract(image, 300, 300).second;
+  ASSERT_EQ(CheckMinutiaeTemplate(400, expected.data()), 0);
+  std::atomic<bool> done{false};
+  std::thread churn([&] {
+    while (!done.load()) CFeatureExtractor shortLived;  // created and destroyed at once
+  });
+  CFeatureExtractor extractor;
+  for (int i = 0; i < 20; ++i) {
+    Bytes out(kBuffer, 0xAA);
+    EXPECT_EQ(extractor.ExtractFeatures(image.data(), 0, 300, 300, out.data(), nullptr, 400), 0) << i;
+    EXPECT_EQ(out, expected) << i;
+  }
+  done.store(true);
+  churn.join();
 }
 
 class RecordingSink : public ExtractionSink {
