@@ -18,6 +18,13 @@ constexpr int kCodesPerHalfTurn = 120;
 
 size_t Area(int32_t width, int32_t height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
 
+// n / d truncated toward zero, through double precision: for 32-bit operands the
+// correctly rounded double quotient always truncates to the integer quotient, and the
+// floating-point division pipelines better than the integer one.
+int32_t TruncatedQuotient(int32_t n, int32_t d) {
+  return static_cast<int32_t>(static_cast<double>(n) / static_cast<double>(d));
+}
+
 struct PixelResult {
   uint8_t code;
   uint8_t reliability;
@@ -41,7 +48,7 @@ PixelResult OrientationFromSums(int32_t s0, int32_t s1, int32_t s2, int32_t s3) 
   PixelResult r{kNoOrientation, kUnreliableLevel};
   const int32_t d = p + a + b + n - 4 * strongest;
   if (d != 0) {
-    const int32_t offset = 15 * (3 * (n - p) - a + b) / d;
+    const int32_t offset = TruncatedQuotient(15 * (3 * (n - p) - a + b), d);
     uint8_t code = static_cast<uint8_t>(base + offset);
     if (code == kCodesPerHalfTurn) code = 0;
     r.code = code;
@@ -50,7 +57,7 @@ PixelResult OrientationFromSums(int32_t s0, int32_t s1, int32_t s2, int32_t s3) 
     const int32_t k = (hi - lo) * (15 - std::abs(offset)) / 15;
     lo = k > lo ? 0 : lo - k;
     hi += k;
-    r.reliability = hi == 0 ? kUnreliableLevel : static_cast<uint8_t>(std::clamp(lo * 255 / hi, 0, 255));
+    r.reliability = hi == 0 ? kUnreliableLevel : static_cast<uint8_t>(std::clamp(TruncatedQuotient(lo * 255, hi), 0, 255));
   }
   if (strongest <= kMinimumStrength) r.reliability = kUnreliableLevel;
   return r;
@@ -71,31 +78,44 @@ void ComputePixelOrientation(int32_t width, int32_t height, uint8_t* image, uint
                              const uint8_t* mask) {
   const size_t area = Area(width, height);
   if (area == 0) return;
-  std::vector<uint16_t> diff[4];
-  for (auto& d : diff) d.assign(area, 0);
-  for (int y = 1; y + 1 < height; ++y)
+  // The measures come from the image as it was: the output overwrites it row by row.
+  const std::vector<uint8_t> grey(image, image + area);
+  const size_t w = static_cast<size_t>(width);
+  constexpr int r = kOrientationRadius;
+
+  // Column sums of the four difference measures over the rows of the window.
+  std::vector<int32_t> columns(4 * w, 0);
+  auto add_row = [&](int y, int32_t sign) {
+    if (y < 1 || y + 1 >= height) return;  // only inner pixels contribute
     for (int x = 1; x + 1 < width; ++x) {
-      const size_t at = static_cast<size_t>(y) * width + x;
+      const size_t at = static_cast<size_t>(y) * w + x;
       if (mask != nullptr && mask[at] != 0) continue;
-      const int v = image[at];
-      const size_t w = static_cast<size_t>(width);
-      diff[0][at] = static_cast<uint16_t>(std::abs(v - image[at - 1]) + std::abs(v - image[at + 1]));
-      diff[1][at] = static_cast<uint16_t>(std::abs(v - image[at - w - 1]) + std::abs(v - image[at + w + 1]));
-      diff[2][at] = static_cast<uint16_t>(std::abs(v - image[at - w]) + std::abs(v - image[at + w]));
-      diff[3][at] = static_cast<uint16_t>(std::abs(v - image[at - w + 1]) + std::abs(v - image[at + w - 1]));
+      const int v = grey[at];
+      int32_t* c = &columns[4 * static_cast<size_t>(x)];
+      c[0] += sign * (std::abs(v - grey[at - 1]) + std::abs(v - grey[at + 1]));
+      c[1] += sign * (std::abs(v - grey[at - w - 1]) + std::abs(v - grey[at + w + 1]));
+      c[2] += sign * (std::abs(v - grey[at - w]) + std::abs(v - grey[at + w]));
+      c[3] += sign * (std::abs(v - grey[at - w + 1]) + std::abs(v - grey[at + w - 1]));
     }
-  std::vector<int32_t> sums[4];
-  for (int i = 0; i < 4; ++i) {
-    sums[i].resize(area);
-    ForEachWindowSum(width, height, diff[i].data(), kOrientationRadius, [&](int x, int y, int32_t s, int32_t) {
-      sums[i][static_cast<size_t>(y) * width + x] = s;
-    });
-  }
-  for (size_t at = 0; at < area; ++at) {
-    const PixelResult r = OrientationFromSums(sums[0][at], sums[1][at], sums[2][at], sums[3][at]);
-    const bool unreliable = (orientation[at] & kUnreliableBit) != 0 || (mask != nullptr && mask[at] != 0);
-    orientation[at] = static_cast<uint8_t>(r.code | (unreliable ? kUnreliableBit : 0));
-    image[at] = r.reliability;
+  };
+  for (int y = 0; y < std::min(r, height); ++y) add_row(y, 1);
+  for (int y = 0; y < height; ++y) {
+    if (y + r < height) add_row(y + r, 1);
+    if (y - r - 1 >= 0) add_row(y - r - 1, -1);
+    int32_t sums[4] = {0, 0, 0, 0};
+    for (int x = 0; x < std::min(r, width); ++x)
+      for (int k = 0; k < 4; ++k) sums[k] += columns[4 * static_cast<size_t>(x) + k];
+    for (int x = 0; x < width; ++x) {
+      if (x + r < width)
+        for (int k = 0; k < 4; ++k) sums[k] += columns[4 * static_cast<size_t>(x + r) + k];
+      if (x - r - 1 >= 0)
+        for (int k = 0; k < 4; ++k) sums[k] -= columns[4 * static_cast<size_t>(x - r - 1) + k];
+      const size_t at = static_cast<size_t>(y) * w + x;
+      const PixelResult result = OrientationFromSums(sums[0], sums[1], sums[2], sums[3]);
+      const bool unreliable = (orientation[at] & kUnreliableBit) != 0 || (mask != nullptr && mask[at] != 0);
+      orientation[at] = static_cast<uint8_t>(result.code | (unreliable ? kUnreliableBit : 0));
+      image[at] = result.reliability;
+    }
   }
 }
 
