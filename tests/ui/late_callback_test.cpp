@@ -1,0 +1,83 @@
+// A driver that keeps calling the frame callback after its capture call has returned,
+// and whose SetCallback(null) does not wait: the flow's state and the caller's
+// callback must be out of its reach once the flow has let go of the reader.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "fake_fir_ops.h"
+#include "ui/capture_flow.h"
+
+namespace vexa::ui {
+namespace {
+
+struct LateSensor : ISensor {
+  FrameCallback callback = nullptr;
+  void* context = nullptr;
+  std::promise<void> flow_returned;
+  std::thread driver;
+  std::atomic<int> late_results_not_stop{0};
+
+  static LateSensor* Of(ISensor* s) { return static_cast<LateSensor*>(s); }
+
+  static std::uint32_t VEXA_CALL SetCallback(ISensor* s, std::uint32_t, FrameCallback cb, void* ctx) {
+    if (cb) {  // keeps the old one for its late frames: a careless driver
+      Of(s)->callback = cb;
+      Of(s)->context = ctx;
+    }
+    return 0;
+  }
+  static std::uint32_t VEXA_CALL Capture(ISensor* s, std::uint8_t*, std::uint32_t, void*, std::uint32_t) {
+    LateSensor& self = *Of(s);
+    std::promise<void> first_done;
+    auto first = first_done.get_future();
+    self.driver = std::thread([&self, &first_done, returned = self.flow_returned.get_future()]() mutable {
+      FrameInfo good{4, 2, 96, 0};
+      self.callback(self.context, &good);
+      first_done.set_value();
+      returned.wait();
+      for (int i = 0; i < 5; ++i) {
+        FrameInfo late{4, 2, i % 2 ? 99u : 10u, 60};
+        if (self.callback(self.context, &late) != VEXA_FRAME_STOP) ++self.late_results_not_stop;
+      }
+    });
+    first.wait();
+    return 0;
+  }
+};
+
+std::uint32_t VEXA_CALL CountFrames(void*, void* user) {
+  ++*static_cast<std::atomic<int>*>(user);
+  return 0;
+}
+
+TEST(LateDriverCallbacks, NeverReachTheFlowAfterItLetGo) {
+  ISensorOps ops{};
+  ops.SetCallback = &LateSensor::SetCallback;
+  ops.Capture = &LateSensor::Capture;
+  LateSensor sensor;
+  sensor.ops = &ops;
+  sensor.interface_version = VEXA_SENSOR_INTERFACE_VERSION;
+
+  std::atomic<int> frames{0};
+  CaptureContext ctx(4, 2);
+  ctx.sensor = &sensor;
+  ctx.threshold = 30;
+  ctx.timeout = 1000;
+  ctx.capture_callback = {VEXA_CALLBACK_CAPTURE, &CountFrames, &frames};
+  test::FakeFirOps fir;
+  ASSERT_TRUE(CaptureWindowless(ctx, fir));
+  sensor.flow_returned.set_value();
+  sensor.driver.join();
+
+  EXPECT_EQ(frames.load(), 1) << "the caller's callback saw only the frame of the call";
+  EXPECT_EQ(sensor.late_results_not_stop.load(), 0) << "late frames are told to stop";
+  EXPECT_EQ(ctx.state.load(), kStateGoodFrame);
+  EXPECT_EQ(ctx.result_quality.load(), 96u);
+  EXPECT_EQ(ctx.status60_seen.load(), 0u);
+}
+
+}  // namespace
+}  // namespace vexa::ui
