@@ -222,10 +222,12 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetExtendedTextFIRFromHandle(VexaHandle
 /* Releases a text FIR's text and zeroes the record. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeTextFIR(VexaHandle handle, TextFIR* text);
 
-/* Makes a handle from a FIR's contiguous bytes (format word, header, data block). The
- * last argument is not read. */
+/* Makes a handle from a FIR's contiguous bytes (format word, header, data block).
+ * byteCount is the number of bytes readable at `bytes`, and a FIR that does not fit them
+ * is refused (0xB); 0 means the caller vouches for a whole FIR, which is then read up to
+ * 4 + header + the header's DataLength bytes. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportBioAPIOpaqueToFIRHandle(VexaHandle handle, const uint8_t* bytes,
-                                                                       FIRHandle* out, uint32_t reserved);
+                                                                       FIRHandle* out, uint32_t byteCount);
 
 /* --- Processing ------------------------------------------------------------------ */
 

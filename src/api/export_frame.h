@@ -42,4 +42,11 @@ std::uint32_t WithTestedHandle(Handle handle, Body&& body) noexcept {
   return Guarded(body);
 }
 
+// Static operations behind exports that neither test nor use the instance handle: the
+// result is also set as the thread's last error.
+template <typename Body>
+std::uint32_t StaticOperation(Body&& body) noexcept {
+  return Guarded([&] { return platform::SetLastErrorAndReturn(body()); });
+}
+
 }  // namespace vexa::api
