@@ -30,6 +30,14 @@ CProbeMatcher::CProbeMatcher(const algorithm::CFeatureMatcher& matcher, const st
                              std::size_t probeSize, std::uint32_t level)
     : matcher_(matcher), level_(level), work_(std::make_unique<Workspace>()) {
   usable_ = level <= algorithm::kMaxSecurityLevel && Prepare(probe, probeSize, work_->Probe);
+  // The probe meets every candidate: the views of all its pairs are worth computing once.
+  if (usable_) {
+    try {
+      algorithm::BuildPairViews(work_->Probe);
+    } catch (const std::bad_alloc&) {
+      work_->Probe.PairViews.clear();  // the stages then compute the views as they go
+    }
+  }
 }
 
 CProbeMatcher::~CProbeMatcher() = default;
