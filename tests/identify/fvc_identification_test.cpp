@@ -1,0 +1,76 @@
+// Identification on real prints: the 80 prints of FVC2002 DB1_B (10 fingers, 8 prints
+// each) enrolled under their finger numbers, one template per print; each print is then
+// identified against the other 79 with its own record removed.
+#include <cstdio>
+#include <string>
+
+#include "algorithm/feature_extractor.h"
+#include "identify/identify_fixtures.h"
+#include "support/grey_tiff.h"
+#include "support/shared_data.h"
+
+namespace vexa::test {
+namespace {
+
+class FvcIdentification : public DatabaseTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FvcIdentification, EachPrintFindsItsOwnFingerAmongTheOthers) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B");
+  const bool twoPass = GetParam();
+  struct Print {
+    std::uint32_t Finger;      // 101..110: the user id
+    std::uint8_t Impression;   // 0..7: the finger id of its record
+    Bytes Template;
+  };
+  std::vector<Print> prints;
+  algorithm::CFeatureExtractor extractor;
+  for (const auto& file : TiffFiles(SharedPath("data/fvc2002/DB1_B"))) {
+    const std::string name = file.stem().string();  // "101_1"
+    const GreyImage image = ReadGreyTiff(file);
+    Bytes t(1024, 0);
+    ASSERT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, t.data(), nullptr, 400), 0)
+        << name;
+    t.resize(400);
+    prints.push_back({static_cast<std::uint32_t>(std::stoul(name.substr(0, 3))),
+                      static_cast<std::uint8_t>(std::stoul(name.substr(4)) - 1), t});
+  }
+  ASSERT_EQ(prints.size(), 80u);
+  for (const Print& p : prints) AddOne(p.Finger, p.Template, p.Impression);
+  ASSERT_EQ(Count(), 80u);
+
+  // A callback that lets every candidate be matched counts how far each search walks.
+  struct Counter {
+    static std::uint32_t VEXA_CALL Offer(IndexSearchCallbackInfo*, void* n) {
+      ++*static_cast<int*>(n);
+      return VEXA_INDEX_CANDIDATE_MATCH;
+    }
+  };
+  int offered = 0;
+  const IndexSearchCallback callback{0, &Counter::Offer, &offered};
+  int found = 0;
+  int wrong = 0;
+  for (const Print& p : prints) {
+    const IndexSearchKey own{p.Finger, p.Impression, 0, {0, 0}};
+    ASSERT_EQ(db_.RemoveData(&own), 0u);
+    auto probe = ExportOf({p.Template});
+    IndexSearchKey result{};
+    const std::uint32_t code = twoPass ? db_.IdentifyDataEx(probe->get(), 5, &result, &callback)
+                                       : db_.IdentifyData(probe->get(), 5, &result, &callback);
+    ASSERT_TRUE(code == 0 || code == VEXA_ERROR_INDEX_NOT_IDENTIFIED) << code;
+    if (code == 0) (result.UserId == p.Finger ? found : wrong)++;
+    AddOne(p.Finger, p.Template, p.Impression);
+  }
+  std::printf("DB1_B identification (%s pass): %d of 80 found their own finger, %d another, %d none; "
+              "%.1f candidates matched per search\n",
+              twoPass ? "two" : "one", found, wrong, 80 - found - wrong, offered / 80.0);
+  RecordProperty("found", found);
+  RecordProperty("wrong", wrong);
+  EXPECT_GE(found, 72);  // nine in ten
+  EXPECT_LE(wrong, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, FvcIdentification, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "TwoPass" : "OnePass"; });
+
+}  // namespace
+}  // namespace vexa::test
