@@ -12,6 +12,7 @@
 #include "algorithm/minutia_detection.h"
 #include "algorithm/minutiae_template.h"
 #include "algorithm/orientation.h"
+#include "algorithm/oriented_smoothing.h"
 #include "algorithm/preprocess.h"
 #include "algorithm/ridge_period.h"
 #include "algorithm/summary_block.h"
@@ -126,8 +127,8 @@ class Run {
   }
 
   void SmoothAlongBlocks() {
-    // Oriented smoothing along the block directions (SmoothAlongBlockDirections over
-    // the PaddedFrame) belongs here; until it exists the frame stays as framed.
+    SmoothAlongBlockDirections(g_.PaddedWidth, g_.PaddedHeight, b_.PaddedFrame.data(), b_.BlockDirectionMap.data());
+    RecordFrame("smoothed_1", MapKind::Grey);
   }
 
   void SecondOrientation() {
@@ -140,8 +141,7 @@ class Run {
   }
 
   void SmoothAlongPixels() {
-    // Oriented smoothing along the pixel orientation (SmoothAlongPixelOrientation over
-    // the PaddedFrame) belongs here; until it exists the frame stays as it is.
+    SmoothAlongPixelOrientation(g_.PaddedWidth, g_.PaddedHeight, b_.PaddedFrame.data(), b_.PixelOrientationMap.data());
     RecordFrame("smoothed", MapKind::Grey);
   }
 
