@@ -52,6 +52,7 @@ PixelResult OrientationFromSums(int32_t s0, int32_t s1, int32_t s2, int32_t s3) 
     uint8_t code = static_cast<uint8_t>(base + offset);
     if (code == kCodesPerHalfTurn) code = 0;
     r.code = code;
+    if (strongest <= kMinimumStrength) return r;  // too weak for a reliability
     int32_t lo = a, hi = n;
     if (b < a) lo = b, hi = p;
     const int32_t k = (hi - lo) * (15 - std::abs(offset)) / 15;
@@ -83,19 +84,34 @@ void ComputePixelOrientation(int32_t width, int32_t height, uint8_t* image, uint
   const size_t w = static_cast<size_t>(width);
   constexpr int r = kOrientationRadius;
 
-  // Column sums of the four difference measures over the rows of the window.
+  // The four difference measures of each row are computed once into a ring of the
+  // 2r + 2 rows the window moves over, and summed down the columns from there.
+  constexpr int kRing = 2 * r + 2;
+  std::vector<uint16_t> measures(static_cast<size_t>(kRing) * 4 * w, 0);
   std::vector<int32_t> columns(4 * w, 0);
-  auto add_row = [&](int y, int32_t sign) {
+  auto measure_row = [&](int y, uint16_t* d) {
+    std::fill(d, d + 4 * w, 0);
     if (y < 1 || y + 1 >= height) return;  // only inner pixels contribute
+    const uint8_t* g = grey.data() + static_cast<size_t>(y) * w;
+    const uint8_t* up = g - w;
+    const uint8_t* down = g + w;
+    const uint8_t* m = mask != nullptr ? mask + static_cast<size_t>(y) * w : nullptr;
     for (int x = 1; x + 1 < width; ++x) {
-      const size_t at = static_cast<size_t>(y) * w + x;
-      if (mask != nullptr && mask[at] != 0) continue;
-      const int v = grey[at];
-      int32_t* c = &columns[4 * static_cast<size_t>(x)];
-      c[0] += sign * (std::abs(v - grey[at - 1]) + std::abs(v - grey[at + 1]));
-      c[1] += sign * (std::abs(v - grey[at - w - 1]) + std::abs(v - grey[at + w + 1]));
-      c[2] += sign * (std::abs(v - grey[at - w]) + std::abs(v - grey[at + w]));
-      c[3] += sign * (std::abs(v - grey[at - w + 1]) + std::abs(v - grey[at + w - 1]));
+      if (m != nullptr && m[x] != 0) continue;
+      const int v = g[x];
+      d[x] = static_cast<uint16_t>(std::abs(v - g[x - 1]) + std::abs(v - g[x + 1]));
+      d[w + x] = static_cast<uint16_t>(std::abs(v - up[x - 1]) + std::abs(v - down[x + 1]));
+      d[2 * w + x] = static_cast<uint16_t>(std::abs(v - up[x]) + std::abs(v - down[x]));
+      d[3 * w + x] = static_cast<uint16_t>(std::abs(v - up[x + 1]) + std::abs(v - down[x - 1]));
+    }
+  };
+  auto add_row = [&](int y, int32_t sign) {
+    uint16_t* d = &measures[static_cast<size_t>(y % kRing) * 4 * w];
+    if (sign > 0) {
+      measure_row(y, d);
+      for (size_t i = 0; i < 4 * w; ++i) columns[i] += d[i];
+    } else {
+      for (size_t i = 0; i < 4 * w; ++i) columns[i] -= d[i];
     }
   };
   for (int y = 0; y < std::min(r, height); ++y) add_row(y, 1);
@@ -104,12 +120,12 @@ void ComputePixelOrientation(int32_t width, int32_t height, uint8_t* image, uint
     if (y - r - 1 >= 0) add_row(y - r - 1, -1);
     int32_t sums[4] = {0, 0, 0, 0};
     for (int x = 0; x < std::min(r, width); ++x)
-      for (int k = 0; k < 4; ++k) sums[k] += columns[4 * static_cast<size_t>(x) + k];
+      for (int k = 0; k < 4; ++k) sums[k] += columns[k * w + x];
     for (int x = 0; x < width; ++x) {
       if (x + r < width)
-        for (int k = 0; k < 4; ++k) sums[k] += columns[4 * static_cast<size_t>(x + r) + k];
+        for (int k = 0; k < 4; ++k) sums[k] += columns[k * w + x + r];
       if (x - r - 1 >= 0)
-        for (int k = 0; k < 4; ++k) sums[k] -= columns[4 * static_cast<size_t>(x - r - 1) + k];
+        for (int k = 0; k < 4; ++k) sums[k] -= columns[k * w + x - r - 1];
       const size_t at = static_cast<size_t>(y) * w + x;
       const PixelResult result = OrientationFromSums(sums[0], sums[1], sums[2], sums[3]);
       const bool unreliable = (orientation[at] & kUnreliableBit) != 0 || (mask != nullptr && mask[at] != 0);
