@@ -99,9 +99,13 @@ LocalNeighbours CollectLocalNeighbours(const MinutiaWorkRecord* recordsA, std::i
   return list;
 }
 
-std::int32_t Percent(std::int32_t n) noexcept { return ((n * 10000) / 4 + 50) / 100; }
-
 }  // namespace
+
+std::int32_t PairScoreFromSupport(std::int32_t support) noexcept {
+  return static_cast<std::int32_t>(static_cast<double>(support) * 3.33 * 0.25 + 0.5);
+}
+
+std::int32_t CountScoreFromAgreeing(std::int32_t n) noexcept { return ((n * 10000) / 4 + 50) / 100; }
 
 PairGeometry ComparePairGeometry(const MinutiaWorkRecord* recordsA, std::int32_t p, std::int32_t q,
                                  const MinutiaWorkRecord* recordsB, std::int32_t pB, std::int32_t qB) noexcept {
@@ -346,13 +350,13 @@ void RescoreByLocalConsistency(const MinutiaWorkRecord* recordsA, std::int32_t n
       continue;
     }
     c.Support = s;
-    std::int32_t p = static_cast<std::int32_t>(static_cast<double>(s) * 3.33 * 0.25 + 0.5);
+    std::int32_t p = PairScoreFromSupport(s);
     if (p < params.MinPairScore) {
       set.Count = 0;
       continue;
     }
     p = std::min(p, 100);
-    const std::int32_t count = Percent(n);
+    const std::int32_t count = CountScoreFromAgreeing(n);
     if (count < params.MinCountScore) {
       set.Count = 0;
       continue;
@@ -383,7 +387,7 @@ std::int32_t ScoreNewPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, co
   std::int32_t p = ((sum * 333) / 4 + 50) / 100;
   if (p < 20) return 0;
   p = std::min(p, 100);
-  std::int32_t c = Percent(n);
+  std::int32_t c = CountScoreFromAgreeing(n);
   if (c < 20) return 0;
   c = std::min(c, 100);
   CandidatePair& pair = First(sets[m]);

@@ -25,6 +25,13 @@ struct PairGeometry {
 PairGeometry ComparePairGeometry(const MinutiaWorkRecord* recordsA, std::int32_t p, std::int32_t q,
                                  const MinutiaWorkRecord* recordsB, std::int32_t pB, std::int32_t qB) noexcept;
 
+// The rescoring's pair score from a local support sum (before the cap at 100):
+// trunc(S x 3.33 x 0.25 + 0.5) in double precision.
+std::int32_t PairScoreFromSupport(std::int32_t support) noexcept;
+// The count score of N agreeing neighbours (before the cap at 100): 25 per neighbour,
+// rounded.
+std::int32_t CountScoreFromAgreeing(std::int32_t n) noexcept;
+
 // Support of every candidate; returns false (anchor unchanged) when no candidate has
 // positive support. The second form reads the pair views from where they are kept.
 bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,

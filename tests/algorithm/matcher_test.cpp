@@ -163,6 +163,37 @@ TEST(MatcherDrivers, UnusableTemplatesGiveCodes5And6) {
   EXPECT_EQ(MatchTemplatePair(nullptr, 0, good.data(), good.size(), nullptr, nullptr), kMatchFirstUnusable);
 }
 
+// Corrupt bytes, lying counts and extents and cut buffers give a code, never a crash or
+// a read outside the buffer (the sanitizer build checks the latter).
+TEST(MatcherDrivers, HostileTemplatesAreRefusedOrMatchedSafely) {
+  const Bytes good = TemplateOf(RandomFinger(77, 40));
+  test::SmallRandom rnd(2024);
+  for (int round = 0; round < 400; ++round) {
+    Bytes bad = good;
+    const int edits = rnd.Range(1, 12);
+    for (int e = 0; e < edits; ++e) {
+      // Mostly the header fields that size the reads, sometimes anywhere.
+      const int at = rnd.Range(0, 3) == 0 ? rnd.Range(0, static_cast<int>(bad.size()) - 1) : rnd.Range(12, 20);
+      bad[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(rnd.Range(0, 255));
+    }
+    // Exactly as long as the caller says: a vector of that length.
+    bad.resize(static_cast<std::size_t>(rnd.Range(0, static_cast<int>(bad.size()))));
+    for (const auto& [a, b] : {std::pair<const Bytes*, const Bytes*>{&bad, &good}, {&good, &bad}, {&bad, &bad}}) {
+      std::int32_t score = -1, matched = -1;
+      const std::uint32_t code = MatchTemplatePair(a->data(), a->size(), b->data(), b->size(), &score, &matched);
+      ASSERT_TRUE(code == kMatchOk || code == kMatchRejected || code == kMatchFirstUnusable ||
+                  code == kMatchSecondUnusable)
+          << code;
+      EXPECT_GE(score, 0);
+      EXPECT_LE(score, 9999);
+      if (code != kMatchOk) {
+        EXPECT_EQ(score, 0);
+      }
+      NearDuplicateTest(a->data(), a->size(), b->data(), b->size());
+    }
+  }
+}
+
 TEST(MatcherDrivers, UnrelatedStructureIsRejected) {
   // Two rows of minutiae, pointing along the row in one and across it in the other:
   // their neighbours lie in sectors that are never compared, so no candidate and no

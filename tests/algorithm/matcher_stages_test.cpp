@@ -1,0 +1,245 @@
+// The matcher's stages on hand-made records: the rules at their edges.
+#include <cstdint>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "algorithm/matcher_candidates.h"
+#include "algorithm/matcher_consolidation.h"
+#include "algorithm/matcher_tables.h"
+
+namespace vexa::algorithm {
+namespace {
+
+class MatcherStages : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(InitMatcher(), 0); }
+};
+
+NeighbourSlot Slot(std::uint8_t index, std::uint32_t distance, std::uint8_t relative, std::int32_t dirDiff) {
+  NeighbourSlot s;
+  s.Index = index;
+  s.Distance = distance;
+  s.RelativeDirection = relative;
+  s.DirectionDifference = dirDiff;
+  return s;
+}
+
+TEST_F(MatcherStages, NeighbourDistanceToleranceIsCappedAt20) {
+  // At distance 145 the table allows 30; the comparison allows 20.
+  ASSERT_EQ(MatchTables().DistanceTolerance[145], 30);
+  struct Case {
+    std::uint32_t distanceB;
+    bool agrees;
+  };
+  const Case cases[] = {{145, true}, {165, true}, {166, false}, {174, false}, {125, true}, {124, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distanceB);
+    MinutiaWorkRecord a[3], b[3];
+    a[0].Slots[2] = Slot(1, 145, 40, 10);
+    b[0].Slots[2] = Slot(2, c.distanceB, 40, 10);
+    SectorMatch match;
+    CompareNeighbourhoods(match, 0, 0, a, 3, b, 3);
+    EXPECT_EQ(match.Entries[2][0].Score > 0, c.agrees);
+    if (c.agrees) {
+      EXPECT_EQ(match.Entries[2][0].Neighbour, 2);
+    }
+  }
+}
+
+TEST_F(MatcherStages, NeighboursCompareWithTheSectorsAround) {
+  MinutiaWorkRecord a[4], b[4];
+  a[0].Slots[0] = Slot(1, 50, 2, 0);  // sector 0 looks at B sectors 7, 0, 1
+  b[0].Slots[7] = Slot(1, 50, 126, 0);  // relative 126 vs 2: an error of 4
+  b[0].Slots[1] = Slot(2, 50, 3, 0);    // the better one: an error of 1
+  b[0].Slots[2] = Slot(3, 50, 2, 0);    // sector 2 is not compared
+  SectorMatch match;
+  CompareNeighbourhoods(match, 0, 0, a, 4, b, 4);
+  const auto& list = match.Entries[0];
+  EXPECT_EQ(list[0].Neighbour, 2);
+  EXPECT_EQ(list[0].AngleError, 1);
+  EXPECT_EQ(list[1].Neighbour, 1);
+  EXPECT_EQ(list[1].AngleError, 4);
+  EXPECT_EQ(list[2].Score, 0);
+  const MatcherTables& t = MatchTables();
+  EXPECT_EQ(list[0].Score, t.AngleScore[0] + t.AngleScore[1] + t.DistanceScore[0]);
+}
+
+TEST_F(MatcherStages, DuplicateNeighboursKeepTheBetterOrTheEarlierSector) {
+  auto entry = [](std::int32_t score, std::uint8_t neighbour) {
+    SectorEntry e;
+    e.Score = score;
+    e.Neighbour = neighbour;
+    return e;
+  };
+  struct Case {
+    std::int32_t score1, score4;
+    std::int32_t total, sectors;
+  };
+  // Sectors 1 and 4 both name B neighbour 7; sector 6 names another one.
+  const Case cases[] = {
+      {20, 20, 20 + 12, 2},  // equal: sector 1 keeps it
+      {25, 20, 25 + 12, 2},
+      {15, 20, 20 + 12 + 9, 3},  // sector 1 loses it and falls back to its second entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score1);
+    SectorMatch match;
+    match.Entries[1][0] = entry(c.score1, 7);
+    match.Entries[1][1] = entry(9, 3);
+    match.Entries[4][0] = entry(c.score4, 7);
+    match.Entries[6][0] = entry(12, 5);
+    std::int32_t total = 0, sectors = 0, passes = 0;
+    while (passes < 20 && ResolveDuplicateNeighbours(total, match, sectors) != 0) ++passes;
+    EXPECT_EQ(total, c.total);
+    EXPECT_EQ(sectors, c.sectors);
+  }
+}
+
+TEST_F(MatcherStages, AFullCandidateSetTakesOnlyAStrictlyBetterPair) {
+  auto sets = std::make_unique<CandidateSet[]>(2);
+  SectorMatch match;
+  for (std::int32_t j = 0; j < 4; ++j) AddCandidate(match, 0, 20 + j, 0, j, 0, 0, sets.get());
+  ASSERT_EQ(sets[0].Count, 4);
+  AddCandidate(match, 0, 20, 0, 9, 0, 0, sets.get());  // equal to the weakest
+  for (std::int32_t p = 0; p < 4; ++p) EXPECT_NE(sets[0].Pairs[p].OtherIndex, 9);
+  AddCandidate(match, 0, 21, 0, 9, 0, 0, sets.get());  // replaces the pair of score 20
+  EXPECT_EQ(sets[0].Pairs[0].OtherIndex, 9);
+  EXPECT_EQ(sets[0].Pairs[0].Score, 21);
+  EXPECT_EQ(sets[0].Pairs[0].Support, 21);
+}
+
+TEST_F(MatcherStages, RescoringFormulas) {
+  struct Case {
+    std::int32_t support, pairScore;
+  };
+  for (const Case& c : {Case{24, 20}, Case{23, 19}, Case{0, 0}, Case{120, 100}, Case{200, 167}}) {
+    EXPECT_EQ(PairScoreFromSupport(c.support), c.pairScore) << c.support;
+  }
+  EXPECT_EQ(CountScoreFromAgreeing(2), 50);
+  EXPECT_EQ(CountScoreFromAgreeing(3), 75);
+  EXPECT_EQ(CountScoreFromAgreeing(4), 100);
+  EXPECT_EQ(CountScoreFromAgreeing(5), 125);  // capped at 100 where it is stored
+}
+
+// Four minutiae in A and their images in B shifted by (5, 5): each A minutia sees the
+// other three in agreement.
+struct Square {
+  MinutiaWorkRecord a[4], b[4];
+  CandidateSet sets[4] = {};
+  Square() {
+    const std::int32_t xs[4] = {40, 40, -40, -40};
+    const std::int32_t ys[4] = {40, -40, 40, -40};
+    for (int k = 0; k < 4; ++k) {
+      a[k].X = xs[k];
+      a[k].Y = ys[k];
+      a[k].Direction = static_cast<std::uint8_t>(10 * k);
+      b[k] = a[k];
+      b[k].X += 5;
+      b[k].Y += 5;
+      sets[k].Count = 1;
+      sets[k].Pairs[0].OtherIndex = static_cast<std::uint8_t>(k);
+      sets[k].Pairs[0].Score = 30;
+    }
+  }
+};
+
+TEST_F(MatcherStages, AnchorNeedsSupportFromOtherMinutiae) {
+  Square sq;
+  AnchorPair anchor;
+  ASSERT_TRUE(SelectAnchorPair(sq.a, 4, sq.b, sq.sets, &anchor));
+  EXPECT_EQ(anchor.IndexA, 0);  // all equal: the first one
+  EXPECT_EQ(sq.sets[0].Pairs[0].AgreeingPairs, 3);
+  EXPECT_GT(sq.sets[0].Pairs[0].Support, 0);
+
+  // Partners that break the geometry give no support at all: no anchor.
+  Square broken;
+  for (int k = 0; k < 4; ++k) broken.b[k].Direction = static_cast<std::uint8_t>(40 * k);
+  AnchorPair none;
+  EXPECT_FALSE(SelectAnchorPair(broken.a, 4, broken.b, broken.sets, &none));
+  EXPECT_EQ(none.IndexA, -1);
+}
+
+TEST_F(MatcherStages, RescoringNeedsThreeAgreeingNeighbours) {
+  Square sq;
+  RescoreByLocalConsistency(sq.a, 4, sq.b, sq.sets);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(sq.sets[k].Count, 1);
+    EXPECT_EQ(sq.sets[k].Pairs[0].AgreeingPairs, 3);
+    EXPECT_EQ(sq.sets[k].Pairs[0].CountScore, 75);
+  }
+  // With one minutia gone each of the others has only two: all unmatched.
+  Square three;
+  three.sets[3].Count = 0;
+  RescoreByLocalConsistency(three.a, 4, three.b, three.sets);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(three.sets[k].Count, 0) << k;
+}
+
+TEST_F(MatcherStages, SortingNeverCutsTheAnchorsSet) {
+  auto sets = std::make_unique<CandidateSet[]>(3);
+  for (int i = 0; i < 3; ++i) {
+    sets[i].Count = 2;
+    sets[i].Pairs[0].Score = 0;  // key 0
+    sets[i].Pairs[1].Score = 40;
+    sets[i].Pairs[1].Support = 10;  // key 140: sorted first
+  }
+  sets[2].Pairs[1].Score = 2;  // key 26: below 10 after / 10
+  AnchorPair anchor;
+  anchor.IndexA = 1;
+  SortCandidates(3, sets.get(), 10, anchor);
+  EXPECT_EQ(sets[0].Count, 1);
+  EXPECT_EQ(sets[0].Pairs[0].Score, 40);
+  EXPECT_EQ(sets[1].Count, 2);  // the anchor's set keeps even its key-0 pair
+  EXPECT_EQ(sets[2].Count, 0);
+}
+
+TEST_F(MatcherStages, OneToOneKeepsTheEarlierOfEqualScores) {
+  struct Case {
+    std::int32_t first, second;
+    std::uint8_t firstCount, secondCount;
+  };
+  const Case cases[] = {{30, 30, 1, 0}, {40, 30, 1, 0}, {30, 40, 0, 1}, {19, 40, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " vs " << c.second);
+    auto sets = std::make_unique<CandidateSet[]>(3);
+    sets[0].Count = sets[2].Count = 1;
+    sets[0].Pairs[0] = CandidatePair{};
+    sets[0].Pairs[0].OtherIndex = 5;
+    sets[0].Pairs[0].Score = c.first;
+    sets[2].Pairs[0].OtherIndex = 5;
+    sets[2].Pairs[0].Score = c.second;
+    ResolveOneToOne(sets.get(), 20, 3);
+    EXPECT_EQ(sets[0].Count, c.firstCount);
+    EXPECT_EQ(sets[2].Count, c.secondCount);
+  }
+}
+
+TEST_F(MatcherStages, AnchorFilterWithAZeroToleranceDoesNotDivide) {
+  // Minutiae 720 pixels and more apart read the table's end entry 0 as their distance
+  // tolerance; the penalty must still be computed.
+  MinutiaWorkRecord a[2], b[2];
+  a[0].X = 400;
+  a[1].X = -400;  // 800 apart: the distance is clamped to 720
+  b[0].X = 400;
+  b[1].X = -320;  // 720 apart in B: no distance error
+  a[0].Direction = b[0].Direction = 64;
+  a[1].Direction = 0;
+  b[1].Direction = 0;
+  auto sets = std::make_unique<CandidateSet[]>(2);
+  sets[0].Count = sets[1].Count = 1;
+  sets[0].Pairs[0].OtherIndex = 0;
+  sets[0].Pairs[0].Score = 50;
+  sets[1].Pairs[0].OtherIndex = 1;
+  sets[1].Pairs[0].Score = 50;
+  AnchorPair anchor;
+  anchor.IndexA = 0;
+  anchor.Pair = sets[0].Pairs[0];
+  AnchorPenalty penalty;
+  FilterByAnchor(a, sets.get(), 2, b, anchor, &penalty);
+  EXPECT_EQ(penalty.CheckedCount, 40);
+  EXPECT_EQ(sets[1].Pairs[0].Score, 50);  // no error: it stays
+}
+
+}  // namespace
+}  // namespace vexa::algorithm
