@@ -51,14 +51,15 @@ struct MatchTemplateHeader {
 };
 
 // The neighbour slots of a template by sector, one column per sector over the
-// minutiae, so that one neighbour of an A minutia can be compared with the matching
-// slots of every B minutia in a single pass. An empty slot has a distance no
-// tolerance reaches; the columns are padded with empty slots up to their full length.
+// minutiae, in bytes, so that one neighbour of an A minutia can be compared with the
+// matching slots of 32 B minutiae at a time. Distances saturate at 255 and an empty
+// slot has distance 255: a pre-test only (see the candidate stage). The columns are
+// padded with empty slots up to their full length.
 struct SlotColumns {
-  static constexpr std::int16_t kEmptyDistance = 0x7000;
-  std::int16_t Distance[kSectors][kMaxMatchMinutiae];
-  std::int16_t Relative[kSectors][kMaxMatchMinutiae];
-  std::int16_t DirectionDifference[kSectors][kMaxMatchMinutiae];
+  static constexpr std::uint8_t kSaturatedDistance = 255;
+  std::uint8_t Distance[kSectors][kMaxMatchMinutiae];
+  std::int8_t Relative[kSectors][kMaxMatchMinutiae];             // 0..127
+  std::int8_t DirectionDifference[kSectors][kMaxMatchMinutiae];  // -64..64
 };
 
 // The polar view of a pair (p, q) of one template in p's frame: scaled distance,

@@ -113,10 +113,10 @@ void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColu
     for (std::int32_t i = 0; i < kMaxMatchMinutiae; ++i) {
       const NeighbourSlot* slot = i < n ? &records[i].Slots[s] : nullptr;
       const bool present = slot != nullptr && slot->Index < n && slot->Index != i;
-      columns.Distance[s][i] = present ? static_cast<std::int16_t>(std::min<std::uint32_t>(slot->Distance, 0x3FFF))
-                                       : SlotColumns::kEmptyDistance;
-      columns.Relative[s][i] = present ? slot->RelativeDirection : 0;
-      columns.DirectionDifference[s][i] = present ? static_cast<std::int16_t>(slot->DirectionDifference) : 0;
+      columns.Distance[s][i] = present ? static_cast<std::uint8_t>(std::min<std::uint32_t>(slot->Distance, 255))
+                                       : SlotColumns::kSaturatedDistance;
+      columns.Relative[s][i] = present ? static_cast<std::int8_t>(slot->RelativeDirection) : 0;
+      columns.DirectionDifference[s][i] = present ? static_cast<std::int8_t>(slot->DirectionDifference) : 0;
     }
   }
 }
