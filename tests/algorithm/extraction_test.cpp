@@ -215,7 +215,11 @@ TEST(ExtractFeatures, SameImageSameBytesAcrossThreads) {
 }
 
 TEST(CFeatureExtractor, DestroyingAnotherExtractorDoesNotFailARunningExtraction) {
-  const Bytes image = SyntheticPrint(300, 300, 9.0, 0.5);
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB3_B/101_1.tif");
+  const test::GreyImage print = test::ReadGreyTiff(test::SharedPath("data/fvc2002/DB3_B/101_1.tif"));
+  ASSERT_EQ(print.width, 300);
+  ASSERT_EQ(print.height, 300);
+  const Bytes& image = print.pixels;
   const Bytes expected = Extract(image, 300, 300).second;
   ASSERT_EQ(CheckMinutiaeTemplate(400, expected.data()), 0);
   std::atomic<bool> done{false};
