@@ -4,7 +4,8 @@
 
 namespace vexa::ui {
 
-// The engine does not build or match FIRs yet: every operation reports 4 until it does.
+// The engine does not build, process or match FIRs yet: those operations report 4
+// until it does.
 
 std::uint32_t EngineFirOps::CreateFIRFromImages(const std::uint8_t*, std::uint16_t, std::uint16_t,
                                                 FIRHandle* processed, FIRHandle* audit, std::uint32_t) {
@@ -24,8 +25,8 @@ std::uint32_t EngineFirOps::VerifyMatchEx(const InputFIR*, const InputFIR*, std:
   return VEXA_ERROR_FAILED;
 }
 
-std::uint32_t EngineFirOps::FreeFIRHandle(FIRHandle fir) { return fir ? VEXA_ERROR_FAILED : VEXA_ERROR_NULL_ARGUMENT; }
+std::uint32_t EngineFirOps::FreeFIRHandle(FIRHandle fir) { return fir::CFIREngine::FreeFIRHandle(fir); }
 
-std::uint32_t EngineFirOps::FreePayload(FIRPayload*) { return VEXA_OK; }
+std::uint32_t EngineFirOps::FreePayload(FIRPayload* payload) { return fir::CFIREngine::FreePayload(payload); }
 
 }  // namespace vexa::ui
