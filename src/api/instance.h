@@ -50,6 +50,27 @@ class CBSPInstance {
                                 std::uint32_t out_size, std::uint32_t* returned);
   std::uint32_t CheckFinger(std::uint32_t* present);
 
+  // IndexSearch operations (instance_identify.cpp). The FIR-taking ones turn the FIR
+  // into plain export data for the database (its conversion code is the last error and,
+  // when not 0, the result), run the database operation and release the data again
+  // (whose result, 0, is then the last error); the others forward to the database.
+  std::uint32_t InitIndexSearchEngine();
+  std::uint32_t TerminateIndexSearchEngine();
+  std::uint32_t SetIndexSearchInitInfo(std::uint8_t structure_type, const IndexSearchInitInfo* info);
+  std::uint32_t GetIndexSearchInitInfo(std::uint8_t structure_type, IndexSearchInitInfo* info);
+  std::uint32_t AddFIRToIndexSearchDB(const InputFIR* fir, std::uint32_t user_id, IndexSearchSampleInfo* sample_info);
+  std::uint32_t RemoveDataFromIndexSearchDB(const IndexSearchKey* key);
+  std::uint32_t RemoveUserFromIndexSearchDB(std::uint32_t user_id);
+  std::uint32_t IdentifyDataFromIndexSearchDB(const InputFIR* probe, std::uint32_t security_level,
+                                              IndexSearchKey* result, const IndexSearchCallback* callback);
+  std::uint32_t IdentifyDataFromIndexSearchDBEx(const InputFIR* probe, std::uint32_t security_level,
+                                                IndexSearchKey* result, const IndexSearchCallback* callback);
+  std::uint32_t ClearIndexSearchDB();
+  std::uint32_t SaveIndexSearchDBToFile(const char* path);
+  std::uint32_t LoadIndexSearchDBFromFile(const char* path);
+  std::uint32_t GetDataCountFromIndexSearchDB(std::uint32_t* count);
+  std::uint32_t CheckDataExistFromIndexSearchDB(const IndexSearchKey* key, std::uint32_t* exists);
+
   std::uint16_t opened_device_id() const { return opened_device_id_; }
   const std::array<std::uint32_t, 10>& sensor_info() const { return sensor_info_; }
   const InstanceSettings& settings() const { return settings_; }

@@ -1,0 +1,98 @@
+// The instance's IndexSearch operations: the database borrows the FIR engine's matcher,
+// and every FIR a call takes reaches it as plain (type 3) export data.
+#include "api/instance.h"
+#include "fir/export_data.h"
+#include "platform/last_error.h"
+
+namespace vexa::api {
+namespace {
+
+using platform::SetLastError;
+using platform::SetLastErrorAndReturn;
+
+// Runs `body` on the FIR's plain export data. A conversion that fails ends the call
+// with its code; the data it may still have allocated is released all the same.
+template <typename Body>
+std::uint32_t WithExportData(const InputFIR* fir, Body&& body) {
+  ExportData data{};
+  const std::uint32_t converted = fir::VexaBSPToRvx(fir, &data, VEXA_RVX_PLAIN);
+  if (converted != VEXA_OK) {
+    fir::FreeExportData(&data);
+    return SetLastErrorAndReturn(converted);
+  }
+  std::uint32_t code = VEXA_ERROR_FAILED;
+  try {
+    code = body(&data);
+  } catch (...) {
+    fir::FreeExportData(&data);
+    throw;
+  }
+  SetLastError(fir::FreeExportData(&data));
+  return code;
+}
+
+}  // namespace
+
+std::uint32_t CBSPInstance::InitIndexSearchEngine() {
+  if (index_search_db_.IsInitialised()) return SetLastErrorAndReturn(VEXA_OK);
+  const std::uint32_t code = fir_engine_.CreateMatcher();
+  if (code != VEXA_OK) return SetLastErrorAndReturn(code);
+  return index_search_db_.Initialize(fir_engine_.Matcher());
+}
+
+std::uint32_t CBSPInstance::TerminateIndexSearchEngine() { return index_search_db_.Terminate(); }
+
+std::uint32_t CBSPInstance::SetIndexSearchInitInfo(std::uint8_t structure_type, const IndexSearchInitInfo* info) {
+  return index_search_db_.SetInitInfo(structure_type, info);
+}
+
+std::uint32_t CBSPInstance::GetIndexSearchInitInfo(std::uint8_t structure_type, IndexSearchInitInfo* info) {
+  return index_search_db_.GetInitInfo(structure_type, info);
+}
+
+std::uint32_t CBSPInstance::AddFIRToIndexSearchDB(const InputFIR* fir, std::uint32_t user_id,
+                                                  IndexSearchSampleInfo* sample_info) {
+  return WithExportData(fir, [&](const ExportData* data) { return index_search_db_.AddFIR(data, user_id, sample_info); });
+}
+
+std::uint32_t CBSPInstance::RemoveDataFromIndexSearchDB(const IndexSearchKey* key) {
+  return index_search_db_.RemoveData(key);
+}
+
+std::uint32_t CBSPInstance::RemoveUserFromIndexSearchDB(std::uint32_t user_id) {
+  return index_search_db_.RemoveUser(user_id);
+}
+
+std::uint32_t CBSPInstance::IdentifyDataFromIndexSearchDB(const InputFIR* probe, std::uint32_t security_level,
+                                                          IndexSearchKey* result,
+                                                          const IndexSearchCallback* callback) {
+  return WithExportData(probe, [&](const ExportData* data) {
+    return index_search_db_.IdentifyData(data, security_level, result, callback);
+  });
+}
+
+std::uint32_t CBSPInstance::IdentifyDataFromIndexSearchDBEx(const InputFIR* probe, std::uint32_t security_level,
+                                                            IndexSearchKey* result,
+                                                            const IndexSearchCallback* callback) {
+  return WithExportData(probe, [&](const ExportData* data) {
+    return index_search_db_.IdentifyDataEx(data, security_level, result, callback);
+  });
+}
+
+std::uint32_t CBSPInstance::ClearIndexSearchDB() { return index_search_db_.ClearDB(); }
+
+std::uint32_t CBSPInstance::SaveIndexSearchDBToFile(const char* path) { return index_search_db_.SaveDBToFile(path); }
+
+std::uint32_t CBSPInstance::LoadIndexSearchDBFromFile(const char* path) {
+  return index_search_db_.LoadDBFromFile(path);
+}
+
+std::uint32_t CBSPInstance::GetDataCountFromIndexSearchDB(std::uint32_t* count) {
+  return index_search_db_.GetDataCount(count);
+}
+
+std::uint32_t CBSPInstance::CheckDataExistFromIndexSearchDB(const IndexSearchKey* key, std::uint32_t* exists) {
+  return index_search_db_.CheckDataExist(key, exists);
+}
+
+}  // namespace vexa::api
