@@ -147,9 +147,9 @@ bool CaptureWindowless(CaptureContext& ctx, CaptureFirOps& fir) {
     fir.FreeFIRHandle(processed);
     KeepAuditFIR(ctx, fir, audit);
 
-    // A verification that fails with a code (a FIR that cannot be compared, bound data
-    // that does not fit) fails the same way on every finger: end with its code.
-    if (code != VEXA_OK) {
+    // Bound optional data that does not fit fails the same way on every finger (and
+    // the check has emptied the pending block): end with its code.
+    if (IsOptionalDataMismatch(code)) {
       ctx.failure_code = code;
       break;
     }

@@ -41,6 +41,9 @@ constexpr bool IsFinalState(std::uint32_t state) {
 // A capture call's own result that means the reader failed or was lost.
 constexpr bool IsReaderFailure(std::uint32_t code) { return code == 0x35 || code == 2 || code == 3; }
 
+// The codes of a verification whose bound optional data does not fit (0xA000 to 0xA030).
+constexpr bool IsOptionalDataMismatch(std::uint32_t code) { return code >= 0xA000 && code <= 0xA0FF; }
+
 // Reader kinds whose status-60 time-out is reported as a plain time-out.
 constexpr bool ReportsStatus60AsTimeout(std::uint16_t opened_device_id) {
   const std::uint8_t kind = static_cast<std::uint8_t>(opened_device_id & 0xFF);

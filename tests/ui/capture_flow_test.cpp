@@ -277,12 +277,22 @@ TEST_F(CaptureFlowTest, UnusableFIRsEndTheFlowWithTheirCode) {
   EXPECT_EQ(Capture(1000, &window, &option), VEXA_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(reader().Count("Capture 100"), 0u) << "no finger is asked for";
 
-  fir_.verify_code = 0xA000;  // bound optional data that does not fit
-  EXPECT_EQ(Verify(fir_.Make(kFingerA, false), 1000, &window), 0xA000u);
-  EXPECT_EQ(platform::GetLastError(), 0xA000u);
-  EXPECT_EQ(fir_.verifications, 1) << "ended at once, not retried into a time-out";
-  EXPECT_EQ(audit_, nullptr);
-  EXPECT_EQ(log_.events.back(), VEXA_CANCELLED);
+  struct Case {
+    std::uint32_t verify_code, result;
+    int verifications;
+  };
+  for (const Case c : {Case{0xA000, 0xA000, 1}, Case{0xA030, 0xA030, 1}, Case{0x1F, VEXA_TIMEOUT, 5}}) {
+    SCOPED_TRACE(c.verify_code);
+    ResetLog();
+    log_.advance_ms = 100;
+    fir_.verifications = 0;
+    fir_.verify_code = c.verify_code;
+    EXPECT_EQ(Verify(fir_.Make(kFingerA, false), 1000, &window), c.result);
+    EXPECT_EQ(platform::GetLastError(), c.result);
+    EXPECT_EQ(fir_.verifications, c.verifications) << "bound data that does not fit ends it at once";
+    EXPECT_EQ(audit_, nullptr);
+    EXPECT_EQ(log_.events, std::vector<std::uint32_t>{c.result == VEXA_TIMEOUT ? VEXA_TIMEOUT : VEXA_CANCELLED});
+  }
 }
 
 TEST_F(CaptureFlowTest, FailedBuildsRetryAndAFailedFinalBuildHandsOutNoAudit) {
