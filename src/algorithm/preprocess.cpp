@@ -73,27 +73,32 @@ struct CellLimits {
 // neighbourhood of every position x / 2, y / 2 a pixel can take (odd sizes reach
 // one position past the last cell).
 CellLimits NeighbourCellLimits(const std::vector<uint8_t>& means, int cw, int ch, int posW, int posH) {
+  // Separable: the 3-wide minimum and maximum along each cell row, then down the columns.
+  std::vector<uint8_t> rowLo(static_cast<size_t>(posW) * ch), rowHi(static_cast<size_t>(posW) * ch);
+  for (int cy = 0; cy < ch; ++cy) {
+    const uint8_t* m = means.data() + static_cast<size_t>(cy) * cw;
+    for (int px = 0; px < posW; ++px) {
+      const int x0 = std::max(0, px - 1), x1 = std::min(cw - 1, px + 1);
+      uint8_t lo = 255, hi = 0;
+      for (int cx = x0; cx <= x1; ++cx) lo = std::min(lo, m[cx]), hi = std::max(hi, m[cx]);
+      rowLo[static_cast<size_t>(cy) * posW + px] = lo;
+      rowHi[static_cast<size_t>(cy) * posW + px] = hi;
+    }
+  }
   CellLimits limits;
   limits.stride = posW;
   limits.lo.assign(static_cast<size_t>(posW) * posH, 255);
   limits.hi.assign(static_cast<size_t>(posW) * posH, 0);
-  for (int py = 0; py < posH; ++py)
-    for (int px = 0; px < posW; ++px) {
-      int lo = 255, hi = 0;
-      for (int j = -1; j <= 1; ++j) {
-        const int cy = py + j;
-        if (cy < 0 || cy >= ch) continue;
-        for (int i = -1; i <= 1; ++i) {
-          const int cx = px + i;
-          if (cx < 0 || cx >= cw) continue;
-          const int m = means[static_cast<size_t>(cy) * cw + cx];
-          lo = std::min(lo, m);
-          hi = std::max(hi, m);
-        }
-      }
-      limits.lo[static_cast<size_t>(py) * posW + px] = static_cast<uint8_t>(lo);
-      limits.hi[static_cast<size_t>(py) * posW + px] = static_cast<uint8_t>(hi);
+  for (int py = 0; py < posH; ++py) {
+    const int y0 = std::max(0, py - 1), y1 = std::min(ch - 1, py + 1);
+    uint8_t* lo = limits.lo.data() + static_cast<size_t>(py) * posW;
+    uint8_t* hi = limits.hi.data() + static_cast<size_t>(py) * posW;
+    for (int cy = y0; cy <= y1; ++cy) {
+      const uint8_t* rl = rowLo.data() + static_cast<size_t>(cy) * posW;
+      const uint8_t* rh = rowHi.data() + static_cast<size_t>(cy) * posW;
+      for (int px = 0; px < posW; ++px) lo[px] = std::min(lo[px], rl[px]), hi[px] = std::max(hi[px], rh[px]);
     }
+  }
   return limits;
 }
 

@@ -74,7 +74,9 @@ class ExactDivider {
   uint32_t Reciprocal(int32_t count) const { return static_cast<uint32_t>(reciprocal_[count]); }
   // numerator / count truncated toward zero, under the same bound on |numerator|.
   int32_t Truncated(int32_t numerator, int32_t count) const {
-    return numerator < 0 ? -(*this)(-numerator, count) : (*this)(numerator, count);
+    const int32_t sign = numerator < 0 ? -1 : 0;  // branch-free: the sign is unpredictable
+    const int32_t q = (*this)((numerator ^ sign) - sign, count);
+    return (q ^ sign) - sign;
   }
 
  private:
