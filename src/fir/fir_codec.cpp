@@ -13,8 +13,6 @@
 namespace vexa::fir {
 namespace {
 
-constexpr uint32_t kExtensionTailBytes = VEXA_FIR_EXTENSION_LENGTH - 4;
-
 void AppendExtension(ByteWriter& w, const FIRExtension& e) {
   w.U32(e.Length);
   w.Bytes(e.Key, sizeof e.Key);
@@ -39,18 +37,6 @@ FIRExtension ReadExtension(ByteReader& r) {
   return e;
 }
 
-ExtendedFIRHeader ReadHeader(ByteReader& r, uint32_t format) {
-  ExtendedFIRHeader h{};
-  h.HeaderLength = r.U32();
-  h.DataLength = r.U32();
-  h.Version = r.U16();
-  h.DataType = r.U16();
-  h.Purpose = r.U16();
-  h.Quality = r.U16();
-  h.Reserved = r.U32();
-  if (IsExtendedFormat(format)) h.Extension = ReadExtension(r);
-  return h;
-}
 
 // The template bytes the writer stores for one entry: a processed template loses an
 // input-only trailing block; anything else is stored whole.
@@ -199,6 +185,19 @@ std::vector<uint8_t> SerializedFIR::Bytes() const {
   AppendHeader(bytes, header, format);
   bytes.insert(bytes.end(), data.begin(), data.end());
   return bytes;
+}
+
+ExtendedFIRHeader ReadHeader(ByteReader& r, uint32_t format) {
+  ExtendedFIRHeader h{};
+  h.HeaderLength = r.U32();
+  h.DataLength = r.U32();
+  h.Version = r.U16();
+  h.DataType = r.U16();
+  h.Purpose = r.U16();
+  h.Quality = r.U16();
+  h.Reserved = r.U32();
+  if (IsExtendedFormat(format)) h.Extension = ReadExtension(r);
+  return h;
 }
 
 void AppendHeader(std::vector<uint8_t>& out, const ExtendedFIRHeader& h, uint32_t format) {

@@ -47,6 +47,10 @@ struct SerializedFIR {
 // Appends the 20 or 64 header bytes (by format) in their little-endian layout.
 void AppendHeader(std::vector<uint8_t>& out, const ExtendedFIRHeader& header, uint32_t format);
 
+class ByteReader;
+// Reads the 20 or 64 header bytes (by format); the reader fails when they are not there.
+ExtendedFIRHeader ReadHeader(ByteReader& reader, uint32_t format);
+
 // The checksum of a FIR: CRC-32 over the u32 format, the header bytes as they stand and
 // the first `length` bytes of the plain data block (all but its checksum word).
 uint32_t FIRChecksum(uint32_t format, const ExtendedFIRHeader& header, const uint8_t* block, size_t length);

@@ -86,18 +86,9 @@ TEST(FIRCodec, ChecksumMatchesTheReferenceExamples) {
     const auto format = static_cast<uint32_t>(v["input"]["format"].integer());
     const Bytes header = FromHex(v["input"]["header"].str());
     const Bytes block = FromHex(v["input"]["data_block_without_checksum"].str());
-    Bytes parsed = {static_cast<uint8_t>(format), 0, 0, 0};
-    parsed.insert(parsed.end(), header.begin(), header.end());
-    ByteReader r(parsed.data() + 4, header.size());
-    ExtendedFIRHeader h{};
-    h.HeaderLength = r.U32();
-    h.DataLength = r.U32();
-    h.Version = r.U16();
-    h.DataType = r.U16();
-    h.Purpose = r.U16();
-    h.Quality = r.U16();
-    h.Reserved = r.U32();
-    if (format == 2) std::memcpy(&h.Extension, header.data() + 20, 44);
+    ByteReader r(header.data(), header.size());
+    const ExtendedFIRHeader h = ReadHeader(r, format);
+    ASSERT_TRUE(r.ok());
     EXPECT_EQ(FIRChecksum(format, h, block.data(), block.size()), v["expected"]["crc_u32"].integer());
     ++checked;
   }

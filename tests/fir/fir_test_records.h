@@ -8,16 +8,13 @@
 #include "algorithm/minutiae_template.h"
 #include "fir/fir_codec.h"
 #include "fir/fir_record.h"
+#include "support/json.h"
 
 namespace vexa::fir::test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes FromHex(const std::string& hex) {
-  Bytes bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
+inline Bytes FromHex(const std::string& hex) { return vexa::test::HexBytes(hex); }
 
 inline std::string ToHex(const Bytes& bytes) {
   static const char* digits = "0123456789abcdef";
