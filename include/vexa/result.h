@@ -41,6 +41,10 @@
 #define VEXA_ERROR_TEMPLATE_CONVERSION 0x17u  /* a template could not be converted */
 #define VEXA_ERROR_NOT_TWO_SAMPLES 0x19u      /* the stored template does not hold two samples per finger */
 #define VEXA_ERROR_INPUT_FIR_FORM 0x1Au       /* unsupported InputFIR form */
+#define VEXA_ERROR_TOO_MANY_FINGERS 0x1Du    /* a template merge beyond 10 new or 12 added fingers */
+#define VEXA_ERROR_SAMPLE_COUNT_DIFFERS 0x1Eu /* the stored template has another number of samples per finger */
+#define VEXA_ERROR_TEMPLATE_UNUSABLE 0x1Fu    /* no template pair could be compared: a template is unusable
+                                                 for the matcher (too few minutiae) or longer than it takes */
 
 /* Enrolment settings. */
 #define VEXA_ERROR_ENROLL_SECURITY_LEVEL_RANGE 0x1Bu /* EnrollSecurityLevel outside 1..9 */

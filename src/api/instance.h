@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "api/device_manager_loader.h"
 #include "api/instance_settings.h"
@@ -70,6 +71,29 @@ class CBSPInstance {
   std::uint32_t LoadIndexSearchDBFromFile(const char* path);
   std::uint32_t GetDataCountFromIndexSearchDB(std::uint32_t* count);
   std::uint32_t CheckDataExistFromIndexSearchDB(const IndexSearchKey* key, std::uint32_t* exists);
+
+  // FIR operations (instance_fir.cpp): the FIR engine's operation of the same name.
+  std::uint32_t Process(const InputFIR* raw, FIRHandle* out, std::uint32_t mode);
+  std::uint32_t CreateTemplate(const InputFIR* newFIR, const InputFIR* stored, FIRHandle* out,
+                               const FIRPayload* payload, std::uint32_t mode);
+  std::uint32_t ConvertDPI(const InputFIR* fir, FIRHandle* out, std::uint32_t from, std::uint32_t to);
+  std::uint32_t LP_ConvertToNormalFIR(const InputFIR* fir, FIRHandle* out);
+  std::uint32_t VerifyMatchEx(const InputFIR* captured, const InputFIR* stored, std::uint32_t* result,
+                              FIRPayload* payload, const MatchOption* option, std::uint32_t lp_flag);
+  std::uint32_t VerifyMatchWithOptionalData(const InputFIR* captured, const InputFIR* stored,
+                                            const OptionalData* data, std::uint32_t* result, FIRPayload* payload);
+  std::uint32_t CompareTwoFIR(const InputFIR* a, const InputFIR* b, std::uint32_t* score,
+                              std::uint32_t* matched_pairs, const MatchOption* option);
+  std::uint32_t SetOptionalData(const InputFIR* fir, const OptionalData* data, std::uint32_t flags,
+                                FIRHandle* out);
+  std::uint32_t ImageToVexaBSPEx(const ExportAuditData* images, FIRHandle* out, std::uint32_t as_is);
+  // A new record of the engine for the enrolment flow to fill.
+  std::unique_ptr<fir::FIRRecord> NewRecord(std::uint16_t data_type, std::uint16_t purpose, std::uint16_t quality,
+                                            std::uint8_t finger_count, std::uint8_t reserved1,
+                                            std::uint8_t samples_per_finger);
+  // The raw, processed and audit FIRs of a captured image of the open reader's size.
+  std::uint32_t BuildCaptureFIRs(const std::uint8_t* image, std::uint16_t purpose, std::uint16_t quality,
+                                 FIRHandle* processed, FIRHandle* audit, std::uint32_t mode);
 
   std::uint16_t opened_device_id() const { return opened_device_id_; }
   const std::array<std::uint32_t, 10>& sensor_info() const { return sensor_info_; }

@@ -11,7 +11,9 @@
 
 #include "fir/fir_record.h"
 #include "vexa/device.h"
+#include "vexa/conversion.h"
 #include "vexa/fir.h"
+#include "vexa/match.h"
 
 namespace vexa::algorithm {
 class CFeatureExtractor;
@@ -53,6 +55,65 @@ class CFIREngine {
   // the given counts, empty tables.
   std::unique_ptr<FIRRecord> NewFIRRecord(uint16_t dataType, uint16_t purpose, uint16_t quality,
                                           uint8_t fingerCount, uint8_t reserved1, uint8_t samplesPerFinger);
+
+  // ---- Creation and processing (fir_processing.cpp) ----
+  // Every operation that makes a FIR hands out a handle only on success (*out stays null
+  // otherwise).
+
+  // The raw FIR of one captured image of the open reader's size (one finger, id 0, one
+  // sample) and, when asked, its processed FIR (mode as for Process: 9 when that fails,
+  // with no output at all) and the raw FIR itself as the audit FIR (Purpose 6).
+  uint32_t CreateFIRFromImages(const uint8_t* image, uint16_t purpose, uint16_t quality, FIRHandle* processed,
+                               FIRHandle* audit, uint32_t mode);
+  // Extracts every image of a raw FIR into a processed FIR: mode 0 plain templates
+  // (DataType 0x02), 1 the LP extraction, 2..1024 plain extraction with the mode as the
+  // template size (both DataType 0x22); modes above 1024 give 3.
+  uint32_t Process(const InputFIR* raw, FIRHandle* out, uint32_t mode);
+  // The new FIR (processed first when raw) completed with the stored FIR's fingers it
+  // lacks, re-serialised, carrying a copy of the payload. Refuses a merge beyond 10 new
+  // and 12 added fingers (0x1D) and stored fingers of another sample count (0x1E).
+  uint32_t CreateTemplate(const InputFIR* newFIR, const InputFIR* stored, FIRHandle* out,
+                          const FIRPayload* payload, uint32_t mode);
+  // Every template rescaled from `from` to `to` dots per inch (raw FIRs processed first).
+  uint32_t ConvertDPI(const InputFIR* fir, FIRHandle* out, uint32_t from, uint32_t to);
+  // The first template the LP conversion accepts, converted; 23 when none converts.
+  uint32_t LP_ConvertToNormalFIR(const InputFIR* fir, FIRHandle* out);
+
+  // ---- Verification, comparison and optional data (fir_verification.cpp) ----
+
+  // *result 1 match, 107 near copies (method 1), 0 no match; on 1 or 107 a given payload
+  // output receives a copy of the stored payload. lpFlag 1 matches the captured raw
+  // images on the LP path. A non-match is no error; 0x1F when no pair of templates could
+  // be compared at all (a template unusable for the matcher or too long for it).
+  uint32_t VerifyMatchEx(const InputFIR* captured, const InputFIR* stored, uint32_t* result, FIRPayload* payload,
+                         const MatchOption* option, uint32_t lpFlag);
+  uint32_t VerifyMatch(const InputFIR* captured, const InputFIR* stored, uint32_t* result, FIRPayload* payload,
+                       uint32_t lpFlag);
+  // Binds all of `data` to the pending block, then verifies without an option.
+  uint32_t VerifyMatchWithOptionalData(const InputFIR* captured, const InputFIR* stored, const OptionalData* data,
+                                       uint32_t* result, FIRPayload* payload, uint32_t lpFlag);
+  // The matcher's score and matched pairs of the first template pair that gets one.
+  uint32_t CompareTwoFIR(const InputFIR* a, const InputFIR* b, uint32_t* score, uint32_t* matchedPairs,
+                         const MatchOption* option);
+  // Writes the flagged fields into a copy of `fir` handed out through `out`, or into the
+  // pending block when there is no FIR or no `out`.
+  uint32_t SetOptionalData(const InputFIR* fir, const OptionalData* data, uint8_t flags, FIRHandle* out);
+  // The binding check of the pending block against two FIRs (0xA000..0xA030); the
+  // pending block is emptied whatever the outcome.
+  uint32_t CheckOptionalData(const FIRRecord& first, const FIRRecord& second);
+
+  // ---- Image and ridge data (image_data.cpp) ----
+
+  // A raw FIR (Purpose 6, Quality 100) of the caller's images; asIs 0 rewrites the four
+  // corner pixels of every image first.
+  uint32_t ImageToVexaBSPEx(const ExportAuditData* images, FIRHandle* out, uint32_t asIs);
+  uint32_t ImageToVexaBSP(const ExportAuditData* images, FIRHandle* out) { return ImageToVexaBSPEx(images, out, 1); }
+  // The images of a raw FIR, released with FreeExportAuditData.
+  static uint32_t VexaBSPToImage(const InputFIR* raw, ExportAuditData* out);
+  static uint32_t FreeExportAuditData(ExportAuditData* data);
+  // The ridge value of every template of a processed FIR, released with FreeExportRidgeData.
+  static uint32_t VexaBSPToRidge(const InputFIR* processed, ExportRidgeData* out);
+  static uint32_t FreeExportRidgeData(ExportRidgeData* data);
 
   // ---- Static functions (the exports pass an instance handle they do not use) ----
 
