@@ -4,25 +4,19 @@
 
 namespace vexa::ui {
 
-// The engine does not build, process or match FIRs yet: those operations report 4
-// until it does.
-
-std::uint32_t EngineFirOps::CreateFIRFromImages(const std::uint8_t*, std::uint16_t, std::uint16_t,
-                                                FIRHandle* processed, FIRHandle* audit, std::uint32_t) {
-  if (processed) *processed = nullptr;
-  if (audit) *audit = nullptr;
-  return VEXA_ERROR_FAILED;
+std::uint32_t EngineFirOps::CreateFIRFromImages(const std::uint8_t* image, std::uint16_t purpose,
+                                                std::uint16_t quality, FIRHandle* processed, FIRHandle* audit,
+                                                std::uint32_t mode) {
+  return engine_.CreateFIRFromImages(image, purpose, quality, processed, audit, mode);
 }
 
-std::uint32_t EngineFirOps::Process(const InputFIR*, FIRHandle* out, std::uint32_t) {
-  if (out) *out = nullptr;
-  return VEXA_ERROR_FAILED;
+std::uint32_t EngineFirOps::Process(const InputFIR* raw, FIRHandle* out, std::uint32_t mode) {
+  return engine_.Process(raw, out, mode);
 }
 
-std::uint32_t EngineFirOps::VerifyMatchEx(const InputFIR*, const InputFIR*, std::uint32_t* result, FIRPayload*,
-                                          const MatchOption*, std::uint32_t) {
-  if (result) *result = 0;
-  return VEXA_ERROR_FAILED;
+std::uint32_t EngineFirOps::VerifyMatchEx(const InputFIR* captured, const InputFIR* stored, std::uint32_t* result,
+                                          FIRPayload* payload, const MatchOption* option, std::uint32_t lp_flag) {
+  return engine_.VerifyMatchEx(captured, stored, result, payload, option, lp_flag);
 }
 
 std::uint32_t EngineFirOps::FreeFIRHandle(FIRHandle fir) { return fir::CFIREngine::FreeFIRHandle(fir); }

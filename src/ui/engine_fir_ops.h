@@ -19,7 +19,7 @@ class EngineFirOps final : public CaptureFirOps {
   std::uint32_t FreePayload(FIRPayload* payload) override;
 
  private:
-  [[maybe_unused]] fir::CFIREngine& engine_;
+  fir::CFIREngine& engine_;
 };
 
 }  // namespace vexa::ui
