@@ -29,39 +29,11 @@ constexpr int kFlatMargin = 10;
 size_t Area(int32_t width, int32_t height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
 
 // Truncated mean of the clipped window around every pixel of `source`, into `out`.
-// Column sums run down the image; along each row the window sums come from a prefix
-// sum of the column sums, which leaves the inner loop free of dependencies.
 void WindowMean(int32_t width, int32_t height, const uint8_t* source, int32_t radius, uint8_t* out) {
-  if (width <= 0 || height <= 0) return;
   const ExactDivider divide((2 * radius + 1) * (2 * radius + 1));
-  std::vector<int32_t> columns(static_cast<size_t>(width), 0);
-  std::vector<int32_t> prefix(static_cast<size_t>(width) + 1, 0);
-  auto add_row = [&](int y, int32_t sign) {
-    const uint8_t* row = source + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) columns[x] += sign * row[x];
-  };
-  for (int y = 0; y < std::min(radius, height); ++y) add_row(y, 1);
-  for (int y = 0; y < height; ++y) {
-    if (y + radius < height) add_row(y + radius, 1);
-    if (y - radius - 1 >= 0) add_row(y - radius - 1, -1);
-    const int32_t rows = std::min(height - 1, y + radius) - std::max(0, y - radius) + 1;
-    int32_t running = 0;
-    for (int x = 0; x < width; ++x) prefix[x + 1] = running += columns[x];
-    uint8_t* o = out + static_cast<size_t>(y) * width;
-    auto clipped = [&](int x) {
-      const int lo = std::max(0, x - radius), hi = std::min(width - 1, x + radius);
-      o[x] = static_cast<uint8_t>(divide(prefix[hi + 1] - prefix[lo], rows * (hi - lo + 1)));
-    };
-    const int innerStart = std::min(radius, width), innerEnd = std::max(innerStart, width - radius);
-    for (int x = 0; x < innerStart; ++x) clipped(x);
-    const uint32_t reciprocal = divide.Reciprocal(rows * (2 * radius + 1));
-    const int32_t* p = prefix.data();
-    for (int x = innerStart; x < innerEnd; ++x) {
-      const uint32_t sum = static_cast<uint32_t>(p[x + radius + 1] - p[x - radius]);
-      o[x] = static_cast<uint8_t>((static_cast<uint64_t>(sum) * reciprocal) >> 32);
-    }
-    for (int x = innerEnd; x < width; ++x) clipped(x);
-  }
+  ForEachWindowSum(width, height, source, radius, [&](int x, int y, int32_t sum, int32_t count) {
+    out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(divide(sum, count));
+  });
 }
 
 struct CellLimits {

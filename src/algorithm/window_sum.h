@@ -1,8 +1,9 @@
 // Sliding-window sums over a row-major map, clipped to the map.
 //
 // The square window of the given radius around every pixel is summed with running
-// column sums (one row in, one row out) and a running sum along the row, so each
-// pixel costs constant time whatever the radius. The callback receives the window
+// column sums (one row in, one row out) and, along each row, a prefix sum of those, so
+// each pixel costs constant time whatever the radius and the inner loop carries no
+// dependency from one pixel to the next. The callback receives the window
 // sum and the number of map pixels inside the clipped window.
 #pragma once
 
@@ -16,6 +17,7 @@ template <typename T, typename Emit>
 void ForEachWindowSum(int width, int height, const T* source, int radius, Emit&& emit) {
   if (width <= 0 || height <= 0) return;
   std::vector<int32_t> columns(static_cast<size_t>(width), 0);
+  std::vector<int32_t> prefix(static_cast<size_t>(width) + 1, 0);  // prefix sums of the columns
   auto add_row = [&](int y, int sign) {
     const T* row = source + static_cast<size_t>(y) * width;
     int32_t* c = columns.data();
@@ -33,29 +35,17 @@ void ForEachWindowSum(int width, int height, const T* source, int radius, Emit&&
     if (y + radius < height) add_row(y + radius, +1);
     if (y - radius - 1 >= 0) add_row(y - radius - 1, -1);
     const int rows = std::min(height - 1, y + radius) - std::max(0, y - radius) + 1;
-    const int32_t* c = columns.data();
-    int32_t sum = 0;
-    for (int x = 0; x < leftEnd; ++x) sum += c[x];
-    auto step = [&](int x) {
-      if (x + radius < width) sum += c[x + radius];
-      if (x - radius - 1 >= 0) sum -= c[x - radius - 1];
+    int32_t running = 0;
+    for (int x = 0; x < width; ++x) prefix[x + 1] = running += columns[x];
+    const int32_t* p = prefix.data();
+    auto clipped = [&](int x) {
+      const int lo = std::max(0, x - radius), hi = std::min(width - 1, x + radius);
+      emit(x, y, p[hi + 1] - p[lo], rows * (hi - lo + 1));
     };
-    auto cols_at = [&](int x) { return std::min(width - 1, x + radius) - std::max(0, x - radius) + 1; };
-    int x = 0;
-    for (; x < leftEnd; ++x) {
-      step(x);
-      emit(x, y, sum, rows * cols_at(x));
-    }
-    const int fullCount = rows * (2 * radius + 1);
-    for (; x < rightStart; ++x) {
-      sum += c[x + radius];
-      if (x - radius - 1 >= 0) sum -= c[x - radius - 1];
-      emit(x, y, sum, fullCount);
-    }
-    for (; x < width; ++x) {
-      step(x);
-      emit(x, y, sum, rows * cols_at(x));
-    }
+    for (int x = 0; x < leftEnd; ++x) clipped(x);
+    const int32_t fullCount = rows * (2 * radius + 1);
+    for (int x = leftEnd; x < rightStart; ++x) emit(x, y, p[x + radius + 1] - p[x - radius], fullCount);
+    for (int x = rightStart; x < width; ++x) clipped(x);
   }
 }
 
@@ -70,8 +60,6 @@ class ExactDivider {
   int32_t operator()(int32_t sum, int32_t count) const {
     return static_cast<int32_t>((static_cast<uint64_t>(sum) * reciprocal_[count]) >> 32);
   }
-  // The reciprocal used for count (>= 2, so that it fits 32 bits).
-  uint32_t Reciprocal(int32_t count) const { return static_cast<uint32_t>(reciprocal_[count]); }
   // numerator / count truncated toward zero, under the same bound on |numerator|.
   int32_t Truncated(int32_t numerator, int32_t count) const {
     const int32_t sign = numerator < 0 ? -1 : 0;  // branch-free: the sign is unpredictable
