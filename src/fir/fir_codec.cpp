@@ -94,9 +94,9 @@ void WriteDataBlock(const FIRRecord& record, uint32_t format, std::vector<uint8_
 
 // Reads the fields and tables of a plain block whose checksum was checked; every length
 // and count must add up to exactly the block's size.
-uint32_t ReadDataBlock(const std::vector<uint8_t>& block, FIRRecord& out) {
-  if (block.size() < kDataBlockFixedBytes) return VEXA_ERROR_FIR_CHECKSUM;
-  ByteReader r(block.data(), block.size() - 4);
+uint32_t ReadDataBlock(const uint8_t* block, size_t size, FIRRecord& out) {
+  if (size < kDataBlockFixedBytes) return VEXA_ERROR_FIR_CHECKSUM;
+  ByteReader r(block, size - 4);
   out.randomId = r.U32();
   out.deviceKind = r.U8();
   out.brightness = r.U8();
@@ -130,7 +130,7 @@ uint32_t ReadDataBlock(const std::vector<uint8_t>& block, FIRRecord& out) {
   const uint8_t* payload = r.Bytes(payloadLength);
   if (!payload || r.remaining() != 0) return VEXA_ERROR_FIR_CHECKSUM;
   out.payload.assign(payload, payload + payloadLength);
-  out.checksum = LoadU32(block.data() + block.size() - 4);
+  out.checksum = LoadU32(block + size - 4);
   return VEXA_OK;
 }
 
@@ -142,21 +142,23 @@ uint32_t ParseInto(uint32_t format, const ExtendedFIRHeader& header, const uint8
   if (header.DataLength > available) return VEXA_ERROR_FIR_CHECKSUM;
   if (data == nullptr && header.DataLength != 0) return VEXA_ERROR_NULL_ARGUMENT;
 
-  std::vector<uint8_t> block;
+  // An encrypted block is read from its decryption, a plain one where it stands.
+  std::vector<uint8_t> decrypted;
+  const uint8_t* block = data;
+  size_t size = header.DataLength;
   if (header.DataType & VEXA_FIR_DATA_ENCRYPTED) {
-    if (const uint32_t code = DecryptDataBlock(format, data, header.DataLength, block)) return code;
-  } else if (header.DataLength != 0) {
-    block.assign(data, data + header.DataLength);
+    if (const uint32_t code = DecryptDataBlock(format, data, header.DataLength, decrypted)) return code;
+    block = decrypted.data();
+    size = decrypted.size();
   }
-  if (block.size() < kDataBlockFixedBytes) return VEXA_ERROR_FIR_CHECKSUM;
+  if (size < kDataBlockFixedBytes) return VEXA_ERROR_FIR_CHECKSUM;
 
   ExtendedFIRHeader checked = header;
-  checked.DataLength = static_cast<uint32_t>(block.size());
-  const size_t covered = block.size() - 4;
-  if (FIRChecksum(format, checked, block.data(), covered) != LoadU32(block.data() + covered))
-    return VEXA_ERROR_FIR_CHECKSUM;
+  checked.DataLength = static_cast<uint32_t>(size);
+  const size_t covered = size - 4;
+  if (FIRChecksum(format, checked, block, covered) != LoadU32(block + covered)) return VEXA_ERROR_FIR_CHECKSUM;
 
-  if (const uint32_t code = ReadDataBlock(block, out)) return code;
+  if (const uint32_t code = ReadDataBlock(block, size, out)) return code;
   out.header.HeaderLength = VEXA_EXTENDED_FIR_HEADER_LENGTH;
   out.header.DataLength = checked.DataLength;
   out.header.Version = header.Version;
