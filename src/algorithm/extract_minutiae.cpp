@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "algorithm/binarize.h"
+#include "algorithm/core_detection.h"
 #include "algorithm/debug_sink.h"
 #include "algorithm/extraction_state.h"
 #include "algorithm/minutia_detection.h"
@@ -121,9 +122,12 @@ class Run {
   }
 
   void DetectCore() {
-    // Core detection (DetectSingularPoints, then EstimateCoreDirection when a core is
-    // found) belongs here; until that stage exists no core is found.
-    state_.Points = SingularPoints{};
+    const int32_t hw = g_.HalfWidth(), hh = g_.HalfHeight();
+    const uint8_t* orientation = b_.PixelOrientationMap.data();
+    DetectSingularPoints(hw, hh, orientation, &state_.Points, b_.HalfImage.data());
+    if (state_.Points.HasCore())
+      state_.Points.CoreDirection = EstimateCoreDirection(hw, hh, orientation, state_.Points.CoreY / 2,
+                                                          state_.Points.CoreX / 2);
   }
 
   void SmoothAlongBlocks() {

@@ -53,6 +53,15 @@ void FillHypotAndAtan(ExtractionTables& t) {
   t.AtanTable[0][0] = 16;
 }
 
+void FillDegreeAtan(ExtractionTables& t) {
+  for (int y = 0; y < kDegreeAtanSize; ++y)
+    for (int x = 0; x < kDegreeAtanSize; ++x) {
+      const double degrees = std::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / kPi;
+      t.DegreeAtanTable[y][x] = static_cast<uint8_t>(std::floor(degrees + 0.5));
+    }
+  t.DegreeAtanTable[0][0] = 90;
+}
+
 void FillSectorTable(ExtractionTables& t) {
   for (int v = 0; v < 256; ++v) {
     uint8_t sector = 8;
@@ -67,6 +76,7 @@ std::unique_ptr<ExtractionTables> Generate() {
   FillTrigTables(*t);
   FillOrientationAtan(*t);
   FillHypotAndAtan(*t);
+  FillDegreeAtan(*t);
   FillSectorTable(*t);
   return t;
 }

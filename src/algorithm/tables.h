@@ -13,6 +13,7 @@ namespace vexa::algorithm {
 
 inline constexpr int kAtanTableSize = 150;    // HypotTable and AtanTable are [150][150]
 inline constexpr int kOrientationAtanSize = 128;
+inline constexpr int kDegreeAtanSize = 50;
 
 struct ExtractionTables {
   // 10000 sin / cos of the doubled angle of orientation code k (3k degrees), pi = 3.14159.
@@ -27,6 +28,8 @@ struct ExtractionTables {
   std::array<std::array<uint8_t, kAtanTableSize>, kAtanTableSize> HypotTable;
   // [a][b]: floor(atan2(b, a) * 128 / 2pi) in 1/128 turns (0..32); [0][0] = 16.
   std::array<std::array<uint8_t, kAtanTableSize>, kAtanTableSize> AtanTable;
+  // [y][x]: atan2(y, x) in whole degrees, rounded half up (0..90); [0][0] = 90.
+  std::array<std::array<uint8_t, kDegreeAtanSize>, kDegreeAtanSize> DegreeAtanTable;
   // Orientation byte (bit 7 included) to direction sector 0..7, 8 unusable.
   std::array<uint8_t, 256> SectorTable;
 };

@@ -38,6 +38,7 @@ std::vector<PinnedTable> PinnedTables() {
       {"CosTable240.csv", Flatten1(t.CosTable240), 0x7600EEB8},
       {"OrientationAtanTable.csv", Flatten2(t.OrientationAtanTable), 0x00A61006},
       {"HypotTable.csv", Flatten2(t.HypotTable), 0xE86A997A},
+      {"DegreeAtanTable.csv", Flatten2(t.DegreeAtanTable), 0xC3888C4E},
       {"AtanTable.csv", Flatten2(t.AtanTable), 0xA3B04C92},
       {"QuantizeBlockDirectionsSectorTable.csv", Flatten1(t.SectorTable), 0x3F8ACCF1},
   };
@@ -71,6 +72,10 @@ TEST(ExtractionTables, ListedSampleValues) {
   EXPECT_EQ(t.OrientationAtanTable[1][1], 30);
   EXPECT_EQ(t.OrientationAtanTable[127][127], 30);
   EXPECT_EQ(t.HypotTable[3][4], 5);
+  EXPECT_EQ(t.DegreeAtanTable[1][1], 45);
+  EXPECT_EQ(t.DegreeAtanTable[1][0], 90);
+  EXPECT_EQ(t.DegreeAtanTable[0][1], 0);
+  EXPECT_EQ(t.DegreeAtanTable[0][0], 90);
   EXPECT_EQ(t.AtanTable[0][0], 16);
   for (int k = 0; k < kAtanTableSize; ++k) EXPECT_EQ(t.AtanTable[k][k], 16) << k;
 }
