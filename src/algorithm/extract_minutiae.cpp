@@ -30,8 +30,6 @@ constexpr int32_t kFirstUnreliableRadius = 16;
 constexpr int32_t kSecondUnreliableRadius = 12;
 constexpr uint32_t kTemplateFixedLength = 80;  // header and summary block
 
-size_t Area(int32_t width, int32_t height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
-
 // The working buffers of one run. Every one is released when the run ends, whatever
 // the exit path.
 struct RunBuffers {
@@ -76,10 +74,10 @@ class Run {
   }
 
   void AllocateFirstBuffers() {
-    b_.WorkImage.assign(Area(g_.Width, g_.Height), 0);
-    b_.ForegroundMask.assign(Area(g_.HalfWidth(), g_.HalfHeight()), 1);
-    b_.BlockDirectionMap.assign(Area(g_.BlockColumns, g_.BlockRows), 0);
-    b_.RidgePeriodMap.assign(Area(g_.BlockColumns, g_.BlockRows), 0);
+    b_.WorkImage.assign(MapArea(g_.Width, g_.Height), 0);
+    b_.ForegroundMask.assign(MapArea(g_.HalfWidth(), g_.HalfHeight()), 1);
+    b_.BlockDirectionMap.assign(MapArea(g_.BlockColumns, g_.BlockRows), 0);
+    b_.RidgePeriodMap.assign(MapArea(g_.BlockColumns, g_.BlockRows), 0);
     b_.TemplateArea.assign(static_cast<size_t>(g_.TemplateSize), 0);
   }
 
@@ -92,7 +90,7 @@ class Run {
   }
 
   void FrameImage() {
-    b_.PaddedFrame.assign(Area(g_.PaddedWidth, g_.PaddedHeight), 0);
+    b_.PaddedFrame.assign(MapArea(g_.PaddedWidth, g_.PaddedHeight), 0);
     CopyToPaddedFrame(g_, b_.WorkImage.data(), b_.PaddedFrame.data());
     Buffer().swap(b_.WorkImage);
   }
@@ -107,8 +105,8 @@ class Run {
   void FirstOrientation() {
     std::fill(b_.BlockDirectionMap.begin(), b_.BlockDirectionMap.end(), 0);
     std::fill(b_.RidgePeriodMap.begin(), b_.RidgePeriodMap.end(), 0);
-    b_.PixelOrientationMap.assign(Area(g_.HalfWidth(), g_.HalfHeight()), 0);
-    b_.HalfImage.assign(Area(g_.HalfWidth(), g_.HalfHeight()), 0);
+    b_.PixelOrientationMap.assign(MapArea(g_.HalfWidth(), g_.HalfHeight()), 0);
+    b_.HalfImage.assign(MapArea(g_.HalfWidth(), g_.HalfHeight()), 0);
     SampleHalfImage();
     const int32_t hw = g_.HalfWidth(), hh = g_.HalfHeight();
     ComputePixelOrientation(hw, hh, b_.HalfImage.data(), b_.PixelOrientationMap.data(), b_.ForegroundMask.data());
@@ -283,7 +281,7 @@ int32_t ExtractMinutiae(const uint8_t* image, uint8_t* outTemplate, uint32_t* ou
 }
 
 int32_t CopyToPaddedFrame(const ExtractionGeometry& g, const uint8_t* image, uint8_t* frame) {
-  std::memset(frame, kFrameWhite, Area(g.PaddedWidth, g.PaddedHeight));
+  std::memset(frame, kFrameWhite, MapArea(g.PaddedWidth, g.PaddedHeight));
   for (int32_t row = 0; row < g.Height; ++row)
     std::memcpy(frame + static_cast<size_t>(g.PadY + row) * g.PaddedWidth + g.PadX,
                 image + static_cast<size_t>(row) * g.Width, static_cast<size_t>(g.Width));
@@ -293,7 +291,7 @@ int32_t CopyToPaddedFrame(const ExtractionGeometry& g, const uint8_t* image, uin
 void QuantizeBlockDirections(uint8_t* blockDirections, int32_t columns, int32_t rows) {
   if (!ProcessExtractionState().GeometrySet.load(std::memory_order_acquire)) return;
   const auto& sectors = Tables().SectorTable;
-  for (size_t i = 0; i < Area(columns, rows); ++i) blockDirections[i] = sectors[blockDirections[i]];
+  for (size_t i = 0; i < MapArea(columns, rows); ++i) blockDirections[i] = sectors[blockDirections[i]];
 }
 
 uint8_t* BuildTemplate(uint8_t* frame, const uint8_t* reliabilityMap, int32_t refX, int32_t refY) {

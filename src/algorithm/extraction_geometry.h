@@ -2,9 +2,15 @@
 // half-resolution sample and its grid of 8 x 8 blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vexa::algorithm {
+
+// Number of bytes of a width x height map (non-negative sides).
+inline std::size_t MapArea(int32_t width, int32_t height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
 
 struct ExtractionGeometry {
   int32_t Width = 0;   // input image width W

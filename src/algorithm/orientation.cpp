@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "algorithm/extraction_geometry.h"
 #include "algorithm/tables.h"
 #include "algorithm/window_sum.h"
 
@@ -15,8 +16,6 @@ constexpr int kDiagonalScale = 85;             // diagonal sums scaled by 85 / 1
 constexpr int32_t kMinimumStrength = 3718;     // weaker windows get no reliability
 constexpr int kReliableBelow = 205;
 constexpr int kCodesPerHalfTurn = 120;
-
-size_t Area(int32_t width, int32_t height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
 
 // n / d truncated toward zero, through double precision: for 32-bit operands the
 // correctly rounded double quotient always truncates to the integer quotient, and the
@@ -77,7 +76,7 @@ int32_t DoubledAngle(int32_t c, int32_t s) {
 
 void ComputePixelOrientation(int32_t width, int32_t height, uint8_t* image, uint8_t* orientation,
                              const uint8_t* mask) {
-  const size_t area = Area(width, height);
+  const size_t area = MapArea(width, height);
   if (area == 0) return;
   // The measures come from the image as it was: the output overwrites it row by row.
   const std::vector<uint8_t> grey(image, image + area);
@@ -137,7 +136,7 @@ void ComputePixelOrientation(int32_t width, int32_t height, uint8_t* image, uint
 
 void MarkUnreliableOrientation(const uint8_t* reliability, int32_t width, int32_t height, uint8_t* orientation,
                                int32_t radius) {
-  const size_t area = Area(width, height);
+  const size_t area = MapArea(width, height);
   if (area == 0) return;
   std::vector<uint8_t> reliable(area);
   for (size_t i = 0; i < area; ++i) reliable[i] = reliability[i] < kReliableBelow ? 1 : 0;
@@ -164,7 +163,7 @@ void OrientationToVectors(int32_t count, int32_t* cosOut, int32_t* sinOut, const
 void ComputeBlockOrientation(int32_t halfWidth, int32_t halfHeight, int32_t blockColumns, int32_t blockRows,
                              const uint8_t* orientation, uint8_t* blockDirections) {
   const auto& t = Tables();
-  std::fill(blockDirections, blockDirections + Area(blockColumns, blockRows), kNoBlockValue);
+  std::fill(blockDirections, blockDirections + MapArea(blockColumns, blockRows), kNoBlockValue);
   for (int by = 1; by + 1 < blockRows; ++by)
     for (int bx = 1; bx + 1 < blockColumns; ++bx) {
       const int y0 = std::max(0, 4 * by - 2), y1 = std::min(halfHeight - 1, 4 * by + 5);
@@ -199,7 +198,7 @@ void ComputeBlockOrientation(int32_t halfWidth, int32_t halfHeight, int32_t bloc
 }
 
 void SmoothBlockDirections(uint8_t* blockDirections, int32_t columns, int32_t rows) {
-  const size_t area = Area(columns, rows);
+  const size_t area = MapArea(columns, rows);
   if (area == 0) return;
   std::vector<int32_t> vc(area), vs(area);
   OrientationToVectors(static_cast<int32_t>(area), vc.data(), vs.data(), blockDirections);

@@ -26,8 +26,6 @@ constexpr int kNormalisedMid = 128;
 constexpr int kNormalisedGain = 120;
 constexpr int kFlatMargin = 10;
 
-size_t Area(int32_t width, int32_t height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
-
 // Truncated mean of the clipped window around every pixel of `source`, into `out`.
 void WindowMean(int32_t width, int32_t height, const uint8_t* source, int32_t radius, uint8_t* out) {
   const ExactDivider divide((2 * radius + 1) * (2 * radius + 1));
@@ -124,13 +122,13 @@ int32_t StretchContrast(int32_t width, int32_t height, const uint8_t* source, ui
 
 void BoxMean(int32_t width, int32_t height, uint8_t* image, int32_t radius) {
   if (width <= 0 || height <= 0) return;
-  const Buffer copy(image, image + Area(width, height));
+  const Buffer copy(image, image + MapArea(width, height));
   WindowMean(width, height, copy.data(), radius, image);
 }
 
 void CleanForegroundMask(int32_t width, int32_t height, uint8_t* mask) {
   if (width <= 0 || height <= 0) return;
-  Buffer foreground(Area(width, height));
+  Buffer foreground(MapArea(width, height));
   for (size_t i = 0; i < foreground.size(); ++i) foreground[i] = mask[i] == kForeground ? 1 : 0;
   ForEachWindowSum(width, height, foreground.data(), kCleanRadius, [&](int x, int y, int32_t count, int32_t) {
     if (count < kCleanMinForeground) mask[static_cast<size_t>(y) * width + x] = kBackground;
@@ -138,7 +136,7 @@ void CleanForegroundMask(int32_t width, int32_t height, uint8_t* mask) {
 }
 
 void SegmentForeground(const uint8_t* image, int32_t width, int32_t height, uint8_t* mask) {
-  const size_t area = Area(width, height);
+  const size_t area = MapArea(width, height);
   if (area == 0) return;
   std::memcpy(mask, image, area);  // the unsmoothed grey, until the mask is written
   Buffer smoothed(image, image + area);
@@ -181,7 +179,7 @@ void SegmentForeground(const uint8_t* image, int32_t width, int32_t height, uint
 }
 
 void NormaliseLocalContrast(int32_t width, uint8_t* out, const uint8_t* image, const uint8_t* mask, int32_t height) {
-  const size_t area = Area(width, height);
+  const size_t area = MapArea(width, height);
   if (area == 0) return;
   WindowMean(width, height, image, kMeanRadius, out);
   Buffer deviation(area);
@@ -205,7 +203,7 @@ void NormaliseLocalContrast(int32_t width, uint8_t* out, const uint8_t* image, c
 
 void PreprocessImage(const ExtractionGeometry& g, uint8_t* image, uint8_t* foregroundMask) {
   const int32_t w = g.Width, h = g.Height;
-  const size_t area = Area(w, h);
+  const size_t area = MapArea(w, h);
   StretchContrast(w, h, image, image);  // on failure the image carries on as it was
   BoxMean(w, h, image, 1);
   Buffer mask(area);
