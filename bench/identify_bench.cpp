@@ -91,7 +91,11 @@ std::unique_ptr<Setup> MakeSetup(bool real, std::size_t records) {
   return s;
 }
 
-void Identify(benchmark::State& state, bool real, bool twoPass) {
+// A callback that skips every candidate: what the database itself costs per probe sample
+// (normalising the probe, the distances, the whole order and the callback calls).
+std::uint32_t VEXA_CALL SkipAll(IndexSearchCallbackInfo*, void*) { return VEXA_INDEX_CANDIDATE_SKIP; }
+
+void Identify(benchmark::State& state, bool real, bool twoPass, bool skipAll = false) {
   static std::map<std::pair<bool, std::size_t>, std::unique_ptr<Setup>> setups;
   const auto records = static_cast<std::size_t>(state.range(0));
   auto& setup = setups[{real, records}];
@@ -108,8 +112,10 @@ void Identify(benchmark::State& state, bool real, bool twoPass) {
     ExportFingerTemplates finger{sizeof(ExportFingerTemplates), 0, {0, 0, 0}, &sample};
     ExportData data{sizeof(ExportData), VEXA_RVX_PLAIN, 1, 0, 1, nullptr, &finger};
     IndexSearchKey key{};
-    const std::uint32_t code = twoPass ? setup->db.IdentifyDataEx(&data, 5, &key, nullptr)
-                                       : setup->db.IdentifyData(&data, 5, &key, nullptr);
+    const IndexSearchCallback skip{0, &SkipAll, nullptr};
+    const IndexSearchCallback* callback = skipAll ? &skip : nullptr;
+    const std::uint32_t code = twoPass ? setup->db.IdentifyDataEx(&data, 5, &key, callback)
+                                       : setup->db.IdentifyData(&data, 5, &key, callback);
     matched += code == 0;
   }
   state.counters["matched"] = static_cast<double>(matched);
@@ -118,9 +124,11 @@ void Identify(benchmark::State& state, bool real, bool twoPass) {
 void BM_IdentifySynthetic(benchmark::State& state) { Identify(state, false, false); }
 void BM_IdentifyReal(benchmark::State& state) { Identify(state, true, false); }
 void BM_IdentifyRealTwoPass(benchmark::State& state) { Identify(state, true, true); }
+void BM_WalkOrderOnly(benchmark::State& state) { Identify(state, false, false, true); }
 
 BENCHMARK(BM_IdentifySynthetic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IdentifyReal)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IdentifyRealTwoPass)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WalkOrderOnly)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
