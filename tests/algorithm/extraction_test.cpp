@@ -186,12 +186,22 @@ TEST(ExtractFeatures, OddShapesAndEveryTemplateSizeStayInBounds) {
 }
 
 TEST(ExtractFeatures, SameImageSameBytesAcrossThreads) {
-  std::vector<std::pair<int, int>> sizes = {{300, 300}, {388, 374}, {256, 320}, {301, 299}};
+  // Two real prints of each size and a synthetic one, so that the geometry changes
+  // from one extraction to the next.
+  VEXA_REQUIRE_SHARED("data/fvc2002");
+  std::vector<std::pair<int, int>> sizes;
   std::vector<Bytes> images;
-  for (size_t i = 0; i < sizes.size(); ++i)
-    images.push_back(SyntheticPrint(sizes[i].first, sizes[i].second, 8.0 + i, 0.3 + 0.2 * i));
+  for (const char* file : {"DB1_B/101_1.tif", "DB3_B/102_3.tif", "DB1_B/105_6.tif", "DB3_B/109_2.tif"}) {
+    test::GreyImage print = test::ReadGreyTiff(test::SharedPath(std::string("data/fvc2002/") + file));
+    ASSERT_FALSE(print.empty()) << file;
+    sizes.emplace_back(print.width, print.height);
+    images.push_back(std::move(print.pixels));
+  }
+  sizes.emplace_back(301, 299);
+  images.push_back(SyntheticPrint(301, 299, 9.0, 0.4));
   std::vector<Bytes> expected;
   for (size_t i = 0; i < images.size(); ++i) expected.push_back(Extract(images[i], sizes[i].first, sizes[i].second).second);
+  for (size_t i = 0; i + 1 < images.size(); ++i) EXPECT_EQ(CheckMinutiaeTemplate(400, expected[i].data()), 0) << i;
   for (size_t i = 0; i < images.size(); ++i)
     EXPECT_EQ(Extract(images[i], sizes[i].first, sizes[i].second).second, expected[i]) << "repeat " << i;
 
