@@ -44,7 +44,9 @@ struct MatchDetail {
   MatchDetailSide Second;
 };
 
-// The per-match working storage besides the two prepared templates.
+// The per-match working storage besides the two prepared templates. It is large (a few
+// hundred kilobytes, most of it a cache that a match touches only in part): allocate
+// one per thread and reuse it.
 struct MatchScratch {
   CandidateSet Sets[kMaxMatchMinutiae];
   AnchorPair Anchor;
