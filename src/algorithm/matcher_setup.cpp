@@ -83,27 +83,53 @@ void BuildXIndex(const MatchTemplateHeader& header, const MinutiaWorkRecord* rec
 
 void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* records,
                          const std::int32_t* index) noexcept {
-  const std::int32_t n = header.Count;
+  const std::int32_t n = std::min<std::int32_t>(header.Count, kMaxMatchMinutiae);
   const std::int32_t size = 2 * header.HalfWidth;
+  // First the nearest neighbour per slot (distance, index, relative direction), kept
+  // with conditional moves rather than branches; then each chosen slot is filled once.
+  // A nearer neighbour replaces a farther one; at equal distance the first one found
+  // stays, as when the slots are filled pair by pair.
+  struct Nearest {
+    std::uint32_t Distance;
+    std::uint8_t Index;
+    std::uint8_t Relative;
+  };
+  Nearest nearest[kMaxMatchMinutiae][kSectors];
+  for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t s = 0; s < kSectors; ++s)
+      nearest[i][s] = {records[i].Slots[s].Distance, kNoNeighbour, 0};
+  auto offer = [](Nearest& slot, std::uint32_t d, std::int32_t index, std::int32_t relative) {
+    const bool nearer = d < slot.Distance;
+    slot.Distance = nearer ? d : slot.Distance;
+    slot.Index = nearer ? static_cast<std::uint8_t>(index) : slot.Index;
+    slot.Relative = nearer ? static_cast<std::uint8_t>(relative) : slot.Relative;
+  };
+
   for (std::int32_t i = 0; i < n; ++i) {
-    MinutiaWorkRecord& a = records[i];
+    const MinutiaWorkRecord& a = records[i];
     const std::int32_t pos = a.X - kNeighbourWindowX + header.HalfWidth;
     const std::int32_t last = pos < 0 ? n - 1 : (pos > size - 1 ? index[size - 1] : index[pos]);
     for (std::int32_t j = i + 1; j <= last; ++j) {
-      MinutiaWorkRecord& b = records[j];
+      const MinutiaWorkRecord& b = records[j];
       const std::int32_t dx = b.X - a.X;
       const std::int32_t dy = b.Y - a.Y;
       const ScaledVector v = ScaleVector(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
       const std::uint32_t d = static_cast<std::uint32_t>(v.Distance);
-      const std::int32_t t = FullDirection(v.Atan, dx, dy);
-
-      const std::int32_t r = RelativeDirection(t, a.Direction);
-      NeighbourSlot& sa = a.Slots[r / kSectorWidth];
-      if (d < sa.Distance) SetSlot(sa, j, r, d, WrapDirection(b.Direction - a.Direction), dx, dy, a.Direction);
-
+      const std::int32_t r = RelativeDirection(FullDirection(v.Atan, dx, dy), a.Direction);
+      offer(nearest[i][r / kSectorWidth], d, j, r);
       const std::int32_t rb = (r + a.Direction - b.Direction + 192) % kDirections;
-      NeighbourSlot& sb = b.Slots[rb / kSectorWidth];
-      if (d < sb.Distance) SetSlot(sb, i, rb, d, WrapDirection(a.Direction - b.Direction), -dx, -dy, b.Direction);
+      offer(nearest[j][rb / kSectorWidth], d, i, rb);
+    }
+  }
+
+  for (std::int32_t i = 0; i < n; ++i) {
+    MinutiaWorkRecord& a = records[i];
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      const Nearest& pick = nearest[i][s];
+      if (pick.Index == kNoNeighbour) continue;
+      const MinutiaWorkRecord& b = records[pick.Index];
+      SetSlot(a.Slots[s], pick.Index, pick.Relative, pick.Distance, WrapDirection(b.Direction - a.Direction),
+              b.X - a.X, b.Y - a.Y, a.Direction);
     }
   }
 }

@@ -64,7 +64,18 @@ inline ScaledVector ScaleVector(std::int32_t a, std::int32_t b) noexcept {
   const std::int32_t ka = a / kPolarTableSide + 1;
   const std::int32_t kb = b / kPolarTableSide + 1;
   const std::int32_t k = ka > kb ? ka : kb;
-  const PolarEntry e = t.Polar[a / k][b / k];
+  // Template coordinates keep vectors below 1024 (k <= 7): divide by a reciprocal,
+  // which is exact there; anything longer takes the plain division.
+  std::int32_t ra, rb;
+  if (k <= 8) {
+    const std::uint32_t inverse = (65536u + static_cast<std::uint32_t>(k) - 1) / static_cast<std::uint32_t>(k);
+    ra = static_cast<std::int32_t>((static_cast<std::uint32_t>(a) * inverse) >> 16);
+    rb = static_cast<std::int32_t>((static_cast<std::uint32_t>(b) * inverse) >> 16);
+  } else {
+    ra = a / k;
+    rb = b / k;
+  }
+  const PolarEntry e = t.Polar[ra][rb];
   return {e.Distance * k, e.Atan};
 }
 

@@ -1,5 +1,6 @@
 #include "algorithm/matcher_setup.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -137,6 +138,21 @@ TEST(MatcherGeometry, RotationAndPolarForm) {
   EXPECT_EQ(VectorToPolar(&px, &py, -128 * 11), 1);
   EXPECT_EQ(px, 1);
   EXPECT_EQ(py, 1);
+}
+
+TEST(MatcherGeometry, ScaledDistanceOverTheWholeCoordinateRange) {
+  ASSERT_EQ(InitMatcher(), 0);
+  const MatcherTables& t = MatchTables();
+  // The plain rule: reduce both sides by k = max(a / 150 + 1, b / 150 + 1).
+  for (std::int32_t a = 0; a <= 1400; a += 1) {
+    for (std::int32_t b : {0, 1, 7, 149, 150, 151, 299, 300, 449, 450, 700, 1022, 1200, 1400}) {
+      const std::int32_t k = std::max(a / 150 + 1, b / 150 + 1);
+      const ScaledVector v = ScaleVector(a, b);
+      const std::int32_t expected = k == 1 ? t.Hypot[a][b] : t.Hypot[a / k][b / k] * k;
+      ASSERT_EQ(v.Distance, expected) << a << "," << b;
+      ASSERT_EQ(v.Atan, k == 1 ? t.Atan[a][b] : t.Atan[a / k][b / k]) << a << "," << b;
+    }
+  }
 }
 
 // Builds the neighbour structure of a hand-made template.
