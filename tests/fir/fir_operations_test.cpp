@@ -308,7 +308,8 @@ TEST(OptionalData, BindsIntoACopyAndReadsTheTextOnlyWithinItsArray) {
   EXPECT_EQ(engine.SetOptionalData(&input, nullptr, VEXA_OPTIONAL_ALL, nullptr), VEXA_ERROR_NULL_ARGUMENT);
   InputFIR nullHandle{};
   nullHandle.Form = VEXA_FIR_FORM_HANDLE;
-  EXPECT_EQ(engine.SetOptionalData(&nullHandle, &data, VEXA_OPTIONAL_ALL, &out.handle), VEXA_ERROR_NULL_ARGUMENT);
+  Handed none;
+  EXPECT_EQ(engine.SetOptionalData(&nullHandle, &data, VEXA_OPTIONAL_ALL, &none.handle), VEXA_ERROR_NULL_ARGUMENT);
 }
 
 TEST(ImageCorners, RewriteByNeighbourSumOrBlockPixel) {
