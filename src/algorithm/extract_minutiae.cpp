@@ -15,6 +15,7 @@
 #include "algorithm/orientation.h"
 #include "algorithm/oriented_smoothing.h"
 #include "algorithm/preprocess.h"
+#include "algorithm/reference_point.h"
 #include "algorithm/ridge_period.h"
 #include "algorithm/summary_block.h"
 #include "algorithm/tables.h"
@@ -180,10 +181,11 @@ class Run {
     RecordFrame("skeleton", MapKind::Skeleton);
   }
 
-  ReferencePoint LocateReference() const {
-    // The reference-point stage (LocateReferencePoint with a copy of the singular
-    // points) belongs here; until it exists the reference point is the frame centre.
-    return ReferencePoint{g_.PaddedWidth / 2 - g_.PadX, g_.PaddedHeight / 2 - g_.PadY};
+  // The reference point in input pixels; a non-zero code ends the run with it.
+  int32_t LocateReference(ReferencePoint& reference) const {
+    const SingularPoints points = state_.Points;
+    return LocateReferencePoint(g_, b_.PaddedFrame.data(), b_.ForegroundMask.data(), b_.BlockDirectionMap.data(),
+                                points, &reference.Y, &reference.X);
   }
 
   uint8_t* Template(ReferencePoint reference) {
@@ -225,7 +227,8 @@ int32_t RunPipeline(ExtractionState& state, Run& run, const uint8_t* image, uint
   if (!run.GeometryValid()) return kExtractNoGeometry;
   run.ThinAndLabel();
   if (!run.GeometryValid()) return -1;
-  const ReferencePoint reference = run.LocateReference();
+  ReferencePoint reference;
+  if (const int32_t code = run.LocateReference(reference); code != 0) return code;
   if (!run.GeometryValid()) return kExtractNoGeometry;
   uint8_t* templ = run.Template(reference);
   if (templ == nullptr) return kExtractNoGeometry;
