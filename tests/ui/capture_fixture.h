@@ -63,7 +63,11 @@ class CaptureFixture : public DeviceFixture {
       for (auto at = script.find(mark); at != std::string::npos; at = script.find(mark, at))
         script.replace(at, 2, path);
     }
-    reader_ = &Install(library, "size 16 16\n" + script);
+    OpenSized(library, id, "size 16 16\n" + script);
+  }
+  // Opens a reader whose image size is that of its first image.
+  void OpenSized(const std::string& library, std::uint16_t id, const std::string& script) {
+    reader_ = &Install(library, script);
     ASSERT_EQ(instance_.OpenDevice(id), 0u);
     reader_->ClearLog();
   }
