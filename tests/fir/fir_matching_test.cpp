@@ -121,6 +121,45 @@ TEST_F(FIRMatching, EveryPairTheMatcherPassesIsAMatchWithItsPayload) {
   EXPECT_GE(passed, 7);
 }
 
+TEST_F(FIRMatching, FIRsVerifyInEveryForm) {
+  const GreyImage first = Print(106, 1);
+  const GreyImage second = Print(106, 2);
+  const FIRPayload payload = PayloadOf(kPayload);
+  FIRHandle processed = ProcessedPrints({&first});
+  const InputFIR processedInput = HandleInput(&processed);
+  FIRHandle storedHandle = nullptr;
+  ASSERT_EQ(VexaAPI_CreateTemplate(handle_, &processedInput, nullptr, &storedHandle, &payload), VEXA_OK);
+  Own(storedHandle);
+  FIRHandle capturedHandle = ProcessedPrints({&second});
+  ASSERT_EQ(AskMatcher(TemplateOf(capturedHandle), TemplateOf(storedHandle), 5).verify, 0u);
+
+  // The captured FIR as an encrypted AES-256 structure, the stored one as UTF-16 text.
+  StandardFIR captured{};
+  ASSERT_EQ(VexaAPI_GetExtendedFIRFromHandle(handle_, capturedHandle, &captured, VEXA_FIR_FORMAT_AES256), VEXA_OK);
+  TextFIR stored{};
+  ASSERT_EQ(VexaAPI_GetExtendedTextFIRFromHandle(handle_, storedHandle, &stored, VEXA_TEXT_UTF16,
+                                                 VEXA_FIR_FORMAT_EXTENDED),
+            VEXA_OK);
+  InputFIR a{};
+  a.Form = VEXA_FIR_FORM_STRUCTURE;
+  a.FIR.Standard = &captured;
+  InputFIR b{};
+  b.Form = VEXA_FIR_FORM_TEXT;
+  b.FIR.Text = &stored;
+  uint32_t result = 99;
+  FIRPayload back{};
+  EXPECT_EQ(VexaAPI_VerifyMatch(handle_, &a, &b, &result, &back), VEXA_OK);
+  EXPECT_EQ(result, VEXA_VERIFY_MATCH);
+  EXPECT_EQ(back.Length, kPayload.size());
+  VexaAPI_FreePayload(handle_, &back);
+  uint32_t score = 0;
+  uint32_t pairs = 0;
+  EXPECT_EQ(VexaAPI_CompareTwoFIR(handle_, &a, &b, &score, &pairs, nullptr), VEXA_OK);
+  EXPECT_EQ(score, static_cast<uint32_t>(AskMatcher(TemplateOf(capturedHandle), TemplateOf(storedHandle), 5).score));
+  EXPECT_EQ(VexaAPI_FreeFIR(handle_, &captured), VEXA_OK);
+  EXPECT_EQ(VexaAPI_FreeTextFIR(handle_, &stored), VEXA_OK);
+}
+
 TEST_F(FIRMatching, StoredSecurityLevelDecidesOverTheInstanceLevel) {
   const GreyImage first = Print(103, 1);
   const GreyImage second = Print(103, 2);
