@@ -151,6 +151,10 @@ uint32_t InputFIRToRecord(const InputFIR* input, FIRRecord& out);
 // forms 0, 3 and 4 resolve into a record this object owns.
 class ResolvedFIR {
  public:
+  ResolvedFIR() = default;
+  ResolvedFIR(const ResolvedFIR&) = delete;  // record() may point into the object
+  ResolvedFIR& operator=(const ResolvedFIR&) = delete;
+
   uint32_t Resolve(const InputFIR* input);
   FIRRecord& record() { return *record_; }
   const FIRRecord& record() const { return *record_; }
