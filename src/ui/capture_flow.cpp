@@ -51,8 +51,6 @@ class PreparedFIR {
   const InputFIR* input_ = nullptr;
 };
 
-std::uint32_t ColourByte(const std::uint8_t* bytes, int i) { return bytes[i]; }
-
 void TakeWindowOption(CaptureContext& ctx, const WindowOption& window) {
   ctx.capture_callback = window.CaptureCallback;
   ctx.event_callback = window.EventCallback;
@@ -60,8 +58,8 @@ void TakeWindowOption(CaptureContext& ctx, const WindowOption& window) {
   ctx.preview_window = window.PreviewWindow;
   if (const WindowOption2* colours = window.Options) {
     for (int i = 0; i < 3; ++i) {
-      ctx.base_colour[i] = ColourByte(colours->BaseColour, i);
-      ctx.highlight_colour[i] = ColourByte(colours->HighlightColour, i);
+      ctx.base_colour[i] = colours->BaseColour[i];
+      ctx.highlight_colour[i] = colours->HighlightColour[i];
     }
   }
 }
