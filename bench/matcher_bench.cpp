@@ -1,11 +1,13 @@
 // Matching speed: matches per second on real prints, impostor and genuine pairs, on one
-// thread and on every core. Templates come from this library's extraction of the
+// thread and on every core; from template bytes (both unpacked per match) and between
+// prepared templates. Templates come from this library's extraction of the
 // FVC2002 DB1_B images, or from the third-party ISO records of the same prints when
 // extraction gives none.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -71,35 +73,48 @@ void RunPairs(benchmark::State& state, const std::vector<Pair>& pairs) {
 void BM_ImpostorMatch(benchmark::State& state) { RunPairs(state, Pairs().impostor); }
 void BM_GenuineMatch(benchmark::State& state) { RunPairs(state, Pairs().genuine); }
 
-// The identification engine's inner loop: the probe and the gallery are prepared once.
-void BM_ImpostorMatchPrepared(benchmark::State& state) {
-  const auto& pairs = Pairs().impostor;
+// The identification engine's inner loop: every template is prepared once, with the
+// views of all its pairs, and matched with a scratch area of the thread's own.
+const std::vector<std::unique_ptr<vexa::algorithm::PreparedTemplate>>& PreparedPrints() {
+  static const auto prepared = [] {
+    std::vector<std::unique_ptr<vexa::algorithm::PreparedTemplate>> out;
+    for (const PrintTemplate& p : Pairs().prints) {
+      out.push_back(std::make_unique<vexa::algorithm::PreparedTemplate>());
+      vexa::algorithm::PrepareMatchTemplate(p.Bytes.data(), p.Bytes.size(), *out.back());
+      vexa::algorithm::BuildPairViews(*out.back());
+    }
+    return out;
+  }();
+  return prepared;
+}
+
+void RunPreparedPairs(benchmark::State& state, const std::vector<Pair>& pairs) {
   if (pairs.empty()) {
-    state.SkipWithError("no templates");
+    state.SkipWithError("no templates: the FVC2002 data or the ISO records are missing");
     return;
   }
-  std::vector<vexa::algorithm::PreparedTemplate> prepared(Pairs().prints.size());
-  for (std::size_t i = 0; i < prepared.size(); ++i) {
-    vexa::algorithm::PrepareMatchTemplate(Pairs().prints[i].Bytes.data(), Pairs().prints[i].Bytes.size(), prepared[i]);
-    vexa::algorithm::BuildPairViews(prepared[i]);
-  }
+  const auto& prepared = PreparedPrints();
   auto scratch = std::make_unique<vexa::algorithm::MatchScratch>();
   const PrintTemplate* base = Pairs().prints.data();
   std::size_t k = static_cast<std::size_t>(state.thread_index()) * 7919 % pairs.size();
   for (auto _ : state) {
     std::int32_t score = 0, matched = 0;
-    vexa::algorithm::MatchPrepared(prepared[pairs[k].first - base], prepared[pairs[k].second - base], *scratch, &score,
-                                   &matched);
+    vexa::algorithm::MatchPrepared(*prepared[pairs[k].first - base], *prepared[pairs[k].second - base], *scratch,
+                                   &score, &matched);
     benchmark::DoNotOptimize(score);
     if (++k == pairs.size()) k = 0;
   }
   state.counters["matches/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_ImpostorMatchPrepared(benchmark::State& state) { RunPreparedPairs(state, Pairs().impostor); }
+void BM_GenuineMatchPrepared(benchmark::State& state) { RunPreparedPairs(state, Pairs().genuine); }
+
 const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
 BENCHMARK(BM_ImpostorMatch)->Threads(1)->Threads(kCores)->UseRealTime();
 BENCHMARK(BM_GenuineMatch)->Threads(1)->Threads(kCores)->UseRealTime();
 BENCHMARK(BM_ImpostorMatchPrepared)->Threads(1)->Threads(kCores)->UseRealTime();
+BENCHMARK(BM_GenuineMatchPrepared)->Threads(1)->Threads(kCores)->UseRealTime();
 
 }  // namespace

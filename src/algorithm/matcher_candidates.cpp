@@ -72,9 +72,8 @@ void CompareWithReference(SectorMatch& match, const ReferenceNeighbour ref[kSect
   }
 }
 
-// 32 slots of one column at a time.
+// 32 slots of one column at a time, in unsigned bytes (wrapping arithmetic).
 using ByteLanes = std::uint8_t __attribute__((vector_size(32)));
-using SignedLanes = std::int8_t __attribute__((vector_size(32)));
 constexpr std::int32_t kLanes = 32;
 // A neighbour this far or farther may match a saturated column entry: its distance is
 // not pre-tested.
@@ -83,44 +82,40 @@ constexpr std::int32_t kSaturationReach = 255;
 // Adds 1 to hits[j] for every B minutia j whose slots in the three sectors around one
 // neighbour of the A minutia may hold a neighbour within that neighbour's tolerances.
 // A sector of the full comparison needs such a slot, so a B minutia with fewer than two
-// hits can never become a candidate. The test only errs toward a hit (saturated
-// distances; a direction difference of 128, which wraps to 0, is taken as agreeing).
-// Runs over whole groups of 32 column entries, covering at least [first, last].
+// hits can never become a candidate. The test only errs toward a hit (distances
+// saturate). Runs over whole groups of 32 column entries, covering at least
+// [first, last].
 __attribute__((target_clones("avx2", "default")))
 void CountSectorHits(const SlotColumns& b, const std::int32_t* sectors, const ReferenceNeighbour& r,
-                     std::int32_t first, std::int32_t last, std::int8_t* hits) noexcept {
+                     std::int32_t first, std::int32_t last, std::uint8_t* hits) noexcept {
   const bool distanceTested = r.Distance + r.Tol.Distance < kSaturationReach;
   const std::uint8_t dA = static_cast<std::uint8_t>(distanceTested ? r.Distance : 0);
   const std::uint8_t tolD = static_cast<std::uint8_t>(distanceTested ? r.Tol.Distance : 255);
-  const std::int8_t rA = static_cast<std::int8_t>(r.Relative);
-  const std::int8_t tA = static_cast<std::int8_t>(r.DirDiff);
-  const std::int8_t tolR = static_cast<std::int8_t>(r.Tol.Angle);
-  const std::int8_t tolT = static_cast<std::int8_t>(r.Tol.Direction);
+  const std::uint8_t rA = static_cast<std::uint8_t>(r.Relative);
+  const std::uint8_t tA = static_cast<std::uint8_t>(r.DirDiff);  // two's complement byte
+  const std::uint8_t tolR = static_cast<std::uint8_t>(r.Tol.Angle);
+  const std::uint8_t tolT = static_cast<std::uint8_t>(r.Tol.Direction);
   for (std::int32_t j = first - first % kLanes; j <= last; j += kLanes) {
     // (Helpers returning vectors would change the calling convention between the
     // clones, so everything stays in this body.)
-    SignedLanes any = {};
+    ByteLanes any = {};
     for (std::int32_t step = 0; step < 3; ++step) {
       const std::int32_t s = sectors[step];
-      ByteLanes d;
-      SignedLanes rel, t;
+      ByteLanes d, rel, t;
       std::memcpy(&d, b.Distance[s] + j, sizeof d);
       std::memcpy(&rel, b.Relative[s] + j, sizeof rel);
       std::memcpy(&t, b.DirectionDifference[s] + j, sizeof t);
       const ByteLanes eD = d > dA ? d - dA : dA - d;
-      // Wrapped direction errors: min(|e|, 128 - |e|).
-      SignedLanes eR = rel - rA;
-      eR = eR < 0 ? -eR : eR;
-      eR = eR <= kHalfTurn ? eR : static_cast<std::int8_t>(kDirections) - eR;
-      SignedLanes eT = t - tA;
-      eT = eT < 0 ? -eT : eT;
-      eT = eT <= kHalfTurn ? eT : static_cast<std::int8_t>(kDirections) - eT;
-      any |= (eD <= tolD) & (eR <= tolR) & (eT <= tolT);
+      // Wrapped direction errors: with x the difference modulo 128, min(x, 128 - x).
+      ByteLanes eR = (rel - rA) & 127;
+      eR = eR <= kHalfTurn ? eR : 128 - eR;
+      ByteLanes eT = (t - tA) & 127;
+      eT = eT <= kHalfTurn ? eT : 128 - eT;
+      any |= reinterpret_cast<ByteLanes>((eD <= tolD) & (eR <= tolR) & (eT <= tolT));
     }
-    // Comparisons give -1 for true.
-    SignedLanes counts;
+    ByteLanes counts;
     std::memcpy(&counts, hits + j, sizeof counts);
-    counts -= any;
+    counts += any & 1;  // comparisons give all ones for true
     std::memcpy(hits + j, &counts, sizeof counts);
   }
 }
@@ -204,7 +199,7 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
   const MatcherTables& tables = MatchTables();
   SectorMatch match;
   ReferenceNeighbour ref[kSectors];
-  std::int8_t hits[kMaxMatchMinutiae];
+  std::uint8_t hits[kMaxMatchMinutiae];
   for (std::int32_t i = 0; i < nA; ++i) {
     const MinutiaWorkRecord& ra = a.Records[i];
     sets[i].Count = 0;
@@ -234,7 +229,7 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
     if (present < 2) continue;  // a candidate needs two matching sectors
     // Only B minutiae with agreeing neighbours in two sectors or more go to the full
     // comparison.
-    std::fill(std::begin(hits), std::end(hits), std::int8_t{0});
+    std::fill(std::begin(hits), std::end(hits), std::uint8_t{0});
     for (std::int32_t k = 0; k < kSectors; ++k)
       if (ref[k].Present) CountSectorHits(b.Columns, &tables.SectorWrap[k], ref[k], first, last, hits);
     for (std::int32_t j = first; j <= last; ++j) {

@@ -58,8 +58,8 @@ struct MatchTemplateHeader {
 struct SlotColumns {
   static constexpr std::uint8_t kSaturatedDistance = 255;
   std::uint8_t Distance[kSectors][kMaxMatchMinutiae];
-  std::int8_t Relative[kSectors][kMaxMatchMinutiae];             // 0..127
-  std::int8_t DirectionDifference[kSectors][kMaxMatchMinutiae];  // -64..64
+  std::uint8_t Relative[kSectors][kMaxMatchMinutiae];             // 0..127
+  std::uint8_t DirectionDifference[kSectors][kMaxMatchMinutiae];  // -64..64 as a two's complement byte
 };
 
 // The polar view of a pair (p, q) of one template in p's frame: scaled distance,

@@ -141,8 +141,8 @@ void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColu
       const bool present = slot != nullptr && slot->Index < n && slot->Index != i;
       columns.Distance[s][i] = present ? static_cast<std::uint8_t>(std::min<std::uint32_t>(slot->Distance, 255))
                                        : SlotColumns::kSaturatedDistance;
-      columns.Relative[s][i] = present ? static_cast<std::int8_t>(slot->RelativeDirection) : 0;
-      columns.DirectionDifference[s][i] = present ? static_cast<std::int8_t>(slot->DirectionDifference) : 0;
+      columns.Relative[s][i] = present ? slot->RelativeDirection : 0;
+      columns.DirectionDifference[s][i] = present ? static_cast<std::uint8_t>(slot->DirectionDifference) : 0;
     }
   }
 }
