@@ -12,10 +12,8 @@ const OptionSpec kJsonOption{"json", 0, false, "", "write the result as one JSON
 const OptionSpec kHelpOption{"help", 'h', false, "", "show this help"};
 
 const OptionSpec* FindOption(const std::vector<OptionSpec>& specs, const std::string& name, char short_name) {
-  for (const auto* list : {&specs}) {
-    for (const auto& spec : *list) {
-      if ((!name.empty() && spec.name == name) || (short_name != 0 && spec.short_name == short_name)) return &spec;
-    }
+  for (const auto& spec : specs) {
+    if ((!name.empty() && spec.name == name) || (short_name != 0 && spec.short_name == short_name)) return &spec;
   }
   if (name == "json") return &kJsonOption;
   if (name == "help" || short_name == 'h') return &kHelpOption;

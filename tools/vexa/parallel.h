@@ -13,17 +13,18 @@ namespace vexa::tool {
 
 inline unsigned WorkerCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-// Calls work(i) for i in [0, count) on up to WorkerCount() threads; the first exception
-// thrown by an item is rethrown after all threads have stopped.
+// Calls work(i, worker) for i in [0, count) on `workers` threads (worker 0..workers-1 is
+// the calling thread's number, for per-thread state); the first exception thrown by an
+// item is rethrown after all threads have stopped.
 template <typename Work>
-void ParallelFor(size_t count, Work&& work) {
+void ParallelForWorkers(size_t count, size_t workers, Work&& work) {
   std::atomic<size_t> next{0};
   std::exception_ptr failure;
   std::mutex failure_mutex;
-  auto worker = [&] {
+  auto worker = [&](size_t self) {
     for (size_t i; (i = next.fetch_add(1)) < count;) {
       try {
-        work(i);
+        work(i, self);
       } catch (...) {
         std::lock_guard lock(failure_mutex);
         if (!failure) failure = std::current_exception();
@@ -32,11 +33,16 @@ void ParallelFor(size_t count, Work&& work) {
     }
   };
   std::vector<std::thread> threads;
-  const size_t n = std::min<size_t>(WorkerCount(), count);
-  for (size_t t = 1; t < n; ++t) threads.emplace_back(worker);
-  worker();
+  for (size_t t = 1; t < workers; ++t) threads.emplace_back(worker, t);
+  worker(0);
   for (auto& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+// Calls work(i) for i in [0, count) on every core.
+template <typename Work>
+void ParallelFor(size_t count, Work&& work) {
+  ParallelForWorkers(count, std::min<size_t>(WorkerCount(), count), [&](size_t i, size_t) { work(i); });
 }
 
 }  // namespace vexa::tool

@@ -1,0 +1,182 @@
+// vexa eval: the accuracy protocol on a folder of FFF_I images.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+
+#include "commands.h"
+#include "eval_stats.h"
+#include "library.h"
+#include "parallel.h"
+
+namespace vexa::tool {
+namespace {
+
+struct Impression {
+  std::string finger;
+  int number = 0;
+  std::filesystem::path path;
+  std::optional<Fir> fir;  // empty when the image failed
+  std::string error;
+  double extract_ms = 0;
+};
+
+std::vector<Impression> ListImpressions(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) throw ToolError(folder.string() + " is not a folder");
+  static const std::regex kName(R"(^(\d+)_(\d+)\.(tif|tiff|pgm|bmp)$)", std::regex::icase);
+  std::vector<Impression> list;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::smatch match;
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || !std::regex_match(name, match, kName)) continue;
+    Impression impression;
+    impression.finger = match[1];
+    impression.number = std::stoi(match[2]);
+    impression.path = entry.path();
+    list.push_back(std::move(impression));
+  }
+  std::sort(list.begin(), list.end(), [](const Impression& a, const Impression& b) {
+    return a.finger != b.finger ? a.finger < b.finger : a.number < b.number;
+  });
+  return list;
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int RunEval(const Args& args, const Output& out) {
+  if (args.positional().size() != 1) throw UsageError("give one folder of FFF_I images");
+  const std::filesystem::path folder = args.positional()[0];
+  const auto threads = static_cast<size_t>(args.Integer("threads", WorkerCount(), 1, 1024));
+  std::vector<Impression> prints = ListImpressions(folder);
+  std::map<std::string, int> fingers;
+  for (const auto& p : prints) ++fingers[p.finger];
+  if (fingers.size() < 2) throw ToolError(folder.string() + ": needs images NNN_I.* of at least two fingers");
+  const std::string name = std::filesystem::absolute(folder).lexically_normal().filename().string().empty()
+                               ? "eval"
+                               : std::filesystem::absolute(folder).lexically_normal().filename().string();
+  const std::filesystem::path plot = args.Value("plot", name + ".svg");
+  RequireExports({"VexaAPI_ImageToVexaBSP", "VexaAPI_Process", "VexaAPI_CompareTwoFIR"}, "vexa eval");
+
+  // One instance per thread: an instance serves one thread at a time.
+  std::vector<std::unique_ptr<Instance>> instances(threads);
+  for (auto& instance : instances) instance = std::make_unique<Instance>();
+
+  {
+    Progress progress("extract", prints.size());
+    ParallelForWorkers(prints.size(), threads, [&](size_t i, size_t worker) {
+      Impression& p = prints[i];
+      try {
+        const GreyImage image = ReadImage(p.path);
+        const auto start = std::chrono::steady_clock::now();
+        p.fir = Process(*instances[worker], ImageToRawFir(*instances[worker], image));
+        p.extract_ms = MillisecondsSince(start);
+      } catch (const std::exception& error) {
+        p.error = error.what();
+      }
+      progress.Step();
+    });
+  }
+  int failures = 0;
+  std::vector<double> extract_ms;
+  for (const auto& p : prints) {
+    if (p.fir) extract_ms.push_back(p.extract_ms);
+    else ++failures, out.Warn(p.path.string() + ": " + p.error);
+  }
+
+  struct Pair {
+    size_t a, b;
+    bool genuine;
+    double score = 0;
+    double ms = 0;
+  };
+  std::vector<Pair> pairs;
+  for (size_t a = 0; a < prints.size(); ++a) {
+    for (size_t b = a + 1; b < prints.size(); ++b) pairs.push_back({a, b, prints[a].finger == prints[b].finger});
+  }
+  {
+    Progress progress("match", pairs.size());
+    ParallelForWorkers(pairs.size(), threads, [&](size_t i, size_t worker) {
+      Pair& pair = pairs[i];
+      const Impression &a = prints[pair.a], &b = prints[pair.b];
+      if (a.fir && b.fir) {  // a failed image scores 0 against everything
+        const auto start = std::chrono::steady_clock::now();
+        const uint32_t forward = CompareScore(*instances[worker], *a.fir, *b.fir);
+        const uint32_t backward = CompareScore(*instances[worker], *b.fir, *a.fir);
+        pair.ms = MillisecondsSince(start) / 2;
+        pair.score = std::max(forward, backward);
+      }
+      progress.Step();
+    });
+  }
+  std::vector<double> genuine, impostor, match_ms;
+  for (const auto& pair : pairs) {
+    (pair.genuine ? genuine : impostor).push_back(pair.score);
+    if (pair.ms > 0) match_ms.push_back(pair.ms);
+  }
+  if (genuine.empty()) throw ToolError(folder.string() + ": no finger has two impressions");
+  const AccuracyFigures figures = ComputeAccuracy(genuine, impostor);
+  {
+    std::ofstream svg(plot);
+    svg << AccuracyPlotSvg(genuine, impostor, figures, name);
+    if (!svg) throw ToolError("cannot write " + plot.string());
+  }
+
+  out.Document(JsonOut::Object()
+                   .Set("folder", folder.string())
+                   .Set("images", static_cast<uint64_t>(prints.size()))
+                   .Set("fingers", static_cast<uint64_t>(fingers.size()))
+                   .Set("failures_to_extract", failures)
+                   .Set("genuine_pairs", static_cast<uint64_t>(genuine.size()))
+                   .Set("impostor_pairs", static_cast<uint64_t>(impostor.size()))
+                   .Set("eer", figures.eer)
+                   .Set("fmr100", figures.fmr100)
+                   .Set("fmr1000", figures.fmr1000)
+                   .Set("zero_fmr", figures.zero_fmr)
+                   .Set("median_extract_ms", Median(extract_ms))
+                   .Set("median_match_ms", Median(match_ms))
+                   .Set("threads", static_cast<uint64_t>(threads))
+                   .Set("plot", plot.string()));
+  auto percent = [](double v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f%%", 100 * v);
+    return std::string(text);
+  };
+  char times[128];
+  std::snprintf(times, sizeof times, "median extraction %.1f ms, median match %.2f ms (%zu threads)",
+                Median(extract_ms), Median(match_ms), threads);
+  out.Line(name + ": " + std::to_string(prints.size()) + " images of " + std::to_string(fingers.size()) +
+           " fingers, " + std::to_string(failures) + " failures to extract");
+  out.Line("genuine pairs " + std::to_string(genuine.size()) + ", impostor pairs " + std::to_string(impostor.size()));
+  out.Line("EER " + percent(figures.eer) + "  FMR100 " + percent(figures.fmr100) + "  FMR1000 " +
+           percent(figures.fmr1000) + "  ZeroFMR " + percent(figures.zero_fmr));
+  out.Line(times);
+  out.Line("plot: " + plot.string());
+  return kExitOk;
+}
+
+}  // namespace
+
+Command EvalCommand() {
+  return {"eval",
+          "measure accuracy on a folder of FFF_I images",
+          "DIR [--plot FILE] [--threads N]",
+          "Extracts every image DIR/FFF_I.{tif,tiff,pgm,bmp} (FFF the finger, I the\n"
+          "impression) and scores every pair: genuine pairs are all pairs of impressions of\n"
+          "one finger, impostor pairs all pairs of impressions of different fingers. A pair's\n"
+          "score is the larger of its two directions, as verification decides. Prints the\n"
+          "equal error rate, the lowest false non-match rates at a false match rate of 1%\n"
+          "(FMR100), 0.1% (FMR1000) and 0 (ZeroFMR), the failures to extract (their pairs\n"
+          "score 0), and the median extraction and match times; writes score histograms and\n"
+          "the DET curve as SVG. Uses every core.",
+          {{"plot", 0, true, "FILE", "SVG file for the plot (<folder name>.svg)"},
+           {"threads", 0, true, "N", "worker threads (all cores)"}},
+          RunEval};
+}
+
+}  // namespace vexa::tool

@@ -1,0 +1,138 @@
+#include "eval_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace vexa::tool {
+namespace {
+
+std::string Fixed(double v, int digits = 2) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.*f", digits, v);
+  return buffer;
+}
+
+std::string Percent(double v) { return Fixed(100 * v, 2) + "%"; }
+
+}  // namespace
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const size_t mid = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + mid, values.end());
+  if (values.size() % 2 == 1) return values[mid];
+  const double upper = values[mid];
+  return (*std::max_element(values.begin(), values.begin() + mid) + upper) / 2;
+}
+
+AccuracyFigures ComputeAccuracy(std::vector<double> genuine, std::vector<double> impostor) {
+  if (genuine.empty() || impostor.empty()) throw std::invalid_argument("genuine and impostor scores are needed");
+  std::sort(genuine.begin(), genuine.end());
+  std::sort(impostor.begin(), impostor.end());
+  std::vector<double> thresholds = genuine;
+  thresholds.insert(thresholds.end(), impostor.begin(), impostor.end());
+  thresholds.push_back(std::max(genuine.back(), impostor.back()) + 1);  // accepts nothing
+  std::sort(thresholds.begin(), thresholds.end());
+  thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
+
+  AccuracyFigures figures;
+  const auto g = static_cast<double>(genuine.size()), i = static_cast<double>(impostor.size());
+  figures.fmr100 = figures.fmr1000 = figures.zero_fmr = 1;
+  for (double t : thresholds) {
+    ErrorRates rates;
+    rates.threshold = t;
+    rates.fnmr = static_cast<double>(std::lower_bound(genuine.begin(), genuine.end(), t) - genuine.begin()) / g;
+    rates.fmr = static_cast<double>(impostor.end() - std::lower_bound(impostor.begin(), impostor.end(), t)) / i;
+    figures.curve.push_back(rates);
+    if (rates.fmr <= 0.01) figures.fmr100 = std::min(figures.fmr100, rates.fnmr);
+    if (rates.fmr <= 0.001) figures.fmr1000 = std::min(figures.fmr1000, rates.fnmr);
+    if (rates.fmr == 0) figures.zero_fmr = std::min(figures.zero_fmr, rates.fnmr);
+  }
+  // The equal error rate lies between t1, the last threshold with FNMR <= FMR, and t2,
+  // the next one: the interval of the pair of rates with the smaller sum, halved.
+  size_t t2 = 0;
+  while (t2 < figures.curve.size() && figures.curve[t2].fnmr <= figures.curve[t2].fmr) ++t2;
+  if (t2 == 0 || t2 == figures.curve.size()) {
+    const ErrorRates& edge = figures.curve[t2 == 0 ? 0 : t2 - 1];
+    figures.eer = (edge.fmr + edge.fnmr) / 2;
+  } else {
+    const ErrorRates& a = figures.curve[t2 - 1];
+    const ErrorRates& b = figures.curve[t2];
+    figures.eer = a.fnmr + a.fmr <= b.fnmr + b.fmr ? (a.fnmr + a.fmr) / 2 : (b.fmr + b.fnmr) / 2;
+  }
+  return figures;
+}
+
+std::string AccuracyPlotSvg(const std::vector<double>& genuine, const std::vector<double>& impostor,
+                            const AccuracyFigures& figures, const std::string& title) {
+  constexpr int kWidth = 900, kHeight = 420, kPanel = 360, kTop = 50, kLeft1 = 60, kLeft2 = 510;
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
+                    std::to_string(kHeight) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  svg += "<text x=\"" + std::to_string(kWidth / 2) + "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">" + title +
+         " - EER " + Percent(figures.eer) + ", FMR100 " + Percent(figures.fmr100) + ", ZeroFMR " +
+         Percent(figures.zero_fmr) + "</text>\n";
+
+  // Histograms: 40 bins over the score range, bars as shares of each set.
+  double top = 1;
+  for (double s : genuine) top = std::max(top, s);
+  for (double s : impostor) top = std::max(top, s);
+  constexpr int kBins = 40;
+  auto histogram = [&](const std::vector<double>& scores) {
+    std::vector<double> bins(kBins, 0);
+    for (double s : scores) bins[std::min(kBins - 1, static_cast<int>(s / top * kBins))] += 1;
+    for (auto& b : bins) b /= static_cast<double>(std::max<size_t>(1, scores.size()));
+    return bins;
+  };
+  const auto hg = histogram(genuine), hi = histogram(impostor);
+  const double peak = std::max(*std::max_element(hg.begin(), hg.end()), *std::max_element(hi.begin(), hi.end()));
+  auto frame = [&](int left, const std::string& x_label, const std::string& y_label) {
+    svg += "<rect x=\"" + std::to_string(left) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
+           std::to_string(kPanel) + "\" height=\"" + std::to_string(kPanel - 60) +
+           "\" fill=\"none\" stroke=\"black\"/>\n";
+    svg += "<text x=\"" + std::to_string(left + kPanel / 2) + "\" y=\"" + std::to_string(kTop + kPanel - 30) +
+           "\" text-anchor=\"middle\">" + x_label + "</text>\n";
+    svg += "<text x=\"" + std::to_string(left - 40) + "\" y=\"" + std::to_string(kTop + (kPanel - 60) / 2) +
+           "\" text-anchor=\"middle\" transform=\"rotate(-90 " + std::to_string(left - 40) + " " +
+           std::to_string(kTop + (kPanel - 60) / 2) + ")\">" + y_label + "</text>\n";
+  };
+  const int plot_h = kPanel - 60;
+  frame(kLeft1, "score (0 to " + Fixed(top, 0) + ")", "share of pairs");
+  auto bars = [&](const std::vector<double>& bins, const char* colour) {
+    const double w = static_cast<double>(kPanel) / kBins;
+    for (int b = 0; b < kBins; ++b) {
+      const double h = peak > 0 ? bins[b] / peak * plot_h : 0;
+      svg += "<rect x=\"" + Fixed(kLeft1 + b * w) + "\" y=\"" + Fixed(kTop + plot_h - h) + "\" width=\"" + Fixed(w) +
+             "\" height=\"" + Fixed(h) + "\" fill=\"" + colour + "\" fill-opacity=\"0.5\"/>\n";
+    }
+  };
+  bars(hi, "#d62728");
+  bars(hg, "#2ca02c");
+  svg += "<text x=\"" + std::to_string(kLeft1 + kPanel - 8) + "\" y=\"" + std::to_string(kTop + 18) +
+         "\" text-anchor=\"end\" fill=\"#2ca02c\">genuine (" + std::to_string(genuine.size()) + ")</text>\n";
+  svg += "<text x=\"" + std::to_string(kLeft1 + kPanel - 8) + "\" y=\"" + std::to_string(kTop + 34) +
+         "\" text-anchor=\"end\" fill=\"#d62728\">impostor (" + std::to_string(impostor.size()) + ")</text>\n";
+
+  // DET curve on log axes from 1e-4 to 1.
+  frame(kLeft2, "FMR (log, 0.01% to 100%)", "FNMR (log)");
+  auto log_pos = [](double v, double span) { return (std::log10(std::max(v, 1e-4)) + 4) / 4 * span; };
+  std::string points;
+  for (const auto& r : figures.curve) {
+    points += Fixed(kLeft2 + log_pos(r.fmr, kPanel)) + "," + Fixed(kTop + plot_h - log_pos(r.fnmr, plot_h)) + " ";
+  }
+  svg += "<polyline fill=\"none\" stroke=\"#1f77b4\" stroke-width=\"2\" points=\"" + points + "\"/>\n";
+  for (int d = 0; d <= 4; ++d) {
+    const double x = kLeft2 + d * kPanel / 4.0, y = kTop + plot_h - d * plot_h / 4.0;
+    const std::string label = d == 4 ? "100%" : Fixed(std::pow(10.0, d - 4) * 100, 4 - d > 2 ? 2 : 4 - d) + "%";
+    svg += "<text x=\"" + Fixed(x) + "\" y=\"" + std::to_string(kTop + plot_h + 14) + "\" text-anchor=\"middle\">" +
+           label + "</text>\n";
+    svg += "<text x=\"" + std::to_string(kLeft2 - 4) + "\" y=\"" + Fixed(y + 4) + "\" text-anchor=\"end\">" + label +
+           "</text>\n";
+  }
+  svg += "</svg>\n";
+  return svg;
+}
+
+}  // namespace vexa::tool

@@ -1,0 +1,89 @@
+// The tool's thin layer over the library's C interface: an instance and FIR handles with
+// RAII, FIR files, and one place that knows which exports this build of the library has.
+// Exports are referenced weakly, so the tool runs against a library that lacks some of
+// them and says so instead of failing to start.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_io.h"
+#include "vexa/vexa.h"
+
+namespace vexa::tool {
+
+// Throws UnavailableError naming the first export of `names` that the library in use
+// does not have. `what` says what needs them ("vexa match").
+void RequireExports(const std::vector<std::string>& names, const std::string& what);
+bool HasExport(const std::string& name);
+
+// Throws ToolError "<what> failed: code 0x.. (<meaning>)" when code is not 0.
+void Check(VexaResult code, const std::string& what);
+std::string CodeText(VexaResult code);
+
+class Instance {
+ public:
+  Instance();
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+  VexaHandle get() const { return handle_; }
+  InitInfo0 Settings() const;
+  void SetSecurityLevel(uint32_t level);
+
+ private:
+  VexaHandle handle_ = nullptr;
+};
+
+// A FIR the tool holds: a handle from the library, or a text FIR read from a file.
+class Fir {
+ public:
+  Fir() = default;
+  explicit Fir(FIRHandle handle) : handle_(handle) {}
+  static Fir FromText(std::string text);
+  ~Fir();
+  Fir(Fir&& other) noexcept;
+  Fir& operator=(Fir&& other) noexcept;
+  Fir(const Fir&) = delete;
+  Fir& operator=(const Fir&) = delete;
+
+  // An InputFIR that refers to this FIR; valid while the Fir lives and is not moved.
+  const InputFIR* input() const;
+  FIRHandle handle() const { return handle_; }
+  bool empty() const { return handle_ == nullptr && text_.empty(); }
+
+ private:
+  FIRHandle handle_ = nullptr;
+  std::string text_;
+  mutable TextFIR text_fir_{};
+  mutable InputFIR input_{};
+};
+
+// One image as a raw FIR (one finger, one sample).
+Fir ImageToRawFir(const Instance& instance, const GreyImage& image, uint8_t finger_id = 1);
+// Several fingers with the same number of samples each, all images of one size.
+Fir ImagesToRawFir(const Instance& instance, const std::vector<std::vector<const GreyImage*>>& fingers,
+                   const std::vector<uint8_t>& finger_ids);
+Fir Process(const Instance& instance, const Fir& raw);
+// The images of a raw FIR, finger by finger.
+std::vector<std::vector<GreyImage>> RawFirImages(const Instance& instance, const Fir& raw);
+
+// The FIR's bytes (format word, header, encrypted data block), as written to .fir files.
+std::vector<uint8_t> FirBytes(const Instance& instance, const Fir& fir);
+// Reads a .fir file: the bytes above, or a text FIR. Lengths are checked before the
+// library sees the bytes; a damaged file gives a ToolError.
+Fir ReadFirFile(const Instance& instance, const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// A processed FIR from an image file (extracted now) or a FIR file, told apart by the
+// file name's extension.
+Fir LoadPrint(const Instance& instance, const std::filesystem::path& path);
+
+// Score of a against b (0 when no template pair gives one).
+uint32_t CompareScore(const Instance& instance, const Fir& a, const Fir& b);
+// Verification of captured against stored at the instance's current security level.
+uint32_t VerifyResult(const Instance& instance, const Fir& captured, const Fir& stored);
+
+}  // namespace vexa::tool
