@@ -65,8 +65,13 @@ struct Reader {
     window.Length = sizeof window;
     window.Style = VEXA_STYLE_NO_WINDOW;
     FIRHandle captured = nullptr, audit = nullptr;
-    Check(VexaAPI_Capture(instance_.get(), VEXA_PURPOSE_VERIFY, &captured, kCaptureTimeoutMs, &audit, &window),
-          "VexaAPI_Capture");
+    const VexaResult code =
+        VexaAPI_Capture(instance_.get(), VEXA_PURPOSE_VERIFY, &captured, kCaptureTimeoutMs, &audit, &window);
+    // A library whose capture flow cannot make FIRs yet answers the first capture with 4.
+    if (code == VEXA_ERROR_FAILED && captures_ == 0)
+      throw UnavailableError("VexaAPI_Capture of this build makes no FIRs (code 0x4)");
+    Check(code, "VexaAPI_Capture");
+    ++captures_;
     return {Fir(captured), Fir(audit)};
   }
 
@@ -74,6 +79,7 @@ struct Reader {
 
  private:
   const Instance& instance_;
+  mutable int captures_ = 0;
 };
 
 std::string Verdict(uint32_t result) { return result == VEXA_VERIFY_MATCH ? "match" : "no match"; }

@@ -68,19 +68,20 @@ int RunEval(const Args& args, const Output& out) {
   for (auto& instance : instances) instance = std::make_unique<Instance>();
 
   {
+    // The library runs one extraction at a time in the process, so extracting on one
+    // thread loses nothing and times each extraction without waits for the others.
     Progress progress("extract", prints.size());
-    ParallelForWorkers(prints.size(), threads, [&](size_t i, size_t worker) {
-      Impression& p = prints[i];
+    for (Impression& p : prints) {
       try {
         const GreyImage image = ReadImage(p.path);
         const auto start = std::chrono::steady_clock::now();
-        p.fir = Process(*instances[worker], ImageToRawFir(*instances[worker], image));
+        p.fir = Process(*instances[0], ImageToRawFir(*instances[0], image));
         p.extract_ms = MillisecondsSince(start);
       } catch (const std::exception& error) {
         p.error = error.what();
       }
       progress.Step();
-    });
+    }
   }
   int failures = 0;
   std::vector<double> extract_ms;
@@ -173,7 +174,8 @@ Command EvalCommand() {
           "equal error rate, the lowest false non-match rates at a false match rate of 1%\n"
           "(FMR100), 0.1% (FMR1000) and 0 (ZeroFMR), the failures to extract (their pairs\n"
           "score 0), and the median extraction and match times; writes score histograms and\n"
-          "the DET curve as SVG. Uses every core.",
+          "the DET curve as SVG. Matching uses every core; extraction runs one image at a\n"
+          "time, as the library extracts one image at a time in a process.",
           {{"plot", 0, true, "FILE", "SVG file for the plot (<folder name>.svg)"},
            {"threads", 0, true, "N", "worker threads (all cores)"}},
           RunEval};

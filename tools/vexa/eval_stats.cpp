@@ -16,6 +16,20 @@ std::string Fixed(double v, int digits = 2) {
 
 std::string Percent(double v) { return Fixed(100 * v, 2) + "%"; }
 
+std::string XmlEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 double Median(std::vector<double> values) {
@@ -71,19 +85,23 @@ std::string AccuracyPlotSvg(const std::vector<double>& genuine, const std::vecto
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
                     std::to_string(kHeight) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += "<text x=\"" + std::to_string(kWidth / 2) + "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">" + title +
+  svg += "<text x=\"" + std::to_string(kWidth / 2) + "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">" + XmlEscape(title) +
          " - EER " + Percent(figures.eer) + ", FMR100 " + Percent(figures.fmr100) + ", ZeroFMR " +
          Percent(figures.zero_fmr) + "</text>\n";
 
-  // Histograms: 40 bins over the score range, bars as shares of each set.
+  // Histograms: 40 bins from 0 to the larger of the top impostor score and the 95th
+  // percentile of the genuine ones (higher scores go into the last bin); bar heights
+  // are square roots of the shares, so the thin tails stay visible.
+  std::vector<double> sorted_genuine = genuine;
+  std::sort(sorted_genuine.begin(), sorted_genuine.end());
   double top = 1;
-  for (double s : genuine) top = std::max(top, s);
+  if (!sorted_genuine.empty()) top = std::max(top, sorted_genuine[sorted_genuine.size() * 95 / 100]);
   for (double s : impostor) top = std::max(top, s);
   constexpr int kBins = 40;
   auto histogram = [&](const std::vector<double>& scores) {
     std::vector<double> bins(kBins, 0);
-    for (double s : scores) bins[std::min(kBins - 1, static_cast<int>(s / top * kBins))] += 1;
-    for (auto& b : bins) b /= static_cast<double>(std::max<size_t>(1, scores.size()));
+    for (double s : scores) bins[std::clamp(static_cast<int>(s / top * kBins), 0, kBins - 1)] += 1;
+    for (auto& b : bins) b = std::sqrt(b / static_cast<double>(std::max<size_t>(1, scores.size())));
     return bins;
   };
   const auto hg = histogram(genuine), hi = histogram(impostor);
@@ -99,7 +117,7 @@ std::string AccuracyPlotSvg(const std::vector<double>& genuine, const std::vecto
            std::to_string(kTop + (kPanel - 60) / 2) + ")\">" + y_label + "</text>\n";
   };
   const int plot_h = kPanel - 60;
-  frame(kLeft1, "score (0 to " + Fixed(top, 0) + ")", "share of pairs");
+  frame(kLeft1, "score (0 to " + Fixed(top, 0) + ")", "share of pairs (square root)");
   auto bars = [&](const std::vector<double>& bins, const char* colour) {
     const double w = static_cast<double>(kPanel) / kBins;
     for (int b = 0; b < kBins; ++b) {
