@@ -21,7 +21,7 @@ int RunExtract(const Args& args, const Output& out) {
   Instance instance;
   JsonOut results = JsonOut::Array();
   int failures = 0;
-  Progress progress("extract", args.positional().size());
+  Progress progress("extract", args.positional().size() > 1 ? args.positional().size() : 0);
   for (const std::filesystem::path image_path : args.positional()) {
     JsonOut entry = JsonOut::Object();
     entry.Set("image", image_path.string());
