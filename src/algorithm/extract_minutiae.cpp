@@ -17,6 +17,7 @@
 #include "algorithm/preprocess.h"
 #include "algorithm/reference_point.h"
 #include "algorithm/ridge_period.h"
+#include "algorithm/skeleton_repair.h"
 #include "algorithm/summary_block.h"
 #include "algorithm/tables.h"
 #include "algorithm/thinning.h"
@@ -175,9 +176,7 @@ class Run {
     ThinRidges(pw, ph, pw - kThinningMargin, ph - kThinningMargin, frame);
     RemoveStaircasePixels(kThinningMargin, pw, ph, kThinningMargin, pw - kThinningMargin, ph - kThinningMargin, frame);
     RecordFrame("thinned", MapKind::Skeleton);
-    // Skeleton repair (RepairSkeleton with the BlockDirectionMap) belongs here. It begins
-    // by labelling the working region; until it exists only that labelling runs.
-    LabelSkeleton(kThinningMargin, pw, ph, kThinningMargin, pw - kThinningMargin, ph - kThinningMargin, frame);
+    RepairSkeleton(g_, frame, b_.BlockDirectionMap.data());
     RecordFrame("skeleton", MapKind::Skeleton);
   }
 
