@@ -11,15 +11,6 @@ namespace {
 constexpr int32_t kBlockSide = 8;
 constexpr int32_t kMaxRating = 5;
 
-bool Inside(const SkeletonFrame& f, SkeletonPoint p) { return p.X >= 0 && p.X < f.Width && p.Y >= 0 && p.Y < f.Height; }
-
-uint8_t RemovedLabel(uint8_t label) {
-  if (label == kLabelEnding) return kLabelErased;
-  if (label == kLabelBifurcation) return kLabelRidge;
-  if (label == kLabelCrossing) return kLabelBifurcation;
-  return label;
-}
-
 void Relabel(const SkeletonFrame& f, SkeletonPoint p, int32_t before, int32_t after) {
   LabelSkeleton(p.X - before, f.Width, f.Height, p.Y - before, p.X + after, p.Y + after, f.Pixels);
 }
@@ -28,14 +19,14 @@ void Relabel(const SkeletonFrame& f, SkeletonPoint p, int32_t before, int32_t af
 void ClearAround(const SkeletonFrame& f, SkeletonPoint p) {
   for (int32_t y = p.Y - 2; y <= p.Y + 2; ++y)
     for (int32_t x = p.X - 2; x <= p.X + 2; ++x)
-      if (Inside(f, {x, y})) f.At(x, y) = 0;
+      if (f.Holds({x, y})) f.At(x, y) = 0;
   Relabel(f, p, 5, 5);
 }
 
 void ClearNeighbours(const SkeletonFrame& f, SkeletonPoint p) {
   for (int32_t y = p.Y - 1; y <= p.Y + 1; ++y)
     for (int32_t x = p.X - 1; x <= p.X + 1; ++x)
-      if (Inside(f, {x, y})) f.At(x, y) = 0;
+      if (f.Holds({x, y})) f.At(x, y) = 0;
 }
 
 void StartBranch(BranchRecord& b, SkeletonPoint p, SkeletonPoint first) {
@@ -119,17 +110,7 @@ void RepairBifurcation(const SkeletonFrame& f, SkeletonPoint p) {
 
 int32_t TraceBranch(const SkeletonFrame& f, BranchRecord& branch) {
   for (;;) {
-    const SkeletonPoint current = branch.Last(), previous = branch.Points[branch.Count - 2];
-    bool appended = false;
-    for (const SkeletonPoint& d : kWalkOrder) {
-      const SkeletonPoint n{current.X + d.X, current.Y + d.Y};
-      if (!Inside(f, n) || f.At(n) == 0 || n == previous) continue;
-      if (std::abs(n.X - previous.X) + std::abs(n.Y - previous.Y) == 1) continue;
-      branch.Points[branch.Count++] = n;
-      appended = true;
-      break;
-    }
-    if (!appended) return 0;
+    if (!AppendWalkStep(f, branch.Points, branch.Count, true)) return 0;
     const SkeletonPoint last = branch.Last();
     if (f.At(last) == kLabelBifurcation) return 2;
     if (last.X < 1 || last.X > f.Width - 2 || last.Y < 1 || last.Y > f.Height - 2) {
@@ -175,7 +156,7 @@ int32_t RemoveBridgeBranch(BranchRecord (&b)[3], const SkeletonFrame& f) {
     BranchRecord& k = b[cross];
     f.At(k.Points[0]) = kLabelRidge;
     for (int32_t i = 1; i <= k.Count - 2; ++i) f.At(k.Points[i]) = kLabelErased;
-    f.At(k.Last()) = RemovedLabel(f.At(k.Last()));
+    f.At(k.Last()) = LabelAfterCut(f.At(k.Last()));
     return 1;
   }
   int32_t atBifurcation = -1, ends = 0;

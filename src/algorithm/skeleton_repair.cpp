@@ -18,15 +18,6 @@ constexpr int32_t kPartnerWindow = 20;  // half side of the mutual-partner check
 constexpr int32_t kMaxCandidates = 20;
 constexpr int32_t kRelabelMargin = 10;
 
-bool InFrame(const SkeletonFrame& f, SkeletonPoint p) { return p.X >= 0 && p.X < f.Width && p.Y >= 0 && p.Y < f.Height; }
-
-uint8_t RemovedLabel(uint8_t label) {
-  if (label == kLabelEnding) return kLabelErased;
-  if (label == kLabelBifurcation) return kLabelRidge;
-  if (label == kLabelCrossing) return kLabelBifurcation;
-  return label;
-}
-
 int32_t SquaredDistance(SkeletonPoint a, SkeletonPoint b) {
   return (a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y);
 }
@@ -65,7 +56,7 @@ bool LineTouchesOtherRidge(const SkeletonFrame& f, SkeletonPoint a, SkeletonPoin
   bool other = false;
   for (const SkeletonPoint& d : kDirections) {
     const SkeletonPoint n{q.X + d.X, q.Y + d.Y};
-    if (!InFrame(f, n) || f.At(n) == 0) continue;
+    if (!f.Holds(n) || f.At(n) == 0) continue;
     if (n == a || n == b) return false;
     other = true;
   }
@@ -139,6 +130,25 @@ int32_t NextBlock(const BlockCounts& c) {
 
 }  // namespace
 
+bool AppendWalkStep(const SkeletonFrame& f, SkeletonPoint* points, int32_t& count, bool skipDirectOfPrevious) {
+  const SkeletonPoint current = points[count - 1], previous = points[count - 2];
+  for (const SkeletonPoint& d : kWalkOrder) {
+    const SkeletonPoint n{current.X + d.X, current.Y + d.Y};
+    if (!f.Holds(n) || f.At(n) == 0 || n == previous) continue;
+    if (skipDirectOfPrevious && std::abs(n.X - previous.X) + std::abs(n.Y - previous.Y) == 1) continue;
+    points[count++] = n;
+    return true;
+  }
+  return false;
+}
+
+uint8_t LabelAfterCut(uint8_t label) {
+  if (label == kLabelEnding) return kLabelErased;
+  if (label == kLabelBifurcation) return kLabelRidge;
+  if (label == kLabelCrossing) return kLabelBifurcation;
+  return label;
+}
+
 int32_t AngleDegrees(int32_t dx, int32_t dy) {
   if (dx == 0 && dy == 0) return 0;
   int32_t a = std::abs(dx), b = std::abs(dy);
@@ -151,16 +161,7 @@ int32_t AngleDegrees(int32_t dx, int32_t dy) {
 
 int32_t TraceSkeletonPath(const SkeletonFrame& f, SkeletonPath& path) {
   for (;;) {
-    const SkeletonPoint current = path.Last(), previous = path.Previous();
-    bool appended = false;
-    for (const SkeletonPoint& d : kWalkOrder) {
-      const SkeletonPoint n{current.X + d.X, current.Y + d.Y};
-      if (!InFrame(f, n) || f.At(n) == 0 || n == previous) continue;
-      path.Points[path.Count++] = n;
-      appended = true;
-      break;
-    }
-    if (!appended) return 0;
+    if (!AppendWalkStep(f, path.Points, path.Count, false)) return 0;
     const SkeletonPoint last = path.Last();
     if (last.X < 1 || last.X > f.Width - 2 || last.Y < 1 || last.Y > f.Height - 2) {
       --path.Count;
@@ -246,15 +247,7 @@ void PruneShortSpurs(const SkeletonFrame& f, SkeletonRect r, int32_t maxSteps, i
       path.Start({x, y});
       int32_t ridgePixels = 0, end = 1;
       for (;;) {
-        const SkeletonPoint current = path.Last(), previous = path.Previous();
-        bool appended = false;
-        for (const SkeletonPoint& d : kWalkOrder) {
-          const SkeletonPoint n{current.X + d.X, current.Y + d.Y};
-          if (!InFrame(f, n) || f.At(n) == 0 || n == previous) continue;
-          path.Points[path.Count++] = n;
-          appended = true;
-          break;
-        }
+        const bool appended = AppendWalkStep(f, path.Points, path.Count, false);
         end = path.Count - 1;
         if (!appended || f.At(path.Last()) > kLabelRidge) break;
         if (++ridgePixels == maxSteps) {
@@ -263,7 +256,7 @@ void PruneShortSpurs(const SkeletonFrame& f, SkeletonRect r, int32_t maxSteps, i
         }
       }
       if (end >= limit) continue;
-      f.At(path.Points[end]) = RemovedLabel(f.At(path.Points[end]));
+      f.At(path.Points[end]) = LabelAfterCut(f.At(path.Points[end]));
       for (int32_t i = end - 1; i >= 1; --i) f.At(path.Points[i]) = kLabelErased;
     }
 }

@@ -42,6 +42,7 @@ struct SkeletonFrame {
   int32_t Width;
   int32_t Height;
 
+  bool Holds(SkeletonPoint p) const { return p.X >= 0 && p.X < Width && p.Y >= 0 && p.Y < Height; }
   uint8_t& At(SkeletonPoint p) const { return Pixels[static_cast<size_t>(p.Y) * Width + p.X]; }
   uint8_t& At(int32_t x, int32_t y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };
@@ -50,6 +51,15 @@ struct SkeletonFrame {
 inline constexpr SkeletonPoint kWalkOrder[8] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}, {1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
 // Directions 1..8 from right anticlockwise (y downwards).
 inline constexpr SkeletonPoint kDirections[8] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+
+// Appends to points[0..count) the first neighbour of the last point, in walk order,
+// that lies in the frame, is non-zero and is not the point before it (nor, with
+// `skipDirectOfPrevious`, one of that point's direct neighbours). False when none.
+bool AppendWalkStep(const SkeletonFrame& f, SkeletonPoint* points, int32_t& count, bool skipDirectOfPrevious);
+
+// The label a pixel keeps when the branch ending at it is cut: an ending goes, a
+// bifurcation becomes a ridge pixel, a crossing a bifurcation.
+uint8_t LabelAfterCut(uint8_t label);
 
 // Labels the skeleton, then repairs it block by block (blockDirections is not read).
 void RepairSkeleton(const ExtractionGeometry& g, uint8_t* frame, const uint8_t* blockDirections);
