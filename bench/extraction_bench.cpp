@@ -1,12 +1,16 @@
 // Extraction time per image on the public FVC2002 images (DB1_B 388 x 374, DB3_B
-// 300 x 300). Run: build/default/bench/extraction_bench [--benchmark_repetitions=N]
+// 300 x 300), and the time of each stage on DB1_B.
+// Run: build/default/bench/extraction_bench [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "algorithm/debug_sink.h"
 #include "algorithm/feature_extractor.h"
 #include "support/grey_tiff.h"
 
@@ -47,10 +51,53 @@ void ExtractDatabase(benchmark::State& state, const std::string& db) {
   state.counters["passed"] = benchmark::Counter(static_cast<double>(passed) / static_cast<double>(state.iterations()));
 }
 
+// Time between consecutive maps of the debug sink: the cost of the stages that made
+// each map, in milliseconds per image.
+class StageClock : public vexa::algorithm::ExtractionSink {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void Start() { last_ = Clock::now(); }
+  void OnMap(std::string_view name, vexa::algorithm::MapKind, int32_t, int32_t, const uint8_t*) override {
+    const Clock::time_point now = Clock::now();
+    milliseconds_[std::string(name)] += std::chrono::duration<double, std::milli>(now - last_).count();
+    last_ = Clock::now();
+  }
+  const std::map<std::string, double>& Totals() const { return milliseconds_; }
+
+ private:
+  Clock::time_point last_;
+  std::map<std::string, double> milliseconds_;
+};
+
+// Per-stage times on DB1_B, as counters named after the map each stage ends with.
+void BM_StagesDB1(benchmark::State& state) {
+  const auto& images = Images("DB1_B");
+  if (images.empty()) {
+    state.SkipWithError("FVC2002 images not found (set VEXA_SHARED_DIR)");
+    return;
+  }
+  StageClock clock;
+  vexa::algorithm::SetExtractionSink(&clock);
+  vexa::algorithm::CFeatureExtractor extractor;
+  std::vector<uint8_t> out(1024);
+  size_t next = 0;
+  for (auto _ : state) {
+    const auto& image = images[next];
+    next = (next + 1) % images.size();
+    clock.Start();
+    extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), nullptr, 400);
+  }
+  vexa::algorithm::SetExtractionSink(nullptr);
+  for (const auto& [name, ms] : clock.Totals())
+    if (ms / static_cast<double>(state.iterations()) >= 0.05)
+      state.counters[name] = benchmark::Counter(ms / static_cast<double>(state.iterations()));
+}
+
 void BM_ExtractDB1(benchmark::State& state) { ExtractDatabase(state, "DB1_B"); }
 void BM_ExtractDB3(benchmark::State& state) { ExtractDatabase(state, "DB3_B"); }
 
 BENCHMARK(BM_ExtractDB1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractDB3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StagesDB1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
