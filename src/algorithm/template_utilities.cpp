@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "algorithm/minutiae_template.h"
+#include "algorithm/quality_estimator.h"
 #include "algorithm/shell_sort.h"
 
 namespace vexa::algorithm {
@@ -75,6 +76,16 @@ std::uint32_t TruncateTemplate(std::uint8_t* dst, const std::uint8_t* src, std::
 
 std::uint8_t TemplateRidgeValue(const std::uint8_t* templ, std::size_t size) noexcept {
   return (templ != nullptr && size > kOffsetRidgeValue) ? templ[kOffsetRidgeValue] : 0;
+}
+
+std::int32_t ScoreImageQuality(std::int32_t width, std::int32_t height, const std::uint8_t* image,
+                               std::size_t imageSize, const std::uint8_t* templ, std::size_t size) noexcept {
+  return EstimateFingerprintQuality(width, height, image, imageSize, templ, size);
+}
+
+std::int32_t EstimateImageQuality(std::int32_t width, std::int32_t height, const std::uint8_t* image,
+                                  std::size_t imageSize, const std::uint8_t* templ, std::size_t size) noexcept {
+  return ScoreImageQuality(width, height, image, imageSize, templ, size);
 }
 
 std::uint8_t GetTemplateRidgeValue(const std::uint8_t* templ, std::size_t size) noexcept {

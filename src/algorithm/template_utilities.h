@@ -38,6 +38,11 @@ std::uint32_t TruncateTemplate(std::uint8_t* dst, const std::uint8_t* src, std::
 // Header byte 18 (0 for a null or short buffer).
 std::uint8_t TemplateRidgeValue(const std::uint8_t* templ, std::size_t size) noexcept;
 
+// The image-quality score of a width x height image (`imageSize` bytes) and its
+// template (`size` bytes): EstimateFingerprintQuality.
+std::int32_t ScoreImageQuality(std::int32_t width, std::int32_t height, const std::uint8_t* image,
+                               std::size_t imageSize, const std::uint8_t* templ, std::size_t size) noexcept;
+
 // The no-op entry of the LP extraction, verification and conversion paths.
 template <typename... Args>
 int LPStub(Args&&...) noexcept {
@@ -49,6 +54,8 @@ std::uint8_t GetTemplateRidgeValue(const std::uint8_t* templ, std::size_t size) 
 void FinalizeTemplate(std::uint8_t* templ, std::size_t size) noexcept;
 std::uint32_t ResizeTemplate(std::uint8_t* dst, const std::uint8_t* src, std::size_t srcSize,
                              std::int32_t size) noexcept;
+std::int32_t EstimateImageQuality(std::int32_t width, std::int32_t height, const std::uint8_t* image,
+                                  std::size_t imageSize, const std::uint8_t* templ, std::size_t size) noexcept;
 std::uint32_t StripTrailingBlock(std::uint8_t* templ, std::size_t size, std::uint32_t* length) noexcept;
 
 }  // namespace vexa::algorithm

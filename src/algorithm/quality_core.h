@@ -1,0 +1,102 @@
+// Core locator of the image-quality estimator: singular points from the estimator's
+// own block orientation maps by Poincare indices on the fine block orientation, a fit
+// of three fixed orientation models (upper core, lower core, delta), clustering of
+// neighbouring candidates and placement at the half-resolution cell of largest
+// orientation variation.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vexa::algorithm {
+
+// Model rows top to bottom, 8 columns for block columns bx - 4..bx + 3; 255 no code.
+using CoreModelRows4 = std::array<std::array<uint8_t, 8>, 4>;
+using CoreModelRows8 = std::array<std::array<uint8_t, 8>, 8>;
+inline constexpr uint8_t kNoModelCode = 255;
+
+// Rows by - 4..by - 1: the ridges arch over a core that opens downwards.
+inline constexpr CoreModelRows4 kUpperCoreModel = {{
+    {25, 30, 47, 60, 60, 73, 90, 95},
+    {12, 30, 42, 60, 60, 78, 90, 108},
+    {12, 17, 30, 30, 90, 90, 103, 108},
+    {0, 0, 30, 30, 90, 90, 0, 0},
+}};
+// Rows by..by + 3: the upper model turned upside down.
+inline constexpr CoreModelRows4 kLowerCoreModel = {{
+    {0, 0, 90, 90, 30, 30, 0, 0},
+    {108, 103, 90, 90, 30, 30, 17, 12},
+    {108, 90, 78, 60, 60, 42, 30, 12},
+    {95, 90, 73, 60, 60, 47, 30, 25},
+}};
+// Rows by - 4..by + 3: three ridge systems meeting at a delta.
+inline constexpr CoreModelRows8 kDeltaModel = {{
+    {40, 40, 40, 255, 255, 80, 80, 80},
+    {40, 40, 40, 255, 255, 80, 80, 80},
+    {40, 40, 40, 255, 255, 80, 80, 80},
+    {40, 40, 255, 255, 255, 255, 80, 80},
+    {40, 40, 255, 255, 255, 255, 80, 80},
+    {255, 255, 255, 255, 255, 255, 255, 255},
+    {255, 60, 60, 60, 60, 60, 60, 255},
+    {255, 60, 60, 60, 60, 60, 60, 255},
+}};
+
+// Kinds of singular candidates.
+inline constexpr uint8_t kCoreOpeningDown = 1;
+inline constexpr uint8_t kCoreOpeningUp = 2;
+inline constexpr uint8_t kDelta = 3;
+inline constexpr size_t kMaxSingularCandidates = 100;
+inline constexpr int32_t kNoModelFit = 100000;
+
+struct QualitySingularCandidate {
+  uint8_t kind = 0;
+  uint8_t flag = 0;
+  uint8_t sum = 0;
+  int32_t x = 0;  // block coordinates; pixels in a clustered list
+  int32_t y = 0;
+  int32_t misfit = 0;
+};
+using QualitySingularCandidates = std::vector<QualitySingularCandidate>;
+
+// Per block the mean folded difference to its neighbours with codes below 120
+// (0 for codes of 120 or more and blocks without such neighbours).
+void DirectionChangeMap(int32_t bw, int32_t bh, const uint8_t* codes, uint8_t* out);
+
+// Poincare index of a ring of codes (doubled-angle circle of 240): 1 core, -1 delta.
+int32_t RingPoincareIndex(int32_t n, const uint8_t* ring);
+
+struct PoincareIndices {
+  int32_t ring8 = 0;
+  int32_t ring12 = 0;
+};
+// Indices of the 8-ring and the 12-ring around block (bx, by); both 0 unless the whole
+// 5 x 5 neighbourhood lies in the map and its centre and ring codes are below 120.
+PoincareIndices BlockPoincareIndices(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by);
+
+// Mean misfit of a model placed at block (bx, by), or kNoModelFit when no cell counts.
+int32_t UpperCoreModelFit(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by);
+int32_t LowerCoreModelFit(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by);
+int32_t DeltaModelFit(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by);
+
+// True when (x - xi)^2 + (y - yi)^2 < limit for some member i.
+bool IsNearClusterMember(const QualitySingularCandidates& cluster, int32_t x, int32_t y, int32_t limit);
+
+// Sum of the folded differences of the 5 x 5 window's codes to the centre code.
+int32_t OrientationVariation(int32_t hw, int32_t hh, const uint8_t* fineCode, int32_t y, int32_t x);
+
+// Groups 8-connected candidates of one kind, each group placed in pixels.
+void ClusterSingularCandidates(int32_t hw, int32_t hh, const uint8_t* fineCode,
+                               const QualitySingularCandidates& candidates, QualitySingularCandidates* clustered);
+
+// Best core, second core and a left and a right delta from the clustered list.
+void SelectSingularPoints(const QualitySingularCandidates& clustered, int32_t points[9]);
+
+// The singular points (core x, y, direction 0, second core x, y, left delta x, y,
+// right delta x, y; pixels, 0 absent) and, per inner block, the sum of the two
+// direction-change measures. Returns 0.
+int32_t LocateCore(int32_t width, int32_t height, const uint8_t* fineBlock, const uint8_t* coarseBlock,
+                   const uint8_t* fineCode, uint8_t* blockMap, int32_t points[9]);
+
+}  // namespace vexa::algorithm
