@@ -105,12 +105,17 @@ void CountSectorHits(const SlotColumns& b, const std::int32_t* sectors, const Re
       std::memcpy(&d, b.Distance[s] + j, sizeof d);
       std::memcpy(&rel, b.Relative[s] + j, sizeof rel);
       std::memcpy(&t, b.DirectionDifference[s] + j, sizeof t);
-      const ByteLanes eD = d > dA ? d - dA : dA - d;
+      // |d - dA| as max - min, which stays within a byte.
+      const ByteLanes hi = d > dA ? d : dA;
+      const ByteLanes lo = d < dA ? d : dA;
+      const ByteLanes eD = hi - lo;
       // Wrapped direction errors: with x the difference modulo 128, min(x, 128 - x).
-      ByteLanes eR = (rel - rA) & 127;
-      eR = eR <= kHalfTurn ? eR : 128 - eR;
-      ByteLanes eT = (t - tA) & 127;
-      eT = eT <= kHalfTurn ? eT : 128 - eT;
+      const ByteLanes xR = (rel - rA) & 127;
+      const ByteLanes yR = 128 - xR;
+      const ByteLanes eR = xR < yR ? xR : yR;
+      const ByteLanes xT = (t - tA) & 127;
+      const ByteLanes yT = 128 - xT;
+      const ByteLanes eT = xT < yT ? xT : yT;
       any |= reinterpret_cast<ByteLanes>((eD <= tolD) & (eR <= tolR) & (eT <= tolT));
     }
     ByteLanes counts;

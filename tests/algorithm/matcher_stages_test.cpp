@@ -1,12 +1,17 @@
 // The matcher's stages on hand-made records: the rules at their edges.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "algorithm/matcher_candidates.h"
 #include "algorithm/matcher_consolidation.h"
+#include "algorithm/matcher_setup.h"
 #include "algorithm/matcher_tables.h"
+#include "algorithm/synthetic_minutiae.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -239,6 +244,67 @@ TEST_F(MatcherStages, AnchorFilterWithAZeroToleranceDoesNotDivide) {
   FilterByAnchor(a, sets.get(), 2, b, anchor, &penalty);
   EXPECT_EQ(penalty.CheckedCount, 40);
   EXPECT_EQ(sets[1].Pairs[0].Score, 50);  // no error: it stays
+}
+
+// The candidate stage with its column pre-test gives the candidate sets of the plain
+// rule: every B minutia compared in full with every A minutia of the window.
+TEST_F(MatcherStages, PreTestedCandidateStageEqualsTheFullComparison) {
+  for (std::uint64_t f = 1; f <= 6; ++f) {
+    const auto finger = test::RandomFinger(f + 300, 30 + 8 * static_cast<int>(f));
+    const auto bytesA = test::TemplateOf(finger);
+    const auto bytesB = test::TemplateOf(test::Impression(finger, {4.0 * f, 10, -5, 3, 3, 20, 8}, f));
+    auto a = std::make_unique<PreparedTemplate>();
+    auto b = std::make_unique<PreparedTemplate>();
+    ASSERT_EQ(PrepareMatchTemplate(bytesA.data(), bytesA.size(), *a), 0);
+    ASSERT_EQ(PrepareMatchTemplate(bytesB.data(), bytesB.size(), *b), 0);
+    const std::int32_t nA = a->Count(), nB = b->Count();
+    auto fast = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
+    auto plain = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
+    FindCandidatePairs(*a, *b, fast.get());
+
+    // The rule written out: the search window from B's x index, then every B minutia
+    // in it compared in full.
+    const std::int32_t hw = b->Header.HalfWidth, top = 2 * hw - 1;
+    const std::int32_t rx = 4 * std::max(a->Header.HalfWidth, hw) / 3;
+    const std::int32_t ry = 4 * std::max(a->Header.HalfHeight, b->Header.HalfHeight) / 3;
+    const std::vector<std::int32_t>& index = b->XIndex;
+    SectorMatch match;
+    for (std::int32_t i = 0; i < nA; ++i) {
+      const std::int32_t p = a->Records[i].X + rx + hw;
+      std::int32_t first = p < 0 ? index[0] : (p > top ? 0 : index[p]);
+      for (std::int32_t u = p + 1; p >= 0 && p <= top && u <= top; ++u) {
+        if (index[u] != index[p]) {
+          first = index[u];
+          break;
+        }
+      }
+      const std::int32_t q = a->Records[i].X - rx + hw;
+      const std::int32_t last = q < 0 ? nB - 1 : (q > top ? index[top] : index[q]);
+      for (std::int32_t j = first; j <= last; ++j) {
+        if (std::abs(b->Records[j].Y - a->Records[i].Y) > ry) continue;
+        CompareNeighbourhoods(match, i, j, a->Records, nA, b->Records, nB);
+        std::int32_t total = 0, sectors = 0;
+        for (int pass = 0; pass < 20 && ResolveDuplicateNeighbours(total, match, sectors) != 0; ++pass) {
+        }
+        if (sectors < 2 || total < 10) continue;
+        const MinutiaWorkRecord& ra = a->Records[i];
+        const MinutiaWorkRecord& rb = b->Records[j];
+        AddCandidate(match, ra.Y - rb.Y, total, i, j, WrapDirection(ra.Direction - rb.Direction), ra.X - rb.X,
+                     plain.get());
+      }
+    }
+    std::int32_t candidates = 0;
+    for (std::int32_t i = 0; i < nA; ++i) {
+      SCOPED_TRACE(testing::Message() << "finger " << f << " minutia " << i);
+      ASSERT_EQ(fast[i].Count, plain[i].Count);
+      candidates += fast[i].Count;
+      for (std::int32_t c = 0; c < fast[i].Count; ++c) {
+        EXPECT_EQ(fast[i].Pairs[c].OtherIndex, plain[i].Pairs[c].OtherIndex);
+        EXPECT_EQ(fast[i].Pairs[c].Score, plain[i].Pairs[c].Score);
+      }
+    }
+    EXPECT_GT(candidates, nA / 2);  // the case is not vacuous
+  }
 }
 
 }  // namespace
