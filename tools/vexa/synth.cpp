@@ -184,25 +184,30 @@ GreyImage MakeImpression(const SynthFinger& finger, const SynthOptions& options,
                          uint32_t impression) {
   Rng rng(MixSeed(options.seed, finger_index, impression + 1));
   const double strength = impression == 0 ? 0.3 : 1.0;  // the first impression is the cleanest
-  const double rotation = strength * rng.Range(-12, 12) * kPi / 180;
-  const double tx = strength * rng.Range(-15, 15), ty = strength * rng.Range(-15, 15);
-  const double pressure = rng.Range(-1, 1) * strength;   // > 0 presses harder: wider ridges, larger contact
-  const double noise = rng.Range(6, 14);
+  const double rotation = strength * rng.Range(-20, 20) * kPi / 180;
+  const double tx = strength * rng.Range(-30, 30), ty = strength * rng.Range(-30, 30);
+  const double pressure = rng.Range(-1, 1) * strength;  // > 0 presses harder: wider ridges, larger contact
+  const double noise = rng.Range(6, 6 + 18 * strength);
+  const double paper = rng.Range(215, 245), contrast = rng.Range(200 - 90 * strength, 200);
+  // The part of the finger that touches: the outline moved and shrunk a little, so
+  // impressions overlap only in part.
+  const double contact_dx = strength * rng.Range(-25, 25), contact_dy = strength * rng.Range(-30, 30);
   struct Wave {
     double kx, ky, phase, ax, ay;
   };
   Wave waves[3];
   for (auto& wave : waves) {
-    const double length = rng.Range(180, 360), direction = rng.Range(0, kPi);
+    const double length = rng.Range(120, 300), direction = rng.Range(0, kPi);
     wave = {2 * kPi / length * std::cos(direction), 2 * kPi / length * std::sin(direction), rng.Range(0, 2 * kPi),
-            strength * rng.Range(-2.5, 2.5), strength * rng.Range(-2.5, 2.5)};
+            strength * rng.Range(-4.5, 4.5), strength * rng.Range(-4.5, 4.5)};
   }
   struct Spot {
     double x, y, r;
+    bool wet;  // a wet smudge joins ridges; a dry spot breaks them
   };
-  std::vector<Spot> dry_spots(static_cast<size_t>(rng.Range(0, 12 * strength)));
-  for (auto& spot : dry_spots)
-    spot = {rng.Range(0, options.width), rng.Range(0, options.height), rng.Range(2, 7)};
+  std::vector<Spot> spots(static_cast<size_t>(rng.Range(0, 25 * strength)));
+  for (auto& spot : spots)
+    spot = {rng.Range(0, options.width), rng.Range(0, options.height), rng.Range(2, 8), rng.Uniform() < 0.25};
 
   GreyImage image(options.width, options.height);
   const double cos_r = std::cos(rotation), sin_r = std::sin(rotation);
@@ -219,18 +224,19 @@ GreyImage MakeImpression(const SynthFinger& finger, const SynthOptions& options,
         sy += wave.ay * s;
       }
       // Contact area: the mask scaled about the master's centre by the pressure.
-      const double cxs = mcx + (sx - mcx) / contact, cys = mcy + (sy - mcy) / contact;
+      const double cxs = mcx + (sx - mcx - contact_dx) / contact, cys = mcy + (sy - mcy - contact_dy) / contact;
       const int32_t mx = static_cast<int32_t>(cxs), my = static_cast<int32_t>(cys);
       const bool inside = mx >= 0 && my >= 0 && mx < finger.width && my < finger.height &&
                           finger.mask[static_cast<size_t>(my) * finger.width + mx] != 0;
       double grey = 245;
       if (inside) {
         double ink = std::clamp((Sample(finger, sx, sy) - bias) * 1.6 + 0.5, 0.0, 1.0);
-        for (const auto& spot : dry_spots) {
+        for (const auto& spot : spots) {
           const double d = std::hypot(x - spot.x, y - spot.y);
-          if (d < spot.r) ink *= 0.35 + 0.65 * d / spot.r;
+          if (d >= spot.r) continue;
+          ink = spot.wet ? ink + (1 - ink) * 0.8 * (1 - d / spot.r) : ink * (0.3 + 0.7 * d / spot.r);
         }
-        grey = 235 - 200 * ink;
+        grey = paper - contrast * ink;
       }
       grey += noise * rng.Normal();
       image.at(x, y) = static_cast<uint8_t>(std::clamp(std::lround(grey), 0l, 255l));
