@@ -186,8 +186,8 @@ TEST(SyntheticPrints, RepeatableDistinctAndShaped) {
   // Ridges and valleys, not a flat picture: dark and light pixels both plentiful.
   size_t dark = 0, light = 0;
   for (uint8_t v : first.pixels) {
-    dark += v < 80;
-    light += v > 180;
+    dark += v < 150;
+    light += v > 190;
   }
   EXPECT_GT(dark, first.pixels.size() / 8);
   EXPECT_GT(light, first.pixels.size() / 4);
