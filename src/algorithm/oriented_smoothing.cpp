@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vexa::algorithm {
 namespace {
 
@@ -28,19 +32,37 @@ namespace {
 constexpr int kAlong = 1111, kAcross = 101, kRadius = 5;
 constexpr double kPi = 3.141592653589793;
 
+// The nearest integer of x (|x| well below 2^31); x - floor(x) is exact in double, so
+// the comparison with one half decides exactly. No sample point lies on a tie.
+long NearestInteger(double x) {
+  long t = static_cast<long>(x);
+  if (static_cast<double>(t) > x) --t;  // floor
+  return x - static_cast<double>(t) >= 0.5 ? t + 1 : t;
+}
+
 std::unique_ptr<OrientedSmoothingKernels> GenerateKernels() {
   auto k = std::make_unique<OrientedSmoothingKernels>();
   for (int code = 0; code < kSmoothingCodes; ++code) {
     int32_t counts[2 * kRadius + 1][2 * kRadius + 1] = {};
     const double theta = 1.5 * code * kPi / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
-    for (int i = 0; i < kAlong; ++i) {
+    // The sample grid is point-symmetric and the point (i, j) turns to the exact
+    // negative of the point (1110 - i, 100 - j), so the points of the first half of the
+    // bar count for both; the middle column i = 555 is counted as it stands.
+    double vs[kAcross], vc[kAcross];
+    for (int j = 0; j < kAcross; ++j) {
+      const double v = static_cast<double>(j - kAcross / 2) / kAcross;
+      vs[j] = v * s;
+      vc[j] = v * c;
+    }
+    for (int i = 0; i <= kAlong / 2; ++i) {
       const double u = static_cast<double>(i - kAlong / 2) / kAcross;
+      const double uc = u * c, us = u * s;
       for (int j = 0; j < kAcross; ++j) {
-        const double v = static_cast<double>(j - kAcross / 2) / kAcross;
-        const long dx = std::clamp(std::lround(u * c - v * s), -long{kRadius}, long{kRadius});
-        const long dy = std::clamp(std::lround(u * s + v * c), -long{kRadius}, long{kRadius});
+        const long dx = std::clamp(NearestInteger(uc - vs[j]), -long{kRadius}, long{kRadius});
+        const long dy = std::clamp(NearestInteger(us + vc[j]), -long{kRadius}, long{kRadius});
         ++counts[dy + kRadius][dx + kRadius];
+        if (i < kAlong / 2) ++counts[kRadius - dy][kRadius - dx];
       }
     }
     k->CentreWeight[code] = counts[kRadius][kRadius];
@@ -79,22 +101,34 @@ int32_t NeighbourhoodMean(const uint8_t* src, int32_t w, int32_t h, int32_t x, i
 }
 
 // The kernel of every code as linear offsets into a frame of one width, for the
-// interior where every tap lies inside.
+// interior where every tap lies inside. Term 0 is the centre pixel, term t >= 1 the sum
+// of the two pixels of tap t - 1; the weights of terms 2m and 2m + 1 are packed into
+// one word for the 16-bit multiply-add.
+constexpr int kMaxTerms = kSmoothingMaxTaps + 1;
+constexpr int kMaxTermPairs = (kMaxTerms + 1) / 2;
+
 struct LinearKernels {
-  int32_t Count[kSmoothingCodes];
+  int32_t Count[kSmoothingCodes];  // taps
   int32_t Centre[kSmoothingCodes];
   int32_t Offset[kSmoothingCodes][kSmoothingMaxTaps];
   int32_t Weight[kSmoothingCodes][kSmoothingMaxTaps];
+  int32_t PackedWeights[kSmoothingCodes][kMaxTermPairs];
 };
 
 void Linearise(const OrientedSmoothingKernels& k, int32_t width, LinearKernels& out) {
   for (int c = 0; c < kSmoothingCodes; ++c) {
     out.Count[c] = k.TapCount[c];
     out.Centre[c] = k.CentreWeight[c];
+    int32_t terms[kMaxTerms + 1] = {k.CentreWeight[c]};
     for (int i = 0; i < k.TapCount[c]; ++i) {
       out.Offset[c][i] = k.TapDy[c][i] * width + k.TapDx[c][i];
       out.Weight[c][i] = k.TapWeight[c][i];
+      terms[i + 1] = k.TapWeight[c][i];
     }
+    // Every weight is below 2^15, so each fits the signed 16-bit half of its word.
+    for (int m = 0; m < kMaxTermPairs; ++m)
+      out.PackedWeights[c][m] = static_cast<int32_t>(static_cast<uint32_t>(terms[2 * m]) |
+                                                     (static_cast<uint32_t>(terms[2 * m + 1]) << 16));
   }
 }
 
@@ -108,30 +142,45 @@ uint8_t SmoothInteriorPixel(const uint8_t* at, const LinearKernels& k, int c) {
   return Limited(s / kSmoothingKernelTotal, p);
 }
 
-// A square of kSide x kSide interior pixels that share code c (a block row segment of
-// the first pass, a 2x2 orientation pixel of the second): every tap is added to all of
-// them at once. The weights fit 16 bits and so does a pair of grey values, so the
-// products widen from 16-bit operands; the fixed shape lets the compiler keep the sums
-// in vector registers.
-template <int kColumns, int kRows>
-void SmoothInteriorPatch(const uint8_t* src, uint8_t* dst, int32_t width, const LinearKernels& k, int c) {
-  int32_t acc[kRows][kColumns];
-  const int16_t centre = static_cast<int16_t>(k.Centre[c]);
-  for (int r = 0; r < kRows; ++r)
-    for (int j = 0; j < kColumns; ++j) acc[r][j] = int32_t{centre} * src[r * width + j];
-  for (int i = 0; i < k.Count[c]; ++i) {
-    const int32_t offset = k.Offset[c][i];
-    const int16_t w = static_cast<int16_t>(k.Weight[c][i]);
-    for (int r = 0; r < kRows; ++r) {
-      const uint8_t* ahead = src + r * width + offset;
-      const uint8_t* behind = src + r * width - offset;
-      for (int j = 0; j < kColumns; ++j)
-        acc[r][j] += int32_t{w} * static_cast<int16_t>(ahead[j] + behind[j]);
-    }
+// Eight interior pixels in a row that share code c. A term is at most 2 x 255 and a
+// weight at most 10201, so pairs of terms go through one 16-bit multiply-add into
+// 32-bit sums; the result equals SmoothInteriorPixel's for each pixel.
+void SmoothInteriorEight(const uint8_t* at, uint8_t* out, const LinearKernels& k, int c) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  auto load = [&](const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  };
+  auto term = [&](int t) {
+    if (t == 0) return load(at);
+    if (t > k.Count[c]) return zero;
+    const int32_t offset = k.Offset[c][t - 1];
+    return _mm_add_epi16(load(at + offset), load(at - offset));
+  };
+  __m128i low = zero, high = zero;
+  for (int t = 0; t <= k.Count[c]; t += 2) {
+    const __m128i a = term(t), b = term(t + 1);
+    const __m128i weights = _mm_set1_epi32(k.PackedWeights[c][t / 2]);
+    low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights));
+    high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
   }
-  for (int r = 0; r < kRows; ++r)
-    for (int j = 0; j < kColumns; ++j)
-      dst[r * width + j] = Limited(acc[r][j] / kSmoothingKernelTotal, src[r * width + j]);
+  // q = sum / 112211 as (sum x 39194433) >> 42, exact for every sum below 2^25 (the
+  // largest is 112211 x 255); then t = (q + p) / 2 limited to p - 64 .. p + 32.
+  const __m128i magic = _mm_set1_epi32(39194433);
+  auto divide = [&](__m128i v) {
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(v, magic), 42);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(v, 32), magic), 42);
+    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+  };
+  const __m128i q = _mm_packs_epi32(divide(low), divide(high));
+  const __m128i p = load(at);
+  __m128i t = _mm_srli_epi16(_mm_add_epi16(q, p), 1);
+  t = _mm_max_epi16(t, _mm_sub_epi16(p, _mm_set1_epi16(kMaxDarken)));
+  t = _mm_min_epi16(t, _mm_add_epi16(p, _mm_set1_epi16(kMaxBrighten)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(t, t));
+#else
+  for (int j = 0; j < 8; ++j) out[j] = SmoothInteriorPixel(at + j, k, c);
+#endif
 }
 
 uint8_t SmoothNearBorder(const uint8_t* src, int32_t w, int32_t h, int32_t x, int32_t y, int c) {
@@ -150,45 +199,62 @@ uint8_t SmoothNearBorder(const uint8_t* src, int32_t w, int32_t h, int32_t x, in
   return Limited(s / t, p);
 }
 
-// One pixel by the plain rules.
-void SmoothPixel(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int32_t x, int32_t y, int c,
-                 const LinearKernels& linear) {
-  constexpr int32_t kInterior = kRadius + 1;  // every tap of every kernel stays inside
-  uint8_t& out = frame[static_cast<size_t>(y) * w + x];
+constexpr int32_t kInterior = kRadius + 1;  // every tap of every kernel stays inside from here
+
+// Pixels [x0, x1) of row y, all of code c.
+void SmoothRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int32_t y, int32_t x0, int32_t x1, int c,
+               const LinearKernels& linear) {
+  const uint8_t* row = src + static_cast<size_t>(y) * w;
+  uint8_t* out = frame + static_cast<size_t>(y) * w;
   if (c >= kSmoothingCodes) {
-    out = static_cast<uint8_t>(NeighbourhoodMean(src, w, h, x, y));
-  } else if (y >= kInterior && y < h - kInterior && x >= kInterior && x < w - kInterior) {
-    out = SmoothInteriorPixel(src + static_cast<size_t>(y) * w + x, linear, c);
-  } else {
-    out = SmoothNearBorder(src, w, h, x, y, c);
+    const bool innerRow = y >= 1 && y < h - 1;
+    for (int32_t x = x0; x < x1; ++x) {
+      if (innerRow && x >= 1 && x < w - 1) {
+        const uint8_t* up = row - w;
+        const uint8_t* down = row + w;
+        const int32_t sum = up[x - 1] + up[x] + up[x + 1] + row[x - 1] + row[x] + row[x + 1] + down[x - 1] +
+                            down[x] + down[x + 1];
+        out[x] = static_cast<uint8_t>(sum / 9);
+      } else {
+        out[x] = static_cast<uint8_t>(NeighbourhoodMean(src, w, h, x, y));
+      }
+    }
+    return;
   }
+  int32_t inner0 = x1, inner1 = x1;  // the part of the run where every tap is inside
+  if (y >= kInterior && y < h - kInterior) {
+    inner0 = std::clamp(x0, kInterior, w - kInterior);
+    inner1 = std::clamp(x1, inner0, w - kInterior);
+  }
+  for (int32_t x = x0; x < std::min(inner0, x1); ++x) out[x] = SmoothNearBorder(src, w, h, x, y, c);
+  int32_t x = inner0;
+  for (; x + 8 <= inner1; x += 8) SmoothInteriorEight(row + x, out + x, linear, c);
+  for (; x < inner1; ++x) out[x] = SmoothInteriorPixel(row + x, linear, c);
+  for (x = std::max(inner1, x0); x < x1; ++x) out[x] = SmoothNearBorder(src, w, h, x, y, c);
 }
 
 // One pass over the frame; the code of pixel (x, y) is codes[y / kCell][x / kCell], bit
-// 7 ignored, rows of w / kCell. The work goes in patches of kColumns x kRows pixels,
-// which lie within one code cell. Reads see the frame as it was before the pass.
-template <int kCell, int kColumns, int kRows>
+// 7 ignored, rows of w / kCell. Each row is taken in runs of neighbouring cells that
+// share a code. Reads see the frame as it was before the pass.
+template <int kCell>
 void SmoothFrame(int32_t w, int32_t h, uint8_t* frame, const uint8_t* codes) {
   if (w <= 0 || h <= 0) return;
   const std::vector<uint8_t> source(frame, frame + static_cast<size_t>(w) * h);
   const uint8_t* src = source.data();
-  LinearKernels linear;
-  Linearise(SmoothingKernels(), w, linear);
-  constexpr int32_t kInterior = kRadius + 1;
+  auto linear = std::make_unique<LinearKernels>();
+  Linearise(SmoothingKernels(), w, *linear);
   const int32_t columns = w / kCell;
-  for (int32_t y0 = 0; y0 < h; y0 += kRows)
-    for (int32_t x0 = 0; x0 < w; x0 += kColumns) {
-      const int c = codes[static_cast<size_t>(y0 / kCell) * columns + x0 / kCell] & kCodeMask;
-      const bool inside = x0 >= kInterior && x0 + kColumns <= w - kInterior && y0 >= kInterior &&
-                          y0 + kRows <= h - kInterior;
-      if (inside && c < kSmoothingCodes) {
-        const size_t at = static_cast<size_t>(y0) * w + x0;
-        SmoothInteriorPatch<kColumns, kRows>(src + at, frame + at, w, linear, c);
-        continue;
-      }
-      for (int32_t y = y0; y < std::min(h, y0 + kRows); ++y)
-        for (int32_t x = x0; x < std::min(w, x0 + kColumns); ++x) SmoothPixel(src, frame, w, h, x, y, c, linear);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* codeRow = codes + static_cast<size_t>(y / kCell) * columns;
+    auto codeAt = [&](int32_t x) { return codeRow[std::min(x / kCell, columns - 1)] & kCodeMask; };
+    for (int32_t x = 0; x < w;) {
+      const int c = codeAt(x);
+      int32_t end = std::min(w, (x / kCell + 1) * kCell);
+      while (end < w && codeAt(end) == c) end = std::min(w, end + kCell);
+      SmoothRun(src, frame, w, h, y, x, end, c, *linear);
+      x = end;
     }
+  }
 }
 
 }  // namespace
@@ -199,11 +265,11 @@ const OrientedSmoothingKernels& SmoothingKernels() {
 }
 
 void SmoothAlongBlockDirections(int32_t width, int32_t height, uint8_t* frame, const uint8_t* blockDirections) {
-  SmoothFrame<8, 8, 1>(width, height, frame, blockDirections);
+  SmoothFrame<8>(width, height, frame, blockDirections);
 }
 
 void SmoothAlongPixelOrientation(int32_t width, int32_t height, uint8_t* frame, const uint8_t* pixelOrientation) {
-  SmoothFrame<2, 2, 2>(width, height, frame, pixelOrientation);
+  SmoothFrame<2>(width, height, frame, pixelOrientation);
 }
 
 }  // namespace vexa::algorithm

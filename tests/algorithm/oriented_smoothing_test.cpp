@@ -103,24 +103,32 @@ std::uint8_t ReferencePixel(const Bytes& src, int w, int h, int x, int y, int co
 }
 
 TEST(OrientedSmoothing, BothPassesEqualThePlainRuleEverywhere) {
-  const int w = 48, h = 40;
+  const int w = 256, h = 160;
   std::mt19937 rng(7);
-  Bytes frame(w * h), blocks((w / 8) * (h / 8)), pixels((w / 2) * (h / 2));
+  Bytes frame(w * h), blocks((w / 8) * (h / 8)), pixels((w / 2) * (h / 2)), runs((w / 2) * (h / 2));
   for (auto& v : frame) v = static_cast<std::uint8_t>(rng() % 256);
   for (auto& v : blocks) v = static_cast<std::uint8_t>(rng() % 8 == 0 ? 127 : (rng() % 120) | (rng() % 2 ? 0x80 : 0));
   for (auto& v : pixels) v = static_cast<std::uint8_t>(rng() % 8 == 0 ? 0xFF : rng() % 120);
-
-  Bytes a = frame;
-  SmoothAlongBlockDirections(w, h, a.data(), blocks.data());
-  Bytes b = frame;
-  SmoothAlongPixelOrientation(w, h, b.data(), pixels.data());
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      ASSERT_EQ(a[y * w + x], ReferencePixel(frame, w, h, x, y, blocks[(y / 8) * (w / 8) + x / 8] & 0x7F))
-          << "block pass at " << x << "," << y;
-      ASSERT_EQ(b[y * w + x], ReferencePixel(frame, w, h, x, y, pixels[(y / 2) * (w / 2) + x / 2] & 0x7F))
-          << "pixel pass at " << x << "," << y;
-    }
+  // Orientation pixels in runs of one to eight equal codes along the rows.
+  for (size_t i = 0; i < runs.size();) {
+    const std::uint8_t code = static_cast<std::uint8_t>(rng() % 121);
+    for (size_t n = 1 + rng() % 8; n > 0 && i < runs.size(); --n) runs[i++] = code;
+  }
+  struct Pass {
+    const char* what;
+    const Bytes& codes;
+    int cell;
+  } passes[] = {{"block pass", blocks, 8}, {"pixel pass", pixels, 2}, {"pixel pass over runs", runs, 2}};
+  for (const Pass& pass : passes) {
+    Bytes out = frame;
+    if (pass.cell == 8) SmoothAlongBlockDirections(w, h, out.data(), pass.codes.data());
+    else SmoothAlongPixelOrientation(w, h, out.data(), pass.codes.data());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int code = pass.codes[(y / pass.cell) * (w / pass.cell) + x / pass.cell] & 0x7F;
+        ASSERT_EQ(out[y * w + x], ReferencePixel(frame, w, h, x, y, code)) << pass.what << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST(OrientedSmoothing, EdgeCases) {
