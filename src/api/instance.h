@@ -87,6 +87,12 @@ class CBSPInstance {
   std::uint32_t SetOptionalData(const InputFIR* fir, const OptionalData* data, std::uint32_t flags,
                                 FIRHandle* out);
   std::uint32_t ImageToVexaBSPEx(const ExportAuditData* images, FIRHandle* out, std::uint32_t as_is);
+  std::uint32_t RvxToVexaBSPEx(const std::uint8_t* data, std::uint32_t length, std::uint32_t template_size,
+                              std::uint32_t type, std::uint32_t purpose, FIRHandle* out);
+  std::uint32_t RvxToVexaBSP(const std::uint8_t* data, std::uint32_t length, std::uint32_t type,
+                            std::uint32_t purpose, FIRHandle* out);
+  std::uint32_t ImportDataToVexaBSPEx(const ExportData* data, std::uint32_t purpose, std::uint32_t data_type,
+                                     FIRHandle* out);
   // A new record of the engine for the enrolment flow to fill.
   std::unique_ptr<fir::FIRRecord> NewRecord(std::uint16_t data_type, std::uint16_t purpose, std::uint16_t quality,
                                             std::uint8_t finger_count, std::uint8_t reserved1,

@@ -50,6 +50,7 @@ std::uint32_t VexaBSPToRvx(const InputFIR* input, ExportData* out, std::uint32_t
   buffers.reserve(fingers * samples);
 
   std::uint32_t result = VEXA_OK;
+  const RvxKeys keys = CurrentRvxKeys();
   std::vector<std::uint8_t> converted;
   for (std::size_t f = 0; f < fingers; ++f) {
     const std::uint8_t fingerId = record.fingers[f].fingerId;
@@ -59,7 +60,7 @@ std::uint32_t VexaBSPToRvx(const InputFIR* input, ExportData* out, std::uint32_t
       const TemplateBytes& t = record.Template(f, s);
       if (t.size() > kMaxRvxTemplateLength ||
           ConvertRvxTemplate(VEXA_RVX_NATIVE, t.data(), static_cast<std::uint32_t>(t.size()), type, &converted,
-                             fingerId) != kRvxConverted) {
+                             fingerId, keys) != kRvxConverted) {
         result = VEXA_ERROR_FAILED;
         continue;
       }

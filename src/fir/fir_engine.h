@@ -115,6 +115,40 @@ class CFIREngine {
   static uint32_t VexaBSPToRidge(const InputFIR* processed, ExportRidgeData* out);
   static uint32_t FreeExportRidgeData(ExportRidgeData* data);
 
+  // ---- Device-family templates (rvx_conversion.cpp) ----
+
+  // A processed FIR (DataType 0x02, Quality 100) of the templates in `length` bytes of
+  // `data`, each `templateSize` bytes of `type` (a type-7 template of 404 bytes without
+  // its lead): one finger (id 1, Reserved1 1) with one sample per template. ANSI and
+  // ISO records (types 35, 36) give one finger per finger position 0 to 10, Reserved1
+  // the number of views, and a finger with fewer views than the most repeats its last.
+  // 2 null data or out; 22 a templateSize of 0, a length that is no whole number of
+  // templates or none, more than 255 templates, or no view at positions 0 to 10; 4 a
+  // template that does not convert; 23 a record view that does not convert.
+  uint32_t RvxToVexaBSPEx(const uint8_t* data, uint32_t length, uint32_t templateSize, uint32_t type,
+                          uint32_t purpose, FIRHandle* out);
+  // RvxToVexaBSPEx with the template size of the type: 404 for 7, 200 for 9, the whole
+  // length for 3, 4, 10 and 11 to 36, 400 otherwise.
+  uint32_t RvxToVexaBSP(const uint8_t* data, uint32_t length, uint32_t type, uint32_t purpose, FIRHandle* out);
+  // A FIR of the export record's templates (from the lists when present, else the
+  // slots), of the given processed DataType (0x02 or 0x22; others give 3). 2 null record
+  // or out, or neither slots nor lists; 22 no fingers or samples; 4 a template that does
+  // not convert.
+  uint32_t ImportDataToVexaBSPEx(const ExportData* data, uint32_t purpose, uint32_t dataType, FIRHandle* out);
+  uint32_t ImportDataToVexaBSP(const ExportData* data, uint32_t purpose, FIRHandle* out) {
+    return ImportDataToVexaBSPEx(data, purpose, VEXA_FIR_DATA_PROCESSED, out);
+  }
+  // Converts each templateSize-byte template of `data` to type 10 into a new buffer of
+  // totalLength bytes, slot by slot (zero after a shorter template), released with
+  // FreeData. `code` 250 turns flags with bit 0x02 into 1; any other code gives 3 with the
+  // buffer still made. 2 null data or out; 22 as RvxToVexaBSPEx; 4 when a template does
+  // not convert or does not fit its slot: the conversions stop and the remaining slots
+  // stay zero, the buffer still being handed out.
+  static uint32_t ConvertRvxData(const uint8_t* data, uint32_t totalLength, uint32_t templateSize, uint32_t type,
+                                 uint32_t code, uint8_t** out);
+  // Releases a buffer of ConvertRvxData (null: nothing); 0.
+  static uint32_t FreeData(uint8_t* buffer);
+
   // ---- Static functions (the exports pass an instance handle they do not use) ----
 
   static uint32_t FreeFIRHandle(FIRHandle handle);

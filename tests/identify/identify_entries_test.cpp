@@ -124,9 +124,9 @@ TEST(ExportData, RefusalsAndAFailedTemplateThatLeavesTheOthers) {
   EXPECT_EQ(out.Slots[0].Slots[1].Length, 0u);
   fir::FreeExportData(&out);
 
-  // Types this version cannot write fail template by template.
+  // Types without a form fail template by template.
   HandleFIR one(ProcessedFIR({{1, {SyntheticTemplate(5)}}}));
-  EXPECT_EQ(fir::VexaBSPToRvx(one.get(), &out, VEXA_RVX_COMPACT), VEXA_ERROR_FAILED);
+  EXPECT_EQ(fir::VexaBSPToRvx(one.get(), &out, 11), VEXA_ERROR_FAILED);
   fir::FreeExportData(&out);
 }
 

@@ -1,0 +1,60 @@
+// Exports of the device-family template conversions. The FIR-making conversions are
+// instance operations; ConvertRvxData tests the handle but needs no instance, and
+// FreeData neither tests nor uses it.
+#include "api/export_frame.h"
+#include "fir/fir_engine.h"
+#include "platform/last_error.h"
+#include "vexa/conversion.h"
+
+using vexa::api::CBSPInstance;
+using vexa::api::StaticOperation;
+using vexa::api::WithInstance;
+using vexa::api::WithTestedHandle;
+using vexa::fir::CFIREngine;
+using vexa::platform::SetLastErrorAndReturn;
+
+extern "C" {
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSP(VexaHandle handle, const uint8_t* data, uint32_t length,
+                                                      RvxTemplateType type, uint32_t purpose, FIRHandle* out) {
+  return WithInstance(handle,
+                      [&](CBSPInstance& instance) { return instance.RvxToVexaBSP(data, length, type, purpose, out); });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSPEx(VexaHandle handle, const uint8_t* data, uint32_t length,
+                                                        uint32_t templateSize, RvxTemplateType type,
+                                                        uint32_t purpose, FIRHandle* out) {
+  return WithInstance(handle, [&](CBSPInstance& instance) {
+    return instance.RvxToVexaBSPEx(data, length, templateSize, type, purpose, out);
+  });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertRvxData(VexaHandle handle, const uint8_t* data,
+                                                        uint32_t totalLength, uint32_t templateSize,
+                                                        RvxTemplateType type, uint32_t targetCode,
+                                                        uint8_t** out) {
+  return WithTestedHandle(handle, [&] {
+    return SetLastErrorAndReturn(CFIREngine::ConvertRvxData(data, totalLength, templateSize, type, targetCode, out));
+  });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeData(VexaHandle, uint8_t* buffer) {
+  return StaticOperation([&] { return CFIREngine::FreeData(buffer); });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSP(VexaHandle handle, const ExportData* data,
+                                                             uint32_t purpose, FIRHandle* out) {
+  return WithInstance(handle, [&](CBSPInstance& instance) {
+    return instance.ImportDataToVexaBSPEx(data, purpose, VEXA_FIR_DATA_PROCESSED, out);
+  });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSPEx(VexaHandle handle, const ExportData* data,
+                                                               uint32_t purpose, uint32_t dataType,
+                                                               FIRHandle* out, uint32_t /*reserved*/) {
+  return WithInstance(handle, [&](CBSPInstance& instance) {
+    return instance.ImportDataToVexaBSPEx(data, purpose, dataType, out);
+  });
+}
+
+}  // extern "C"
