@@ -8,6 +8,7 @@
 #include "algorithm/summary_block.h"
 #include "algorithm/template_utilities.h"
 #include "identify/candidate_order.h"
+#include "identify/export_samples.h"
 #include "identify/probe_matcher.h"
 #include "platform/file_io.h"
 #include "platform/last_error.h"
@@ -27,50 +28,6 @@ void NormalizeForSearch(std::uint8_t* templ, std::size_t size) noexcept {
   if (flags == algorithm::kFlagsUninitialised) flags = 0;
   if ((flags & algorithm::kFlagSummaryBlock) == 0) algorithm::FinalizeTemplate(templ, size);
   flags = static_cast<std::uint8_t>(flags & ~algorithm::kFlagStandardRecord);
-}
-
-// One sample of export data: from the template lists when the data has them, else from
-// the fixed 400-byte slots.
-struct SampleBytes {
-  std::uint8_t FingerId = 0;
-  const std::uint8_t* Data = nullptr;
-  std::size_t Length = 0;
-};
-
-// False when a pointer the sample needs is missing.
-bool GetSample(const ExportData& data, std::size_t finger, std::size_t sample, SampleBytes* out) noexcept {
-  if (data.Lists != nullptr) {
-    const ExportFingerTemplates& entry = data.Lists[finger];
-    if (entry.Templates == nullptr) return false;
-    const ExportTemplate& t = entry.Templates[sample];
-    if (t.Data == nullptr && t.Length != 0) return false;
-    *out = {entry.FingerId, t.Data, t.Length};
-    return true;
-  }
-  if (data.Slots == nullptr) return false;
-  const ExportFingerSlots& entry = data.Slots[finger];
-  if (entry.Slots == nullptr) return false;
-  *out = {entry.FingerId, entry.Slots[sample].Template, VEXA_EXPORT_SLOT_TEMPLATE_BYTES};
-  return true;
-}
-
-std::uint8_t FingerIdAt(const ExportData& data, std::size_t finger) noexcept {
-  return data.Lists != nullptr ? data.Lists[finger].FingerId : data.Slots[finger].FingerId;
-}
-
-// Every finger entry and sample of the data can be read.
-bool SamplesPresent(const ExportData& data) noexcept {
-  if (data.FingerCount != 0 && data.Lists == nullptr && data.Slots == nullptr) return false;
-  SampleBytes ignored;
-  for (std::size_t f = 0; f < data.FingerCount; ++f)
-    for (std::size_t s = 0; s < data.SamplesPerFinger; ++s)
-      if (!GetSample(data, f, s, &ignored)) return false;
-  return true;
-}
-
-void CopyInto(std::uint8_t* dst, std::size_t capacity, const SampleBytes& sample) noexcept {
-  std::memset(dst, 0, capacity);
-  if (sample.Data != nullptr) std::memcpy(dst, sample.Data, sample.Length < capacity ? sample.Length : capacity);
 }
 
 // Room for `size` elements, growing geometrically so that adding one record at a time

@@ -3,46 +3,13 @@
 // export data.
 #include <cstring>
 
-#include "fir/fir_codec.h"
-#include "fir/fir_record.h"
 #include "identify/identify_fixtures.h"
+#include "identify/structure_fir.h"
 #include "support/temp_dir.h"
 #include "vexa/vexa.h"
 
 namespace vexa::test {
 namespace {
-
-// A processed FIR of one finger in format 1, encrypted, as a caller would hold it.
-class StructureFIR {
- public:
-  explicit StructureFIR(const std::vector<Bytes>& samples) {
-    fir::FIRRecord record;
-    record.header.HeaderLength = VEXA_EXTENDED_FIR_HEADER_LENGTH;
-    record.header.Version = VEXA_FIR_HEADER_VERSION;
-    record.header.DataType = VEXA_FIR_DATA_PROCESSED;
-    record.header.Purpose = 3;
-    record.header.Quality = 100;
-    record.header.Extension.Length = sizeof(FIRExtension);
-    record.always12 = fir::kAlways12;
-    record.fingerCount = 1;
-    record.reserved1 = 1;
-    record.samplesPerFinger = static_cast<std::uint8_t>(samples.size());
-    record.fingers.push_back({2, 0});
-    for (const Bytes& s : samples) record.templates.push_back(s);
-    fir::UpdateFIRDataLength(record, record.SumTemplateBytes());
-    EXPECT_EQ(fir::RecordToStandardFIR(record, fir_, VEXA_FIR_FORMAT_STANDARD, true), 0u);
-    input_.Form = VEXA_FIR_FORM_STRUCTURE;
-    input_.FIR.Standard = &fir_;
-  }
-  ~StructureFIR() { fir::FreeFIR(&fir_); }
-  StructureFIR(const StructureFIR&) = delete;
-  StructureFIR& operator=(const StructureFIR&) = delete;
-  const InputFIR* get() const { return &input_; }
-
- private:
-  StandardFIR fir_{};
-  InputFIR input_{};
-};
 
 TEST(IdentifyCApi, DatabaseLifeCycleThroughTheExports) {
   EXPECT_EQ(VexaAPI_InitIndexSearchEngine(nullptr), VEXA_ERROR_INVALID_HANDLE);
