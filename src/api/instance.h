@@ -72,6 +72,27 @@ class CBSPInstance {
   std::uint32_t GetDataCountFromIndexSearchDB(std::uint32_t* count);
   std::uint32_t CheckDataExistFromIndexSearchDB(const IndexSearchKey* key, std::uint32_t* exists);
 
+  // External-engine operations (instance_identify.cpp), in the same way: the FIR-taking
+  // ones reach the engine with plain export data, the others forward to the wrapper.
+  std::uint32_t InitPellixEngine();
+  std::uint32_t TerminatePellixEngine();
+  std::uint32_t GetPellixInitInfo(std::uint8_t structure_type, PellixInitInfo* info);
+  std::uint32_t SetPellixInitInfo(std::uint8_t structure_type, const PellixInitInfo* info);
+  std::uint32_t AddFIRToPellixDB(const InputFIR* fir, std::uint32_t user_id, IndexSearchSampleInfo* sample_info);
+  std::uint32_t RemoveDataFromPellixDB(const PellixKey* key);
+  std::uint32_t RemoveUserFromPellixDB(std::uint32_t user_id);
+  std::uint32_t SearchDataFromPellixDB(const InputFIR* probe, PellixCandidate** list, PellixExtensionInfo* extension);
+  std::uint32_t IdentifyDataFromPellixDB(const InputFIR* probe, std::uint32_t security_level, PellixKey* result);
+  std::uint32_t ClearPellixDB();
+  std::uint32_t SavePellixDBToFile(const char* path);
+  std::uint32_t LoadPellixDBFromFile(const char* path);
+  std::uint32_t ImportIndexSearchDBToPellixDB(const char* path);
+  std::uint32_t GetDataCountFromPellixDB(std::uint32_t* count);
+  std::uint32_t CheckDataExistFromPellixDB(const PellixKey* key, std::uint32_t* exists);
+  static std::uint32_t FreePellixCandidate(PellixCandidate* list);
+  // Releases the extended entries and nulls the pointer to them.
+  static std::uint32_t FreePellixExtensionInfo(PellixExtensionInfo* info);
+
   // FIR operations (instance_fir.cpp): the FIR engine's operation of the same name.
   std::uint32_t Process(const InputFIR* raw, FIRHandle* out, std::uint32_t mode);
   std::uint32_t CreateTemplate(const InputFIR* newFIR, const InputFIR* stored, FIRHandle* out,

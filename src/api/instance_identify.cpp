@@ -1,5 +1,6 @@
-// The instance's IndexSearch operations: the database borrows the FIR engine's matcher,
-// and every FIR a call takes reaches it as plain (type 3) export data.
+// The instance's identification operations: the IndexSearch database borrows the FIR
+// engine's matcher, and every FIR a call takes reaches the database or the external
+// engine as plain (type 3) export data.
 #include "api/instance.h"
 #include "fir/export_data.h"
 #include "platform/last_error.h"
@@ -93,6 +94,67 @@ std::uint32_t CBSPInstance::GetDataCountFromIndexSearchDB(std::uint32_t* count) 
 
 std::uint32_t CBSPInstance::CheckDataExistFromIndexSearchDB(const IndexSearchKey* key, std::uint32_t* exists) {
   return index_search_db_.CheckDataExist(key, exists);
+}
+
+std::uint32_t CBSPInstance::InitPellixEngine() { return pellix_engine_.InitEngine(); }
+
+std::uint32_t CBSPInstance::TerminatePellixEngine() { return pellix_engine_.TerminateEngine(); }
+
+std::uint32_t CBSPInstance::GetPellixInitInfo(std::uint8_t structure_type, PellixInitInfo* info) {
+  return pellix_engine_.GetInitInfo(structure_type, info);
+}
+
+std::uint32_t CBSPInstance::SetPellixInitInfo(std::uint8_t structure_type, const PellixInitInfo* info) {
+  return pellix_engine_.SetInitInfo(structure_type, info);
+}
+
+std::uint32_t CBSPInstance::AddFIRToPellixDB(const InputFIR* fir, std::uint32_t user_id,
+                                             IndexSearchSampleInfo* sample_info) {
+  return WithExportData(fir, [&](const ExportData* data) { return pellix_engine_.AddFIR(data, user_id, sample_info); });
+}
+
+std::uint32_t CBSPInstance::RemoveDataFromPellixDB(const PellixKey* key) { return pellix_engine_.RemoveData(key); }
+
+std::uint32_t CBSPInstance::RemoveUserFromPellixDB(std::uint32_t user_id) {
+  return pellix_engine_.RemoveUser(user_id);
+}
+
+std::uint32_t CBSPInstance::SearchDataFromPellixDB(const InputFIR* probe, PellixCandidate** list,
+                                                   PellixExtensionInfo* extension) {
+  return WithExportData(probe,
+                        [&](const ExportData* data) { return pellix_engine_.SearchData(data, list, extension); });
+}
+
+std::uint32_t CBSPInstance::IdentifyDataFromPellixDB(const InputFIR* probe, std::uint32_t security_level,
+                                                     PellixKey* result) {
+  return WithExportData(probe,
+                        [&](const ExportData* data) { return pellix_engine_.IdentifyData(data, security_level, result); });
+}
+
+std::uint32_t CBSPInstance::ClearPellixDB() { return pellix_engine_.ClearDB(); }
+
+std::uint32_t CBSPInstance::SavePellixDBToFile(const char* path) { return pellix_engine_.SaveDBToFile(path); }
+
+std::uint32_t CBSPInstance::LoadPellixDBFromFile(const char* path) { return pellix_engine_.LoadDBFromFile(path); }
+
+std::uint32_t CBSPInstance::ImportIndexSearchDBToPellixDB(const char* path) {
+  return pellix_engine_.ImportIndexSearchDB(path);
+}
+
+std::uint32_t CBSPInstance::GetDataCountFromPellixDB(std::uint32_t* count) {
+  return pellix_engine_.GetDataCount(count);
+}
+
+std::uint32_t CBSPInstance::CheckDataExistFromPellixDB(const PellixKey* key, std::uint32_t* exists) {
+  return pellix_engine_.CheckDataExist(key, exists);
+}
+
+std::uint32_t CBSPInstance::FreePellixCandidate(PellixCandidate* list) {
+  return identify::CPellixEngine::FreeCandidate(list);
+}
+
+std::uint32_t CBSPInstance::FreePellixExtensionInfo(PellixExtensionInfo* info) {
+  return identify::CPellixEngine::FreeExtensionInfo(info);
 }
 
 }  // namespace vexa::api
