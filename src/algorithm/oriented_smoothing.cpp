@@ -142,25 +142,40 @@ uint8_t SmoothInteriorPixel(const uint8_t* at, const LinearKernels& k, int c) {
   return Limited(s / kSmoothingKernelTotal, p);
 }
 
-// Eight interior pixels in a row that share code c. A term is at most 2 x 255 and a
-// weight at most 10201, so pairs of terms go through one 16-bit multiply-add into
-// 32-bit sums; the result equals SmoothInteriorPixel's for each pixel.
-void SmoothInteriorEight(const uint8_t* at, uint8_t* out, const LinearKernels& k, int c) {
+// Interior pixels that share code c, eight at a time: eight of one row, or (kTwoRows)
+// four of each of two rows; `stored` of them per row are written. A term is at most
+// 2 x 255 and a weight at most 10201, so pairs of terms go through one 16-bit
+// multiply-add into 32-bit sums; each result equals SmoothInteriorPixel's.
+template <bool kTwoRows>
+void SmoothInteriorLanes(const uint8_t* first, const uint8_t* second, uint8_t* outFirst, uint8_t* outSecond,
+                         int stored, const LinearKernels& k, int c) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  auto load = [&](const uint8_t* p) {
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  const ptrdiff_t rows = second - first;
+  auto load = [&](const uint8_t* at) {
+    __m128i bytes;
+    if constexpr (kTwoRows) {
+      int32_t a, b;
+      std::memcpy(&a, at, sizeof a);
+      std::memcpy(&b, at + rows, sizeof b);
+      bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+    } else {
+      bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    }
+    return _mm_unpacklo_epi8(bytes, zero);
   };
-  auto term = [&](int t) {
-    if (t == 0) return load(at);
-    if (t > k.Count[c]) return zero;
-    const int32_t offset = k.Offset[c][t - 1];
-    return _mm_add_epi16(load(at + offset), load(at - offset));
-  };
-  __m128i low = zero, high = zero;
-  for (int t = 0; t <= k.Count[c]; t += 2) {
-    const __m128i a = term(t), b = term(t + 1);
-    const __m128i weights = _mm_set1_epi32(k.PackedWeights[c][t / 2]);
+  const int32_t taps = k.Count[c];
+  const int32_t* offset = k.Offset[c];
+  const int32_t* packed = k.PackedWeights[c];
+  const __m128i p = load(first);
+  // Term pairs (centre, tap 0), (tap 1, tap 2), ...
+  __m128i a = p, b = _mm_add_epi16(load(first + offset[0]), load(first - offset[0]));
+  __m128i low = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(packed[0]));
+  __m128i high = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), _mm_set1_epi32(packed[0]));
+  for (int32_t t = 1; t < taps; t += 2) {
+    a = _mm_add_epi16(load(first + offset[t]), load(first - offset[t]));
+    b = t + 1 < taps ? _mm_add_epi16(load(first + offset[t + 1]), load(first - offset[t + 1])) : zero;
+    const __m128i weights = _mm_set1_epi32(packed[(t + 1) / 2]);
     low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights));
     high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
   }
@@ -173,13 +188,23 @@ void SmoothInteriorEight(const uint8_t* at, uint8_t* out, const LinearKernels& k
     return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
   };
   const __m128i q = _mm_packs_epi32(divide(low), divide(high));
-  const __m128i p = load(at);
   __m128i t = _mm_srli_epi16(_mm_add_epi16(q, p), 1);
   t = _mm_max_epi16(t, _mm_sub_epi16(p, _mm_set1_epi16(kMaxDarken)));
   t = _mm_min_epi16(t, _mm_add_epi16(p, _mm_set1_epi16(kMaxBrighten)));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(t, t));
+  const __m128i bytes = _mm_packus_epi16(t, t);
+  if constexpr (kTwoRows) {
+    alignas(16) uint8_t result[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(result), bytes);
+    std::memcpy(outFirst, result, static_cast<size_t>(stored));
+    std::memcpy(outSecond, result + 4, static_cast<size_t>(stored));
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(outFirst), bytes);
+  }
 #else
-  for (int j = 0; j < 8; ++j) out[j] = SmoothInteriorPixel(at + j, k, c);
+  for (int j = 0; j < stored; ++j) {
+    outFirst[j] = SmoothInteriorPixel(first + j, k, c);
+    if (kTwoRows) outSecond[j] = SmoothInteriorPixel(second + j, k, c);
+  }
 #endif
 }
 
@@ -228,9 +253,36 @@ void SmoothRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int32_t
   }
   for (int32_t x = x0; x < std::min(inner0, x1); ++x) out[x] = SmoothNearBorder(src, w, h, x, y, c);
   int32_t x = inner0;
-  for (; x + 8 <= inner1; x += 8) SmoothInteriorEight(row + x, out + x, linear, c);
+  for (; x + 8 <= inner1; x += 8) SmoothInteriorLanes<false>(row + x, nullptr, out + x, nullptr, 8, linear, c);
   for (; x < inner1; ++x) out[x] = SmoothInteriorPixel(row + x, linear, c);
   for (x = std::max(inner1, x0); x < x1; ++x) out[x] = SmoothNearBorder(src, w, h, x, y, c);
+}
+
+// Pixels [x0, x1) of rows y and y + 1, all of code c (the pixel pass, whose codes
+// hold for two rows): four of each row go together through the multiply-adds.
+void SmoothBandRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int32_t y, int32_t x0, int32_t x1,
+                   int c, const LinearKernels& linear) {
+  const bool inside = c < kSmoothingCodes && y >= kInterior && y + 1 < h - kInterior;
+  const int32_t inner0 = std::clamp(x0, kInterior, w - kInterior), inner1 = std::clamp(x1, inner0, w - kInterior);
+  if (!inside || inner1 - inner0 < 2) {
+    SmoothRun(src, frame, w, h, y, x0, x1, c, linear);
+    if (y + 1 < h) SmoothRun(src, frame, w, h, y + 1, x0, x1, c, linear);
+    return;
+  }
+  for (int32_t r = y; r <= y + 1; ++r) {
+    SmoothRun(src, frame, w, h, r, x0, std::min(inner0, x1), c, linear);
+    SmoothRun(src, frame, w, h, r, std::max(inner1, x0), x1, c, linear);
+  }
+  const size_t first = static_cast<size_t>(y) * w, second = first + static_cast<size_t>(w);
+  for (int32_t x = inner0; x < inner1; x += 4) {
+    // Four pixels are read even for a shorter tail; they lie in the interior too.
+    const int stored = std::min(4, inner1 - x);
+    if (x + 4 > w - kInterior) {
+      for (int32_t r = y; r <= y + 1; ++r) SmoothRun(src, frame, w, h, r, x, inner1, c, linear);
+      break;
+    }
+    SmoothInteriorLanes<true>(src + first + x, src + second + x, frame + first + x, frame + second + x, stored, linear, c);
+  }
 }
 
 // One pass over the frame; the code of pixel (x, y) is codes[y / kCell][x / kCell], bit
@@ -244,14 +296,17 @@ void SmoothFrame(int32_t w, int32_t h, uint8_t* frame, const uint8_t* codes) {
   auto linear = std::make_unique<LinearKernels>();
   Linearise(SmoothingKernels(), w, *linear);
   const int32_t columns = w / kCell;
-  for (int32_t y = 0; y < h; ++y) {
+  // The pixel pass takes its two rows of one code row together.
+  constexpr int32_t kBand = kCell == 2 ? 2 : 1;
+  for (int32_t y = 0; y < h; y += kBand) {
     const uint8_t* codeRow = codes + static_cast<size_t>(y / kCell) * columns;
     auto codeAt = [&](int32_t x) { return codeRow[std::min(x / kCell, columns - 1)] & kCodeMask; };
     for (int32_t x = 0; x < w;) {
       const int c = codeAt(x);
       int32_t end = std::min(w, (x / kCell + 1) * kCell);
       while (end < w && codeAt(end) == c) end = std::min(w, end + kCell);
-      SmoothRun(src, frame, w, h, y, x, end, c, *linear);
+      if (kBand == 2) SmoothBandRun(src, frame, w, h, y, x, end, c, *linear);
+      else SmoothRun(src, frame, w, h, y, x, end, c, *linear);
       x = end;
     }
   }
