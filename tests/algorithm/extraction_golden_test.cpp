@@ -13,6 +13,7 @@
 #include "algorithm/debug_sink.h"
 #include "algorithm/extraction_state.h"
 #include "algorithm/feature_extractor.h"
+#include "algorithm/minutiae_template.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 
@@ -77,6 +78,35 @@ TEST(ExtractionGolden, EveryIntermediateMapOfFixedPrints) {
     EXPECT_EQ(points.CoreY, golden.coreY) << golden.image;
     EXPECT_EQ(points.CoreDirection, golden.coreDirection) << golden.image;
   }
+}
+
+// The header word and the ridge value byte of an extracted template come from its own
+// extraction: normalising another template in between leaves no trace in it.
+TEST(ExtractionGolden, NoBytesOfAnotherTemplateReachAnExtractedOne) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB3_B/103_2.tif");
+  const test::GreyImage image = test::ReadGreyTiff(test::SharedPath("data/fvc2002/DB3_B/103_2.tif"));
+  auto extract = [&] {
+    std::vector<std::uint8_t> out(1024, 0);
+    CFeatureExtractor extractor;
+    EXPECT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), nullptr, 400), 0);
+    return out;
+  };
+  const std::vector<std::uint8_t> first = extract();
+  std::vector<std::uint8_t> foreign(kLargeTemplateSize, 0);
+  TemplateHeaderRecord header;
+  header.Count = 3;
+  header.HalfWidth = 150;
+  header.HalfHeight = 150;
+  header.HeaderWord = 0xCAFEF00D;
+  header.RidgeValue = 77;
+  header.Limit = kLimitLarge;
+  const MinutiaCandidate list[3] = {{10, 1, 20, 30}, {50, 0, -40, 12}, {90, 1, 5, -60}};
+  ASSERT_EQ(WriteTemplate(foreign.data(), foreign.size(), header, list, {140, 150}), 0);
+  NormalizeTemplate(foreign.data(), foreign.size());
+  const std::vector<std::uint8_t> second = extract();
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(ReadU32(second.data() + kOffsetHeaderWord), 0u);
+  EXPECT_EQ(second[kOffsetRidgeValue], 0);
 }
 
 }  // namespace
