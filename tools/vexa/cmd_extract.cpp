@@ -21,7 +21,8 @@ int RunExtract(const Args& args, const Output& out) {
   Instance instance;
   JsonOut results = JsonOut::Array();
   int failures = 0;
-  Progress progress("extract", args.positional().size() > 1 ? args.positional().size() : 0);
+  // The text report has a line per image already; with --json the bar shows the work.
+  Progress progress("extract", out.json() ? args.positional().size() : 0);
   for (const std::filesystem::path image_path : args.positional()) {
     JsonOut entry = JsonOut::Object();
     entry.Set("image", image_path.string());
