@@ -21,8 +21,10 @@ struct ReferenceNeighbour {
   Tolerances Tol;
 };
 
-void DescribeNeighbours(const MinutiaWorkRecord& a, std::int32_t i, std::int32_t nA,
-                        ReferenceNeighbour out[kSectors]) noexcept {
+// The neighbours of A minutia i; `tolerances`, when given, holds the tolerances of its
+// slots already (a prepared template's).
+void DescribeNeighbours(const MinutiaWorkRecord& a, std::int32_t i, std::int32_t nA, ReferenceNeighbour out[kSectors],
+                        const std::uint8_t (*tolerances)[3] = nullptr) noexcept {
   for (std::int32_t k = 0; k < kSectors; ++k) {
     const NeighbourSlot& s = a.Slots[k];
     out[k].Present = s.Index < nA && s.Index != i;
@@ -30,7 +32,8 @@ void DescribeNeighbours(const MinutiaWorkRecord& a, std::int32_t i, std::int32_t
     out[k].Distance = static_cast<std::int32_t>(s.Distance);
     out[k].Relative = s.RelativeDirection;
     out[k].DirDiff = s.DirectionDifference;
-    out[k].Tol = TolerancesAt(s.Distance);
+    out[k].Tol = tolerances != nullptr ? Tolerances{tolerances[k][0], tolerances[k][1], tolerances[k][2]}
+                                       : TolerancesAt(s.Distance);
   }
 }
 
@@ -228,7 +231,7 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
     const std::int32_t last = q < 0 ? nB - 1 : (q > top ? index[top] : index[q]);
     if (first > last) continue;
 
-    DescribeNeighbours(ra, i, nA, ref);
+    DescribeNeighbours(ra, i, nA, ref, a.Columns.Tolerance[i]);
     std::int32_t present = 0;
     for (const ReferenceNeighbour& r : ref) present += r.Present ? 1 : 0;
     if (present < 2) continue;  // a candidate needs two matching sectors

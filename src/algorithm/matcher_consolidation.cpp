@@ -134,6 +134,7 @@ bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB
   // The minutiae with usable candidates, in order (usually a small part of the
   // template), each with the partners of its candidates (255 for an unusable one).
   struct Active {
+    std::int32_t X, Y;
     std::uint8_t Index;
     std::uint8_t Count;
     std::uint8_t Partner[kMaxCandidates];
@@ -143,6 +144,8 @@ bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB
   for (std::int32_t i = 0; i < nA; ++i) {
     if (sets[i].Count == 0) continue;
     Active& a = active[nActive++];
+    a.X = recordsA[i].X;
+    a.Y = recordsA[i].Y;
     a.Index = static_cast<std::uint8_t>(i);
     a.Count = sets[i].Count;
     for (std::int32_t c = 0; c < a.Count; ++c)
@@ -161,9 +164,7 @@ bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB
       const Active& cm = active[am];
       const std::int32_t m = cm.Index;
       if (m == i) continue;
-      if (std::abs(recordsA[i].X - recordsA[m].X) > params.MaxPairOffset ||
-          std::abs(recordsA[i].Y - recordsA[m].Y) > params.MaxPairOffset)
-        continue;
+      if (std::abs(ca.X - cm.X) > params.MaxPairOffset || std::abs(ca.Y - cm.Y) > params.MaxPairOffset) continue;
       // The A side of (i, m) is the same for every candidate pairing.
       const PairView viewA = viewsA.Get(i, m);
       const Tolerances tol = TolerancesAt(static_cast<std::uint32_t>(viewA.Distance));

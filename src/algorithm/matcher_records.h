@@ -57,6 +57,8 @@ struct MatchTemplateHeader {
 // padded with empty slots up to their full length.
 struct SlotColumns {
   static constexpr std::uint8_t kSaturatedDistance = 255;
+  // The tolerances each slot's distance gives (distance, angle, direction), by minutia.
+  std::uint8_t Tolerance[kMaxMatchMinutiae][kSectors][3];
   std::uint8_t Distance[kSectors][kMaxMatchMinutiae];
   std::uint8_t Relative[kSectors][kMaxMatchMinutiae];             // 0..127
   std::uint8_t DirectionDifference[kSectors][kMaxMatchMinutiae];  // -64..64 as a two's complement byte

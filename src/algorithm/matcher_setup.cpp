@@ -143,6 +143,10 @@ void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColu
                                        : SlotColumns::kSaturatedDistance;
       columns.Relative[s][i] = present ? slot->RelativeDirection : 0;
       columns.DirectionDifference[s][i] = present ? static_cast<std::uint8_t>(slot->DirectionDifference) : 0;
+      const Tolerances tol = present ? TolerancesAt(slot->Distance) : Tolerances{0, 0, 0};
+      columns.Tolerance[i][s][0] = static_cast<std::uint8_t>(tol.Distance);
+      columns.Tolerance[i][s][1] = static_cast<std::uint8_t>(tol.Angle);
+      columns.Tolerance[i][s][2] = static_cast<std::uint8_t>(tol.Direction);
     }
   }
 }
