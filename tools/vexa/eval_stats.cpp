@@ -143,7 +143,8 @@ std::string AccuracyPlotSvg(const std::vector<double>& genuine, const std::vecto
   svg += "<polyline fill=\"none\" stroke=\"#1f77b4\" stroke-width=\"2\" points=\"" + points + "\"/>\n";
   for (int d = 0; d <= 4; ++d) {
     const double x = kLeft2 + d * kPanel / 4.0, y = kTop + plot_h - d * plot_h / 4.0;
-    const std::string label = d == 4 ? "100%" : Fixed(std::pow(10.0, d - 4) * 100, 4 - d > 2 ? 2 : 4 - d) + "%";
+    static const char* const kLabels[] = {"0.01%", "0.1%", "1%", "10%", "100%"};
+    const std::string label = kLabels[d];
     svg += "<text x=\"" + Fixed(x) + "\" y=\"" + std::to_string(kTop + plot_h + 14) + "\" text-anchor=\"middle\">" +
            label + "</text>\n";
     svg += "<text x=\"" + std::to_string(kLeft2 - 4) + "\" y=\"" + Fixed(y + 4) + "\" text-anchor=\"end\">" + label +
