@@ -12,9 +12,17 @@ namespace vexa::fir {
 namespace {
 
 // The bytes of a converted template that go into its 400-byte slot, or none.
-bool SlotBytes(std::uint32_t type, const std::vector<std::uint8_t>& converted, std::size_t* size) {
+bool SlotBytes(std::uint32_t type, const std::vector<std::uint8_t>& converted, std::size_t* offset,
+               std::size_t* size) {
+  *offset = 0;
   if (converted.size() <= VEXA_EXPORT_SLOT_TEMPLATE_BYTES) {
     *size = converted.size();
+    return true;
+  }
+  // A type-7 template's slot holds its cipher text without the 4-byte lead.
+  if (type == VEXA_RVX_AES_404 && converted.size() == kRvxAes404Size) {
+    *offset = kRvxAes404Lead;
+    *size = VEXA_EXPORT_SLOT_TEMPLATE_BYTES;
     return true;
   }
   // A longer template of the library's own form is a finalised template followed by
@@ -68,10 +76,10 @@ std::uint32_t VexaBSPToRvx(const InputFIR* input, ExportData* out, std::uint32_t
       std::memcpy(bytes.get(), converted.data(), converted.size());
       lists[f][s] = {static_cast<std::uint32_t>(converted.size()), bytes.get()};
       buffers.push_back(std::move(bytes));
-      std::size_t slotSize = 0;
-      if (SlotBytes(type, converted, &slotSize)) {
+      std::size_t slotOffset = 0, slotSize = 0;
+      if (SlotBytes(type, converted, &slotOffset, &slotSize)) {
         slotBlocks[f][s].Length = VEXA_EXPORT_SLOT_LENGTH;
-        std::memcpy(slotBlocks[f][s].Template, converted.data(), slotSize);
+        std::memcpy(slotBlocks[f][s].Template, converted.data() + slotOffset, slotSize);
       }
     }
     slotArray[f] = {sizeof(ExportFingerSlots), fingerId, {0, 0, 0}, nullptr};

@@ -1,0 +1,315 @@
+// FIRs and template buffers from device-family templates, and export records back into
+// FIRs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "algorithm/minutiae_template.h"
+#include "algorithm/standard_records.h"
+#include "fir/crypto/aes.h"
+#include "fir/export_data.h"
+#include "fir/fir_engine.h"
+#include "fir/operation_support.h"
+#include "fir/rvx_template.h"
+#include "rvx_test_templates.h"
+#include "vexa/conversion.h"
+
+namespace vexa::fir {
+namespace {
+
+using test::Bytes;
+using test::FinishedTemplate;
+using test::MinutiaePositions;
+
+// A handle released at the end of the test.
+struct Owned {
+  FIRHandle handle = nullptr;
+  ~Owned() { CFIREngine::FreeFIRHandle(handle); }
+  const FIRRecord& record() const { return *ToRecord(handle); }
+};
+
+Bytes Encode(uint32_t type, const Bytes& t) {
+  Bytes out;
+  EXPECT_EQ(ConvertRvxTemplate(VEXA_RVX_NATIVE, t.data(), static_cast<uint32_t>(t.size()), type, &out, 1), 0u);
+  return out;
+}
+
+// A compact form whose count (100) no compact template can have, enciphered as type 9.
+Bytes RefusedCompact() {
+  Bytes compact(kRvxCompactSize, 0);
+  compact[0] = 100;
+  compact[1] = 200;
+  uint32_t written = 0;
+  EXPECT_EQ(crypto::AesEncrypt(crypto::kAesModeCbc, crypto::kAesPaddingNone, DefaultRvxKeys().compact.data(), 16,
+                               compact.data(), 192, compact.data(), 192, &written),
+            0u);
+  return compact;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// The template entries of a record agree with its data length.
+void ExpectConsistent(const FIRRecord& r) {
+  ASSERT_TRUE(r.Consistent());
+  EXPECT_EQ(r.templateBytes, r.SumTemplateBytes());
+  EXPECT_EQ(r.header.DataLength, r.payload.size() + 8u * r.fingerCount + 32 + r.templateBytes);
+}
+
+TEST(RvxToFIR, TemplatesOfOneTypeBecomeTheSamplesOfFingerOne) {
+  const Bytes a = FinishedTemplate(21, 30), b = FinishedTemplate(22, 25);
+  const Bytes data = Concat({Encode(VEXA_RVX_AES_404, a), Encode(VEXA_RVX_AES_404, b)});
+  CFIREngine engine;
+  Owned ex, plain;
+  ASSERT_EQ(engine.RvxToVexaBSPEx(data.data(), 808, 404, VEXA_RVX_AES_404, VEXA_PURPOSE_ENROLL, &ex.handle), 0u);
+  ASSERT_EQ(engine.RvxToVexaBSP(data.data(), 808, VEXA_RVX_AES_404, VEXA_PURPOSE_ENROLL, &plain.handle), 0u);
+  for (const Owned* o : {&ex, &plain}) {
+    const FIRRecord& r = o->record();
+    ExpectConsistent(r);
+    EXPECT_EQ(r.header.DataType, VEXA_FIR_DATA_PROCESSED);
+    EXPECT_EQ(r.header.Purpose, VEXA_PURPOSE_ENROLL);
+    EXPECT_EQ(r.header.Quality, 100);
+    EXPECT_EQ(r.fingerCount, 1);
+    EXPECT_EQ(r.reserved1, 1);
+    EXPECT_EQ(r.samplesPerFinger, 2);
+    EXPECT_EQ(r.fingers[0].fingerId, 1);
+    EXPECT_EQ(r.templates[0], a);
+    EXPECT_EQ(r.templates[1], b);
+  }
+  // A 9-byte type-10 template is one template of its own length.
+  Owned one;
+  const Bytes native = FinishedTemplate(23, 12);
+  ASSERT_EQ(engine.RvxToVexaBSP(native.data(), 400, VEXA_RVX_NATIVE, 1, &one.handle), 0u);
+  EXPECT_EQ(one.record().templates, std::vector<Bytes>{native});
+}
+
+TEST(RvxToFIR, LengthsThatHoldNoWholeNumberOfTemplatesAreRefused) {
+  const Bytes des = Encode(VEXA_RVX_DES, FinishedTemplate(3, 20));
+  const Bytes many(256 * 8, 0);
+  struct Case {
+    const char* what;
+    const Bytes* data;
+    uint32_t length, templateSize, type, expected;
+  };
+  const Bytes big = Concat({des, des, Bytes(1, 0)});
+  const Bytes compact = Concat({Encode(VEXA_RVX_COMPACT, FinishedTemplate(4, 20)), RefusedCompact()});
+  const Bytes short17(112, 0);
+  const Case cases[] = {
+      {"401 bytes of 400", &big, 401, 400, VEXA_RVX_DES, VEXA_ERROR_TEMPLATE_LENGTH},
+      {"399 bytes of 400", &big, 399, 400, VEXA_RVX_DES, VEXA_ERROR_TEMPLATE_LENGTH},
+      {"801 bytes of 400", &big, 801, 400, VEXA_RVX_DES, VEXA_ERROR_TEMPLATE_LENGTH},
+      {"template size 0", &big, 400, 0, VEXA_RVX_DES, VEXA_ERROR_TEMPLATE_LENGTH},
+      {"256 templates", &many, 256 * 8, 8, VEXA_RVX_DES, VEXA_ERROR_TEMPLATE_LENGTH},
+      {"type 17 of 112 bytes", &short17, 112, 112, 17, VEXA_ERROR_FAILED},
+      {"a second template that fails", &compact, 400, 200, VEXA_RVX_COMPACT, VEXA_ERROR_FAILED},
+      {"a record that is none", &big, 400, 400, VEXA_RVX_ANSI, VEXA_ERROR_TEMPLATE_LENGTH},
+  };
+  CFIREngine engine;
+  for (const Case& c : cases) {
+    FIRHandle out = reinterpret_cast<FIRHandle>(&engine);
+    EXPECT_EQ(engine.RvxToVexaBSPEx(c.data->data(), c.length, c.templateSize, c.type, 1, &out), c.expected)
+        << c.what;
+    EXPECT_EQ(out, nullptr) << c.what;
+  }
+  FIRHandle out = nullptr;
+  EXPECT_EQ(engine.RvxToVexaBSPEx(nullptr, 400, 400, VEXA_RVX_DES, 1, &out), VEXA_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(engine.RvxToVexaBSPEx(des.data(), 400, 400, VEXA_RVX_DES, 1, nullptr), VEXA_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(engine.RvxToVexaBSP(des.data(), 0, VEXA_RVX_NATIVE, 1, &out), VEXA_ERROR_TEMPLATE_LENGTH);
+}
+
+// Appends a view of `t` for `finger` to the record (a new record when empty).
+Bytes AddView(algorithm::RecordStandard s, const Bytes& record, const Bytes& t, uint8_t finger, uint8_t view) {
+  const uint8_t* existing = record.empty() ? nullptr : record.data();
+  const int32_t size = algorithm::StandardRecordSize(s, t.data(), t.size(), existing, record.size(), 400);
+  Bytes out(static_cast<size_t>(size > 0 ? size : 0), 0);
+  EXPECT_EQ(algorithm::WriteStandardRecord(s, 50, finger, view, 0, 300, 256, t.data(), t.size(), existing,
+                                           record.size(), out.data(), out.size(), 400),
+            0);
+  return out;
+}
+
+TEST(RvxToFIR, StandardRecordsGiveOneFingerPerPositionUpToTen) {
+  const Bytes t2a = FinishedTemplate(31, 20), t2b = FinishedTemplate(32, 22), t7 = FinishedTemplate(33, 24),
+              t12 = FinishedTemplate(34, 26);
+  for (const auto& [type, standard] : {std::pair{VEXA_RVX_ANSI, algorithm::RecordStandard::Ansi},
+                                      std::pair{VEXA_RVX_ISO, algorithm::RecordStandard::Iso}}) {
+    SCOPED_TRACE(type);
+    Bytes record = AddView(standard, {}, t2a, 2, 0);
+    record = AddView(standard, record, t2b, 2, 1);
+    record = AddView(standard, record, t12, 12, 0);
+    record = AddView(standard, record, t7, 7, 0);
+    CFIREngine engine;
+    Owned fir;
+    ASSERT_EQ(engine.RvxToVexaBSP(record.data(), static_cast<uint32_t>(record.size()), type, 3, &fir.handle), 0u);
+    const FIRRecord& r = fir.record();
+    ExpectConsistent(r);
+    EXPECT_EQ(r.fingerCount, 2);
+    EXPECT_EQ(r.samplesPerFinger, 2);
+    EXPECT_EQ(r.reserved1, 4) << "every view counts";
+    EXPECT_EQ(r.fingers[0].fingerId, 2);
+    EXPECT_EQ(r.fingers[1].fingerId, 7);
+    EXPECT_EQ(r.fingers[1].offset, 8 + r.templates[0].size() + r.templates[1].size());
+    EXPECT_EQ(MinutiaePositions(r.templates[0]), MinutiaePositions(t2a));
+    EXPECT_EQ(MinutiaePositions(r.templates[1]), MinutiaePositions(t2b));
+    EXPECT_EQ(MinutiaePositions(r.templates[2]), MinutiaePositions(t7));
+    EXPECT_EQ(r.templates[3], r.templates[2]) << "the last view repeated";
+
+    // Only positions above ten: no finger. A cut record: its views fail.
+    Owned none;
+    const Bytes only12 = AddView(standard, {}, t12, 12, 0);
+    EXPECT_EQ(engine.RvxToVexaBSP(only12.data(), static_cast<uint32_t>(only12.size()), type, 3, &none.handle),
+              VEXA_ERROR_TEMPLATE_LENGTH);
+    Bytes cut = record;
+    cut.resize(cut.size() - 10);
+    EXPECT_NE(engine.RvxToVexaBSP(cut.data(), static_cast<uint32_t>(cut.size()), type, 3, &none.handle), 0u);
+    EXPECT_EQ(none.handle, nullptr);
+  }
+}
+
+TEST(RvxData, EachSlotReceivesItsConvertedTemplate) {
+  const Bytes a = FinishedTemplate(41, 20), b = FinishedTemplate(42, 15);
+  const Bytes data = Concat({Encode(VEXA_RVX_SEED, a), Encode(VEXA_RVX_SEED, b)});
+  uint8_t* out = nullptr;
+  ASSERT_EQ(CFIREngine::ConvertRvxData(data.data(), 800, 400, VEXA_RVX_SEED, 250, &out), 0u);
+  std::unique_ptr<uint8_t[], decltype(&CFIREngine::FreeData)> owned(out, &CFIREngine::FreeData);
+  EXPECT_EQ(Bytes(out, out + 400), a);
+  EXPECT_EQ(Bytes(out + 400, out + 800), b);
+
+  // Another code: 3, the output still made.
+  uint8_t* other = nullptr;
+  EXPECT_EQ(CFIREngine::ConvertRvxData(data.data(), 800, 400, VEXA_RVX_SEED, 0, &other), VEXA_ERROR_UNSUPPORTED);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(Bytes(other, other + 400), a);
+  EXPECT_EQ(CFIREngine::FreeData(other), 0u);
+  EXPECT_EQ(CFIREngine::FreeData(nullptr), 0u);
+}
+
+TEST(RvxData, Code250MarksTemplatesReadFromRecords) {
+  Bytes t = FinishedTemplate(43, 18);
+  t[algorithm::kOffsetFlags] |= algorithm::kFlagStandardRecord;
+  const Bytes data = Concat({t, FinishedTemplate(44, 18)});
+  uint8_t* out = nullptr;
+  ASSERT_EQ(CFIREngine::ConvertRvxData(data.data(), 800, 400, VEXA_RVX_NATIVE, 250, &out), 0u);
+  EXPECT_EQ(out[algorithm::kOffsetFlags], algorithm::kFlagDeviceConversion);
+  EXPECT_EQ(out[400 + algorithm::kOffsetFlags], data[400 + algorithm::kOffsetFlags]);
+  CFIREngine::FreeData(out);
+}
+
+TEST(RvxData, AFailureOrATemplateLongerThanItsSlotStopsTheConversions) {
+  // A compact slot holds 200 bytes: a decoded template of 20 minutiae fits (with its
+  // summary block, 160 bytes); one of 50 does not, and nothing after it is converted.
+  const Bytes fits = FinishedTemplate(51, 20), tooLong = FinishedTemplate(52, 50);
+  const Bytes data = Concat({Encode(VEXA_RVX_COMPACT, fits), Encode(VEXA_RVX_COMPACT, tooLong),
+                             Encode(VEXA_RVX_COMPACT, fits)});
+  uint8_t* out = nullptr;
+  ASSERT_EQ(CFIREngine::ConvertRvxData(data.data(), 600, 200, VEXA_RVX_COMPACT, 250, &out), VEXA_ERROR_FAILED);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(MinutiaePositions(Bytes(out, out + 200)), MinutiaePositions(fits));
+  EXPECT_EQ(Bytes(out + 200, out + 600), Bytes(400, 0));
+  CFIREngine::FreeData(out);
+
+  struct Case {
+    uint32_t total, templateSize, expected;
+  };
+  for (const Case& c : {Case{401, 400, VEXA_ERROR_TEMPLATE_LENGTH}, Case{399, 400, VEXA_ERROR_TEMPLATE_LENGTH},
+                        Case{400, 0, VEXA_ERROR_TEMPLATE_LENGTH}, Case{0, 400, VEXA_ERROR_TEMPLATE_LENGTH}}) {
+    uint8_t sentinel = 0;
+    uint8_t* none = &sentinel;
+    EXPECT_EQ(CFIREngine::ConvertRvxData(data.data(), c.total, c.templateSize, VEXA_RVX_NATIVE, 250, &none),
+              c.expected)
+        << c.total << " / " << c.templateSize;
+    EXPECT_EQ(none, nullptr);
+  }
+  EXPECT_EQ(CFIREngine::ConvertRvxData(nullptr, 400, 400, VEXA_RVX_NATIVE, 250, &out), VEXA_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(CFIREngine::ConvertRvxData(data.data(), 400, 400, VEXA_RVX_NATIVE, 250, nullptr),
+            VEXA_ERROR_NULL_ARGUMENT);
+}
+
+// An export record of a FIR of two fingers with two samples each.
+class ImportData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::unique_ptr<FIRRecord> r = engine_.NewFIRRecord(VEXA_FIR_DATA_PROCESSED, 1, 100, 2, 3, 2);
+    r->fingers = {{4, 0}, {9, 0}};
+    r->templates = {FinishedTemplate(61, 20), FinishedTemplate(62, 21), FinishedTemplate(63, 22),
+                    FinishedTemplate(64, 23)};
+    UpdateFIRDataLength(*r, r->SumTemplateBytes());
+    source_.handle = ToHandle(r.release());
+  }
+  void TearDown() override { FreeExportData(&data_); }
+
+  void Export(uint32_t type) {
+    FreeExportData(&data_);
+    const InputFIR input = HandleInputFIR(&source_.handle);
+    ASSERT_EQ(VexaBSPToRvx(&input, &data_, type), 0u);
+  }
+
+  CFIREngine engine_;
+  Owned source_;
+  ExportData data_{};
+};
+
+TEST_F(ImportData, ListsOrSlotsOfEveryFixedTypeComeBackAsTheTemplates) {
+  for (uint32_t type : {VEXA_RVX_DES, VEXA_RVX_SEED, VEXA_RVX_PLAIN, VEXA_RVX_AES_404, VEXA_RVX_NATIVE}) {
+    SCOPED_TRACE(type);
+    Export(type);
+    Owned fromLists, fromSlots;
+    ASSERT_EQ(engine_.ImportDataToVexaBSP(&data_, 3, &fromLists.handle), 0u);
+    ExportFingerTemplates* lists = data_.Lists;
+    data_.Lists = nullptr;
+    ASSERT_EQ(engine_.ImportDataToVexaBSPEx(&data_, 3, VEXA_FIR_DATA_PROCESSED_LP, &fromSlots.handle), 0u);
+    data_.Lists = lists;
+    for (const Owned* o : {&fromLists, &fromSlots}) {
+      const FIRRecord& r = o->record();
+      ExpectConsistent(r);
+      EXPECT_EQ(r.header.Purpose, 3);
+      EXPECT_EQ(r.header.Quality, 100);
+      EXPECT_EQ(r.reserved1, 3);
+      EXPECT_EQ(r.fingers[1].fingerId, 9);
+      EXPECT_EQ(r.templates, source_.record().templates);
+    }
+    EXPECT_EQ(fromLists.record().header.DataType, VEXA_FIR_DATA_PROCESSED);
+    EXPECT_EQ(fromSlots.record().header.DataType, VEXA_FIR_DATA_PROCESSED_LP);
+  }
+}
+
+TEST_F(ImportData, RecordsThatLieAreRefused) {
+  Export(VEXA_RVX_DES);
+  FIRHandle out = nullptr;
+  EXPECT_EQ(engine_.ImportDataToVexaBSP(nullptr, 3, &out), VEXA_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(engine_.ImportDataToVexaBSP(&data_, 3, nullptr), VEXA_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(engine_.ImportDataToVexaBSPEx(&data_, 3, VEXA_FIR_DATA_RAW, &out), VEXA_ERROR_UNSUPPORTED);
+  EXPECT_EQ(engine_.ImportDataToVexaBSPEx(&data_, 3, 0x12, &out), VEXA_ERROR_UNSUPPORTED);
+  ExportData copy = data_;
+  copy.FingerCount = 0;
+  EXPECT_EQ(engine_.ImportDataToVexaBSP(&copy, 3, &out), VEXA_ERROR_TEMPLATE_LENGTH);
+  copy = data_;
+  copy.SamplesPerFinger = 0;
+  EXPECT_EQ(engine_.ImportDataToVexaBSP(&copy, 3, &out), VEXA_ERROR_TEMPLATE_LENGTH);
+  copy = data_;
+  copy.Slots = nullptr;
+  copy.Lists = nullptr;
+  EXPECT_EQ(engine_.ImportDataToVexaBSP(&copy, 3, &out), VEXA_ERROR_NULL_ARGUMENT);
+
+  // Entries that lie about their length or point nowhere.
+  ExportTemplate& entry = data_.Lists[1].Templates[1];
+  const ExportTemplate kept = entry;
+  for (const ExportTemplate bad : {ExportTemplate{1057, kept.Data}, ExportTemplate{0, kept.Data},
+                                   ExportTemplate{397, kept.Data}, ExportTemplate{400, nullptr}}) {
+    entry = bad;
+    EXPECT_EQ(engine_.ImportDataToVexaBSP(&data_, 3, &out), VEXA_ERROR_FAILED) << bad.Length;
+    EXPECT_EQ(out, nullptr);
+  }
+  entry = kept;
+  ExportTemplate* templates = data_.Lists[0].Templates;
+  data_.Lists[0].Templates = nullptr;
+  EXPECT_EQ(engine_.ImportDataToVexaBSP(&data_, 3, &out), VEXA_ERROR_FAILED);
+  data_.Lists[0].Templates = templates;
+}
+
+}  // namespace
+}  // namespace vexa::fir
