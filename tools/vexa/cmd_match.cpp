@@ -15,8 +15,21 @@ int RunMatch(const Args& args, const Output& out) {
   const Fir a = LoadPrint(instance, a_path);
   const Fir b = LoadPrint(instance, b_path);
   RequireExports({"VexaAPI_CompareTwoFIR", "VexaAPI_VerifyMatch"}, "vexa match");
-  const uint32_t forward = CompareScore(instance, a, b);
-  const uint32_t backward = CompareScore(instance, b, a);
+  uint32_t forward = 0, backward = 0;
+  try {
+    forward = CompareScore(instance, a, b);
+    backward = CompareScore(instance, b, a);
+  } catch (const ToolError& error) {
+    // Text FIRs reach the library only here: name the file it refuses.
+    for (const auto& [fir, path] : {std::pair{&a, &a_path}, std::pair{&b, &b_path}}) {
+      try {
+        CompareScore(instance, *fir, *fir);
+      } catch (const ToolError& own) {
+        throw ToolError(*path + ": " + own.what());
+      }
+    }
+    throw;
+  }
   const uint32_t default_level = instance.Settings().SecurityLevel;
 
   JsonOut levels = JsonOut::Array();
