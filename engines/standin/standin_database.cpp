@@ -211,20 +211,31 @@ std::uint32_t StandinDatabase::Load(const char* path) {
   std::vector<std::uint8_t> bytes;
   const std::uint32_t read = ReadBoundedFile(path, &bytes);
   if (read != VEXA_PELLIX_ENGINE_OK) return read;
-  if (bytes.size() < kFileHeaderSize + kFileTrailerSize) return VEXA_PELLIX_ENGINE_FILE_FORMAT;
-  if (std::memcmp(bytes.data(), kFileMagic, 4) != 0 || GetU32(bytes.data() + 4) != kFileFormatVersion)
+  return Replace(bytes.data(), bytes.size());
+}
+
+std::uint32_t StandinDatabase::LoadBytes(const std::uint8_t* data, std::size_t size) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!ready_) return VEXA_PELLIX_ENGINE_NOT_READY;
+  if (data == nullptr && size != 0) return VEXA_PELLIX_ENGINE_BAD_ARGUMENT;
+  return Replace(data, size);
+}
+
+std::uint32_t StandinDatabase::Replace(const std::uint8_t* data, std::size_t size) {
+  if (size < kFileHeaderSize + kFileTrailerSize) return VEXA_PELLIX_ENGINE_FILE_FORMAT;
+  if (std::memcmp(data, kFileMagic, 4) != 0 || GetU32(data + 4) != kFileFormatVersion)
     return VEXA_PELLIX_ENGINE_FILE_FORMAT;
-  const std::size_t count = GetU32(bytes.data() + 8);
-  if (count > kMaxEntries || bytes.size() != kFileHeaderSize + count * kFileRecordSize + kFileTrailerSize)
+  const std::size_t count = GetU32(data + 8);
+  if (count > kMaxEntries || size != kFileHeaderSize + count * kFileRecordSize + kFileTrailerSize)
     return VEXA_PELLIX_ENGINE_FILE_FORMAT;
-  const std::size_t body = bytes.size() - kFileTrailerSize;
-  if (fir::Crc32(bytes.data(), body) != GetU32(bytes.data() + body)) return VEXA_PELLIX_ENGINE_FILE_FORMAT;
+  const std::size_t body = size - kFileTrailerSize;
+  if (fir::Crc32(data, body) != GetU32(data + body)) return VEXA_PELLIX_ENGINE_FILE_FORMAT;
 
   std::vector<Entry> entries(count);
   std::unordered_set<std::uint64_t> keys;
   keys.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* r = bytes.data() + kFileHeaderSize + i * kFileRecordSize;
+    const std::uint8_t* r = data + kFileHeaderSize + i * kFileRecordSize;
     Entry& e = entries[i];
     e.Key = PellixKey{GetU32(r), r[4], r[5], {0, 0}};
     if (e.Key.UserId > VEXA_PELLIX_MAX_USER_ID || !keys.insert(KeyOf(e.Key)).second)

@@ -52,6 +52,8 @@ class StandinDatabase {
   std::uint32_t SearchEx(const std::uint8_t* templ, PellixCandidateEx* list, std::uint32_t max);
   std::uint32_t Save(const char* path);
   std::uint32_t Load(const char* path);
+  // The load of a file image already in memory (the same checks and results).
+  std::uint32_t LoadBytes(const std::uint8_t* data, std::size_t size);
   std::uint32_t Clear();
   std::uint32_t SetParameters(const std::uint32_t* block);
   std::uint32_t GetParameters(std::uint32_t* block);
@@ -73,6 +75,8 @@ class StandinDatabase {
   // ends the search.
   std::uint32_t Rank(const std::uint8_t* templ, const void* list, std::uint32_t max, std::vector<Ranked>* out);
   std::uint8_t ConfidenceOf(std::int32_t score) const noexcept;
+  // Checks a whole file image and only then replaces the entries with its records.
+  std::uint32_t Replace(const std::uint8_t* data, std::size_t size);
   template <typename Candidate>
   std::uint32_t SearchInto(const std::uint8_t* templ, Candidate* list, std::uint32_t max);
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "identify/identify_fixtures.h"
 #include "identify/index_search_file.h"
@@ -336,6 +338,32 @@ TEST(PellixEngine, InstancesShareOneEngineAndOnlyTheLastTerminateClearsIt) {
   ASSERT_EQ(VexaAPI_TerminatePellixEngine(b), 0u);
   ASSERT_EQ(VexaAPI_InitPellixEngine(a), 0u);
   EXPECT_EQ(Count(a), 0u);
+}
+
+TEST(PellixEngine, InstancesOnTwoThreadsUseTheSharedEngineAtOnce) {
+  EngineFolder folder;
+  Instance a;
+  Instance b;
+  std::vector<Bytes> templates;
+  for (std::uint64_t seed = 100; seed < 112; ++seed) templates.push_back(SyntheticTemplate(seed));
+  // Each thread starts the engine, registers six users of its own and identifies each.
+  auto work = [&](VexaHandle h, std::uint32_t firstUser) {
+    ASSERT_EQ(VexaAPI_InitPellixEngine(h), 0u);
+    for (std::uint32_t i = 0; i < 6; ++i) {
+      StructureFIR fir({templates[firstUser + i]});
+      ASSERT_EQ(VexaAPI_AddFIRToPellixDB(h, fir.get(), firstUser + i, nullptr), 0u);
+      PellixKey key{};
+      ASSERT_EQ(VexaAPI_IdentifyDataFromPellixDB(h, fir.get(), 5, &key), 0u);
+      EXPECT_EQ(key.UserId, firstUser + i);
+    }
+  };
+  std::thread first(work, a.get(), 0);
+  std::thread second(work, b.get(), 6);
+  first.join();
+  second.join();
+  EXPECT_EQ(Count(a), 12u);
+  ASSERT_EQ(VexaAPI_TerminatePellixEngine(a), 0u);
+  EXPECT_EQ(Count(b), 12u);
 }
 
 TEST(PellixEngine, ImportRegistersIndexSearchFilesAndStopsAtTheFirstFault) {
