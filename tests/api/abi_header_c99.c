@@ -5,6 +5,7 @@
  */
 #include <vexa/vexa.h>
 #include <vexa/device_manager_plugin.h>
+#include <vexa/pellix_engine_plugin.h>
 
 VEXA_STATIC_ASSERT(sizeof(VexaHandle) == sizeof(void*), "the instance handle is pointer-sized");
 VEXA_STATIC_ASSERT(sizeof(VexaChar16) == 2, "wide text is UTF-16");
