@@ -119,8 +119,13 @@ bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const 
   return SelectAnchorPair(PairViewSource{recordsA, nA}, PairViewSource{recordsB, 0}, sets, anchor);
 }
 
-bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB, CandidateSet* sets,
-                      AnchorPair* anchor) noexcept {
+namespace {
+
+// The anchor search, with the way B's pair views are read fixed at compile time: it
+// asks for them in its innermost loop.
+template <bool kMatrixB>
+bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, CandidateSet* sets,
+                  AnchorPair* anchor) noexcept {
   const MatcherParameters& params = MatchParams();
   const MinutiaWorkRecord* recordsA = viewsA.Records;
   const MinutiaWorkRecord* recordsB = viewsB.Records;
@@ -176,8 +181,14 @@ bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB
         for (std::int32_t c2 = 0; c2 < cm.Count; ++c2) {
           const std::int32_t jm = cm.Partner[c2];
           if (jm == kNoNeighbour || jm == j) continue;
-          if (viewsB.Matrix == nullptr && SurelyFarther(recordsB[j], recordsB[jm], reach)) continue;
-          const PairView viewB = viewsB.Get(j, jm);
+          PairView viewB;
+          if constexpr (kMatrixB) {
+            const PackedPairView v = viewsB.Matrix[j * viewsB.Count + jm];
+            viewB = {v.Distance, v.Relative, v.DirDiff};
+          } else {
+            if (SurelyFarther(recordsB[j], recordsB[jm], reach)) continue;
+            viewB = viewsB.Get(j, jm);
+          }
           if (std::abs(viewA.Distance - viewB.Distance) > tol.Distance) continue;  // the cheap test first
           bestM = std::max(bestM, CompareViews(viewA, viewB, tol).Score);
         }
@@ -202,6 +213,14 @@ bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB
     }
   }
   return found;
+}
+
+}  // namespace
+
+bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB, CandidateSet* sets,
+                      AnchorPair* anchor) noexcept {
+  return viewsB.Matrix != nullptr ? SearchAnchor<true>(viewsA, viewsB, sets, anchor)
+                                  : SearchAnchor<false>(viewsA, viewsB, sets, anchor);
 }
 
 void SwapScoreFields(std::int32_t nA, CandidateSet* sets) noexcept {
