@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "algorithm/bifurcation_cleanup.h"
@@ -100,12 +102,6 @@ void JoinAt(const SkeletonFrame& f, SkeletonPoint a) {
   }
 }
 
-struct BlockCounts {
-  int32_t Columns, Rows;
-  std::vector<int32_t> Count;
-  std::vector<uint8_t> Processed;
-};
-
 // Pixels above 1 of block (bx, by) inside the working region.
 int32_t CountPoints(const SkeletonFrame& f, int32_t bx, int32_t by) {
   const int32_t x0 = std::max(kMargin, 8 * bx), x1 = std::min(f.Width - kMargin, 8 * bx + 8);
@@ -116,17 +112,40 @@ int32_t CountPoints(const SkeletonFrame& f, int32_t bx, int32_t by) {
   return n;
 }
 
-// The unprocessed inner block with the smallest positive count, or -1.
-int32_t NextBlock(const BlockCounts& c) {
-  int32_t best = -1;
-  for (int32_t by = 1; by <= c.Rows - 2; ++by)
-    for (int32_t bx = 1; bx <= c.Columns - 2; ++bx) {
-      const int32_t i = by * c.Columns + bx;
-      if (c.Processed[i] || c.Count[i] <= 0) continue;
-      if (best < 0 || c.Count[i] < c.Count[best]) best = i;
-    }
-  return best;
-}
+// The inner blocks still to repair, ordered by point count and then reading order, so
+// that the first one is the unprocessed block with the smallest positive count (the
+// first in reading order on a tie).
+class RepairQueue {
+ public:
+  RepairQueue(const SkeletonFrame& f, int32_t columns, int32_t rows)
+      : f_(f), columns_(columns), rows_(rows), count_(static_cast<size_t>(columns) * rows, 0),
+        processed_(count_.size(), 0) {
+    for (int32_t by = 0; by < rows; ++by)
+      for (int32_t bx = 0; bx < columns; ++bx) Recount(bx, by);
+  }
+  // The next block to repair, marked processed; -1 when none is left.
+  int32_t Take() {
+    if (queue_.empty()) return -1;
+    const int32_t block = queue_.begin()->second;
+    queue_.erase(queue_.begin());
+    processed_[block] = 1;
+    return block;
+  }
+  void Recount(int32_t bx, int32_t by) {
+    const int32_t i = by * columns_ + bx;
+    if (count_[i] > 0) queue_.erase({count_[i], i});
+    count_[i] = CountPoints(f_, bx, by);
+    const bool inner = bx >= 1 && bx <= columns_ - 2 && by >= 1 && by <= rows_ - 2;
+    if (inner && !processed_[i] && count_[i] > 0) queue_.insert({count_[i], i});
+  }
+
+ private:
+  const SkeletonFrame& f_;
+  int32_t columns_, rows_;
+  std::vector<int32_t> count_;
+  std::vector<uint8_t> processed_;
+  std::set<std::pair<int32_t, int32_t>> queue_;
+};
 
 }  // namespace
 
@@ -272,13 +291,9 @@ void RepairSkeleton(const ExtractionGeometry& g, uint8_t* frame, const uint8_t* 
   if (frame == nullptr || pw < 2 * kMargin + 1 || ph < 2 * kMargin + 1) return;
   const SkeletonFrame f{frame, pw, ph};
   LabelSkeleton(kMargin, pw, ph, kMargin, pw - kMargin, ph - kMargin, frame);
-  BlockCounts c{g.BlockColumns, g.BlockRows, {}, {}};
-  c.Count.assign(static_cast<size_t>(c.Columns) * c.Rows, 0);
-  c.Processed.assign(c.Count.size(), 0);
-  for (int32_t by = 0; by < c.Rows; ++by)
-    for (int32_t bx = 0; bx < c.Columns; ++bx) c.Count[by * c.Columns + bx] = CountPoints(f, bx, by);
-  for (int32_t block; (block = NextBlock(c)) >= 0;) {
-    const int32_t bx = block % c.Columns, by = block / c.Columns;
+  RepairQueue queue(f, g.BlockColumns, g.BlockRows);
+  for (int32_t block; (block = queue.Take()) >= 0;) {
+    const int32_t bx = block % g.BlockColumns, by = block / g.BlockColumns;
     const SkeletonRect r{std::max(kMargin, 8 * bx), std::max(kMargin, 8 * by), std::min(pw - kMargin, 8 * bx + 8),
                          std::min(ph - kMargin, 8 * by + 8)};
     PruneShortSpurs(f, r, 14, 6);
@@ -288,10 +303,8 @@ void RepairSkeleton(const ExtractionGeometry& g, uint8_t* frame, const uint8_t* 
     JoinBrokenRidges(f, r);
     LabelSkeleton(r.X0 - kRelabelMargin, pw, ph, r.Y0 - kRelabelMargin, r.X1 + kRelabelMargin,
                   r.Y1 + kRelabelMargin, frame);
-    c.Processed[block] = 1;
-    for (int32_t y = std::max(0, by - 1); y <= std::min(c.Rows - 1, by + 1); ++y)
-      for (int32_t x = std::max(0, bx - 1); x <= std::min(c.Columns - 1, bx + 1); ++x)
-        c.Count[y * c.Columns + x] = CountPoints(f, x, y);
+    for (int32_t y = std::max(0, by - 1); y <= std::min(g.BlockRows - 1, by + 1); ++y)
+      for (int32_t x = std::max(0, bx - 1); x <= std::min(g.BlockColumns - 1, bx + 1); ++x) queue.Recount(x, y);
   }
 }
 
