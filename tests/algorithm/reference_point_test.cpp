@@ -95,6 +95,42 @@ TEST(ReferenceFromBlocks, AllBlocksAtTheCentroidScoreNothing) {
   EXPECT_EQ(r.y, 24);
 }
 
+// Arches opening downwards drawn into a larger frame, each its own candidate block.
+TEST(ReferenceFromBlocks, SupportedArchesWinOverALonelyOne) {
+  constexpr int side = 192, columns = side / 8;
+  const std::vector<std::pair<int, int>> cluster = {{100, 30}, {100, 38}, {100, 46}};
+  const std::pair<int, int> lonely = {40, 100};
+  for (bool withCluster : {true, false}) {
+    Bytes frame(side * side, 0);
+    ReferenceBlocks blocks(columns * columns);
+    auto arch = [&](int px, int py) {
+      frame[py * side + px] = kLabelRidge;
+      for (int k = 1; k <= 22; ++k) {
+        const std::uint8_t label = k == 22 ? kLabelEnding : kLabelRidge;
+        frame[(py + k) * side + px - k] = label;
+        frame[(py + k) * side + px + k] = label;
+      }
+      ReferenceBlock& b = blocks[(py / 8) * columns + px / 8];
+      b.Flag = kBlockCandidate;
+      b.SampleX = px;
+      b.SampleY = py;
+    };
+    arch(lonely.first, lonely.second);
+    if (withCluster)
+      for (auto [x, y] : cluster) arch(x, y);
+    const Bytes mask((side / 2) * (side / 2), 0);
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(ReferenceFromBlocks(side, side, frame.data(), mask.data(), &y, &x, blocks), 0);
+    if (withCluster) {
+      EXPECT_EQ(x, 100) << "a block with two other candidates around it wins";
+      EXPECT_TRUE(y == 30 || y == 38 || y == 46) << y;
+    } else {
+      EXPECT_EQ(x, lonely.first) << "the lonely arch is the fallback";
+      EXPECT_EQ(y, lonely.second);
+    }
+  }
+}
+
 TEST(SampleSkeletonBlocks, FewRidgePixelsRejectAndTheMedianPixelSamples) {
   Bytes frame(kSize * kSize, 0);
   // Block (2, 2): three ridge pixels. Block (4, 2): five, in columns 33, 34, 36.
