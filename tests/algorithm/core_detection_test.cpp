@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "algorithm/extraction_state.h"
+#include "algorithm/feature_extractor.h"
+
 namespace vexa::algorithm {
 namespace {
 
@@ -209,6 +212,51 @@ TEST(DirectionDeviation, FoldsDifferencesAndSkipsMissingCodes) {
   EXPECT_EQ(DirectionDeviation(map.data(), 2, 2, 5, 5), 11 + 10 + 21 * 10);
   map[12] = 127;
   EXPECT_EQ(DirectionDeviation(map.data(), 2, 2, 5, 5), 0);
+}
+
+// A print image inside an ellipse whose ridges are the level lines of `level`.
+template <typename Level>
+Bytes PrintImage(int w, int h, Level level) {
+  Bytes image(static_cast<size_t>(w) * h, 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double nx = (x - w / 2.0) / (0.44 * w), ny = (y - h / 2.0) / (0.46 * h);
+      if (nx * nx + ny * ny > 1.0) continue;
+      image[static_cast<size_t>(y) * w + x] =
+          static_cast<std::uint8_t>(127.5 + 110.0 * std::cos(2.0 * kPi * level(x, y) / 9.0));
+    }
+  return image;
+}
+
+TEST(DetectSingularPoints, ThroughTheWholeExtraction) {
+  const int w = 300, h = 320;
+  const ExtractionGeometry g = MakeExtractionGeometry(w, h, 400);
+  struct Case {
+    const char* what;
+    Bytes image;
+    bool core;
+  } cases[] = {
+      // Arcs over (150, 130) that continue as vertical legs below it: a loop.
+      {"loop",
+       PrintImage(w, h,
+                  [](int x, int y) { return y < 130 ? std::hypot(x - 150.0, y - 130.0) : std::abs(x - 150.0); }),
+       true},
+      {"arch", PrintImage(w, h, [](int x, int y) { return y + 0.5 * (x - 150.0) * (x - 150.0) / 300.0; }), false},
+  };
+  for (const Case& c : cases) {
+    CFeatureExtractor extractor;
+    std::vector<std::uint8_t> out(1024, 0);
+    extractor.ExtractFeatures(c.image.data(), 0, w, h, out.data(), nullptr, 400);
+    const SingularPoints points = ProcessExtractionState().Points;
+    EXPECT_EQ(points.HasCore(), c.core) << c.what;
+    if (!c.core) continue;
+    EXPECT_NEAR(points.CoreX - g.PadX, 150, 8) << c.what;
+    EXPECT_NEAR(points.CoreY - g.PadY, 128, 10) << c.what;
+    EXPECT_LE(CircularDistance240(points.CoreDirection, 60), 4) << c.what << ": the loop opens downwards";
+    // The core is the template's reference point.
+    EXPECT_EQ(static_cast<std::int16_t>(out[4] | out[5] << 8), points.CoreX - g.PadX) << c.what;
+    EXPECT_EQ(static_cast<std::int16_t>(out[6] | out[7] << 8), points.CoreY - g.PadY) << c.what;
+  }
 }
 
 }  // namespace
