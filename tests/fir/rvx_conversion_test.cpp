@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "algorithm/minutiae_template.h"
@@ -13,6 +15,7 @@
 #include "fir/operation_support.h"
 #include "fir/rvx_template.h"
 #include "rvx_test_templates.h"
+#include "support/shared_data.h"
 #include "vexa/conversion.h"
 
 namespace vexa::fir {
@@ -167,6 +170,36 @@ TEST(RvxToFIR, StandardRecordsGiveOneFingerPerPositionUpToTen) {
     cut.resize(cut.size() - 10);
     EXPECT_NE(engine.RvxToVexaBSP(cut.data(), static_cast<uint32_t>(cut.size()), type, 3, &none.handle), 0u);
     EXPECT_EQ(none.handle, nullptr);
+  }
+}
+
+TEST(RvxToFIR, ThirdPartyRecordsBecomeFIRsWhoseTemplatesCrossToTheOtherStandard) {
+  VEXA_REQUIRE_SHARED("data/iso-ansi/DB1_B");
+  struct Case {
+    const char* file;
+    uint32_t type, other;
+  };
+  for (const Case& c : {Case{"101_1.ansi", VEXA_RVX_ANSI, VEXA_RVX_ISO}, Case{"101_1.ist", VEXA_RVX_ISO, VEXA_RVX_ANSI},
+                        Case{"104_5.ansi", VEXA_RVX_ANSI, VEXA_RVX_ISO}, Case{"104_5.ist", VEXA_RVX_ISO, VEXA_RVX_ANSI}}) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(vexa::test::SharedPath(std::string("data/iso-ansi/DB1_B/") + c.file), std::ios::binary);
+    const Bytes record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(record.empty());
+    CFIREngine engine;
+    Owned fir;
+    ASSERT_EQ(engine.RvxToVexaBSP(record.data(), static_cast<uint32_t>(record.size()), c.type, 3, &fir.handle), 0u);
+    const FIRRecord& r = fir.record();
+    ExpectConsistent(r);
+    ASSERT_GE(r.fingerCount, 1);
+    const Bytes& t = r.templates[0];
+    EXPECT_GT(t[algorithm::kOffsetCount], 8) << "a real print has minutiae";
+    Bytes other, back;
+    ASSERT_EQ(ConvertRvxTemplate(VEXA_RVX_NATIVE, t.data(), static_cast<uint32_t>(t.size()), c.other, &other,
+                                 r.fingers[0].fingerId),
+              0u);
+    ASSERT_EQ(ConvertRvxTemplate(c.other, other.data(), static_cast<uint32_t>(other.size()), VEXA_RVX_NATIVE, &back, 0),
+              0u);
+    EXPECT_EQ(MinutiaePositions(back), MinutiaePositions(t));
   }
 }
 
