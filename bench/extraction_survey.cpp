@@ -29,8 +29,8 @@ void Survey(const std::string& set) {
     const vexa::test::GreyImage image = vexa::test::ReadGreyTiff(file);
     std::vector<std::uint8_t> out(1024, 0);
     std::uint32_t length = 0;
-    valid += extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400) ==
-             0;
+    valid +=
+        extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400) == 0;
     cores += vexa::algorithm::ProcessExtractionState().Points.HasCore();
     counts.push_back(out[vexa::algorithm::kOffsetCount]);
   }
@@ -39,10 +39,11 @@ void Survey(const std::string& set) {
   for (int c : counts) mean += c;
   mean /= static_cast<double>(counts.size());
   auto at = [&](double q) { return counts[static_cast<std::size_t>(q * static_cast<double>(counts.size() - 1))]; };
-  std::printf("%s: %zu prints, %d valid, core found %d (%.1f %%); minutiae min %d, q1 %d, median %d, q3 %d, max %d, "
-              "mean %.1f\n",
-              set.c_str(), counts.size(), valid, cores, 100.0 * cores / static_cast<double>(counts.size()),
-              counts.front(), at(0.25), at(0.5), at(0.75), counts.back(), mean);
+  std::printf(
+      "%s: %zu prints, %d valid, core found %d (%.1f %%); minutiae min %d, q1 %d, median %d, q3 %d, max %d, "
+      "mean %.1f\n",
+      set.c_str(), counts.size(), valid, cores, 100.0 * cores / static_cast<double>(counts.size()), counts.front(),
+      at(0.25), at(0.5), at(0.75), counts.back(), mean);
 }
 
 }  // namespace

@@ -124,9 +124,12 @@ int32_t TraceBranch(const SkeletonFrame& f, BranchRecord& branch) {
 
 int32_t RemoveLoopBranch(BranchRecord (&b)[3], const SkeletonFrame& f) {
   int32_t k = -1;
-  if (b[0].Last() == b[1].Last()) k = b[0].Count <= b[1].Count ? 1 : 0;
-  else if (b[0].Last() == b[2].Last()) k = b[2].Count < b[0].Count ? 0 : 2;
-  else if (b[1].Last() == b[2].Last()) k = b[1].Count <= b[2].Count ? 2 : 1;
+  if (b[0].Last() == b[1].Last())
+    k = b[0].Count <= b[1].Count ? 1 : 0;
+  else if (b[0].Last() == b[2].Last())
+    k = b[2].Count < b[0].Count ? 0 : 2;
+  else if (b[1].Last() == b[2].Last())
+    k = b[1].Count <= b[2].Count ? 2 : 1;
   if (k < 0) return 0;
   for (int32_t i = 1; i <= b[k].Count - 3; ++i) f.At(b[k].Points[i]) = kLabelErased;
   f.At(b[k].Points[0]) = kLabelRidge;
@@ -149,9 +152,12 @@ int32_t RemoveBridgeBranch(BranchRecord (&b)[3], const SkeletonFrame& f) {
   const int32_t d01 = difference(0, 1), d12 = difference(1, 2), d20 = difference(2, 0);
   auto across = [](int32_t d) { return d >= 45 && d <= 135; };
   int32_t cross = -1;
-  if (across(d01) && across(d20)) cross = 0;
-  else if (across(d01) && across(d12)) cross = 1;
-  else if (across(d12) && across(d20)) cross = 2;
+  if (across(d01) && across(d20))
+    cross = 0;
+  else if (across(d01) && across(d12))
+    cross = 1;
+  else if (across(d12) && across(d20))
+    cross = 2;
   if (cross >= 0 && f.At(b[cross].Last()) == kLabelBifurcation) {
     BranchRecord& k = b[cross];
     f.At(k.Points[0]) = kLabelRidge;

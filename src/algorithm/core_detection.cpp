@@ -25,10 +25,10 @@ struct Offset {
   int8_t Dx, Dy;
 };
 constexpr Offset kScanRing8[8] = {{1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}};
-constexpr Offset kScanRing16[16] = {{0, -2}, {1, -2},  {2, -2},  {2, -1}, {2, 0},   {2, 1},   {2, 2},   {1, 2},
+constexpr Offset kScanRing16[16] = {{0, -2}, {1, -2}, {2, -2}, {2, -1}, {2, 0},  {2, 1},   {2, 2},   {1, 2},
                                     {0, 2},  {-1, 2}, {-2, 2}, {-2, 1}, {-2, 0}, {-2, -1}, {-2, -2}, {-1, -2}};
 constexpr Offset kInnerRing[8] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-constexpr Offset kOuterRing[12] = {{-1, -2}, {0, -2}, {1, -2}, {2, -1}, {2, 0},   {2, 1},
+constexpr Offset kOuterRing[12] = {{-1, -2}, {0, -2}, {1, -2}, {2, -1}, {2, 0},  {2, 1},
                                    {1, 2},   {0, 2},  {-1, 2}, {-2, 1}, {-2, 0}, {-2, -1}};
 
 uint8_t OrientationClass(uint8_t byte) {
@@ -72,7 +72,8 @@ void MajorityVote(std::vector<uint8_t>& flags, int32_t columns, int32_t rows) {
     for (int32_t x = 0; x < columns; ++x) {
       int32_t bad = 0, n = 0;
       for (int32_t yy = std::max(0, y - 2); yy <= std::min(rows - 1, y + 2); ++yy)
-        for (int32_t xx = std::max(0, x - 2); xx <= std::min(columns - 1, x + 2); ++xx) bad += before[At(xx, yy, columns)], ++n;
+        for (int32_t xx = std::max(0, x - 2); xx <= std::min(columns - 1, x + 2); ++xx)
+          bad += before[At(xx, yy, columns)], ++n;
       flags[At(x, y, columns)] = bad > n / 2 ? 1 : 0;
     }
 }
@@ -280,7 +281,8 @@ void RefineSingularCandidates(int32_t hw, int32_t hh, const uint8_t* pixelOrient
       if (used[i]) continue;
       bool joins = group.empty();
       for (int32_t m : group) {
-        const int32_t dx = cellCandidates->X[i] - cellCandidates->X[m], dy = cellCandidates->Y[i] - cellCandidates->Y[m];
+        const int32_t dx = cellCandidates->X[i] - cellCandidates->X[m],
+                      dy = cellCandidates->Y[i] - cellCandidates->Y[m];
         if (dx * dx + dy * dy < 4) joins = true;
       }
       if (joins) group.push_back(i), used[i] = true;

@@ -49,8 +49,7 @@ void ComputeCellOrientation(int32_t halfWidth, int32_t halfHeight, int32_t colum
                             const uint8_t* pixelOrientation, uint8_t* cells);
 // Labels the good cells (flag 0) of the inner grid (the outer ring is never labelled);
 // *labelCount receives the next unused label.
-void LabelCellComponents(int32_t* labels, int32_t* labelCount, const uint8_t* badFlags, int32_t columns,
-                         int32_t rows);
+void LabelCellComponents(int32_t* labels, int32_t* labelCount, const uint8_t* badFlags, int32_t columns, int32_t rows);
 void ScanSingularCells(uint8_t* classMap, SingularCandidateList* out, const uint8_t* cells, int32_t columns,
                        int32_t rows, int32_t centreX, int32_t centreY);
 void ClassifySingularCell(const uint8_t* cells, int32_t columns, SingularCandidateList* out, int32_t y, int32_t x);

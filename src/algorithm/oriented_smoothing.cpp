@@ -127,8 +127,8 @@ void Linearise(const OrientedSmoothingKernels& k, int32_t width, LinearKernels& 
     }
     // Every weight is below 2^15, so each fits the signed 16-bit half of its word.
     for (int m = 0; m < kMaxTermPairs; ++m)
-      out.PackedWeights[c][m] = static_cast<int32_t>(static_cast<uint32_t>(terms[2 * m]) |
-                                                     (static_cast<uint32_t>(terms[2 * m + 1]) << 16));
+      out.PackedWeights[c][m] =
+          static_cast<int32_t>(static_cast<uint32_t>(terms[2 * m]) | (static_cast<uint32_t>(terms[2 * m + 1]) << 16));
   }
 }
 
@@ -147,8 +147,8 @@ uint8_t SmoothInteriorPixel(const uint8_t* at, const LinearKernels& k, int c) {
 // 2 x 255 and a weight at most 10201, so pairs of terms go through one 16-bit
 // multiply-add into 32-bit sums; each result equals SmoothInteriorPixel's.
 template <bool kTwoRows>
-void SmoothInteriorLanes(const uint8_t* first, const uint8_t* second, uint8_t* outFirst, uint8_t* outSecond,
-                         int stored, const LinearKernels& k, int c) {
+void SmoothInteriorLanes(const uint8_t* first, const uint8_t* second, uint8_t* outFirst, uint8_t* outSecond, int stored,
+                         const LinearKernels& k, int c) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const ptrdiff_t rows = second - first;
@@ -237,8 +237,8 @@ void SmoothRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int32_t
       if (innerRow && x >= 1 && x < w - 1) {
         const uint8_t* up = row - w;
         const uint8_t* down = row + w;
-        const int32_t sum = up[x - 1] + up[x] + up[x + 1] + row[x - 1] + row[x] + row[x + 1] + down[x - 1] +
-                            down[x] + down[x + 1];
+        const int32_t sum =
+            up[x - 1] + up[x] + up[x + 1] + row[x - 1] + row[x] + row[x + 1] + down[x - 1] + down[x] + down[x + 1];
         out[x] = static_cast<uint8_t>(sum / 9);
       } else {
         out[x] = static_cast<uint8_t>(NeighbourhoodMean(src, w, h, x, y));
@@ -260,8 +260,8 @@ void SmoothRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int32_t
 
 // Pixels [x0, x1) of rows y and y + 1, all of code c (the pixel pass, whose codes
 // hold for two rows): four of each row go together through the multiply-adds.
-void SmoothBandRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int32_t y, int32_t x0, int32_t x1,
-                   int c, const LinearKernels& linear) {
+void SmoothBandRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int32_t y, int32_t x0, int32_t x1, int c,
+                   const LinearKernels& linear) {
   const bool inside = c < kSmoothingCodes && y >= kInterior && y + 1 < h - kInterior;
   const int32_t inner0 = std::clamp(x0, kInterior, w - kInterior), inner1 = std::clamp(x1, inner0, w - kInterior);
   if (!inside || inner1 - inner0 < 2) {
@@ -281,7 +281,8 @@ void SmoothBandRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int
       for (int32_t r = y; r <= y + 1; ++r) SmoothRun(src, frame, w, h, r, x, inner1, c, linear);
       break;
     }
-    SmoothInteriorLanes<true>(src + first + x, src + second + x, frame + first + x, frame + second + x, stored, linear, c);
+    SmoothInteriorLanes<true>(src + first + x, src + second + x, frame + first + x, frame + second + x, stored, linear,
+                              c);
   }
 }
 
@@ -305,8 +306,10 @@ void SmoothFrame(int32_t w, int32_t h, uint8_t* frame, const uint8_t* codes) {
       const int c = codeAt(x);
       int32_t end = std::min(w, (x / kCell + 1) * kCell);
       while (end < w && codeAt(end) == c) end = std::min(w, end + kCell);
-      if (kBand == 2) SmoothBandRun(src, frame, w, h, y, x, end, c, *linear);
-      else SmoothRun(src, frame, w, h, y, x, end, c, *linear);
+      if (kBand == 2)
+        SmoothBandRun(src, frame, w, h, y, x, end, c, *linear);
+      else
+        SmoothRun(src, frame, w, h, y, x, end, c, *linear);
       x = end;
     }
   }

@@ -153,8 +153,10 @@ void MarkDirectionChanges(int32_t width, int32_t height, const uint8_t* foregrou
           s += std::abs(vc[j] - vc[i]) + std::abs(vs[j] - vs[i]);
         }
       ReferenceBlock& b = blocks[i];
-      if (s == 0 || foregroundMask[At(4 * bx, 4 * by, hw)] != 0) b.Flag = kBlockNotCandidate;
-      else b.Flag = s / 8 >= 1 ? kBlockCandidate : kBlockRejected;
+      if (s == 0 || foregroundMask[At(4 * bx, 4 * by, hw)] != 0)
+        b.Flag = kBlockNotCandidate;
+      else
+        b.Flag = s / 8 >= 1 ? kBlockCandidate : kBlockRejected;
     }
 }
 

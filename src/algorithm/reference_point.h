@@ -24,9 +24,9 @@ inline constexpr uint8_t kBlockExcluded = 11;  // provisionally: both arch ends 
 
 struct ReferenceBlock {
   int32_t SampleY = 0;
-  int32_t SampleX = 0;  // the block's sample point on the skeleton, padded pixels
-  int32_t Score = 0;    // arch score; 0 takes no part
-  int32_t Distance = 0; // of the block's top-left pixel from the foreground centroid
+  int32_t SampleX = 0;   // the block's sample point on the skeleton, padded pixels
+  int32_t Score = 0;     // arch score; 0 takes no part
+  int32_t Distance = 0;  // of the block's top-left pixel from the foreground centroid
   uint8_t Flag = kBlockNotCandidate;
 };
 

@@ -118,7 +118,10 @@ int32_t CountPoints(const SkeletonFrame& f, int32_t bx, int32_t by) {
 class RepairQueue {
  public:
   RepairQueue(const SkeletonFrame& f, int32_t columns, int32_t rows)
-      : f_(f), columns_(columns), rows_(rows), count_(static_cast<size_t>(columns) * rows, 0),
+      : f_(f),
+        columns_(columns),
+        rows_(rows),
+        count_(static_cast<size_t>(columns) * rows, 0),
         processed_(count_.size(), 0) {
     for (int32_t by = 0; by < rows; ++by)
       for (int32_t bx = 0; bx < columns; ++bx) Recount(bx, by);
@@ -212,8 +215,10 @@ bool IsMutualPartner(const SkeletonFrame& f, SkeletonPoint a, SkeletonPoint b) {
   int32_t db = 0;
   if (!RidgeDirection(f, b, db)) return false;
   if (std::abs(AngleDegrees(b.X - a.X, b.Y - a.Y) - db) > 60) return false;
-  const int32_t y0 = std::max(kMargin, b.Y - kPartnerWindow), y1 = std::min(b.Y + kPartnerWindow, f.Height - 1 - kMargin);
-  const int32_t x0 = std::max(kMargin, b.X - kPartnerWindow), x1 = std::min(b.X + kPartnerWindow, f.Width - 1 - kMargin);
+  const int32_t y0 = std::max(kMargin, b.Y - kPartnerWindow),
+                y1 = std::min(b.Y + kPartnerWindow, f.Height - 1 - kMargin);
+  const int32_t x0 = std::max(kMargin, b.X - kPartnerWindow),
+                x1 = std::min(b.X + kPartnerWindow, f.Width - 1 - kMargin);
   int32_t bestDistance = 800, seen = 0;
   SkeletonPoint best{-1, -1};
   for (int32_t y = y0; y <= y1 && seen < kMaxCandidates; ++y)
@@ -301,8 +306,8 @@ void RepairSkeleton(const ExtractionGeometry& g, uint8_t* frame, const uint8_t* 
     RepairBifurcations(f, r);
     PruneShortSpurs(f, r, 14, 6);
     JoinBrokenRidges(f, r);
-    LabelSkeleton(r.X0 - kRelabelMargin, pw, ph, r.Y0 - kRelabelMargin, r.X1 + kRelabelMargin,
-                  r.Y1 + kRelabelMargin, frame);
+    LabelSkeleton(r.X0 - kRelabelMargin, pw, ph, r.Y0 - kRelabelMargin, r.X1 + kRelabelMargin, r.Y1 + kRelabelMargin,
+                  frame);
     for (int32_t y = std::max(0, by - 1); y <= std::min(g.BlockRows - 1, by + 1); ++y)
       for (int32_t x = std::max(0, bx - 1); x <= std::min(g.BlockColumns - 1, bx + 1); ++x) queue.Recount(x, y);
   }

@@ -63,8 +63,10 @@ SummaryProjectionMatrix GenerateProjection() {
     for (std::int8_t v : row) sum += v;
     for (std::size_t i = 8; sum != 0; i = i + 1 < kSummaryBins ? i + 1 : 8) {
       if (i == HighEntry(k) || i == LowEntry(k)) continue;
-      if (sum > 0 && row[i] > -kSpread) --row[i], --sum;
-      else if (sum < 0 && row[i] < kSpread) ++row[i], ++sum;
+      if (sum > 0 && row[i] > -kSpread)
+        --row[i], --sum;
+      else if (sum < 0 && row[i] < kSpread)
+        ++row[i], ++sum;
     }
   }
   return p;
@@ -159,9 +161,9 @@ struct PatternCell {
   std::int8_t Dc, Dr, Value;
 };
 constexpr PatternCell kPattern[21] = {
-    {-3, -3, 48}, {-2, -3, 54}, {-1, -2, 60}, {0, -3, 64}, {1, -3, 4},  {2, -3, 10}, {3, -3, 16},
-    {-3, -2, 46}, {-2, -2, 52}, {-1, -2, 58}, {0, -2, 64}, {1, -2, 6},  {2, -2, 12}, {3, -2, 18},
-    {-3, -1, 46}, {-2, -1, 52}, {-1, -1, 58}, {0, -1, 64}, {1, -1, 6},  {2, -1, 12}, {3, -1, 18},
+    {-3, -3, 48}, {-2, -3, 54}, {-1, -2, 60}, {0, -3, 64}, {1, -3, 4}, {2, -3, 10}, {3, -3, 16},
+    {-3, -2, 46}, {-2, -2, 52}, {-1, -2, 58}, {0, -2, 64}, {1, -2, 6}, {2, -2, 12}, {3, -2, 18},
+    {-3, -1, 46}, {-2, -1, 52}, {-1, -1, 58}, {0, -1, 64}, {1, -1, 6}, {2, -1, 12}, {3, -1, 18},
 };
 
 SummaryPoint ScoreOrientationPattern(const DirectionGrid& grid) {
@@ -251,8 +253,8 @@ SummaryPoint FindSummaryPatternPoint(const SummaryMinutia* list, std::size_t n, 
   return {p.X - hw, p.Y - hh};
 }
 
-void BuildPairHistogram(const SummaryMinutia* list, std::size_t n, std::int32_t hw, std::int32_t hh,
-                        std::int32_t refX, std::int32_t refY, std::int32_t bins[kSummaryBins]) noexcept {
+void BuildPairHistogram(const SummaryMinutia* list, std::size_t n, std::int32_t hw, std::int32_t hh, std::int32_t refX,
+                        std::int32_t refY, std::int32_t bins[kSummaryBins]) noexcept {
   std::fill(bins, bins + kSummaryBins, 0);
   const bool everyMinutia = hw < kWideExtent && hh < kWideExtent;
   std::int32_t radius[kMaxSummaryMinutiae];

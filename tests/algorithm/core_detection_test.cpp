@@ -1,10 +1,10 @@
 #include "algorithm/core_detection.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "algorithm/extraction_state.h"
 #include "algorithm/feature_extractor.h"
@@ -187,8 +187,8 @@ TEST(PoincareIndex, Rings) {
 TEST(DirectionInDegrees, Quadrants) {
   struct Case {
     int dx, dy, degrees;
-  } cases[] = {{1, 0, 0},    {0, 1, 90},   {-1, 0, 180}, {0, -1, 270}, {0, 0, 270},
-               {1, 1, 45},   {-1, 1, 135}, {-1, -1, 225}, {1, -1, 315}, {120, 0, 0}, {3, -200, 270}};
+  } cases[] = {{1, 0, 0},    {0, 1, 90},    {-1, 0, 180}, {0, -1, 270}, {0, 0, 270},   {1, 1, 45},
+               {-1, 1, 135}, {-1, -1, 225}, {1, -1, 315}, {120, 0, 0},  {3, -200, 270}};
   for (const Case& c : cases)
     EXPECT_EQ(DirectionInDegrees(10 + c.dx, 20 + c.dy, 10, 20), c.degrees) << c.dx << "," << c.dy;
 }
@@ -197,16 +197,15 @@ TEST(EstimateCoreDirection, UndecidedWithoutEnoughPixels) {
   const Bytes none(100 * 100, 127);
   EXPECT_EQ(EstimateCoreDirection(100, 100, none.data(), 50, 50), kUndecidedCoreDirection);
   // Concentric ridges run across the radial direction everywhere: no bin qualifies.
-  const Bytes circles =
-      OrientationField(100, 100, [](int x, int y) { return ArgDegrees(x - 50.0, y - 50.0) + 90.0; });
+  const Bytes circles = OrientationField(100, 100, [](int x, int y) { return ArgDegrees(x - 50.0, y - 50.0) + 90.0; });
   EXPECT_EQ(EstimateCoreDirection(100, 100, circles.data(), 50, 50), kUndecidedCoreDirection);
 }
 
 TEST(DirectionDeviation, FoldsDifferencesAndSkipsMissingCodes) {
   Bytes map(5 * 5, 0);
   map[12] = 10;
-  map[0] = 119;   // |10 - 119| = 109, folded to 11
-  map[1] = 127;   // no orientation: skipped
+  map[0] = 119;        // |10 - 119| = 109, folded to 11
+  map[1] = 127;        // no orientation: skipped
   map[2] = 0x80 | 20;  // bit 7 ignored: 10
   // The 22 other neighbours hold 0: 10 each.
   EXPECT_EQ(DirectionDeviation(map.data(), 2, 2, 5, 5), 11 + 10 + 21 * 10);
@@ -238,8 +237,7 @@ TEST(DetectSingularPoints, ThroughTheWholeExtraction) {
   } cases[] = {
       // Arcs over (150, 130) that continue as vertical legs below it: a loop.
       {"loop",
-       PrintImage(w, h,
-                  [](int x, int y) { return y < 130 ? std::hypot(x - 150.0, y - 130.0) : std::abs(x - 150.0); }),
+       PrintImage(w, h, [](int x, int y) { return y < 130 ? std::hypot(x - 150.0, y - 130.0) : std::abs(x - 150.0); }),
        true},
       {"arch", PrintImage(w, h, [](int x, int y) { return y + 0.5 * (x - 150.0) * (x - 150.0) / 300.0; }), false},
   };

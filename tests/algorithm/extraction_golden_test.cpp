@@ -1,14 +1,14 @@
 // Golden CRC-32s of every intermediate map of extraction, and of the template, for a
 // fixed set of public prints: any change to what a stage computes shows here. When a
 // change is intended, the failure message gives the new values to pin.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "algorithm/debug_sink.h"
 #include "algorithm/extraction_state.h"
@@ -88,7 +88,8 @@ TEST(ExtractionGolden, NoBytesOfAnotherTemplateReachAnExtractedOne) {
   auto extract = [&] {
     std::vector<std::uint8_t> out(1024, 0);
     CFeatureExtractor extractor;
-    EXPECT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), nullptr, 400), 0);
+    EXPECT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), nullptr, 400),
+              0);
     return out;
   };
   const std::vector<std::uint8_t> first = extract();

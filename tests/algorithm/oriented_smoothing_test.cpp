@@ -1,11 +1,11 @@
 #include "algorithm/oriented_smoothing.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "reference_tables.h"
 
@@ -62,11 +62,35 @@ TEST(SmoothingKernels, ListedRows) {
   } rows[] = {
       {0, 10201, {{-5, 0, 10201}, {-4, 0, 10201}, {-3, 0, 10201}, {-2, 0, 10201}, {-1, 0, 10201}}},
       {60, 10201, {{0, -5, 10201}, {0, -4, 10201}, {0, -3, 10201}, {0, -2, 10201}, {0, -1, 10201}}},
-      {30, 9343, {{-4, -4, 3106}, {-3, -4, 2550}, {-4, -3, 2550}, {-3, -3, 9242}, {-2, -3, 2550}, {-3, -2, 2550},
-                  {-2, -2, 9343}, {-1, -2, 2550}, {-2, -1, 2550}, {-1, -1, 9343}, {0, -1, 2550}, {-1, 0, 2550}}},
-      {15, 9523, {{-5, -3, 64}, {-5, -2, 5968}, {-4, -2, 7120}, {-3, -2, 2896}, {-2, -2, 72}, {-5, -1, 386},
-                  {-4, -1, 3923}, {-3, -1, 8144}, {-2, -1, 8800}, {-1, -1, 4645}, {0, -1, 759}, {-2, 0, 2171},
-                  {-1, 0, 6396}}},
+      {30,
+       9343,
+       {{-4, -4, 3106},
+        {-3, -4, 2550},
+        {-4, -3, 2550},
+        {-3, -3, 9242},
+        {-2, -3, 2550},
+        {-3, -2, 2550},
+        {-2, -2, 9343},
+        {-1, -2, 2550},
+        {-2, -1, 2550},
+        {-1, -1, 9343},
+        {0, -1, 2550},
+        {-1, 0, 2550}}},
+      {15,
+       9523,
+       {{-5, -3, 64},
+        {-5, -2, 5968},
+        {-4, -2, 7120},
+        {-3, -2, 2896},
+        {-2, -2, 72},
+        {-5, -1, 386},
+        {-4, -1, 3923},
+        {-3, -1, 8144},
+        {-2, -1, 8800},
+        {-1, -1, 4645},
+        {0, -1, 759},
+        {-2, 0, 2171},
+        {-1, 0, 6396}}},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(k.CentreWeight[r.code], r.centre) << r.code;
@@ -121,8 +145,10 @@ TEST(OrientedSmoothing, BothPassesEqualThePlainRuleEverywhere) {
   } passes[] = {{"block pass", blocks, 8}, {"pixel pass", pixels, 2}, {"pixel pass over runs", runs, 2}};
   for (const Pass& pass : passes) {
     Bytes out = frame;
-    if (pass.cell == 8) SmoothAlongBlockDirections(w, h, out.data(), pass.codes.data());
-    else SmoothAlongPixelOrientation(w, h, out.data(), pass.codes.data());
+    if (pass.cell == 8)
+      SmoothAlongBlockDirections(w, h, out.data(), pass.codes.data());
+    else
+      SmoothAlongPixelOrientation(w, h, out.data(), pass.codes.data());
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const int code = pass.codes[(y / pass.cell) * (w / pass.cell) + x / pass.cell] & 0x7F;

@@ -1,9 +1,9 @@
 #include "algorithm/reference_point.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "algorithm/thinning.h"
 

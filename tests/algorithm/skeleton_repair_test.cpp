@@ -1,9 +1,9 @@
 #include "algorithm/skeleton_repair.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "algorithm/bifurcation_cleanup.h"
 #include "algorithm/thinning.h"

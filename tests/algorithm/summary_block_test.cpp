@@ -1,10 +1,10 @@
 #include "algorithm/summary_block.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "algorithm/minutiae_template.h"
 #include "reference_tables.h"
@@ -61,10 +61,8 @@ TEST(SummaryBlockDistance, ReadsSignMagnitude) {
     std::uint8_t a, b;
     std::uint32_t distance;
   } cases[] = {
-      {"equal", 0x17, 0x17, 0},
-      {"0x00 against 0x80 (both zero)", 0x00, 0x80, 0},
-      {"-5 against +5", 0x85, 0x05, 10},
-      {"-127 against +127", 0xFF, 0x7F, 254},
+      {"equal", 0x17, 0x17, 0},          {"0x00 against 0x80 (both zero)", 0x00, 0x80, 0},
+      {"-5 against +5", 0x85, 0x05, 10}, {"-127 against +127", 0xFF, 0x7F, 254},
       {"+3 against +1", 0x03, 0x01, 2},
   };
   for (const Case& c : cases) {
@@ -171,8 +169,8 @@ TEST(BuildPairHistogram, WidePrintsCountOnlyMinutiaeNearTheReference) {
     int halfWidth, x, y;
     bool counted;
   } cases[] = {
-      {250, 124, 0, true}, {250, 125, 0, false}, {250, 0, 146, true}, {250, 0, 147, false},
-      {249, 125, 0, true},  // narrower prints count every minutia
+      {250, 124, 0, true},  {250, 125, 0, false}, {250, 0, 146, true},
+      {250, 0, 147, false}, {249, 125, 0, true},  // narrower prints count every minutia
   };
   for (const Case& c : cases) {
     const SummaryMinutia list[2] = {{0, 0, 0}, {c.x, c.y, 0}};
