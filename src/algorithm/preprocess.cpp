@@ -28,11 +28,18 @@ constexpr int kFlatMargin = 10;
 
 // Truncated mean of the clipped window around every pixel of `source`, into `out`.
 void WindowMean(int32_t width, int32_t height, const uint8_t* source, int32_t radius, uint8_t* out) {
-  const ExactDivider divide((2 * radius + 1) * (2 * radius + 1));
-  ForEachWindowSum(width, height, source, radius, [&](int x, int y, int32_t sum, int32_t count) {
-    out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(divide(sum, count));
+  std::vector<int32_t> columns(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) columns[x] = WindowColumns(x, width, radius);
+  ForEachWindowRow(width, height, source, radius, [&](int y, const int32_t* sums, int32_t rows) {
+    uint8_t* row = out + static_cast<size_t>(y) * width;
+    const int32_t* c = columns.data();
+    for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(FloatQuotient(sums[x], rows * c[x]));
   });
 }
+
+// a where `pick` holds, else b, in arithmetic rather than a branch: the pixel loops
+// stay free of control flow, so the compiler vectorises them.
+inline int32_t Choose(bool pick, int32_t a, int32_t b) { return b ^ ((a ^ b) & -static_cast<int32_t>(pick)); }
 
 struct CellLimits {
   std::vector<uint8_t> lo, hi;  // per pixel-cell position (x / 2, y / 2), (cw + 1) x (ch + 1)
@@ -98,22 +105,34 @@ int32_t StretchContrast(int32_t width, int32_t height, const uint8_t* source, ui
     const int darkMean = darkCount > 0 ? static_cast<int>(darkSum / darkCount) : mean;
     const int contrast = std::clamp((128 - darkMean) / 10 + 16, 9, 32);
 
-    const ExactDivider divide(255);
     const int posW = (width + 1) / 2, posH = (height + 1) / 2;
     const CellLimits limits = NeighbourCellLimits(means, cw, ch, posW, posH);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const size_t cell = static_cast<size_t>(y / 2) * limits.stride + x / 2;
-        const int lo = limits.lo[cell], hi = limits.hi[cell];
-        const int k = std::max(0, lo - hi + kStretchSpan);
-        const int d = kMaxGrey - k;
-        const size_t at = static_cast<size_t>(y) * width + x;
-        const int s = source[at];
-        int v = s;
-        if (d - lo > 9 && hi - lo > contrast)
-          v = std::max(std::max(0, s - 128), std::min(s, divide.Truncated((s - lo) * d, hi - lo)));
-        destination[at] = static_cast<uint8_t>(std::min(kMaxGrey, divide(v * kMaxGrey, d)));
+    // The limits of each pixel of a row, spread from its cell position (x / 2), so the
+    // pixel loop runs over plain arrays.
+    std::vector<int32_t> rowLo(static_cast<size_t>(width)), rowHi(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+      if (y % 2 == 0) {
+        const uint8_t* lo = limits.lo.data() + static_cast<size_t>(y / 2) * limits.stride;
+        const uint8_t* hi = limits.hi.data() + static_cast<size_t>(y / 2) * limits.stride;
+        for (int x = 0; x < width; ++x) rowLo[x] = lo[x / 2], rowHi[x] = hi[x / 2];
       }
+      const uint8_t* src = source + static_cast<size_t>(y) * width;
+      uint8_t* dst = destination + static_cast<size_t>(y) * width;
+      for (int x = 0; x < width; ++x) {
+        const int32_t lo = rowLo[x], hi = rowHi[x];
+        const int32_t k = std::max(0, lo - hi + kStretchSpan);
+        const int32_t d = kMaxGrey - k;
+        const int32_t s = src[x];
+        const int32_t span = hi - lo;
+        // Both tests and the quotient are taken for every pixel (no branch, so the loop
+        // vectorises); the quotient is only used where span > contrast >= 9.
+        const bool stretch = (d - lo > 9) & (span > contrast);
+        const int32_t scaled = FloatQuotient((s - lo) * d, Choose(stretch, span, 1));
+        const int32_t stretched = std::max(std::max(0, s - 128), std::min(s, scaled));
+        const int32_t v = Choose(stretch, stretched, s);
+        dst[x] = static_cast<uint8_t>(std::min(kMaxGrey, FloatQuotient(v * kMaxGrey, d)));
+      }
+    }
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -130,8 +149,9 @@ void CleanForegroundMask(int32_t width, int32_t height, uint8_t* mask) {
   if (width <= 0 || height <= 0) return;
   Buffer foreground(MapArea(width, height));
   for (size_t i = 0; i < foreground.size(); ++i) foreground[i] = mask[i] == kForeground ? 1 : 0;
-  ForEachWindowSum(width, height, foreground.data(), kCleanRadius, [&](int x, int y, int32_t count, int32_t) {
-    if (count < kCleanMinForeground) mask[static_cast<size_t>(y) * width + x] = kBackground;
+  ForEachWindowRow(width, height, foreground.data(), kCleanRadius, [&](int y, const int32_t* counts, int32_t) {
+    uint8_t* row = mask + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) row[x] = counts[x] < kCleanMinForeground ? kBackground : row[x];
   });
 }
 
@@ -154,10 +174,10 @@ void SegmentForeground(const uint8_t* image, int32_t width, int32_t height, uint
   // Statistics of everything but flat bright background.
   int64_t n = 0, greySum = 0, gradientSum = 0;
   for (size_t i = 0; i < area; ++i) {
-    if (gradient[i] < 5 && smoothed[i] > 150) continue;
-    ++n;
-    greySum += mask[i];
-    gradientSum += gradient[i];
+    const bool counted = !((gradient[i] < 5) & (smoothed[i] > 150));
+    n += counted;
+    greySum += Choose(counted, mask[i], 0);
+    gradientSum += Choose(counted, gradient[i], 0);
   }
   const int meanGrey = static_cast<int>(greySum / (n + 1));
   const int meanGradient = static_cast<int>(gradientSum / (n + 1));
@@ -172,7 +192,7 @@ void SegmentForeground(const uint8_t* image, int32_t width, int32_t height, uint
   const int greyLimit = (3 * base) / g0;
   for (size_t i = 0; i < area; ++i) {
     const int g = gradient[i];
-    const bool background = g < g0 || (g <= g1 && smoothed[i] > greyLimit);
+    const bool background = (g < g0) | ((g <= g1) & (smoothed[i] > greyLimit));
     mask[i] = background ? kBackground : kForeground;
   }
   CleanForegroundMask(width, height, mask);
@@ -185,19 +205,13 @@ void NormaliseLocalContrast(int32_t width, uint8_t* out, const uint8_t* image, c
   Buffer deviation(area);
   for (size_t i = 0; i < area; ++i) deviation[i] = static_cast<uint8_t>(std::abs(image[i] - out[i]));
   BoxMean(width, height, deviation.data(), kMeanRadius);
-  const ExactDivider divide(255);
   for (size_t i = 0; i < area; ++i) {
-    if (mask[i] != kForeground) {
-      out[i] = kNormalisedHigh;
-      continue;
-    }
-    const int v = image[i], m = out[i], s = deviation[i];
-    if (s == 0) {
-      out[i] = v > m + kFlatMargin ? kNormalisedHigh : kNormalisedLow;
-      continue;
-    }
-    const int t = divide.Truncated((v - m) * kNormalisedGain, s) + kNormalisedMid;
-    out[i] = static_cast<uint8_t>(std::clamp(t, kNormalisedLow, kNormalisedHigh));
+    const int32_t v = image[i], m = out[i], s = deviation[i];
+    // Where s is 0 the quotient is not used; divide by 1 there.
+    const int32_t t = FloatQuotient((v - m) * kNormalisedGain, Choose(s == 0, 1, s)) + kNormalisedMid;
+    const int32_t flat = Choose(v > m + kFlatMargin, kNormalisedHigh, kNormalisedLow);
+    const int32_t value = Choose(s == 0, flat, std::min(std::max(t, kNormalisedLow), kNormalisedHigh));
+    out[i] = static_cast<uint8_t>(Choose(mask[i] != kForeground, kNormalisedHigh, value));
   }
 }
 

@@ -49,6 +49,57 @@ void ForEachWindowSum(int width, int height, const T* source, int radius, Emit&&
   }
 }
 
+// Row-at-a-time form of the same sums: calls emitRow(y, sums, rows) once per row, with
+// sums[x] the sum of the clipped window around (x, y) and rows the number of map rows
+// inside it. The whole row is at hand, so the caller's per-pixel loop can run over
+// plain arrays.
+template <typename T, typename EmitRow>
+void ForEachWindowRow(int width, int height, const T* source, int radius, EmitRow&& emitRow) {
+  if (width <= 0 || height <= 0) return;
+  std::vector<int32_t> columns(static_cast<size_t>(width), 0);
+  std::vector<int32_t> prefix(static_cast<size_t>(width) + 1, 0);
+  std::vector<int32_t> sums(static_cast<size_t>(width), 0);
+  auto add_row = [&](int y) {
+    const T* row = source + static_cast<size_t>(y) * width;
+    int32_t* c = columns.data();
+    for (int x = 0; x < width; ++x) c[x] += static_cast<int32_t>(row[x]);
+  };
+  auto remove_row = [&](int y) {
+    const T* row = source + static_cast<size_t>(y) * width;
+    int32_t* c = columns.data();
+    for (int x = 0; x < width; ++x) c[x] -= static_cast<int32_t>(row[x]);
+  };
+  for (int y = 0; y < std::min(radius, height); ++y) add_row(y);
+  const int leftEnd = std::min(radius, width);
+  const int rightStart = std::max(leftEnd, width - radius);
+  for (int y = 0; y < height; ++y) {
+    if (y + radius < height) add_row(y + radius);
+    if (y - radius - 1 >= 0) remove_row(y - radius - 1);
+    const int rows = std::min(height - 1, y + radius) - std::max(0, y - radius) + 1;
+    int32_t running = 0;
+    int32_t* p = prefix.data();
+    for (int x = 0; x < width; ++x) p[x + 1] = running += columns[x];
+    int32_t* out = sums.data();
+    for (int x = 0; x < leftEnd; ++x) out[x] = p[std::min(width - 1, x + radius) + 1];
+    for (int x = leftEnd; x < rightStart; ++x) out[x] = p[x + radius + 1] - p[x - radius];
+    for (int x = rightStart; x < width; ++x) out[x] = p[width] - p[std::max(0, x - radius)];
+    emitRow(y, static_cast<const int32_t*>(out), rows);
+  }
+}
+
+// Number of map columns inside the clipped window around column x.
+inline int32_t WindowColumns(int x, int width, int radius) {
+  return std::min(width - 1, x + radius) - std::max(0, x - radius) + 1;
+}
+
+// sum / count truncated toward zero through one single-precision division: the
+// correctly rounded quotient of two integers whose magnitudes add up to less than 2^24
+// never reaches the next integer, so the truncation is the integer quotient. Written
+// as a plain expression so that loops over rows of pixels vectorise.
+inline int32_t FloatQuotient(int32_t sum, int32_t count) {
+  return static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(count));
+}
+
 // floor(sum / count) for sum >= 0 and 1 <= count <= maxCount, by a multiplication with
 // the rounded-up reciprocal: exact whenever sum x count stays below 2^32.
 class ExactDivider {

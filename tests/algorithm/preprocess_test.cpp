@@ -135,6 +135,39 @@ TEST(ExactDivider, MatchesIntegerDivisionOverTheRangesUsed) {
     for (int32_t n = -65535; n <= 65535; n += 7) ASSERT_EQ(divide.Truncated(n, count), n / count) << n << "/" << count;
 }
 
+// Every quotient the pre-processing takes through single precision: window means
+// (sums up to 255 per pixel of windows up to 25 x 25) and the signed stretch and
+// normalisation quotients (numerators up to 255 x 247, divisors up to 255).
+TEST(FloatQuotient, EqualsIntegerDivisionOverTheRangesUsed) {
+  for (int32_t count = 1; count <= 625; ++count)
+    for (int32_t sum = 0; sum <= 255 * count; ++sum) ASSERT_EQ(FloatQuotient(sum, count), sum / count) << sum << "/" << count;
+  for (int32_t count = 1; count <= 255; ++count)
+    for (int32_t n = -255 * 247; n <= 255 * 247; ++n) ASSERT_EQ(FloatQuotient(n, count), n / count) << n << "/" << count;
+}
+
+// The row-at-a-time window sums are those of the pixel-at-a-time form.
+TEST(ForEachWindowRow, EqualsForEachWindowSum) {
+  const struct { int w, h, r; } cases[] = {{1, 1, 1}, {3, 2, 5}, {13, 7, 5}, {40, 33, 1}, {30, 9, 12}, {50, 41, 16}};
+  for (const auto& c : cases) {
+    Image image(static_cast<size_t>(c.w) * c.h);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+    std::vector<int32_t> sums(image.size()), counts(image.size());
+    ForEachWindowSum(c.w, c.h, image.data(), c.r, [&](int x, int y, int32_t sum, int32_t count) {
+      sums[static_cast<size_t>(y) * c.w + x] = sum;
+      counts[static_cast<size_t>(y) * c.w + x] = count;
+    });
+    int rowsSeen = 0;
+    ForEachWindowRow(c.w, c.h, image.data(), c.r, [&](int y, const int32_t* row, int32_t rows) {
+      ASSERT_EQ(y, rowsSeen++);
+      for (int x = 0; x < c.w; ++x) {
+        ASSERT_EQ(row[x], sums[static_cast<size_t>(y) * c.w + x]) << c.w << "x" << c.h << " r" << c.r << " at " << x << "," << y;
+        ASSERT_EQ(rows * WindowColumns(x, c.w, c.r), counts[static_cast<size_t>(y) * c.w + x]);
+      }
+    });
+    EXPECT_EQ(rowsSeen, c.h);
+  }
+}
+
 }  // namespace
 }  // namespace vexa::algorithm
 
