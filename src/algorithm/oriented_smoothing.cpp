@@ -296,11 +296,14 @@ void SmoothFrame(int32_t w, int32_t h, uint8_t* frame, const uint8_t* codes) {
   const uint8_t* src = source.data();
   auto linear = std::make_unique<LinearKernels>();
   Linearise(SmoothingKernels(), w, *linear);
-  const int32_t columns = w / kCell;
+  // Codes cover whole cells; a frame side that is not a multiple of the cell takes the
+  // last cell's code for its remainder.
+  const int32_t columns = w / kCell, rows = h / kCell;
+  if (columns <= 0 || rows <= 0) return;
   // The pixel pass takes its two rows of one code row together.
   constexpr int32_t kBand = kCell == 2 ? 2 : 1;
   for (int32_t y = 0; y < h; y += kBand) {
-    const uint8_t* codeRow = codes + static_cast<size_t>(y / kCell) * columns;
+    const uint8_t* codeRow = codes + static_cast<size_t>(std::min(y / kCell, rows - 1)) * columns;
     auto codeAt = [&](int32_t x) { return codeRow[std::min(x / kCell, columns - 1)] & kCodeMask; };
     for (int32_t x = 0; x < w;) {
       const int c = codeAt(x);
