@@ -5,6 +5,7 @@
 
 #include "algorithm/minutiae_template.h"
 #include "algorithm/quality_estimator.h"
+#include "algorithm/summary_block.h"
 #include "algorithm/shell_sort.h"
 
 namespace vexa::algorithm {
@@ -101,6 +102,11 @@ std::uint32_t ResizeTemplate(std::uint8_t* dst, const std::uint8_t* src, std::si
 
 std::uint32_t StripTrailingBlock(std::uint8_t* templ, std::size_t size, std::uint32_t* length) noexcept {
   return RemoveTrailingBlock(templ, size, length);
+}
+
+std::uint32_t GetSummaryBlockDistance(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b,
+                                      std::size_t bSize) noexcept {
+  return SummaryBlockDistance(b, bSize, a, aSize);
 }
 
 }  // namespace vexa::algorithm

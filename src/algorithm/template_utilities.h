@@ -57,5 +57,8 @@ std::uint32_t ResizeTemplate(std::uint8_t* dst, const std::uint8_t* src, std::si
 std::int32_t EstimateImageQuality(std::int32_t width, std::int32_t height, const std::uint8_t* image,
                                   std::size_t imageSize, const std::uint8_t* templ, std::size_t size) noexcept;
 std::uint32_t StripTrailingBlock(std::uint8_t* templ, std::size_t size, std::uint32_t* length) noexcept;
+// The summary-block distance of two templates (SummaryBlockDistance, b against a).
+std::uint32_t GetSummaryBlockDistance(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b,
+                                      std::size_t bSize) noexcept;
 
 }  // namespace vexa::algorithm

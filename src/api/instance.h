@@ -114,6 +114,8 @@ class CBSPInstance {
                             std::uint32_t purpose, FIRHandle* out);
   std::uint32_t ImportDataToVexaBSPEx(const ExportData* data, std::uint32_t purpose, std::uint32_t data_type,
                                      FIRHandle* out);
+  std::uint32_t GetQualityInfo(const InputFIR* raw, const InputFIR* processed, std::uint8_t mode, QualityInfo* out);
+  std::uint32_t UpdateFIR(const InputFIR* newFIR, const InputFIR* stored, std::uint32_t* updated, FIRHandle* out);
   // A new record of the engine for the enrolment flow to fill.
   std::unique_ptr<fir::FIRRecord> NewRecord(std::uint16_t data_type, std::uint16_t purpose, std::uint16_t quality,
                                             std::uint8_t finger_count, std::uint8_t reserved1,

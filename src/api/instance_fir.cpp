@@ -66,6 +66,16 @@ std::uint32_t CBSPInstance::ImportDataToVexaBSPEx(const ExportData* data, std::u
   return SetLastErrorAndReturn(fir_engine_.ImportDataToVexaBSPEx(data, purpose, data_type, out));
 }
 
+std::uint32_t CBSPInstance::GetQualityInfo(const InputFIR* raw, const InputFIR* processed, std::uint8_t mode,
+                                           QualityInfo* out) {
+  return SetLastErrorAndReturn(fir_engine_.GetQualityInfo(raw, processed, mode, out));
+}
+
+std::uint32_t CBSPInstance::UpdateFIR(const InputFIR* newFIR, const InputFIR* stored, std::uint32_t* updated,
+                                      FIRHandle* out) {
+  return SetLastErrorAndReturn(fir_engine_.UpdateFIR(newFIR, stored, updated, out));
+}
+
 std::unique_ptr<fir::FIRRecord> CBSPInstance::NewRecord(std::uint16_t data_type, std::uint16_t purpose,
                                                         std::uint16_t quality, std::uint8_t finger_count,
                                                         std::uint8_t reserved1, std::uint8_t samples_per_finger) {

@@ -102,6 +102,20 @@ class CFIREngine {
   // pending block is emptied whatever the outcome.
   uint32_t CheckOptionalData(const FIRRecord& first, const FIRRecord& second);
 
+  // ---- Quality grades and template update (fir_quality.cpp) ----
+
+  // Grades (mode 0: 1 poor .. 5 excellent) or scores (mode 1, the low byte) of every
+  // image of a raw FIR, written at Values[2 x finger id + sample] for samples 0 and 1
+  // (entries beyond the 39 values are not written). The templates come from
+  // `processed`, or from the raw FIR processed now when it is null. 3 for a mode above
+  // 1 (the output untouched), 6 when `raw` holds no raw images.
+  uint32_t GetQualityInfo(const InputFIR* raw, const InputFIR* processed, uint8_t mode, QualityInfo* out);
+  // Replaces sample 0 of the first stored finger that a new template matches when the
+  // new template lies farther than "dist1" from its sample 0 and "dist2" from its
+  // sample 1 (summary-block distances); *updated 1 and *out the updated copy, else
+  // *updated 0 and *out null.
+  uint32_t UpdateFIR(const InputFIR* newFIR, const InputFIR* stored, uint32_t* updated, FIRHandle* out);
+
   // ---- Image and ridge data (image_data.cpp) ----
 
   // A raw FIR (Purpose 6, Quality 100) of the caller's images; asIs 0 rewrites the four
@@ -165,6 +179,10 @@ class CFIREngine {
   static uint32_t FreePayload(FIRPayload* payload);
 
  private:
+  // Reads "dist1" and "dist2" of the template update (default 100); when the settings
+  // folder cannot be found the last values stay.
+  void ReadUpdateDistances();
+
   uint16_t version_ = VEXA_FIR_HEADER_VERSION;
   std::unique_ptr<algorithm::CFeatureExtractor> extractor_;
   std::unique_ptr<algorithm::CFeatureMatcher> matcher_;
@@ -172,8 +190,14 @@ class CFIREngine {
   SensorInfo sensor_{};
   FIRExtension pending_{};
   uint32_t security_level_ = 5;
+  // Template-update distances as last read from the settings file.
+  uint32_t update_dist1_ = 100;
+  uint32_t update_dist2_ = 100;
   std::minstd_rand random_;
 };
+
+// Grade 1 (score up to 45), 2 (to 60), 3 (to 75), 4 (to 85) or 5 of an estimator score.
+uint8_t QualityGrade(int32_t score);
 
 // Resolves an InputFIR into a record of the caller's own (cleared by the caller): Form 0
 // an empty record, 2 a copy of the handle's record (a null handle gives an empty record),
