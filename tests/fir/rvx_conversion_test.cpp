@@ -44,7 +44,7 @@ Bytes RefusedCompact() {
   compact[0] = 100;
   compact[1] = 200;
   uint32_t written = 0;
-  EXPECT_EQ(crypto::AesEncrypt(crypto::kAesModeCbc, crypto::kAesPaddingNone, DefaultRvxKeys().compact.data(), 16,
+  EXPECT_EQ(crypto::AesEncrypt(crypto::kAesModeCbc, crypto::kAesPaddingNone, CurrentRvxKeys().compact.data(), 16,
                                compact.data(), 192, compact.data(), 192, &written),
             0u);
   return compact;
