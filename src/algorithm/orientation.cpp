@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "algorithm/extraction_geometry.h"
+#include "algorithm/orientation_sums.h"
 #include "algorithm/tables.h"
 #include "algorithm/window_sum.h"
 
@@ -12,56 +13,8 @@ namespace vexa::algorithm {
 namespace {
 
 constexpr int kOrientationRadius = 6;          // 13 x 13 window of the difference sums
-constexpr int kDiagonalScale = 85;             // diagonal sums scaled by 85 / 100
-constexpr int32_t kMinimumStrength = 3718;     // weaker windows get no reliability
 constexpr int kReliableBelow = 205;
 constexpr int kCodesPerHalfTurn = 120;
-
-// n / d truncated toward zero, through double precision: for 32-bit operands the
-// correctly rounded double quotient always truncates to the integer quotient, and the
-// floating-point division pipelines better than the integer one.
-int32_t TruncatedQuotient(int32_t n, int32_t d) {
-  return static_cast<int32_t>(static_cast<double>(n) / static_cast<double>(d));
-}
-
-struct PixelResult {
-  uint8_t code;
-  uint8_t reliability;
-};
-
-// Orientation and reliability from the four difference sums of one window.
-PixelResult OrientationFromSums(int32_t s0, int32_t s1, int32_t s2, int32_t s3) {
-  s1 = s1 * kDiagonalScale / 100;
-  s3 = s3 * kDiagonalScale / 100;
-  const int32_t strongest = std::max(std::max(s0, s1), std::max(s2, s3));
-
-  // The adjacent pair with the smallest sum, with the measures before and after it.
-  int32_t p = s0, a = s1, b = s2, n = s3, base = 45;
-  auto consider = [&](int32_t pp, int32_t aa, int32_t bb, int32_t nn, int32_t bb_base) {
-    if (aa + bb < a + b) p = pp, a = aa, b = bb, n = nn, base = bb_base;
-  };
-  consider(s1, s2, s3, s0, 75);
-  consider(s2, s3, s0, s1, 105);
-  consider(s3, s0, s1, s2, 15);
-
-  PixelResult r{kNoOrientation, kUnreliableLevel};
-  const int32_t d = p + a + b + n - 4 * strongest;
-  if (d != 0) {
-    const int32_t offset = TruncatedQuotient(15 * (3 * (n - p) - a + b), d);
-    uint8_t code = static_cast<uint8_t>(base + offset);
-    if (code == kCodesPerHalfTurn) code = 0;
-    r.code = code;
-    if (strongest <= kMinimumStrength) return r;  // too weak for a reliability
-    int32_t lo = a, hi = n;
-    if (b < a) lo = b, hi = p;
-    const int32_t k = (hi - lo) * (15 - std::abs(offset)) / 15;
-    lo = k > lo ? 0 : lo - k;
-    hi += k;
-    r.reliability = hi == 0 ? kUnreliableLevel : static_cast<uint8_t>(std::clamp(TruncatedQuotient(lo * 255, hi), 0, 255));
-  }
-  if (strongest <= kMinimumStrength) r.reliability = kUnreliableLevel;
-  return r;
-}
 
 // Angle of the vector (c, s) as a doubled code 0..239, from the orientation atan table.
 int32_t DoubledAngle(int32_t c, int32_t s) {
@@ -94,43 +47,57 @@ void ComputePixelOrientation(int32_t width, int32_t height, uint8_t* image, uint
     const uint8_t* g = grey.data() + static_cast<size_t>(y) * w;
     const uint8_t* up = g - w;
     const uint8_t* down = g + w;
-    const uint8_t* m = mask != nullptr ? mask + static_cast<size_t>(y) * w : nullptr;
     for (int x = 1; x + 1 < width; ++x) {
-      if (m != nullptr && m[x] != 0) continue;
       const int v = g[x];
       d[x] = static_cast<uint16_t>(std::abs(v - g[x - 1]) + std::abs(v - g[x + 1]));
       d[w + x] = static_cast<uint16_t>(std::abs(v - up[x - 1]) + std::abs(v - down[x + 1]));
       d[2 * w + x] = static_cast<uint16_t>(std::abs(v - up[x]) + std::abs(v - down[x]));
       d[3 * w + x] = static_cast<uint16_t>(std::abs(v - up[x + 1]) + std::abs(v - down[x - 1]));
     }
+    if (mask == nullptr) return;
+    const uint8_t* m = mask + static_cast<size_t>(y) * w;  // background pixels do not contribute
+    for (int k = 0; k < 4; ++k)
+      for (size_t x = 0; x < w; ++x) d[k * w + x] = m[x] != 0 ? 0 : d[k * w + x];
   };
-  auto add_row = [&](int y, int32_t sign) {
+  auto add_row = [&](int y) {
     uint16_t* d = &measures[static_cast<size_t>(y % kRing) * 4 * w];
-    if (sign > 0) {
-      measure_row(y, d);
-      for (size_t i = 0; i < 4 * w; ++i) columns[i] += d[i];
-    } else {
-      for (size_t i = 0; i < 4 * w; ++i) columns[i] -= d[i];
-    }
+    measure_row(y, d);
+    for (size_t i = 0; i < 4 * w; ++i) columns[i] += d[i];
   };
-  for (int y = 0; y < std::min(r, height); ++y) add_row(y, 1);
+  auto remove_row = [&](int y) {
+    const uint16_t* d = &measures[static_cast<size_t>(y % kRing) * 4 * w];
+    for (size_t i = 0; i < 4 * w; ++i) columns[i] -= d[i];
+  };
+
+  // Window sums of one row, for each of the four measures: prefix sums of the column
+  // sums, differenced over the clipped 2r + 1 columns.
+  std::vector<int32_t> prefix(w + 1, 0), sums(4 * w, 0);
+  std::vector<uint8_t> codes(w), reliabilities(w);
+  const int leftEnd = std::min(r, width);
+  const int rightStart = std::max(leftEnd, width - r);
+  auto row_sums = [&](const int32_t* c, int32_t* out) {
+    int32_t* pre = prefix.data();
+    int32_t running = 0;
+    for (int x = 0; x < width; ++x) pre[x + 1] = running += c[x];
+    for (int x = 0; x < leftEnd; ++x) out[x] = pre[std::min(width - 1, x + r) + 1];
+    for (int x = leftEnd; x < rightStart; ++x) out[x] = pre[x + r + 1] - pre[x - r];
+    for (int x = rightStart; x < width; ++x) out[x] = pre[width] - pre[std::max(0, x - r)];
+  };
+
+  for (int y = 0; y < std::min(r, height); ++y) add_row(y);
   for (int y = 0; y < height; ++y) {
-    if (y + r < height) add_row(y + r, 1);
-    if (y - r - 1 >= 0) add_row(y - r - 1, -1);
-    int32_t sums[4] = {0, 0, 0, 0};
-    for (int x = 0; x < std::min(r, width); ++x)
-      for (int k = 0; k < 4; ++k) sums[k] += columns[k * w + x];
-    for (int x = 0; x < width; ++x) {
-      if (x + r < width)
-        for (int k = 0; k < 4; ++k) sums[k] += columns[k * w + x + r];
-      if (x - r - 1 >= 0)
-        for (int k = 0; k < 4; ++k) sums[k] -= columns[k * w + x - r - 1];
-      const size_t at = static_cast<size_t>(y) * w + x;
-      const PixelResult result = OrientationFromSums(sums[0], sums[1], sums[2], sums[3]);
-      const bool unreliable = (orientation[at] & kUnreliableBit) != 0 || (mask != nullptr && mask[at] != 0);
-      orientation[at] = static_cast<uint8_t>(result.code | (unreliable ? kUnreliableBit : 0));
-      image[at] = result.reliability;
+    if (y + r < height) add_row(y + r);
+    if (y - r - 1 >= 0) remove_row(y - r - 1);
+    for (int k = 0; k < 4; ++k) row_sums(columns.data() + k * w, sums.data() + k * w);
+    OrientationFromSumRow(width, sums.data(), sums.data() + w, sums.data() + 2 * w, sums.data() + 3 * w,
+                          codes.data(), reliabilities.data());
+    uint8_t* codeRow = orientation + static_cast<size_t>(y) * w;
+    const uint8_t* maskRow = mask != nullptr ? mask + static_cast<size_t>(y) * w : nullptr;
+    for (size_t x = 0; x < w; ++x) {
+      const bool marked = (codeRow[x] & kUnreliableBit) != 0 || (maskRow != nullptr && maskRow[x] != 0);
+      codeRow[x] = static_cast<uint8_t>(codes[x] | (marked ? kUnreliableBit : 0));
     }
+    std::copy(reliabilities.begin(), reliabilities.end(), image + static_cast<size_t>(y) * w);
   }
 }
 

@@ -37,10 +37,6 @@ void WindowMean(int32_t width, int32_t height, const uint8_t* source, int32_t ra
   });
 }
 
-// a where `pick` holds, else b, in arithmetic rather than a branch: the pixel loops
-// stay free of control flow, so the compiler vectorises them.
-inline int32_t Choose(bool pick, int32_t a, int32_t b) { return b ^ ((a ^ b) & -static_cast<int32_t>(pick)); }
-
 struct CellLimits {
   std::vector<uint8_t> lo, hi;  // per pixel-cell position (x / 2, y / 2), (cw + 1) x (ch + 1)
   int stride = 0;

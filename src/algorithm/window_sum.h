@@ -100,6 +100,10 @@ inline int32_t FloatQuotient(int32_t sum, int32_t count) {
   return static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(count));
 }
 
+// a where `pick` holds, else b, in arithmetic rather than a branch: pixel loops that
+// divide in floating point stay free of control flow, so the compiler vectorises them.
+inline int32_t Choose(bool pick, int32_t a, int32_t b) { return b ^ ((a ^ b) & -static_cast<int32_t>(pick)); }
+
 // floor(sum / count) for sum >= 0 and 1 <= count <= maxCount, by a multiplication with
 // the rounded-up reciprocal: exact whenever sum x count stays below 2^32.
 class ExactDivider {

@@ -130,3 +130,40 @@ TEST(OrientationToVectors, DoubledAngleAndNoOrientation) {
 
 }  // namespace
 }  // namespace vexa::algorithm
+
+#include "algorithm/orientation_sums.h"
+
+namespace vexa::algorithm {
+namespace {
+
+// The branch-free row form gives the bytes of the rule as it reads, over random sums
+// of every size a 13 x 13 window reaches and over near-equal sums (flat, weak and
+// tied windows, where every choice of the rule is close).
+TEST(OrientationFromSumRow, EqualsTheRuleWindowByWindow) {
+  constexpr int32_t kMaxSum = 13 * 13 * 510;
+  constexpr int kCount = 4096;
+  std::vector<int32_t> s0(kCount), s1(kCount), s2(kCount), s3(kCount);
+  std::vector<uint8_t> codes(kCount), reliabilities(kCount);
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&](int32_t limit) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<int32_t>((state >> 33) % static_cast<uint64_t>(limit + 1));
+  };
+  for (int round = 0; round < 200; ++round) {
+    for (int i = 0; i < kCount; ++i) {
+      const int kind = i % 4;
+      const int32_t scale = kind == 0 ? kMaxSum : kind == 1 ? 6000 : kind == 2 ? 40 : 3;
+      const int32_t base = kind >= 2 ? next(kMaxSum - scale) : 0;
+      s0[i] = base + next(scale), s1[i] = base + next(scale), s2[i] = base + next(scale), s3[i] = base + next(scale);
+    }
+    OrientationFromSumRow(kCount, s0.data(), s1.data(), s2.data(), s3.data(), codes.data(), reliabilities.data());
+    for (int i = 0; i < kCount; ++i) {
+      const PixelOrientation one = OrientationFromSums(s0[i], s1[i], s2[i], s3[i]);
+      ASSERT_EQ(codes[i], one.code) << s0[i] << " " << s1[i] << " " << s2[i] << " " << s3[i];
+      ASSERT_EQ(reliabilities[i], one.reliability) << s0[i] << " " << s1[i] << " " << s2[i] << " " << s3[i];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexa::algorithm
