@@ -87,8 +87,9 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfo(VexaHandle handle, uint8_t 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetInitInfoEx(VexaHandle handle);
 
 /* Applies the skin path and the InitInfo0 values of the shared settings block to the
- * instance. Returns 0 even when the block's values are refused. Does not set its result
- * as the last error. */
+ * instance, all values or none. Returns 0 even when the block's values are refused. Does
+ * not set its result as the last error: the last error afterwards is the code of applying
+ * the values (0, or the VexaAPI_SetInitInfo code that refused them). */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfoEx(VexaHandle handle);
 
 /* Replaces the skin of the library's windows with the skin at path (UTF-8); a null path

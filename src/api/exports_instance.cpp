@@ -53,6 +53,14 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfo(VexaHandle handle, uint8_t 
                       [&](CBSPInstance& instance) { return instance.SetInitInfo(structureType, record); });
 }
 
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetInitInfoEx(VexaHandle handle) {
+  return WithInstance(handle, [](CBSPInstance& instance) { return instance.GetInitInfoEx(); });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfoEx(VexaHandle handle) {
+  return WithInstance(handle, [](CBSPInstance& instance) { return instance.SetInitInfoEx(); });
+}
+
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetMatchAlignInfo(VexaHandle, uint32_t, uint32_t, uint32_t, uint32_t,
                                                            uint32_t) {
   return VEXA_ERROR_FAILED;  // not implemented, whatever the arguments

@@ -35,6 +35,13 @@ class CBSPInstance {
   std::uint32_t GetVersion(void* out) const;
   std::uint32_t GetInitInfo(std::uint8_t structure_type, void* record) const;
   std::uint32_t SetInitInfo(std::uint8_t structure_type, const void* record);
+  // Settings exchanged with the block another process shares (instance_shared_settings.cpp).
+  // GetInitInfoEx writes InitInfo0 into the block when it has that variable: 0, or 4
+  // when the block can be neither created nor opened. SetInitInfoEx applies the block's
+  // InitInfo0 values, all or none, and returns 0; the code of applying them is left as
+  // the last error. Neither sets its own result as the last error.
+  std::uint32_t GetInitInfoEx();
+  std::uint32_t SetInitInfoEx();
   std::uint32_t OpenDevice(std::uint16_t id);
   std::uint32_t CloseDevice(std::uint16_t id);
 

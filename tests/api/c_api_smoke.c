@@ -39,6 +39,8 @@ int main(void) {
   CHECK(VexaAPI_GetVersion(NULL, &version) == VEXA_ERROR_INVALID_HANDLE);
   CHECK(VexaAPI_GetInitInfo(NULL, 0, &info0) == VEXA_ERROR_INVALID_HANDLE);
   CHECK(VexaAPI_SetInitInfo(NULL, 0, &info0) == VEXA_ERROR_INVALID_HANDLE);
+  CHECK(VexaAPI_GetInitInfoEx(NULL) == VEXA_ERROR_INVALID_HANDLE);
+  CHECK(VexaAPI_SetInitInfoEx(NULL) == VEXA_ERROR_INVALID_HANDLE);
   CHECK(VexaAPI_GetValidityCode(NULL, 0, 0, 0, 0, &code1, &code2) == VEXA_ERROR_INVALID_HANDLE);
   CHECK(VexaAPI_Terminate(NULL) == VEXA_ERROR_INVALID_HANDLE);
   CHECK(VexaGetLastError() == 77);
