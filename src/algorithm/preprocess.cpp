@@ -151,11 +151,14 @@ void CleanForegroundMask(int32_t width, int32_t height, uint8_t* mask) {
   });
 }
 
-void SegmentForeground(const uint8_t* image, int32_t width, int32_t height, uint8_t* mask) {
+namespace {
+
+// SegmentForeground, leaving the 11 x 11 mean of the image in `smoothed` (area bytes):
+// the local contrast normalisation starts from the same mean.
+void SegmentKeepingMean(const uint8_t* image, int32_t width, int32_t height, uint8_t* mask, uint8_t* smoothed) {
   const size_t area = MapArea(width, height);
-  if (area == 0) return;
   std::memcpy(mask, image, area);  // the unsmoothed grey, until the mask is written
-  Buffer smoothed(image, image + area);
+  WindowMean(width, height, image, kMeanRadius, smoothed);
   Buffer gradient(area, 0);
   for (int y = 1; y + 1 < height; ++y)
     for (int x = 1; x + 1 < width; ++x) {
@@ -165,7 +168,6 @@ void SegmentForeground(const uint8_t* image, int32_t width, int32_t height, uint
       gradient[at] = static_cast<uint8_t>(std::max(across, down));
     }
   BoxMean(width, height, gradient.data(), kMeanRadius);
-  BoxMean(width, height, smoothed.data(), kMeanRadius);
 
   // Statistics of everything but flat bright background.
   int64_t n = 0, greySum = 0, gradientSum = 0;
@@ -194,10 +196,9 @@ void SegmentForeground(const uint8_t* image, int32_t width, int32_t height, uint
   CleanForegroundMask(width, height, mask);
 }
 
-void NormaliseLocalContrast(int32_t width, uint8_t* out, const uint8_t* image, const uint8_t* mask, int32_t height) {
+// NormaliseLocalContrast with `out` already holding the 11 x 11 mean of the image.
+void NormaliseFromMean(int32_t width, uint8_t* out, const uint8_t* image, const uint8_t* mask, int32_t height) {
   const size_t area = MapArea(width, height);
-  if (area == 0) return;
-  WindowMean(width, height, image, kMeanRadius, out);
   Buffer deviation(area);
   for (size_t i = 0; i < area; ++i) deviation[i] = static_cast<uint8_t>(std::abs(image[i] - out[i]));
   BoxMean(width, height, deviation.data(), kMeanRadius);
@@ -211,13 +212,29 @@ void NormaliseLocalContrast(int32_t width, uint8_t* out, const uint8_t* image, c
   }
 }
 
+}  // namespace
+
+void SegmentForeground(const uint8_t* image, int32_t width, int32_t height, uint8_t* mask) {
+  const size_t area = MapArea(width, height);
+  if (area == 0) return;
+  Buffer smoothed(area);
+  SegmentKeepingMean(image, width, height, mask, smoothed.data());
+}
+
+void NormaliseLocalContrast(int32_t width, uint8_t* out, const uint8_t* image, const uint8_t* mask, int32_t height) {
+  if (MapArea(width, height) == 0) return;
+  WindowMean(width, height, image, kMeanRadius, out);
+  NormaliseFromMean(width, out, image, mask, height);
+}
+
 void PreprocessImage(const ExtractionGeometry& g, uint8_t* image, uint8_t* foregroundMask) {
   const int32_t w = g.Width, h = g.Height;
   const size_t area = MapArea(w, h);
   StretchContrast(w, h, image, image);  // on failure the image carries on as it was
   BoxMean(w, h, image, 1);
-  Buffer mask(area);
-  SegmentForeground(image, w, h, mask.data());
+  if (area == 0) return;
+  Buffer mask(area), out(area);
+  SegmentKeepingMean(image, w, h, mask.data(), out.data());  // out holds the 11 x 11 mean
 
   const int32_t hw = g.HalfWidth();
   for (int y = 0; y < h; y += 2)
@@ -225,8 +242,7 @@ void PreprocessImage(const ExtractionGeometry& g, uint8_t* image, uint8_t* foreg
       foregroundMask[static_cast<size_t>(g.PadY / 2 + y / 2) * hw + g.PadX / 2 + x / 2] =
           mask[static_cast<size_t>(y) * w + x];
 
-  Buffer out(area);
-  NormaliseLocalContrast(w, out.data(), image, mask.data(), h);
+  NormaliseFromMean(w, out.data(), image, mask.data(), h);
   BoxMean(w, h, out.data(), 1);
   std::memcpy(image, out.data(), area);
 }
