@@ -377,6 +377,33 @@ TEST_F(SharedMemoryTest, AHolderThatDiesBlocksNobody) {
   EXPECT_TRUE(block.IsCreated());
 }
 
+// Two processes writing at once: the counter, read and bumped under the lock, loses no
+// write, and every value read is one that was written whole.
+TEST_F(SharedMemoryTest, WritersInTwoProcessesExcludeEachOther) {
+  constexpr int kWrites = 5000;
+  HostedBlock host(BlockBytes(512).Add(u"Pair", std::vector<std::uint8_t>(8)));
+  ASSERT_TRUE(host.ok());
+  auto write_pairs = [](std::uint32_t tag) {
+    CSharedMemory block(kBlockName16, 512);
+    bool whole = block.IsCreated();
+    for (int i = 0; i < kWrites && whole; ++i) {
+      const std::uint32_t pair[2] = {tag + static_cast<std::uint32_t>(i), tag + static_cast<std::uint32_t>(i)};
+      std::uint32_t read[2] = {};
+      std::uint32_t size = sizeof read;
+      whole = block.SetValue(u"Pair", pair, sizeof pair) && block.GetValue(u"Pair", read, &size) && read[0] == read[1];
+    }
+    return whole;
+  };
+  const pid_t other = ::fork();
+  if (other == 0) ::_exit(write_pairs(1000000) ? 0 : 1);
+  ASSERT_GT(other, 0);
+  EXPECT_TRUE(write_pairs(0));
+  int status = -1;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(host.ChangeCount(), 2u * kWrites);
+}
+
 TEST_F(SharedMemoryTest, ABlockLeftByADeadCreatorStartsAfresh) {
   ChildProcess creator([] { return Hosted(BlockBytes(512).AddWord(u"Stale", 1)); });
   ASSERT_TRUE(creator.ready());
