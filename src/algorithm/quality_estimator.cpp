@@ -175,9 +175,8 @@ bool Estimate(int32_t w, int32_t h, const uint8_t* source, const uint8_t* templ,
   if (cx == 0 || cy == 0) {
     int32_t best = -1;
     for (int32_t i = 0; i < n; ++i) {
-      if (xs[i] < 0 || ys[i] < 0) continue;
       const int64_t block = static_cast<int64_t>(ys[i] / kQualityBlockSize) * g.bw + xs[i] / kQualityBlockSize;
-      if (block >= static_cast<int64_t>(g.blocks())) continue;
+      if (block < 0 || block >= static_cast<int64_t>(g.blocks())) continue;
       if (coreMap[static_cast<size_t>(block)] > best) {
         best = coreMap[static_cast<size_t>(block)];
         cx = xs[i];
@@ -185,6 +184,7 @@ bool Estimate(int32_t w, int32_t h, const uint8_t* source, const uint8_t* templ,
       }
     }
   }
+  // A core outside the image (a minutia placed there by a foreign template) is absent.
   const bool corePresent = cx > 0 && cy > 0 && cx < g.w && cy < g.h;
   if (corePresent && s.foreground[static_cast<size_t>(cy) * g.w + cx] == kForeground) {
     const EdgeDistances e = DistancesToForegroundEdge(s.foreground, g.w, g.h, cx, cy);
