@@ -109,9 +109,14 @@ void MarkUnreliableOrientation(const uint8_t* reliability, int32_t width, int32_
   for (size_t i = 0; i < area; ++i) reliable[i] = reliability[i] < kReliableBelow ? 1 : 0;
   const int32_t side = 2 * radius + 1;
   const int32_t needed = side * side / 2;
-  ForEachWindowSum(width, height, reliable.data(), radius, [&](int x, int y, int32_t count, int32_t) {
-    if (count <= needed) orientation[static_cast<size_t>(y) * width + x] |= kUnreliableBit;
-  });
+  auto mark = [&](int y, const auto* counts, int32_t) {
+    uint8_t* row = orientation + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(row[x] | (counts[x] <= needed ? kUnreliableBit : 0));
+  };
+  if (int64_t{side} * side <= 0xFFFF)
+    ForEachWindowRow<uint16_t>(width, height, reliable.data(), radius, mark);  // counts fit 16 bits
+  else
+    ForEachWindowRow<int32_t>(width, height, reliable.data(), radius, mark);
 }
 
 void OrientationToVectors(int32_t count, int32_t* cosOut, int32_t* sinOut, const uint8_t* codes) {

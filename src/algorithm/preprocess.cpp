@@ -27,14 +27,23 @@ constexpr int kNormalisedGain = 120;
 constexpr int kFlatMargin = 10;
 
 // Truncated mean of the clipped window around every pixel of `source`, into `out`.
-void WindowMean(int32_t width, int32_t height, const uint8_t* source, int32_t radius, uint8_t* out) {
+template <typename Sum>
+void WindowMeanIn(int32_t width, int32_t height, const uint8_t* source, int32_t radius, uint8_t* out) {
   std::vector<int32_t> columns(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) columns[x] = WindowColumns(x, width, radius);
-  ForEachWindowRow(width, height, source, radius, [&](int y, const int32_t* sums, int32_t rows) {
+  ForEachWindowRow<Sum>(width, height, source, radius, [&](int y, const Sum* sums, int32_t rows) {
     uint8_t* row = out + static_cast<size_t>(y) * width;
     const int32_t* c = columns.data();
     for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(FloatQuotient(sums[x], rows * c[x]));
   });
+}
+
+void WindowMean(int32_t width, int32_t height, const uint8_t* source, int32_t radius, uint8_t* out) {
+  const int64_t side = 2 * int64_t{radius} + 1;
+  if (side * side * 255 <= 0xFFFF)
+    WindowMeanIn<uint16_t>(width, height, source, radius, out);  // the 3 x 3 and 11 x 11 means
+  else
+    WindowMeanIn<int32_t>(width, height, source, radius, out);
 }
 
 struct CellLimits {
@@ -145,7 +154,8 @@ void CleanForegroundMask(int32_t width, int32_t height, uint8_t* mask) {
   if (width <= 0 || height <= 0) return;
   Buffer foreground(MapArea(width, height));
   for (size_t i = 0; i < foreground.size(); ++i) foreground[i] = mask[i] == kForeground ? 1 : 0;
-  ForEachWindowRow(width, height, foreground.data(), kCleanRadius, [&](int y, const int32_t* counts, int32_t) {
+  // At most 625 foreground pixels per window: the counts fit 16 bits.
+  ForEachWindowRow<uint16_t>(width, height, foreground.data(), kCleanRadius, [&](int y, const uint16_t* counts, int32_t) {
     uint8_t* row = mask + static_cast<size_t>(y) * width;
     for (int x = 0; x < width; ++x) row[x] = counts[x] < kCleanMinForeground ? kBackground : row[x];
   });

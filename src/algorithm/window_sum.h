@@ -52,38 +52,61 @@ void ForEachWindowSum(int width, int height, const T* source, int radius, Emit&&
 // Row-at-a-time form of the same sums: calls emitRow(y, sums, rows) once per row, with
 // sums[x] the sum of the clipped window around (x, y) and rows the number of map rows
 // inside it. The whole row is at hand, so the caller's per-pixel loop can run over
-// plain arrays.
-template <typename T, typename EmitRow>
+// plain arrays. Sums are kept in `Sum`, which must hold the sum of a whole window
+// (uint16_t for bytes with (2 radius + 1)^2 x the largest value below 2^16, which
+// doubles the pixels per vector operation).
+template <typename Sum = int32_t, typename T, typename EmitRow>
 void ForEachWindowRow(int width, int height, const T* source, int radius, EmitRow&& emitRow) {
   if (width <= 0 || height <= 0) return;
-  std::vector<int32_t> columns(static_cast<size_t>(width), 0);
-  std::vector<int32_t> prefix(static_cast<size_t>(width) + 1, 0);
-  std::vector<int32_t> sums(static_cast<size_t>(width), 0);
+  std::vector<Sum> columns(static_cast<size_t>(width), 0);
+  std::vector<Sum> prefix(static_cast<size_t>(width) + 1, 0);
+  std::vector<Sum> sums(static_cast<size_t>(width), 0);
   auto add_row = [&](int y) {
     const T* row = source + static_cast<size_t>(y) * width;
-    int32_t* c = columns.data();
-    for (int x = 0; x < width; ++x) c[x] += static_cast<int32_t>(row[x]);
+    Sum* c = columns.data();
+    for (int x = 0; x < width; ++x) c[x] = static_cast<Sum>(c[x] + row[x]);
   };
   auto remove_row = [&](int y) {
     const T* row = source + static_cast<size_t>(y) * width;
-    int32_t* c = columns.data();
-    for (int x = 0; x < width; ++x) c[x] -= static_cast<int32_t>(row[x]);
+    Sum* c = columns.data();
+    for (int x = 0; x < width; ++x) c[x] = static_cast<Sum>(c[x] - row[x]);
   };
   for (int y = 0; y < std::min(radius, height); ++y) add_row(y);
   const int leftEnd = std::min(radius, width);
   const int rightStart = std::max(leftEnd, width - radius);
+  // Small windows are summed straight across the row, a shifted copy of the column
+  // sums at a time (vectorised); larger ones through a prefix sum of the column sums.
+  // An unsigned Sum may wrap inside the prefix sum: the differences are still exact.
+  constexpr int kDirectRadius = 5;
   for (int y = 0; y < height; ++y) {
     if (y + radius < height) add_row(y + radius);
     if (y - radius - 1 >= 0) remove_row(y - radius - 1);
     const int rows = std::min(height - 1, y + radius) - std::max(0, y - radius) + 1;
-    int32_t running = 0;
-    int32_t* p = prefix.data();
-    for (int x = 0; x < width; ++x) p[x + 1] = running += columns[x];
-    int32_t* out = sums.data();
-    for (int x = 0; x < leftEnd; ++x) out[x] = p[std::min(width - 1, x + radius) + 1];
-    for (int x = leftEnd; x < rightStart; ++x) out[x] = p[x + radius + 1] - p[x - radius];
-    for (int x = rightStart; x < width; ++x) out[x] = p[width] - p[std::max(0, x - radius)];
-    emitRow(y, static_cast<const int32_t*>(out), rows);
+    const Sum* c = columns.data();
+    Sum* out = sums.data();
+    if (radius <= kDirectRadius) {
+      for (int x = 0; x < leftEnd; ++x) {
+        Sum sum = 0;
+        for (int i = 0; i <= std::min(width - 1, x + radius); ++i) sum = static_cast<Sum>(sum + c[i]);
+        out[x] = sum;
+      }
+      for (int x = leftEnd; x < rightStart; ++x) out[x] = c[x - radius];
+      for (int j = 1 - radius; j <= radius; ++j)
+        for (int x = leftEnd; x < rightStart; ++x) out[x] = static_cast<Sum>(out[x] + c[x + j]);
+      for (int x = rightStart; x < width; ++x) {
+        Sum sum = 0;
+        for (int i = std::max(0, x - radius); i < width; ++i) sum = static_cast<Sum>(sum + c[i]);
+        out[x] = sum;
+      }
+    } else {
+      Sum running = 0;
+      Sum* p = prefix.data();
+      for (int x = 0; x < width; ++x) p[x + 1] = running = static_cast<Sum>(running + c[x]);
+      for (int x = 0; x < leftEnd; ++x) out[x] = p[std::min(width - 1, x + radius) + 1];
+      for (int x = leftEnd; x < rightStart; ++x) out[x] = static_cast<Sum>(p[x + radius + 1] - p[x - radius]);
+      for (int x = rightStart; x < width; ++x) out[x] = static_cast<Sum>(p[width] - p[std::max(0, x - radius)]);
+    }
+    emitRow(y, static_cast<const Sum*>(out), rows);
   }
 }
 

@@ -147,7 +147,7 @@ TEST(FloatQuotient, EqualsIntegerDivisionOverTheRangesUsed) {
 
 // The row-at-a-time window sums are those of the pixel-at-a-time form.
 TEST(ForEachWindowRow, EqualsForEachWindowSum) {
-  const struct { int w, h, r; } cases[] = {{1, 1, 1}, {3, 2, 5}, {13, 7, 5}, {40, 33, 1}, {30, 9, 12}, {50, 41, 16}};
+  const struct { int w, h, r; } cases[] = {{1, 1, 1}, {3, 2, 5}, {13, 7, 5}, {40, 33, 1}, {60, 20, 7}, {30, 9, 12}, {50, 41, 16}};
   for (const auto& c : cases) {
     Image image(static_cast<size_t>(c.w) * c.h);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
@@ -156,15 +156,21 @@ TEST(ForEachWindowRow, EqualsForEachWindowSum) {
       sums[static_cast<size_t>(y) * c.w + x] = sum;
       counts[static_cast<size_t>(y) * c.w + x] = count;
     });
-    int rowsSeen = 0;
-    ForEachWindowRow(c.w, c.h, image.data(), c.r, [&](int y, const int32_t* row, int32_t rows) {
-      ASSERT_EQ(y, rowsSeen++);
-      for (int x = 0; x < c.w; ++x) {
-        ASSERT_EQ(row[x], sums[static_cast<size_t>(y) * c.w + x]) << c.w << "x" << c.h << " r" << c.r << " at " << x << "," << y;
-        ASSERT_EQ(rows * WindowColumns(x, c.w, c.r), counts[static_cast<size_t>(y) * c.w + x]);
-      }
-    });
-    EXPECT_EQ(rowsSeen, c.h);
+    auto check = [&](auto sumType) {
+      using Sum = decltype(sumType);
+      int rowsSeen = 0;
+      ForEachWindowRow<Sum>(c.w, c.h, image.data(), c.r, [&](int y, const Sum* row, int32_t rows) {
+        ASSERT_EQ(y, rowsSeen++);
+        for (int x = 0; x < c.w; ++x) {
+          ASSERT_EQ(row[x], sums[static_cast<size_t>(y) * c.w + x]) << c.w << "x" << c.h << " r" << c.r << " at " << x
+                                                                    << "," << y;
+          ASSERT_EQ(rows * WindowColumns(x, c.w, c.r), counts[static_cast<size_t>(y) * c.w + x]);
+        }
+      });
+      EXPECT_EQ(rowsSeen, c.h);
+    };
+    check(int32_t{});
+    if ((2 * c.r + 1) * (2 * c.r + 1) * 255 <= 0xFFFF) check(uint16_t{});  // 16-bit sums, wrapping inside
   }
 }
 
