@@ -207,6 +207,24 @@ TEST(QualityOrientation, BlockOrientationEdgeCases) {
   EXPECT_LE(FoldedDifference(blocks[4] & 127, 20), 1);
 }
 
+TEST(QualityOrientation, RepairNearTheRightEdgeOfAnOddGridStaysInside) {
+  // 43 x 43 cells over 10 x 10 blocks: cells 40..42 lie right of the last whole block
+  // and take its code.
+  const int hw = 43, hh = 43, bw = 10, bh = 10;
+  Bytes fineBlock(bw * bh, 20), coarseBlock(bw * bh, 90), diff(bw * bh, 0), coarse(hw * hh, 0), fine(hw * hh, 0);
+  fineBlock[4 * bw + 9] = 121;  // no direction: not copied
+  const int32_t points[9] = {84, 40, 0, 0, 0, 0, 0, 0, 0};  // cell (42, 20)
+  CorrectSingularRegions(fine.data(), coarse.data(), fineBlock.data(), coarseBlock.data(), diff.data(), hw, hh, points);
+  EXPECT_EQ(coarse[20 * hw + 42], 20);
+  EXPECT_EQ(coarse[20 * hw + 27], 20);  // the window starts 15 cells left
+  EXPECT_EQ(coarse[20 * hw + 26], 0);
+  EXPECT_EQ(coarse[5 * hw + 42], 20);  // rows 5..34
+  EXPECT_EQ(coarse[4 * hw + 42], 0);
+  EXPECT_EQ(coarse[16 * hw + 40], 0) << "block (9, 4) has no direction to copy";
+  EXPECT_EQ(coarseBlock[5 * bw + 9], 20);
+  EXPECT_EQ(coarseBlock[5 * bw + 5], 90) << "blocks left of the window keep their code";
+}
+
 TEST(QualityCore, FlatFieldGivesNoPoints) {
   const int w = 160, h = 160, bw = 20, bh = 20;
   Bytes blocks(bw * bh, kNoOrientation), fine((w / 2) * (h / 2), kNoOrientation), map(bw * bh, 9);
