@@ -61,15 +61,19 @@ inline PixelOrientation OrientationFromSums(int32_t s0, int32_t s1, int32_t s2, 
 }
 
 // The same rule for `count` windows at once: every choice is a select and every
-// division a double-precision quotient (exact, as above, and truncated toward zero
-// like the rule's integer divisions by 100 and 15). Where the rule would divide by
-// zero, the quotient is taken by 1 and not used.
+// division a floating-point quotient truncated toward zero, like the rule's integer
+// divisions. Single precision (four to a vector) is exact where the magnitudes of
+// numerator and divisor add up to less than 2^24: a window sum is at most
+// 13 x 13 x 510 = 86190, |offset| <= 60 (|3 (n - p) - a + b| <= 4 (max - min) <= 4 |D|),
+// so the scaled diagonals, the offset and k stay below 6 million; only the final
+// lo x 255 / hi, which can reach 2^30, takes double precision. Where the rule would
+// divide by zero, the quotient is taken by 1 and not used.
 inline void OrientationFromSumRow(int32_t count, const int32_t* sum0, const int32_t* sum1, const int32_t* sum2,
                                   const int32_t* sum3, uint8_t* codes, uint8_t* reliabilities) {
   for (int32_t x = 0; x < count; ++x) {
     const int32_t s0 = sum0[x], s2 = sum2[x];
-    const int32_t s1 = TruncatedQuotient(sum1[x] * kOrientationDiagonalScale, 100);
-    const int32_t s3 = TruncatedQuotient(sum3[x] * kOrientationDiagonalScale, 100);
+    const int32_t s1 = FloatQuotient(sum1[x] * kOrientationDiagonalScale, 100);
+    const int32_t s3 = FloatQuotient(sum3[x] * kOrientationDiagonalScale, 100);
     const int32_t strongest = std::max(std::max(s0, s1), std::max(s2, s3));
 
     int32_t p = s0, a = s1, b = s2, n = s3, base = 45;
@@ -85,11 +89,11 @@ inline void OrientationFromSumRow(int32_t count, const int32_t* sum0, const int3
 
     const int32_t d = p + a + b + n - 4 * strongest;
     const bool flat = d == 0;
-    const int32_t offset = TruncatedQuotient(15 * (3 * (n - p) - a + b), Choose(flat, 1, d));
+    const int32_t offset = FloatQuotient(15 * (3 * (n - p) - a + b), Choose(flat, 1, d));
     const int32_t code = (base + offset) & 0xFF;  // kept as a byte
     const bool lowFirst = b < a;
     int32_t lo = Choose(lowFirst, b, a), hi = Choose(lowFirst, p, n);
-    const int32_t k = TruncatedQuotient((hi - lo) * (15 - std::abs(offset)), 15);
+    const int32_t k = FloatQuotient((hi - lo) * (15 - std::abs(offset)), 15);
     lo = Choose(k > lo, 0, lo - k);
     hi += k;
     const int32_t level = std::min(std::max(TruncatedQuotient(lo * 255, Choose(hi == 0, 1, hi)), 0), 255);

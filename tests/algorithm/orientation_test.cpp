@@ -151,6 +151,11 @@ TEST(OrientationFromSumRow, EqualsTheRuleWindowByWindow) {
   };
   for (int round = 0; round < 200; ++round) {
     for (int i = 0; i < kCount; ++i) {
+      if (round == 0) {  // every mix of empty and full sums: the largest quotients
+        s0[i] = (i & 1) != 0 ? kMaxSum : i % 7, s1[i] = (i & 2) != 0 ? kMaxSum : i % 5;
+        s2[i] = (i & 4) != 0 ? kMaxSum : i % 3, s3[i] = (i & 8) != 0 ? kMaxSum - i % 11 : 0;
+        continue;
+      }
       const int kind = i % 4;
       const int32_t scale = kind == 0 ? kMaxSum : kind == 1 ? 6000 : kind == 2 ? 40 : 3;
       const int32_t base = kind >= 2 ? next(kMaxSum - scale) : 0;
