@@ -17,26 +17,12 @@
 #include "algorithm/feature_extractor.h"
 #include "print_templates.h"
 #include "support/grey_tiff.h"
+#include "support/map_crcs.h"
 
 namespace {
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return crc ^ 0xFFFFFFFFu;
-}
-
-class CrcSink : public vexa::algorithm::ExtractionSink {
- public:
-  void OnMap(std::string_view name, vexa::algorithm::MapKind, int32_t width, int32_t height,
-             const uint8_t* pixels) override {
-    crcs[std::string(name)] = Crc32(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  }
-  std::map<std::string, std::uint32_t> crcs;
-};
+using vexa::test::Crc32;
+using vexa::test::CrcSink;
 
 int Digest(const std::string& set, const std::string& only = {}) {
   auto files = vexa::test::TiffFiles(vexa::bench::SharedDir() / "data/fvc2002" / set);

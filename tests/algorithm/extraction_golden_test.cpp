@@ -15,27 +15,14 @@
 #include "algorithm/feature_extractor.h"
 #include "algorithm/minutiae_template.h"
 #include "support/grey_tiff.h"
+#include "support/map_crcs.h"
 #include "support/shared_data.h"
 
 namespace vexa::algorithm {
 namespace {
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return crc ^ 0xFFFFFFFFu;
-}
-
-class CrcSink : public ExtractionSink {
- public:
-  void OnMap(std::string_view name, MapKind, int32_t width, int32_t height, const uint8_t* pixels) override {
-    crcs[std::string(name)] = Crc32(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  }
-  std::map<std::string, std::uint32_t> crcs;
-};
+using test::Crc32;
+using test::CrcSink;
 
 struct Golden {
   const char* image;
