@@ -28,6 +28,15 @@ void SetSlot(NeighbourSlot& slot, std::int32_t index, std::int32_t relative, std
   slot.Y = -dy;
 }
 
+// Fills slot s of minutia i with its chosen neighbour.
+void FillSlot(MinutiaWorkRecord* records, std::int32_t i, std::int32_t s, std::int32_t index, std::int32_t relative,
+              std::uint32_t distance) noexcept {
+  MinutiaWorkRecord& a = records[i];
+  const MinutiaWorkRecord& b = records[index];
+  SetSlot(a.Slots[s], index, relative, distance, WrapDirection(b.Direction - a.Direction), b.X - a.X, b.Y - a.Y,
+          a.Direction);
+}
+
 }  // namespace
 
 std::int32_t UnpackMatchTemplate(const std::uint8_t* templ, std::size_t size, MatchTemplateHeader* header,
@@ -123,13 +132,10 @@ void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* r
   }
 
   for (std::int32_t i = 0; i < n; ++i) {
-    MinutiaWorkRecord& a = records[i];
     for (std::int32_t s = 0; s < kSectors; ++s) {
       const Nearest& pick = nearest[i][s];
       if (pick.Index == kNoNeighbour) continue;
-      const MinutiaWorkRecord& b = records[pick.Index];
-      SetSlot(a.Slots[s], pick.Index, pick.Relative, pick.Distance, WrapDirection(b.Direction - a.Direction),
-              b.X - a.X, b.Y - a.Y, a.Direction);
+      FillSlot(records, i, s, pick.Index, pick.Relative, pick.Distance);
     }
   }
 }
@@ -179,6 +185,48 @@ std::int32_t PrepareMatchTemplate(const std::uint8_t* templ, std::size_t size, P
   BuildXIndex(out.Header, out.Records, out.XIndex.data());
   BuildNeighbourhoods(out.Header, out.Records, out.XIndex.data());
   BuildSlotColumns(out.Header.Count, out.Records, out.Columns);
+  return kUnpackOk;
+}
+
+std::vector<NeighbourPick> NeighbourPicksOf(const PreparedTemplate& t) {
+  std::vector<NeighbourPick> picks(static_cast<std::size_t>(t.Count()));
+  for (std::int32_t i = 0; i < t.Count(); ++i) {
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      picks[i].Index[s] = t.Records[i].Slots[s].Index;
+      picks[i].Relative[s] = t.Records[i].Slots[s].RelativeDirection;
+    }
+  }
+  return picks;
+}
+
+std::int32_t PrepareMatchTemplateWithPicks(const std::uint8_t* templ, std::size_t size, const NeighbourPick* picks,
+                                           std::size_t pickCount, PreparedTemplate& out) {
+  out.PairViews.clear();
+  if (InitMatcher() != 0) {
+    out.Header.Count = 0;
+    return kUnpackSelfTestFailed;
+  }
+  std::int32_t code = UnpackMatchTemplate(templ, size, &out.Header, out.Records);
+  if (code == kUnpackOk && (picks == nullptr || pickCount != out.Header.Count)) code = kUnpackMalformed;
+  if (code != kUnpackOk) {
+    out.Header.Count = 0;
+    return code;
+  }
+  out.XIndex.resize(2 * static_cast<std::size_t>(out.Header.HalfWidth));
+  BuildXIndex(out.Header, out.Records, out.XIndex.data());
+  const std::int32_t n = out.Header.Count;
+  for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      const std::int32_t j = picks[i].Index[s];
+      if (j >= n) continue;  // empty sector (a pick beyond the template is never made)
+      // The distance of a pair does not depend on its order: the one the search kept.
+      const std::int32_t dx = out.Records[j].X - out.Records[i].X;
+      const std::int32_t dy = out.Records[j].Y - out.Records[i].Y;
+      const ScaledVector v = ScaleVector(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+      FillSlot(out.Records, i, s, j, picks[i].Relative[s], static_cast<std::uint32_t>(v.Distance));
+    }
+  }
+  BuildSlotColumns(n, out.Records, out.Columns);
   return kUnpackOk;
 }
 

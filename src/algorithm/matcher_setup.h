@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "algorithm/matcher_records.h"
 
@@ -39,6 +40,25 @@ void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColu
 // Set-up, unpack, x index and neighbours in one step. Returns UnpackMatchTemplate's
 // code, or 1 when the matcher's set-up fails.
 std::int32_t PrepareMatchTemplate(const std::uint8_t* templ, std::size_t size, PreparedTemplate& out);
+
+// The neighbour chosen in each sector of one minutia: its index (kNoNeighbour when the
+// sector is empty) and the relative direction of the line to it. With the template's
+// bytes this is all a prepared template holds that is costly to compute (the search
+// over all pairs), in 16 bytes per minutia: a template matched many times, such as a
+// stored identification record, keeps these and is prepared again from them.
+struct NeighbourPick {
+  std::uint8_t Index[kSectors];
+  std::uint8_t Relative[kSectors];
+};
+
+// The picks of a prepared template, one per minutia.
+std::vector<NeighbourPick> NeighbourPicksOf(const PreparedTemplate& t);
+
+// PrepareMatchTemplate for a template whose picks were taken from an earlier
+// preparation of the same bytes: the same template, without the neighbour search.
+// A pick count that is not the template's minutia count gives code 3.
+std::int32_t PrepareMatchTemplateWithPicks(const std::uint8_t* templ, std::size_t size, const NeighbourPick* picks,
+                                           std::size_t pickCount, PreparedTemplate& out);
 
 // Rotates (x, y) into the frame of a minutia of direction `direction`. Nothing changes
 // when the direction cannot be brought into 0..127 by ten steps of 128.

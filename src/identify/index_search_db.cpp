@@ -119,6 +119,7 @@ void CIndexSearchDB::Append(std::vector<StoredRecord>&& batch, bool recomputeSum
   const std::size_t before = records_.size();
   ReserveFor(records_, before + batch.size());
   ReserveFor(summaries_, (before + batch.size()) * kSummaryValues);
+  ReserveFor(picks_, before + batch.size());
   keys_.reserve(before + batch.size());
   try {
     for (StoredRecord& r : batch) {
@@ -128,7 +129,9 @@ void CIndexSearchDB::Append(std::vector<StoredRecord>&& batch, bool recomputeSum
       NormalizeForSearch(t, r.Template.size());
       std::int8_t values[kSummaryValues];
       algorithm::DecodeSummaryBlock(t, r.Template.size(), values);
+      std::vector<algorithm::NeighbourPick> picks = CProbeMatcher::PicksFor(t, r.Template.size());
       keys_.insert(PackKey(r));
+      picks_.push_back(std::move(picks));
       records_.push_back(r);
       summaries_.insert(summaries_.end(), values, values + kSummaryValues);
     }
@@ -136,6 +139,7 @@ void CIndexSearchDB::Append(std::vector<StoredRecord>&& batch, bool recomputeSum
     for (std::size_t i = before; i < records_.size(); ++i) keys_.erase(PackKey(records_[i]));
     records_.resize(before);
     summaries_.resize(before * kSummaryValues);
+    picks_.resize(before);
     throw;
   }
   ++generation_;
@@ -178,12 +182,14 @@ void CIndexSearchDB::EraseWhere(const std::unordered_set<std::uint64_t>& keys) {
     }
     if (kept != i) {
       records_[kept] = records_[i];
+      picks_[kept] = std::move(picks_[i]);
       std::memcpy(&summaries_[kept * kSummaryValues], &summaries_[i * kSummaryValues], kSummaryValues);
     }
     ++kept;
   }
   records_.resize(kept);
   summaries_.resize(kept * kSummaryValues);
+  picks_.resize(kept);
   ++generation_;
 }
 
@@ -227,6 +233,8 @@ std::uint32_t CIndexSearchDB::ClearDB() {
   records_.shrink_to_fit();
   summaries_.clear();
   summaries_.shrink_to_fit();
+  picks_.clear();
+  picks_.shrink_to_fit();
   keys_.clear();
   ++generation_;
   return SetLastErrorAndReturn(VEXA_OK);
@@ -308,9 +316,10 @@ std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32
       }
       const std::uint8_t* t = candidate.Template.data();
       const std::size_t size = candidate.Template.size();
-      const bool matched = pass == Pass::Verify       ? matcher.Verify(t, size)
-                           : pass == Pass::ProbeFirst ? matcher.ProbeAgainstCandidate(t, size)
-                                                      : matcher.CandidateAgainstProbe(t, size);
+      const CProbeMatcher::Picks picks = picks_[position];
+      const bool matched = pass == Pass::Verify       ? matcher.Verify(t, size, picks)
+                           : pass == Pass::ProbeFirst ? matcher.ProbeAgainstCandidate(t, size, picks)
+                                                      : matcher.CandidateAgainstProbe(t, size, picks);
       if (matched) {
         *result = IndexSearchKey{candidate.UserId, candidate.FingerId, candidate.SampleNumber, {0, 0}};
         return VEXA_OK;

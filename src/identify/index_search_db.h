@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "algorithm/feature_matcher.h"
+#include "algorithm/matcher_setup.h"
 #include "identify/index_search_file.h"
 #include "vexa/conversion.h"
 #include "vexa/identify.h"
@@ -88,6 +89,9 @@ class CIndexSearchDB {
   IndexSearchInitInfo init_info_{};
   std::vector<StoredRecord> records_;
   std::vector<std::int8_t> summaries_;  // the decoded block of each record, 48 values each
+  // The neighbour picks of each record, made once when it is stored (empty when the
+  // record cannot be matched): a search then skips the neighbour search per candidate.
+  std::vector<std::vector<algorithm::NeighbourPick>> picks_;
   std::unordered_set<std::uint64_t> keys_;
   std::uint64_t generation_ = 0;  // changes with every change of the records
 };

@@ -15,10 +15,13 @@ struct CProbeMatcher::Workspace {
 
 namespace {
 
-bool Prepare(const std::uint8_t* templ, std::size_t size, algorithm::PreparedTemplate& out) noexcept {
+bool Prepare(const std::uint8_t* templ, std::size_t size, algorithm::PreparedTemplate& out,
+             CProbeMatcher::Picks picks = {}) noexcept {
   try {
-    return algorithm::PrepareMatchTemplate(templ, size, out) == algorithm::kUnpackOk &&
-           out.Count() >= algorithm::kMinMatchMinutiae;
+    const std::int32_t code =
+        picks.empty() ? algorithm::PrepareMatchTemplate(templ, size, out)
+                      : algorithm::PrepareMatchTemplateWithPicks(templ, size, picks.data(), picks.size(), out);
+    return code == algorithm::kUnpackOk && out.Count() >= algorithm::kMinMatchMinutiae;
   } catch (const std::bad_alloc&) {
     return false;  // no room for the x index of a template this wide
   }
@@ -42,8 +45,14 @@ CProbeMatcher::CProbeMatcher(const algorithm::CFeatureMatcher& matcher, const st
 
 CProbeMatcher::~CProbeMatcher() = default;
 
-bool CProbeMatcher::PrepareCandidate(const std::uint8_t* candidate, std::size_t size) {
-  return usable_ && Prepare(candidate, size, work_->Candidate);
+bool CProbeMatcher::PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Picks picks) {
+  return usable_ && Prepare(candidate, size, work_->Candidate, picks);
+}
+
+std::vector<algorithm::NeighbourPick> CProbeMatcher::PicksFor(const std::uint8_t* templ, std::size_t size) {
+  auto prepared = std::make_unique<algorithm::PreparedTemplate>();
+  if (!Prepare(templ, size, *prepared)) return {};
+  return algorithm::NeighbourPicksOf(*prepared);
 }
 
 bool CProbeMatcher::Passes(bool probeFirst) {
@@ -55,16 +64,16 @@ bool CProbeMatcher::Passes(bool probeFirst) {
          matcher_.IsMatchAtLevel(score, level_);
 }
 
-bool CProbeMatcher::Verify(const std::uint8_t* candidate, std::size_t size) {
-  return PrepareCandidate(candidate, size) && (Passes(true) || Passes(false));
+bool CProbeMatcher::Verify(const std::uint8_t* candidate, std::size_t size, Picks picks) {
+  return PrepareCandidate(candidate, size, picks) && (Passes(true) || Passes(false));
 }
 
-bool CProbeMatcher::ProbeAgainstCandidate(const std::uint8_t* candidate, std::size_t size) {
-  return PrepareCandidate(candidate, size) && Passes(true);
+bool CProbeMatcher::ProbeAgainstCandidate(const std::uint8_t* candidate, std::size_t size, Picks picks) {
+  return PrepareCandidate(candidate, size, picks) && Passes(true);
 }
 
-bool CProbeMatcher::CandidateAgainstProbe(const std::uint8_t* candidate, std::size_t size) {
-  return PrepareCandidate(candidate, size) && Passes(false);
+bool CProbeMatcher::CandidateAgainstProbe(const std::uint8_t* candidate, std::size_t size, Picks picks) {
+  return PrepareCandidate(candidate, size, picks) && Passes(false);
 }
 
 }  // namespace vexa::identify

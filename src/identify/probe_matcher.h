@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "algorithm/feature_matcher.h"
+#include "algorithm/matcher_setup.h"
 
 namespace vexa::identify {
 
@@ -21,16 +24,24 @@ class CProbeMatcher {
   CProbeMatcher(const CProbeMatcher&) = delete;
   CProbeMatcher& operator=(const CProbeMatcher&) = delete;
 
+  // The neighbour picks of a stored candidate (NeighbourPicksOf its earlier
+  // preparation) spare the neighbour search; without them the candidate is prepared
+  // from its bytes alone. Either way the decision is the same.
+  using Picks = std::span<const algorithm::NeighbourPick>;
+
   // The probe against the candidate and, only when that does not pass, the candidate
   // against the probe.
-  bool Verify(const std::uint8_t* candidate, std::size_t size);
+  bool Verify(const std::uint8_t* candidate, std::size_t size, Picks picks = {});
   // Identification pass 1 (the probe against the candidate) and pass 2 (the reverse).
-  bool ProbeAgainstCandidate(const std::uint8_t* candidate, std::size_t size);
-  bool CandidateAgainstProbe(const std::uint8_t* candidate, std::size_t size);
+  bool ProbeAgainstCandidate(const std::uint8_t* candidate, std::size_t size, Picks picks = {});
+  bool CandidateAgainstProbe(const std::uint8_t* candidate, std::size_t size, Picks picks = {});
+
+  // The picks to keep with a stored template; empty when it cannot be matched.
+  static std::vector<algorithm::NeighbourPick> PicksFor(const std::uint8_t* templ, std::size_t size);
 
  private:
   struct Workspace;
-  bool PrepareCandidate(const std::uint8_t* candidate, std::size_t size);
+  bool PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Picks picks);
   bool Passes(bool probeFirst);
 
   const algorithm::CFeatureMatcher& matcher_;

@@ -1,11 +1,15 @@
 // Identification on real prints: the 80 prints of FVC2002 DB1_B (10 fingers, 8 prints
 // each) enrolled under their finger numbers, one template per print; each print is then
-// identified against the other 79 with its own record removed.
+// identified against the other 79 with its own record removed. Stored records prepared
+// from their kept neighbour picks decide as records prepared from their bytes.
 #include <cstdio>
+#include <cstring>
+#include <tuple>
 #include <string>
 
 #include "algorithm/feature_extractor.h"
 #include "identify/identify_fixtures.h"
+#include "identify/probe_matcher.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 
@@ -67,6 +71,67 @@ TEST_P(FvcIdentification, EachPrintFindsItsOwnFingerAmongTheOthers) {
   RecordProperty("wrong", wrong);
   EXPECT_GE(found, 72);  // nine in ten
   EXPECT_LE(wrong, 2);
+}
+
+// A mixed set: real prints of three fingers (genuine and impostor pairs), a synthetic
+// template, a dense one (80 minutiae) and one with too few.
+TEST(StoredPicks, PrepareAndDecideAsTheTemplateBytes) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B");
+  std::vector<Bytes> templates;
+  algorithm::CFeatureExtractor extractor;
+  for (const auto& file : TiffFiles(SharedPath("data/fvc2002/DB1_B"))) {
+    if (templates.size() == 18) break;
+    const GreyImage image = ReadGreyTiff(file);
+    Bytes t(1024, 0);
+    ASSERT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, t.data(), nullptr, 400), 0);
+    t.resize(400);
+    templates.push_back(t);
+  }
+  templates.push_back(SyntheticTemplate(12));
+  templates.push_back(TemplateOf(RandomFinger(7, 80)));
+  templates.push_back(SyntheticTemplate(13, 6));
+
+  auto plain = std::make_unique<algorithm::PreparedTemplate>();
+  auto kept = std::make_unique<algorithm::PreparedTemplate>();
+  for (const Bytes& t : templates) {
+    const auto picks = identify::CProbeMatcher::PicksFor(t.data(), t.size());
+    if (picks.empty()) continue;
+    ASSERT_EQ(algorithm::PrepareMatchTemplate(t.data(), t.size(), *plain), algorithm::kUnpackOk);
+    ASSERT_EQ(algorithm::PrepareMatchTemplateWithPicks(t.data(), t.size(), picks.data(), picks.size(), *kept),
+              algorithm::kUnpackOk);
+    EXPECT_EQ(plain->XIndex, kept->XIndex);
+    EXPECT_EQ(std::memcmp(&plain->Columns, &kept->Columns, sizeof plain->Columns), 0);
+    for (std::int32_t i = 0; i < plain->Count(); ++i) {
+      for (std::int32_t s = 0; s < algorithm::kSectors; ++s) {
+        const algorithm::NeighbourSlot& a = plain->Records[i].Slots[s];
+        const algorithm::NeighbourSlot& b = kept->Records[i].Slots[s];
+        ASSERT_EQ(std::tie(a.Index, a.RelativeDirection, a.Distance, a.X, a.Y, a.DirectionDifference),
+                  std::tie(b.Index, b.RelativeDirection, b.Distance, b.X, b.Y, b.DirectionDifference))
+            << i << " " << s;
+      }
+    }
+    // Picks that do not belong to the template are refused, never read past.
+    EXPECT_EQ(algorithm::PrepareMatchTemplateWithPicks(t.data(), t.size(), picks.data(), picks.size() - 1, *kept),
+              algorithm::kUnpackMalformed);
+  }
+  EXPECT_TRUE(identify::CProbeMatcher::PicksFor(templates.back().data(), templates.back().size()).empty());
+
+  algorithm::CFeatureMatcher matcher;
+  int matches = 0;
+  for (const Bytes& p : templates) {
+    for (std::uint32_t level : {1u, 5u, 9u}) {
+      identify::CProbeMatcher probe(matcher, p.data(), p.size(), level);
+      for (const Bytes& c : templates) {
+        const auto picks = identify::CProbeMatcher::PicksFor(c.data(), c.size());
+        const bool verify = probe.Verify(c.data(), c.size());
+        EXPECT_EQ(probe.Verify(c.data(), c.size(), picks), verify);
+        EXPECT_EQ(probe.ProbeAgainstCandidate(c.data(), c.size(), picks), probe.ProbeAgainstCandidate(c.data(), c.size()));
+        EXPECT_EQ(probe.CandidateAgainstProbe(c.data(), c.size(), picks), probe.CandidateAgainstProbe(c.data(), c.size()));
+        matches += verify;
+      }
+    }
+  }
+  EXPECT_GT(matches, 3 * 20);  // more than each template with itself: genuine pairs decide too
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, FvcIdentification, ::testing::Bool(),
