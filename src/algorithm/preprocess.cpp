@@ -247,10 +247,11 @@ void PreprocessImage(const ExtractionGeometry& g, uint8_t* image, uint8_t* foreg
   SegmentKeepingMean(image, w, h, mask.data(), out.data());  // out holds the 11 x 11 mean
 
   const int32_t hw = g.HalfWidth();
-  for (int y = 0; y < h; y += 2)
-    for (int x = 0; x < w; x += 2)
-      foregroundMask[static_cast<size_t>(g.PadY / 2 + y / 2) * hw + g.PadX / 2 + x / 2] =
-          mask[static_cast<size_t>(y) * w + x];
+  for (int y = 0; y < h; y += 2) {
+    const uint8_t* from = mask.data() + static_cast<size_t>(y) * w;
+    uint8_t* to = foregroundMask + static_cast<size_t>(g.PadY / 2 + y / 2) * hw + g.PadX / 2;
+    for (int x = 0; x < w; x += 2) to[x / 2] = from[x];
+  }
 
   NormaliseFromMean(w, out.data(), image, mask.data(), h);
   BoxMean(w, h, out.data(), 1);
