@@ -155,10 +155,11 @@ void CleanForegroundMask(int32_t width, int32_t height, uint8_t* mask) {
   Buffer foreground(MapArea(width, height));
   for (size_t i = 0; i < foreground.size(); ++i) foreground[i] = mask[i] == kForeground ? 1 : 0;
   // At most 625 foreground pixels per window: the counts fit 16 bits.
-  ForEachWindowRow<uint16_t>(width, height, foreground.data(), kCleanRadius, [&](int y, const uint16_t* counts, int32_t) {
+  auto clean = [&](int y, const uint16_t* counts, int32_t) {
     uint8_t* row = mask + static_cast<size_t>(y) * width;
     for (int x = 0; x < width; ++x) row[x] = counts[x] < kCleanMinForeground ? kBackground : row[x];
-  });
+  };
+  ForEachWindowRow<uint16_t>(width, height, foreground.data(), kCleanRadius, clean);
 }
 
 namespace {

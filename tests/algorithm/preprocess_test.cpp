@@ -140,14 +140,19 @@ TEST(ExactDivider, MatchesIntegerDivisionOverTheRangesUsed) {
 // normalisation quotients (numerators up to 255 x 247, divisors up to 255).
 TEST(FloatQuotient, EqualsIntegerDivisionOverTheRangesUsed) {
   for (int32_t count = 1; count <= 625; ++count)
-    for (int32_t sum = 0; sum <= 255 * count; ++sum) ASSERT_EQ(FloatQuotient(sum, count), sum / count) << sum << "/" << count;
+    for (int32_t sum = 0; sum <= 255 * count; ++sum)
+      ASSERT_EQ(FloatQuotient(sum, count), sum / count) << sum << "/" << count;
   for (int32_t count = 1; count <= 255; ++count)
-    for (int32_t n = -255 * 247; n <= 255 * 247; ++n) ASSERT_EQ(FloatQuotient(n, count), n / count) << n << "/" << count;
+    for (int32_t n = -255 * 247; n <= 255 * 247; ++n)
+      ASSERT_EQ(FloatQuotient(n, count), n / count) << n << "/" << count;
 }
 
 // The row-at-a-time window sums are those of the pixel-at-a-time form.
 TEST(ForEachWindowRow, EqualsForEachWindowSum) {
-  const struct { int w, h, r; } cases[] = {{1, 1, 1}, {3, 2, 5}, {13, 7, 5}, {40, 33, 1}, {60, 20, 7}, {30, 9, 12}, {50, 41, 16}};
+  struct Case {
+    int w, h, r;
+  };
+  const Case cases[] = {{1, 1, 1}, {3, 2, 5}, {13, 7, 5}, {40, 33, 1}, {60, 20, 7}, {30, 9, 12}, {50, 41, 16}};
   for (const auto& c : cases) {
     Image image(static_cast<size_t>(c.w) * c.h);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
