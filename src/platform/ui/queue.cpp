@@ -135,6 +135,18 @@ std::intptr_t SendMessage(WindowId window, std::uint32_t id, std::uintptr_t wpar
   return call->result;
 }
 
+void ServeSentMessagesUntil(const std::function<bool()>& done) {
+  WindowState& state = State();
+  std::unique_lock lock(state.mutex);
+  ThreadQueue& queue = detail::OwnQueue(lock);
+  for (;;) {
+    while (ServeOneSent(lock, queue)) {
+    }
+    if (done()) return;
+    queue.changed.wait(lock);
+  }
+}
+
 bool GetMessage(Message& out) {
   NextMessage(out, true);
   return out.id != msg::kQuit;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ui/geometry.h"
@@ -27,6 +28,11 @@ std::intptr_t SendMessage(WindowId window, std::uint32_t id, std::uintptr_t wpar
 // once, false when there is nothing.
 bool GetMessage(Message& out);
 bool PeekMessage(Message& out);
+// Serves messages sent to this thread until done() holds, waiting while none come; for a
+// thread that waits on another which may send to it meanwhile. done() is called with the
+// window system's lock held, so it must only read a flag; whoever sets the flag then
+// calls WakeAllQueues().
+void ServeSentMessagesUntil(const std::function<bool()>& done);
 // Gives the message to its window's handler; 0 for a thread message or a dead window.
 std::intptr_t DispatchMessage(const Message& message);
 // Wakes every waiting queue; a test calls it after stepping a hand-driven clock.

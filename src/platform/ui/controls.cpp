@@ -1,0 +1,179 @@
+#include "platform/ui/controls.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vexa::platform::ui {
+namespace {
+
+void PaintFace(DeviceContext& dc, WindowId window, bool pressed) {
+  const Rect r = GetWindowRect(window);
+  const Rect local{0, 0, r.width(), r.height()};
+  dc.FillRect(local, kControlFace);
+  dc.FrameRect(local, pressed ? Rgb(0x40, 0x40, 0x40) : Rgb(0x80, 0x80, 0x80));
+}
+
+// The window's text centred in it.
+void PaintCentredText(DeviceContext& dc, WindowId window) {
+  const Rect r = GetWindowRect(window);
+  const std::string text = GetWindowText(window);
+  const Rect extent = TextExtent(text);
+  dc.DrawText((r.width() - extent.width()) / 2, (r.height() - extent.height()) / 2 + 1, text,
+              IsWindowEnabled(window) ? kControlText : kControlDisabledText);
+}
+
+}  // namespace
+
+void Button::Click() {
+  if (!IsWindowEnabled(id())) return;
+  SendMessage(GetParent(id()), msg::kCommand, PackCommand(GetControlId(id()), kNotifyClicked),
+              static_cast<std::intptr_t>(id()));
+}
+
+void Button::OnLButtonDown(Point) {
+  pressed_ = true;
+  SetCapture(id());
+}
+
+void Button::OnLButtonUp(Point at) {
+  const bool was_pressed = pressed_;
+  pressed_ = false;
+  if (GetCapture() == id()) ReleaseCapture();
+  const Rect r = GetWindowRect(id());
+  if (was_pressed && Rect{0, 0, r.width(), r.height()}.Contains(at)) Click();
+}
+
+void Button::OnPaint(DeviceContext& dc) {
+  PaintFace(dc, id(), pressed_);
+  PaintCentredText(dc, id());
+}
+
+void Static::OnPaint(DeviceContext& dc) {
+  const Rect r = GetWindowRect(id());
+  dc.FillRect({0, 0, r.width(), r.height()}, kControlFace);
+  dc.DrawText(0, 0, GetWindowText(id()), kControlText);
+}
+
+void RangeControl::SetRange(int low, int high) {
+  if (high < low) std::swap(low, high);
+  low_ = low;
+  high_ = high;
+  SetPos(pos_);
+}
+
+void RangeControl::SetPos(int pos) { pos_ = std::clamp(pos, low_.load(), high_.load()); }
+
+int RangeControl::FilledWidth(int width) const {
+  const long long span = static_cast<long long>(high_) - low_;
+  if (span <= 0) return 0;
+  return static_cast<int>((static_cast<long long>(pos_) - low_) * width / span);
+}
+
+void ProgressBar::OnPaint(DeviceContext& dc) {
+  PaintFace(dc, id(), false);
+  const Rect r = GetWindowRect(id());
+  dc.FillRect({1, 1, 1 + FilledWidth(r.width() - 2), r.height() - 1}, kProgressFill);
+}
+
+void Slider::OnKeyDown(std::uint32_t key) {
+  const int before = pos();
+  if (key == kKeyUp) SetPos(before + 1);
+  if (key == kKeyDown) SetPos(before - 1);
+  if (pos() != before) {
+    SendMessage(GetParent(id()), msg::kCommand, PackCommand(GetControlId(id()), kNotifyScroll),
+                static_cast<std::intptr_t>(id()));
+  }
+}
+
+void Slider::OnPaint(DeviceContext& dc) {
+  PaintFace(dc, id(), false);
+  const Rect r = GetWindowRect(id());
+  const int x = FilledWidth(r.width() - 4);
+  dc.FillRect({1, r.height() / 2, r.width() - 1, r.height() / 2 + 1}, kControlText);
+  dc.FillRect({x, 1, x + 4, r.height() - 1}, kControlText);
+}
+
+bool WorkerThread::Start(std::function<void(std::stop_token)> body) {
+  if (thread_.joinable()) return false;
+  finished_ = std::make_shared<std::atomic<bool>>(false);
+  thread_ = std::jthread([finished = finished_, body = std::move(body)](std::stop_token stop) {
+    body(stop);
+    *finished = true;
+    WakeAllQueues();
+  });
+  return true;
+}
+
+void WorkerThread::Stop() {
+  if (!thread_.joinable()) return;
+  thread_.request_stop();
+  if (thread_.get_id() != std::this_thread::get_id()) {
+    ServeSentMessagesUntil([finished = finished_] { return finished->load(); });
+    thread_.join();
+  } else {
+    thread_.detach();  // a worker stopping itself cannot wait for itself
+  }
+}
+
+namespace {
+
+class MessageBoxDialog : public Dialog {
+ public:
+  MessageBoxDialog(std::string text, MessageBoxButtons buttons) : Dialog(0), text_(std::move(text)), buttons_(buttons) {
+    class_name_ = kMessageBoxClass;
+  }
+  static Rect Size(const std::string& text) {
+    const Rect extent = TextExtent(text);
+    return {0, 0, std::max(extent.width() + 24, 200), extent.height() + 64};
+  }
+
+ protected:
+  void OnInitDialog() override {
+    const Rect r = GetWindowRect(id());
+    MakeControl<Static>(id(), -1, Rect::FromSize(12, 12, r.width() - 24, r.height() - 56), text_);
+    std::vector<std::pair<int, const char*>> ids;
+    switch (buttons_) {
+      case MessageBoxButtons::kOk: ids = {{kIdOk, "OK"}}; break;
+      case MessageBoxButtons::kOkCancel: ids = {{kIdOk, "OK"}, {kIdCancel, "Cancel"}}; break;
+      case MessageBoxButtons::kYesNo: ids = {{kIdYes, "Yes"}, {kIdNo, "No"}}; break;
+    }
+    int x = r.width() - 12 - static_cast<int>(ids.size()) * 76;
+    for (const auto& [button_id, label] : ids) {
+      MakeControl<Button>(id(), button_id, Rect::FromSize(x, r.height() - 36, 70, 24), label);
+      x += 76;
+    }
+    first_ = ids.front().first;
+  }
+  bool OnCommand(int control_id, std::uint16_t notification) override {
+    if (notification != kNotifyClicked) return false;
+    if (control_id == kIdOk && buttons_ == MessageBoxButtons::kYesNo) control_id = first_;  // Enter
+    if (control_id == kIdCancel && buttons_ == MessageBoxButtons::kOk) control_id = kIdOk;
+    if (control_id == kIdCancel && buttons_ == MessageBoxButtons::kYesNo) return true;  // no way to cancel
+    EndDialog(control_id);
+    return true;
+  }
+  void OnPaint(DeviceContext& dc) override {
+    const Rect r = GetWindowRect(id());
+    dc.FillRect({0, 0, r.width(), r.height()}, kControlFace);
+    dc.FrameRect({0, 0, r.width(), r.height()}, kControlText);
+  }
+
+ private:
+  std::string text_;
+  MessageBoxButtons buttons_;
+  int first_ = kIdOk;
+};
+
+}  // namespace
+
+int MessageBox(WindowId owner, const std::string& text, const std::string& caption, MessageBoxButtons buttons) {
+  auto box = std::make_shared<MessageBoxDialog>(text, buttons);
+  Rect rect = MessageBoxDialog::Size(text);
+  if (owner != 0) {
+    const Rect o = GetScreenRect(owner);
+    rect = rect.Offset(o.left + (o.width() - rect.width()) / 2, o.top + (o.height() - rect.height()) / 2);
+  }
+  return static_cast<int>(box->DoModal(owner != 0 ? GetTopLevel(owner) : 0, rect, caption));
+}
+
+}  // namespace vexa::platform::ui
