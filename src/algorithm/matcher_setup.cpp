@@ -1,6 +1,7 @@
 #include "algorithm/matcher_setup.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vexa::algorithm {
 namespace {
@@ -141,20 +142,30 @@ void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* r
 }
 
 void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColumns& columns) noexcept {
-  for (std::int32_t s = 0; s < kSectors; ++s) {
-    for (std::int32_t i = 0; i < kMaxMatchMinutiae; ++i) {
-      const NeighbourSlot* slot = i < n ? &records[i].Slots[s] : nullptr;
-      const bool present = slot != nullptr && slot->Index < n && slot->Index != i;
-      columns.Distance[s][i] = present ? static_cast<std::uint8_t>(std::min<std::uint32_t>(slot->Distance, 255))
+  n = std::clamp<std::int32_t>(n, 0, kMaxMatchMinutiae);
+  for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      const NeighbourSlot& slot = records[i].Slots[s];
+      const bool present = slot.Index < n && slot.Index != i;
+      columns.Distance[s][i] = present ? static_cast<std::uint8_t>(std::min<std::uint32_t>(slot.Distance, 255))
                                        : SlotColumns::kSaturatedDistance;
-      columns.Relative[s][i] = present ? slot->RelativeDirection : 0;
-      columns.DirectionDifference[s][i] = present ? static_cast<std::uint8_t>(slot->DirectionDifference) : 0;
-      const Tolerances tol = present ? TolerancesAt(slot->Distance) : Tolerances{0, 0, 0};
+      columns.Relative[s][i] = present ? slot.RelativeDirection : 0;
+      columns.DirectionDifference[s][i] = present ? static_cast<std::uint8_t>(slot.DirectionDifference) : 0;
+      const Tolerances tol = present ? TolerancesAt(slot.Distance) : Tolerances{0, 0, 0};
       columns.Tolerance[i][s][0] = static_cast<std::uint8_t>(tol.Distance);
       columns.Tolerance[i][s][1] = static_cast<std::uint8_t>(tol.Angle);
       columns.Tolerance[i][s][2] = static_cast<std::uint8_t>(tol.Direction);
     }
   }
+  // Past the template the columns hold empty slots, written in blocks.
+  const std::size_t rest = static_cast<std::size_t>(kMaxMatchMinutiae - n);
+  if (rest == 0) return;
+  for (std::int32_t s = 0; s < kSectors; ++s) {
+    std::memset(&columns.Distance[s][n], SlotColumns::kSaturatedDistance, rest);
+    std::memset(&columns.Relative[s][n], 0, rest);
+    std::memset(&columns.DirectionDifference[s][n], 0, rest);
+  }
+  std::memset(&columns.Tolerance[n][0][0], 0, rest * sizeof columns.Tolerance[0]);
 }
 
 void BuildPairViews(PreparedTemplate& t) {
