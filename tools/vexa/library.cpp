@@ -113,18 +113,16 @@ Fir& Fir::operator=(Fir&& other) noexcept {
   return *this;
 }
 
-const InputFIR* Fir::input() const {
-  input_ = InputFIR{};
+FirInput::FirInput(const Fir& fir) : handle_(fir.handle()) {
   if (handle_ != nullptr) {
     input_.Form = VEXA_FIR_FORM_HANDLE;
-    input_.FIR.Handle = const_cast<FIRHandle*>(&handle_);
+    input_.FIR.Handle = &handle_;
   } else {
     text_fir_.IsWideChar = VEXA_TEXT_ANSI;
-    text_fir_.Text.Ansi = const_cast<char*>(text_.c_str());
+    text_fir_.Text.Ansi = const_cast<char*>(fir.text().c_str());
     input_.Form = VEXA_FIR_FORM_TEXT;
     input_.FIR.Text = &text_fir_;
   }
-  return &input_;
 }
 
 Fir ImagesToRawFir(const Instance& instance, const std::vector<std::vector<const GreyImage*>>& fingers,

@@ -38,6 +38,23 @@ class Instance {
 };
 
 // A FIR the tool holds: a handle from the library, or a text FIR read from a file.
+class Fir;
+
+// An InputFIR that names a FIR, made for one call: it is a value of its own, so
+// threads that share one Fir never write to it. Valid while the Fir lives.
+class FirInput {
+ public:
+  explicit FirInput(const Fir& fir);
+  FirInput(const FirInput&) = delete;
+  FirInput& operator=(const FirInput&) = delete;
+  operator const InputFIR*() const { return &input_; }
+
+ private:
+  FIRHandle handle_ = nullptr;
+  TextFIR text_fir_{};
+  InputFIR input_{};
+};
+
 class Fir {
  public:
   Fir() = default;
@@ -49,16 +66,15 @@ class Fir {
   Fir(const Fir&) = delete;
   Fir& operator=(const Fir&) = delete;
 
-  // An InputFIR that refers to this FIR; valid while the Fir lives and is not moved.
-  const InputFIR* input() const;
+  // An InputFIR that refers to this FIR, for the call it is passed to.
+  FirInput input() const { return FirInput(*this); }
   FIRHandle handle() const { return handle_; }
+  const std::string& text() const { return text_; }
   bool empty() const { return handle_ == nullptr && text_.empty(); }
 
  private:
   FIRHandle handle_ = nullptr;
   std::string text_;
-  mutable TextFIR text_fir_{};
-  mutable InputFIR input_{};
 };
 
 // One image as a raw FIR (one finger, one sample).
