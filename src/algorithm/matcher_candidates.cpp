@@ -88,7 +88,14 @@ constexpr std::int32_t kSaturationReach = 255;
 // hits can never become a candidate. The test only errs toward a hit (distances
 // saturate). Runs over whole groups of 32 column entries, covering at least
 // [first, last].
-__attribute__((target_clones("avx2", "default")))
+// Under ThreadSanitizer the clone resolver runs, instrumented, before the sanitizer's
+// runtime starts and crashes the program while it loads, so such builds keep one copy.
+#if defined(__SANITIZE_THREAD__)
+#define VEXA_SECTOR_HITS_CLONES
+#else
+#define VEXA_SECTOR_HITS_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+VEXA_SECTOR_HITS_CLONES
 void CountSectorHits(const SlotColumns& b, const std::int32_t* sectors, const ReferenceNeighbour& r,
                      std::int32_t first, std::int32_t last, std::uint8_t* hits) noexcept {
   const bool distanceTested = r.Distance + r.Tol.Distance < kSaturationReach;
