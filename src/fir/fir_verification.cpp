@@ -8,6 +8,7 @@
 
 #include "algorithm/feature_extractor.h"
 #include "algorithm/feature_matcher.h"
+#include "algorithm/matcher.h"
 #include "fir/crc32.h"
 #include "fir/fir_engine.h"
 #include "fir/operation_support.h"
@@ -16,11 +17,11 @@ namespace vexa::fir {
 namespace {
 
 // The matcher's own answers.
-constexpr uint32_t kMatcherMatch = 0;
-constexpr uint32_t kMatcherSelfTestFailed = 1;
-constexpr uint32_t kMatcherFirstUnusable = 5;
-constexpr uint32_t kMatcherSecondUnusable = 6;
-constexpr uint32_t kMatcherNearCopies = 107;
+using algorithm::kMatchFirstUnusable;
+using algorithm::kMatchNearCopies;
+using algorithm::kMatchOk;
+using algorithm::kMatchSecondUnusable;
+using algorithm::kMatchSelfTestFailed;
 
 // Optional-data flag bits.
 constexpr uint8_t kRequiredStampFlags = 0xA0;
@@ -59,8 +60,8 @@ struct PairOutcome {
 
   // 0 to go on, or the code that ends the search with an error.
   uint32_t Note(uint32_t code) {
-    if (code == kMatcherSelfTestFailed) return VEXA_ERROR_ENGINE_CREATION;
-    if (code == kMatcherFirstUnusable || code == kMatcherSecondUnusable)
+    if (code == kMatchSelfTestFailed) return VEXA_ERROR_ENGINE_CREATION;
+    if (code == kMatchFirstUnusable || code == kMatchSecondUnusable)
       unusable = true;
     else
       decided = true;
@@ -186,14 +187,14 @@ uint32_t CFIREngine::VerifyMatchEx(const InputFIR* capturedInput, const InputFIR
           const uint8_t* storedTemplate = InWorkBuffer(storedBuffer, stored.Template(k, s));
           if (option.Method == VEXA_MATCH_METHOD_NEAR_COPY && probeTemplate &&
               matcher.CheckNearDuplicate(probeTemplate, probeBuffer.size(), storedTemplate,
-                                         storedBuffer.size()) == kMatcherNearCopies) {
+                                         storedBuffer.size()) == kMatchNearCopies) {
             *result = VEXA_VERIFY_NEAR_COPY;
             break;
           }
           const uint32_t code =
               lp ? matcher.VerifyLP(captured.imageWidth, captured.imageHeight, probe.data(), storedTemplate, level)
                  : matcher.Verify(probeTemplate, probeBuffer.size(), storedTemplate, storedBuffer.size(), level);
-          if (code == kMatcherMatch) {
+          if (code == kMatchOk) {
             *result = VEXA_VERIFY_MATCH;
             break;
           }
@@ -252,7 +253,7 @@ uint32_t CFIREngine::CompareTwoFIR(const InputFIR* aInput, const InputFIR* bInpu
           int32_t matched = 0;
           const uint32_t code = matcher.GetMatchScore(first, aBuffer.size(), second, bBuffer.size(), &pairScore,
                                                       &matched);
-          if (code == kMatcherMatch) {
+          if (code == kMatchOk) {
             *score = static_cast<uint32_t>(pairScore);
             *matchedPairs = static_cast<uint32_t>(matched);
             return VEXA_OK;
