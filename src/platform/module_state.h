@@ -3,19 +3,15 @@
 //
 // A flow that shows windows selects its source once with a ModuleStateScope; the
 // dialogs and controls it creates on that thread then look resources up through
-// CurrentResourceSource(). The scope holds a reference to the source, so a skin that
+// CurrentResources() (resources.h). The scope holds a reference to the source, so a skin that
 // is replaced or released meanwhile stays alive until the flow that uses it ends.
 #pragma once
 
 #include <memory>
 
-namespace vexa::platform {
+#include "platform/resources.h"
 
-// Base of every source of resources; the skin pack derives from it.
-class ResourceSource {
- public:
-  virtual ~ResourceSource() = default;
-};
+namespace vexa::platform {
 
 // The calling thread's current source; null means the library's own resources.
 const ResourceSource* CurrentResourceSource() noexcept;

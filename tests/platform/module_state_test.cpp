@@ -10,6 +10,11 @@ namespace {
 struct FakeSkin : ResourceSource {
   explicit FakeSkin(bool* destroyed) : destroyed(destroyed) {}
   ~FakeSkin() override { *destroyed = true; }
+  std::optional<std::string> FindString(std::uint32_t) const override { return std::nullopt; }
+  std::span<const std::uint8_t> FindBitmap(std::uint32_t) const override { return {}; }
+  std::span<const std::uint8_t> FindNamedBitmap(std::string_view) const override { return {}; }
+  std::span<const std::uint8_t> FindRegion(std::uint32_t) const override { return {}; }
+  const DialogTemplate* FindDialog(std::uint32_t) const override { return nullptr; }
   bool* destroyed;
 };
 

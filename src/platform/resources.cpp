@@ -1,0 +1,24 @@
+#include "platform/resources.h"
+
+#include "platform/default_skin.h"
+#include "platform/module_state.h"
+#include "platform/skin_pack.h"
+
+namespace vexa::platform {
+
+const ResourceSource& OwnResources() {
+  // Parsed once; the embedded bytes are made by our own generator, so a failure here
+  // is a build fault, and an empty pack keeps every lookup answering "absent".
+  static const std::shared_ptr<const SkinPack> own = [] {
+    std::shared_ptr<const SkinPack> pack = SkinPack::Parse(DefaultSkinPackBytes());
+    return pack ? pack : SkinPack::Parse(SkinPackBuilder().Serialize());
+  }();
+  return *own;
+}
+
+const ResourceSource& CurrentResources() {
+  const ResourceSource* selected = CurrentResourceSource();
+  return selected ? *selected : OwnResources();
+}
+
+}  // namespace vexa::platform
