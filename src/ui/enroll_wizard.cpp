@@ -7,9 +7,9 @@
 
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "platform/resources.h"
 #include "platform/ui/queue.h"
 #include "platform/ui/windows.h"
-#include "ui/enroll_wizard_resources.h"
 
 namespace vexa::ui {
 
@@ -41,6 +41,8 @@ namespace {
 constexpr int kDefaultWidth = 370;
 constexpr int kDefaultHeight = 380;
 
+std::string WizardString(std::uint32_t id) { return platform::CurrentResources().FindString(id).value_or(""); }
+
 std::optional<std::filesystem::path> SettingsPath() {
   std::optional<std::filesystem::path> folder = platform::CommonAppDataDir();
   if (!folder) return std::nullopt;
@@ -50,8 +52,8 @@ std::optional<std::filesystem::path> SettingsPath() {
 }  // namespace
 
 CNewEnrollDlg::CNewEnrollDlg(ui::WindowId owner) : ui::Dialog(kTemplateId), owner_(owner) {
-  params.caption = WizardString(kStringCaption).value_or("");
-  params.cancel_prompt = WizardString(kStringCancelPrompt).value_or("");
+  params.caption = WizardString(kStringCaption);
+  params.cancel_prompt = WizardString(kStringCancelPrompt);
   LoadLayout();
 }
 
@@ -69,9 +71,9 @@ bool CNewEnrollDlg::FingerToggled(std::uint8_t finger_id) const {
 // ---- Initialisation and controls ----
 
 bool CNewEnrollDlg::CreateControls() {
-  const std::vector<WizardControl> controls = WizardControls();
-  if (controls.empty()) return false;
-  for (const WizardControl& c : controls) {
+  const platform::DialogTemplate* dialog = platform::CurrentResources().FindDialog(kTemplateId);
+  if (!dialog) return false;
+  for (const platform::DialogControl& c : dialog->controls) {
     const ui::Rect rect = ui::Rect::FromSize(c.x, c.y, c.width, c.height);
     std::shared_ptr<ui::Window> made;
     auto make = [&]<typename T>(std::shared_ptr<T>& slot) {
@@ -507,7 +509,7 @@ void CNewEnrollDlg::OnFingerButtonToggled(std::uint8_t /*finger_id*/, ui::Window
 
 void CNewEnrollDlg::ConfirmRemoveFinger(std::uint8_t finger_id, ToggleButton& button) {
   HideHints();
-  const std::string text = WizardString(kStringRemovePrompt).value_or("");
+  const std::string text = WizardString(kStringRemovePrompt);
   if (ui::MessageBox(id(), text, params.caption, ui::MessageBoxButtons::kYesNo) != ui::kIdYes) {
     button.SetToggle(true);
     return;
