@@ -1,0 +1,488 @@
+// The enrolment wizard's layout numbers, control places, hint letters, guide pictures
+// and the pieces of its paint, against skins made in the test.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/module_state.h"
+#include "platform/skin_pack.h"
+#include "platform/ui/surface.h"
+#include "ui/enroll_wizard_layout.h"
+
+namespace vexa::ui {
+
+// Readable failure messages.
+void PrintTo(const ControlPlace& p, std::ostream* os) { *os << "{" << p.control_id << " at " << p.at.x << "," << p.at.y << "}"; }
+void PrintTo(const HintLetter& h, std::ostream* os) { *os << "{'" << h.letter << "' at " << h.at.x << "," << h.at.y << "}"; }
+
+namespace {
+
+using platform::ModuleStateScope;
+using platform::SkinPack;
+using platform::SkinPackBuilder;
+using platform::ui::Color;
+using platform::ui::MemoryDC;
+using platform::ui::Point;
+using platform::ui::Rect;
+using platform::ui::Rgb;
+namespace bmp = enroll_bitmap;
+namespace lay = enroll_layout;
+namespace ctl = enroll_control;
+
+void PutU32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void PutU16(std::vector<std::uint8_t>& b, std::uint16_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+std::vector<std::uint8_t> InfoHeader(int width, int height, int bits, std::uint32_t used_colors = 0) {
+  std::vector<std::uint8_t> b;
+  PutU32(b, 40);
+  PutU32(b, static_cast<std::uint32_t>(width));
+  PutU32(b, static_cast<std::uint32_t>(height));
+  PutU16(b, 1);
+  PutU16(b, static_cast<std::uint16_t>(bits));
+  for (int i = 0; i < 4; ++i) PutU32(b, 0);  // compression, image size, resolutions
+  PutU32(b, used_colors);
+  PutU32(b, 0);
+  return b;
+}
+
+// A 24-bit bitmap of one colour, rows padded to 4 bytes.
+std::vector<std::uint8_t> SolidDib(int width, int height, Color c) {
+  std::vector<std::uint8_t> b = InfoHeader(width, height, 24);
+  const int stride = (width * 3 + 3) / 4 * 4;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < stride; ++x) {
+      const int channel = x % 3;
+      const bool pixel = x < width * 3;
+      b.push_back(pixel ? static_cast<std::uint8_t>(c >> (8 * channel)) : 0);
+    }
+  }
+  return b;
+}
+
+std::shared_ptr<const SkinPack> Pack(const SkinPackBuilder& builder) {
+  std::string error;
+  auto pack = SkinPack::Parse(builder.Serialize(), &error);
+  EXPECT_TRUE(pack) << error;
+  return pack;
+}
+
+// A distinct colour for each bitmap id, so a pixel tells which picture is drawn there.
+Color ColorOfId(std::uint32_t id) { return Rgb(static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), 0x5A); }
+
+// A skin with the frame, every page picture, the banner and the kept pictures, each a
+// solid block of its id's colour.
+SkinPackBuilder PictureSkin() {
+  SkinPackBuilder b;
+  b.AddBitmap(bmp::kFrame, SolidDib(381, 452, ColorOfId(bmp::kFrame)));
+  for (std::uint32_t page : {bmp::kPageWelcome, bmp::kPageFingers, bmp::kPageCapture, bmp::kPageFinish}) {
+    b.AddBitmap(page, SolidDib(337, 300, ColorOfId(page)));
+  }
+  b.AddBitmap(bmp::kFingerBanner, SolidDib(337, 40, ColorOfId(bmp::kFingerBanner)));
+  for (std::uint32_t id = 1107; id <= 1126; ++id) b.AddBitmap(id, SolidDib(20, 10, ColorOfId(id)));
+  for (std::uint32_t id : {bmp::kHandLifted0, bmp::kHandLifted1}) b.AddBitmap(id, SolidDib(20, 10, ColorOfId(id)));
+  b.AddBitmap(bmp::kFinishMark, SolidDib(5, 5, ColorOfId(bmp::kFinishMark)));
+  return b;
+}
+
+TEST(EnrollLayoutTest, ValuesComeFromTheSkinAndFallBackToTheCodeDefaults) {
+  SkinPackBuilder b;
+  b.AddString(150, "6");       // first bar height, as the library's own table has it
+  b.AddString(108, "  41xy");  // read the way atoi reads
+  b.AddString(164, "abc");     // no digits: 0
+  b.AddString(100, "99999999999");
+  b.AddString(134, "-20");     // a negative width
+  b.AddString(140, "300");     // colour components outside 0..255
+  b.AddString(141, "-5");
+  const auto pack = Pack(b);
+  ModuleStateScope scope(pack);
+
+  EXPECT_EQ(lay::Box(lay::kFirstBar), Rect::FromSize(51, 177, 79, 6));
+  EXPECT_EQ(lay::Position(lay::kWelcomeBox), (Point{41, 307}));
+  EXPECT_EQ(lay::Position(lay::kAdjust), (Point{38, 0}));
+  EXPECT_EQ(lay::Value(lay::kPageOrigin), lay::kMaxCoordinate);
+  EXPECT_EQ(lay::Box(lay::kFirstImage), Rect::FromSize(51, 86, 0, 88));
+  EXPECT_EQ(lay::ColorOf(lay::kPanelColor), Rgb(255, 0, 223));
+  // Strings the skin lacks take the code's values.
+  EXPECT_EQ(lay::Box(lay::kSecondBar), Rect::FromSize(51, 295, 79, 4));
+  EXPECT_EQ(lay::ColorOf(lay::kBarStartColor), Rgb(255, 0, 0));
+  EXPECT_EQ(lay::ColorOf(lay::kImageBaseColor), Rgb(0, 0, 255));
+  EXPECT_EQ(lay::Position(lay::kBanner), (Point{22, 280}));
+}
+
+TEST(EnrollLayoutTest, GuideAreaIsTheGuideTextPositionWithItsOwnSize) {
+  SkinPackBuilder b;
+  b.AddString(143, "140");
+  b.AddString(166, "250");
+  const auto pack = Pack(b);
+  ModuleStateScope scope(pack);
+  EXPECT_EQ(GuideTextArea(), Rect::FromSize(140, 86, 226, 250));
+}
+
+// The finger table of the wizard: control, finger id and the digit of its hot key; the
+// hint digit over each button is the digit of that button's hot key.
+TEST(EnrollLayoutTest, FingerButtonsHintTheirHotKeyDigits) {
+  struct Row {
+    int control, finger_id;
+    char digit;
+  };
+  const Row rows[] = {{1000, 6, '5'}, {1001, 7, '4'}, {1002, 8, '3'}, {1003, 9, '2'}, {1004, 10, '1'},
+                      {1005, 1, '6'}, {1006, 2, '7'}, {1007, 3, '8'}, {1008, 4, '9'}, {1009, 5, '0'}};
+  const auto pack = Pack(SkinPackBuilder{});
+  ModuleStateScope scope(pack);
+  EnrollPageState state;
+  state.page = bmp::kPageFingers;
+  state.finger_enabled.fill(true);
+  const std::vector<HintLetter> hints = HotKeyHints(state);
+  for (const Row& row : rows) {
+    EXPECT_EQ(FingerButtonControl(row.finger_id), row.control);
+    const int index = FingerLayoutIndex(row.finger_id);
+    ASSERT_GE(index, 0);
+    const Point at = lay::Position(lay::kFingerButtons + 2 * static_cast<std::uint32_t>(index));
+    EXPECT_NE(std::find(hints.begin(), hints.end(), HintLetter{row.digit, at}), hints.end())
+        << "finger " << row.finger_id;
+  }
+  for (int bad : {0, 11, -1, 255}) {
+    EXPECT_EQ(FingerButtonControl(bad), 0);
+    EXPECT_EQ(FingerLayoutIndex(bad), -1);
+  }
+}
+
+TEST(EnrollLayoutTest, HintLettersByPage) {
+  const auto pack = Pack(SkinPackBuilder{});
+  ModuleStateScope scope(pack);
+  auto state = [](std::uint32_t page) {
+    EnrollPageState s;
+    s.page = page;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    EnrollPageState state;
+    std::vector<HintLetter> expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"welcome", state(bmp::kPageWelcome), {{'D', {198, 307}}, {'C', {272, 339}}, {'N', {198, 339}}}});
+  {
+    EnrollPageState s = state(bmp::kPageWelcome);
+    s.embedded = true;
+    cases.push_back({"welcome, embedded", s, {{'D', {198, 307}}, {'C', {272, 339}}, {'N', {198, 339}}, {'B', {124, 229}}}});
+  }
+  {
+    EnrollPageState s = state(bmp::kPageFingers);
+    s.back_visible = true;
+    cases.push_back({"fingers, none counts", s, {{'C', {272, 339}}, {'B', {198, 339}}}});
+    s.next_visible = true;
+    s.finger_enabled[2] = true;  // left middle
+    cases.push_back({"fingers, one counts", s, {{'C', {272, 339}}, {'B', {125, 339}}, {'N', {198, 339}}, {'3', {101, 101}}}});
+    s.back_visible = false;
+    s.next_visible = false;
+    s.finger_enabled[2] = false;
+    cases.push_back({"fingers, Back hidden", s, {{'C', {272, 339}}}});
+  }
+  {
+    EnrollPageState s = state(bmp::kPageCapture);
+    cases.push_back({"capture, after the last failure", s, {{'C', {272, 339}}}});
+    s.back_visible = s.adjust_visible = true;
+    cases.push_back({"capture", s, {{'C', {272, 339}}, {'B', {198, 339}}, {'A', {38, 38}}}});
+  }
+  {
+    EnrollPageState s = state(bmp::kPageFinish);
+    cases.push_back({"finish", s, {{'C', {272, 339}}, {'B', {125, 339}}, {'F', {198, 339}}}});
+    s.embedded = true;
+    cases.push_back({"finish, embedded", s, {{'C', {272, 339}}, {'B', {125, 339}}, {'N', {198, 339}}}});
+  }
+  for (const Case& c : cases) EXPECT_EQ(HotKeyHints(c.state), c.expected) << c.name;
+}
+
+TEST(EnrollLayoutTest, ButtonPlacesByPageFromTheSkin) {
+  // A skin that moves every button, so a place read from the wrong string shows.
+  SkinPackBuilder b;
+  for (std::uint32_t id : {102u, 104u, 106u, 130u, 163u, 171u, 173u, 175u, 203u, 205u}) {
+    b.AddString(id, std::to_string(id));
+    b.AddString(id + 1, std::to_string(id + 1000));
+  }
+  const auto pack = Pack(b);
+  ModuleStateScope scope(pack);
+  auto at = [](std::uint32_t id) { return Point{static_cast<int>(id), static_cast<int>(id + 1000)}; };
+  struct Case {
+    const char* name;
+    std::uint32_t page;
+    bool embedded, next_visible;
+    std::vector<ControlPlace> expected;
+  };
+  const Case cases[] = {
+      {"welcome", bmp::kPageWelcome, false, false, {{ctl::kCancel, at(102)}, {ctl::kNext, at(104)}}},
+      {"welcome, embedded",
+       bmp::kPageWelcome,
+       true,
+       false,
+       {{ctl::kCancel, at(102)}, {ctl::kNext, at(104)}, {ctl::kBack, at(106)}}},
+      {"fingers, none counts",
+       bmp::kPageFingers,
+       false,
+       false,
+       {{ctl::kCancel, at(102)}, {ctl::kNext, at(205)}, {ctl::kBack, at(130)}}},
+      {"fingers, fingers count",
+       bmp::kPageFingers,
+       false,
+       true,
+       {{ctl::kCancel, at(102)}, {ctl::kNext, at(205)}, {ctl::kBack, at(203)}}},
+      {"capture", bmp::kPageCapture, false, false, {{ctl::kBack, at(171)}, {ctl::kAdjust, at(163)}}},
+      {"finish", bmp::kPageFinish, true, false, {{ctl::kBack, at(175)}, {ctl::kDone, at(173)}}},
+  };
+  for (const Case& c : cases) {
+    EnrollPageState s;
+    s.page = c.page;
+    s.embedded = c.embedded;
+    s.next_visible = c.next_visible;
+    EXPECT_EQ(PageButtonPlaces(s), c.expected) << c.name;
+  }
+}
+
+TEST(EnrollLayoutTest, GuidePicturesAlternateTheHandByPhase) {
+  using namespace enroll_bitmap;
+  struct Case {
+    std::uint32_t state, phase;
+    GuidePictures expected;
+  };
+  const Case cases[] = {
+      {0, 0, {kGuidePlace, kHandOnSensor0, kInfoAdjust}},      {0, 1, {kGuidePlace, kHandOnSensor1, kInfoAdjust}},
+      {1, 0, {kGuideHold, kHandOnSensor1, kInfoAdjust}},       {1, 1, {kGuideHold, kHandOnSensor1, kInfoAdjust}},
+      {2, 0, {kGuideRemove, kHandLifted0, kInfoAdjust}},       {2, 1, {kGuideRemove, kHandLifted1, kInfoAdjust}},
+      {3, 0, {kGuidePlaceAgain, kHandOnSensor0, kInfoSecondScan}},
+      {3, 1, {kGuidePlaceAgain, kHandOnSensor1, kInfoSecondScan}},
+      {4, 0, {0, kHandOnSensor0, kInfoAdjust}},
+  };
+  for (const Case& c : cases) {
+    const GuidePictures p = GuidePicturesFor(c.state, c.phase);
+    EXPECT_EQ(p.text, c.expected.text) << c.state << "/" << c.phase;
+    EXPECT_EQ(p.hand, c.expected.hand) << c.state << "/" << c.phase;
+    EXPECT_EQ(p.info, c.expected.info) << c.state << "/" << c.phase;
+  }
+}
+
+TEST(EnrollLayoutTest, ButtonImagesOfDoneFollowEmbedding) {
+  const TrackButtonImages next = TrackButtonImagesOf(ctl::kNext, false);
+  const TrackButtonImages done = TrackButtonImagesOf(ctl::kDone, false);
+  const TrackButtonImages done_embedded = TrackButtonImagesOf(ctl::kDone, true);
+  EXPECT_EQ(next.normal, 1089u);
+  EXPECT_EQ(done.normal, 1094u);
+  EXPECT_EQ(done.pressed, 1092u);
+  EXPECT_EQ(done_embedded.normal, next.normal);
+  EXPECT_EQ(done_embedded.hover, next.hover);
+  EXPECT_EQ(done_embedded.pressed, next.pressed);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pictures and painting
+
+TEST(EnrollPictureTest, DecodesEveryDepthBottomUpAndTopDown) {
+  // A 2 x 2 picture: red green over blue white.
+  const Color red = Rgb(255, 0, 0), green = Rgb(0, 255, 0), blue = Rgb(0, 0, 255), white = Rgb(255, 255, 255);
+  auto with_table = [](std::vector<std::uint8_t> b, std::vector<Color> table, std::size_t entry) {
+    for (Color c : table) {
+      b.push_back(static_cast<std::uint8_t>(c));
+      b.push_back(static_cast<std::uint8_t>(c >> 8));
+      b.push_back(static_cast<std::uint8_t>(c >> 16));
+      if (entry == 4) b.push_back(0);
+    }
+    return b;
+  };
+  auto append = [](std::vector<std::uint8_t> b, std::vector<std::uint8_t> rows) {
+    b.insert(b.end(), rows.begin(), rows.end());
+    return b;
+  };
+  std::vector<std::uint8_t> core;
+  PutU32(core, 12);
+  PutU16(core, 2);
+  PutU16(core, 2);
+  PutU16(core, 1);
+  PutU16(core, 4);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> dib;
+  };
+  const Case cases[] = {
+      {"4-bit", append(with_table(InfoHeader(2, 2, 4, 4), {red, green, blue, white}, 4), {0x23, 0, 0, 0, 0x01, 0, 0, 0})},
+      {"4-bit, core header", append(with_table(core, std::vector<Color>{red, green, blue, white, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 3),
+                                    {0x23, 0, 0, 0, 0x01, 0, 0, 0})},
+      {"8-bit top-down", append(with_table(InfoHeader(2, -2, 8, 4), {red, green, blue, white}, 4), {0, 1, 0, 0, 2, 3, 0, 0})},
+      {"24-bit", append(InfoHeader(2, 2, 24), {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0})},
+  };
+  for (const Case& c : cases) {
+    const auto picture = EnrollPicture::Decode(c.dib);
+    ASSERT_TRUE(picture) << c.name;
+    EXPECT_EQ(picture->surface().pixels(), (std::vector<Color>{red, green, blue, white})) << c.name;
+  }
+  // One bit a pixel, the first pixel in the high bit: blue red over red blue.
+  const auto one_bit = EnrollPicture::Decode(append(with_table(InfoHeader(2, 2, 1), {blue, red}, 4), {0x80, 0, 0, 0, 0x40, 0, 0, 0}));
+  ASSERT_TRUE(one_bit);
+  EXPECT_EQ(one_bit->surface().pixels(), (std::vector<Color>{blue, red, red, blue}));
+}
+
+TEST(EnrollPictureTest, RefusesBitmapsThatDoNotFitTheirBytes) {
+  const std::vector<std::uint8_t> good = SolidDib(3, 2, Rgb(1, 2, 3));
+  ASSERT_TRUE(EnrollPicture::Decode(good));
+  auto patched = [&](std::size_t at, std::uint32_t value) {
+    std::vector<std::uint8_t> b = good;
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> dib;
+  };
+  std::vector<Case> cases = {
+      {"empty", {}},
+      {"header only", InfoHeader(3, 2, 24)},
+      {"one byte short", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
+      {"unknown header size", patched(0, 64)},
+      {"height that lies", patched(8, 3)},
+      {"width that lies", patched(4, 0x7FFFFFFF)},
+      {"huge height", patched(8, 0x80000000u)},
+      {"zero width", patched(4, 0)},
+      {"compressed", patched(16, 1)},
+      {"16 bits", patched(12, 0x00100001)},
+      {"more used colours than the depth holds", InfoHeader(1, 1, 1, 3)},
+      {"colour table past the end", InfoHeader(1, 1, 8, 256)},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(EnrollPicture::Decode(c.dib)) << c.name;
+}
+
+class EnrollPaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override { pack_ = Pack(PictureSkin()); }
+  std::shared_ptr<const SkinPack> pack_;
+};
+
+TEST_F(EnrollPaintTest, EachPageDrawsItsPictureOverTheFrame) {
+  ModuleStateScope scope(pack_);
+  const Point origin = lay::Position(lay::kPageOrigin);
+  for (std::uint32_t page : {bmp::kPageWelcome, bmp::kPageFingers, bmp::kPageCapture, bmp::kPageFinish}) {
+    MemoryDC mem(381, 452);
+    DrawPageBackground(mem.dc(), page, origin);
+    EXPECT_EQ(mem.surface().Pixel(0, 0), ColorOfId(bmp::kFrame)) << page;
+    EXPECT_EQ(mem.surface().Pixel(origin.x - 1, origin.y), ColorOfId(bmp::kFrame)) << page;
+    EXPECT_EQ(mem.surface().Pixel(origin.x, origin.y), ColorOfId(page)) << page;
+    EXPECT_EQ(mem.surface().Pixel(origin.x + 336, origin.y + 299), ColorOfId(page)) << page;
+    EXPECT_EQ(mem.surface().Pixel(origin.x + 337, origin.y + 299), ColorOfId(bmp::kFrame)) << page;
+  }
+}
+
+TEST_F(EnrollPaintTest, BannerOnlyOnTheFingerPageOnceFingersCount) {
+  ModuleStateScope scope(pack_);
+  const Point at = lay::Position(lay::kBanner);
+  for (bool banner : {false, true}) {
+    for (std::uint32_t page : {bmp::kPageFingers, bmp::kPageFinish}) {
+      MemoryDC mem(381, 452);
+      EnrollPageState s;
+      s.page = page;
+      s.show_banner = banner;
+      DrawFingerBanner(mem.dc(), s);
+      const bool drawn = mem.surface().Pixel(at.x, at.y) == ColorOfId(bmp::kFingerBanner);
+      EXPECT_EQ(drawn, banner && page == bmp::kPageFingers) << page << " " << banner;
+    }
+  }
+}
+
+TEST_F(EnrollPaintTest, FinishMarksShowTheEnrolledFingersOnly) {
+  ModuleStateScope scope(pack_);
+  const auto pictures = EnrollPictures::Load();
+  MemoryDC mem(381, 452);
+  const std::vector<int> fingers = {7, 1, 0, 11};  // ids outside 1..10 have no mark
+  DrawFinishedFingers(mem.dc(), pictures, fingers);
+  const Color mark = ColorOfId(bmp::kFinishMark);
+  for (int finger = 1; finger <= 10; ++finger) {
+    const Point at = lay::Position(lay::kFinishMarks + 2 * static_cast<std::uint32_t>(FingerLayoutIndex(finger)));
+    const bool enrolled = finger == 7 || finger == 1;
+    EXPECT_EQ(mem.surface().Pixel(at.x, at.y) == mark, enrolled) << finger;
+    EXPECT_EQ(mem.surface().Pixel(at.x + 4, at.y + 4) == mark, enrolled) << finger;
+  }
+  int marked = 0;
+  for (Color c : mem.surface().pixels()) marked += c == mark;
+  EXPECT_EQ(marked, 2 * 25);
+}
+
+TEST_F(EnrollPaintTest, VerifyResultsShowTheirPictures) {
+  ModuleStateScope scope(pack_);
+  const auto pictures = EnrollPictures::Load();
+  const Point text = lay::Position(lay::kGuideText), result = lay::Position(lay::kResult),
+              again = lay::Position(lay::kTryAgain);
+  struct Case {
+    std::uint32_t verify_state;
+    bool exhausted;
+    std::uint32_t text, result, again;  // 0: not drawn
+  };
+  const Case cases[] = {
+      {0, false, 0, 0, 0},
+      {1, false, bmp::kSuccessText, bmp::kSuccessPicture, 0},
+      {2, false, bmp::kFailureText, 0, 0},
+      {2, true, bmp::kFailureText, bmp::kCrossedHand, bmp::kTryAgainText},
+  };
+  for (const Case& c : cases) {
+    MemoryDC mem(381, 452);
+    EnrollPageState s;
+    s.page = bmp::kPageCapture;
+    s.verify_state = c.verify_state;
+    s.attempts_exhausted = c.exhausted;
+    DrawVerifyResult(mem.dc(), pictures, s);
+    auto expect = [](std::uint32_t id) { return id == 0 ? Color{0} : ColorOfId(id); };
+    EXPECT_EQ(mem.surface().Pixel(text.x, text.y), expect(c.text)) << c.verify_state;
+    EXPECT_EQ(mem.surface().Pixel(result.x, result.y), expect(c.result)) << c.verify_state;
+    EXPECT_EQ(mem.surface().Pixel(again.x, again.y), expect(c.again)) << c.verify_state;
+  }
+}
+
+TEST_F(EnrollPaintTest, HintLettersSitAboveTheirControlsOnTheHintColour) {
+  SkinPackBuilder b = PictureSkin();
+  b.AddString(197, "10");
+  b.AddString(198, "20");
+  b.AddString(199, "30");
+  b.AddString(200, "200");
+  const auto pack = Pack(b);
+  ModuleStateScope scope(pack);
+  MemoryDC mem(381, 452, Rgb(1, 1, 1));
+  const std::vector<HintLetter> hints = {{'C', {272, 339}}};
+  DrawHotKeyHints(mem.dc(), hints);
+  const Rect cell = platform::ui::TextExtent("C", 2).Offset(272, 339 - 15);
+  int background = 0, text = 0;
+  for (int y = cell.top; y < cell.bottom; ++y) {
+    for (int x = cell.left; x < cell.right; ++x) {
+      const Color c = mem.surface().Pixel(x, y);
+      background += c == Rgb(10, 20, 30);
+      text += c == Rgb(200, 0, 0);
+    }
+  }
+  EXPECT_GT(text, 10);
+  EXPECT_EQ(background + text, cell.width() * cell.height());
+  EXPECT_EQ(mem.surface().Pixel(cell.left, cell.bottom), Rgb(1, 1, 1));  // nothing below the cell
+  EXPECT_EQ(mem.surface().Pixel(cell.left - 1, cell.top), Rgb(1, 1, 1));
+}
+
+TEST_F(EnrollPaintTest, MissingPicturesAreSkipped) {
+  const auto empty = Pack(SkinPackBuilder{});
+  ModuleStateScope scope(empty);
+  const auto pictures = EnrollPictures::Load();
+  EXPECT_EQ(pictures.Find(bmp::kFinishMark), nullptr);
+  EXPECT_FALSE(BitmapResourceSize(bmp::kFrame));
+  MemoryDC mem(50, 50, Rgb(9, 9, 9));
+  DrawPageBackground(mem.dc(), bmp::kPageWelcome, {0, 0});
+  DrawGuideStep(mem.dc(), pictures, 0, 0);
+  const std::vector<int> fingers = {1};
+  DrawFinishedFingers(mem.dc(), pictures, fingers);
+  for (Color c : mem.surface().pixels()) ASSERT_EQ(c, Rgb(9, 9, 9));
+}
+
+}  // namespace
+}  // namespace vexa::ui
