@@ -14,6 +14,25 @@ Surface::Surface(int width, int height, Color fill)
       height_(std::max(height, 0)),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), fill) {}
 
+Surface Surface::Monochrome(int width, int height) {
+  Surface s(width, height, 0);
+  s.monochrome_ = true;
+  return s;
+}
+
+namespace {
+
+constexpr Color kWhite = 0xFFFFFF;
+constexpr long long kMaxStretchSource = 1LL << 26;
+
+// The nearer of black and white, by luminance, for a monochrome surface.
+Color ToMonochrome(Color c) {
+  const unsigned r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  return (r * 299 + g * 587 + b * 114) >= 128000 ? kWhite : 0;
+}
+
+}  // namespace
+
 Color Surface::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
@@ -21,6 +40,8 @@ Color Surface::Pixel(int x, int y) const {
 
 void Surface::SetPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  c &= kWhite;
+  if (monochrome_) c = ToMonochrome(c);
   pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = c;
 }
 
@@ -29,7 +50,10 @@ std::size_t DibStride(const DibInfo& info) {
       info.height < -(1 << 16)) {
     return 0;
   }
-  if (info.bits_per_pixel != 8 && info.bits_per_pixel != 24 && info.bits_per_pixel != 32) return 0;
+  switch (info.bits_per_pixel) {
+    case 1: case 4: case 8: case 24: case 32: break;
+    default: return 0;
+  }
   const std::size_t bits = static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.bits_per_pixel);
   return (bits + 31) / 32 * 4;
 }
@@ -60,12 +84,54 @@ void DeviceContext::FrameRect(const Rect& r, Color c) {
   FillRect({r.right - 1, r.top, r.right, r.bottom}, c);
 }
 
-void DeviceContext::BitBlt(int x, int y, int width, int height, const DeviceContext& source, int sx, int sy) {
+Color DeviceContext::SetBkColor(Color c) { return std::exchange(bk_color_, c & kWhite); }
+
+Color DeviceContext::SetTextColor(Color c) { return std::exchange(text_color_, c & kWhite); }
+
+StretchMode DeviceContext::SetStretchMode(StretchMode mode) { return std::exchange(stretch_mode_, mode); }
+
+const Palette* DeviceContext::SelectPalette(const Palette* palette, bool /*background*/) {
+  return std::exchange(palette_, palette);
+}
+
+void DeviceContext::Draw3dRect(const Rect& r, Color top_left, Color bottom_right) {
+  if (r.empty()) return;
+  FillRect({r.left, r.top, r.right - 1, r.top + 1}, top_left);
+  FillRect({r.left, r.top, r.left + 1, r.bottom - 1}, top_left);
+  FillRect({r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+  FillRect({r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+}
+
+Color DeviceContext::Convert(const DeviceContext& source, Color c) const {
+  const bool from_mono = source.target_->monochrome();
+  const bool to_mono = target_->monochrome();
+  if (from_mono && !to_mono) return c != 0 ? bk_color_ : text_color_;
+  if (!from_mono && to_mono) return c == source.bk_color_ ? kWhite : 0;
+  return c;
+}
+
+void DeviceContext::Combine(int x, int y, Color s, RasterOp op) {
+  if (!Visible(x, y)) return;
+  Color out = s;
+  if (op != RasterOp::kSrcCopy) {
+    const Color d = Pixel(x, y);
+    switch (op) {
+      case RasterOp::kSrcInvert: out = d ^ s; break;
+      case RasterOp::kSrcAnd: out = d & s; break;
+      case RasterOp::kSrcPaint: out = d | s; break;
+      case RasterOp::kSrcCopy: break;
+    }
+  }
+  target_->SetPixel(x + origin_.x, y + origin_.y, out);
+}
+
+void DeviceContext::BitBlt(int x, int y, int width, int height, const DeviceContext& source, int sx, int sy,
+                           RasterOp op) {
   // Through a copy, so a block moved within one surface reads no pixel it already wrote.
   std::vector<Color> block;
   block.reserve(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)));
   for (int j = 0; j < height; ++j) {
-    for (int i = 0; i < width; ++i) block.push_back(source.Pixel(sx + i, sy + j));
+    for (int i = 0; i < width; ++i) block.push_back(Convert(source, source.Pixel(sx + i, sy + j)));
   }
   std::size_t k = 0;
   for (int j = 0; j < height; ++j) {
@@ -74,7 +140,86 @@ void DeviceContext::BitBlt(int x, int y, int width, int height, const DeviceCont
       const int px = sx + i + source.origin_.x;
       const int py = sy + j + source.origin_.y;
       const Color c = block[k++];
-      if (source.target_->bounds().Contains({px, py})) SetPixel(x + i, y + j, c);
+      if (source.target_->bounds().Contains({px, py})) Combine(x + i, y + j, c, op);
+    }
+  }
+}
+
+namespace {
+
+// One axis of a stretch: where the target block starts, how long it is, where the source
+// block starts and how long it is, and whether the two run in opposite directions.
+struct StretchAxis {
+  int dest_start = 0;
+  int dest_length = 0;
+  int source_start = 0;
+  int source_length = 0;
+  bool mirrored = false;
+
+  StretchAxis(int dest, int dest_extent, int src, int src_extent)
+      : dest_start(dest_extent < 0 ? dest + dest_extent : dest),
+        dest_length(dest_extent < 0 ? -dest_extent : dest_extent),
+        source_start(src_extent < 0 ? src + src_extent : src),
+        source_length(src_extent < 0 ? -src_extent : src_extent),
+        mirrored((dest_extent < 0) != (src_extent < 0)) {}
+
+  // The source cells [first, last) that target cell i covers, in source block order.
+  void Cover(int i, int& first, int& last) const {
+    first = static_cast<int>(static_cast<long long>(i) * source_length / dest_length);
+    last = static_cast<int>(static_cast<long long>(i + 1) * source_length / dest_length);
+    last = std::max(last, first + 1);
+  }
+  // A source block cell as a source coordinate, mirrored when the axes run apart.
+  int Source(int cell) const { return source_start + (mirrored ? source_length - 1 - cell : cell); }
+};
+
+Color Average(const std::vector<Color>& block, int stride, int x0, int x1, int y0, int y1) {
+  std::uint64_t r = 0, g = 0, b = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const Color c = block[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x)];
+      r += (c >> 16) & 0xFF;
+      g += (c >> 8) & 0xFF;
+      b += c & 0xFF;
+    }
+  }
+  const std::uint64_t n = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
+  return Rgb(static_cast<std::uint8_t>((r + n / 2) / n), static_cast<std::uint8_t>((g + n / 2) / n),
+             static_cast<std::uint8_t>((b + n / 2) / n));
+}
+
+}  // namespace
+
+void DeviceContext::StretchBlt(int x, int y, int width, int height, const DeviceContext& source, int sx, int sy,
+                               int sw, int sh, RasterOp op) {
+  const StretchAxis ax(x, width, sx, sw);
+  const StretchAxis ay(y, height, sy, sh);
+  if (ax.dest_length == 0 || ay.dest_length == 0 || ax.source_length == 0 || ay.source_length == 0) return;
+  // A source block far beyond any surface is refused rather than read.
+  if (static_cast<long long>(ax.source_length) * ay.source_length > kMaxStretchSource) return;
+  // Only the part of the target inside the clip is worked out.
+  const Rect visible = Rect::FromSize(ax.dest_start, ay.dest_start, ax.dest_length, ay.dest_length)
+                           .Intersect(ClipBox());
+  if (visible.empty()) return;
+  // The source block in target orientation, read once (the source may be this surface).
+  std::vector<Color> block(static_cast<std::size_t>(ax.source_length) * static_cast<std::size_t>(ay.source_length));
+  for (int j = 0; j < ay.source_length; ++j) {
+    for (int i = 0; i < ax.source_length; ++i) {
+      block[static_cast<std::size_t>(j) * static_cast<std::size_t>(ax.source_length) + static_cast<std::size_t>(i)] =
+          Convert(source, source.Pixel(ax.Source(i), ay.Source(j)));
+    }
+  }
+  const bool box = stretch_mode_ == StretchMode::kHalftone && !source.target_->monochrome() && !target_->monochrome();
+  for (int ty = visible.top; ty < visible.bottom; ++ty) {
+    int y0, y1;
+    ay.Cover(ty - ay.dest_start, y0, y1);
+    for (int tx = visible.left; tx < visible.right; ++tx) {
+      int x0, x1;
+      ax.Cover(tx - ax.dest_start, x0, x1);
+      const Color c = box ? Average(block, ax.source_length, x0, x1, y0, y1)
+                          : block[static_cast<std::size_t>(y0) * static_cast<std::size_t>(ax.source_length) +
+                                  static_cast<std::size_t>(x0)];
+      Combine(tx, ty, c, op);
     }
   }
 }
@@ -96,17 +241,18 @@ Color DibPixel(const DibInfo& info, std::size_t stride, const std::uint8_t* bits
                std::size_t palette_size) {
   const int stored_row = info.height > 0 ? info.height - 1 - y : y;
   const std::uint8_t* row = bits + static_cast<std::size_t>(stored_row) * stride;
+  const auto indexed = [&](unsigned index) { return index < palette_size ? palette[index] & kWhite : 0; };
+  const auto ux = static_cast<std::size_t>(x);
   switch (info.bits_per_pixel) {
-    case 8: {
-      const std::uint8_t index = row[x];
-      return index < palette_size ? palette[index] & 0xFFFFFF : 0;
-    }
+    case 1: return indexed((row[ux / 8] >> (7 - ux % 8)) & 1);
+    case 4: return indexed((row[ux / 2] >> (ux % 2 == 0 ? 4 : 0)) & 0xF);
+    case 8: return indexed(row[ux]);
     case 24: {
-      const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+      const std::uint8_t* p = row + ux * 3;
       return Rgb(p[2], p[1], p[0]);
     }
     default: {
-      const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+      const std::uint8_t* p = row + ux * 4;
       return Rgb(p[2], p[1], p[0]);
     }
   }
@@ -114,22 +260,29 @@ Color DibPixel(const DibInfo& info, std::size_t stride, const std::uint8_t* bits
 
 }  // namespace
 
+Surface DecodeDibPixels(const DibInfo& info, const std::uint8_t* bits, std::size_t size, const Color* palette,
+                        std::size_t palette_size) {
+  const std::size_t stride = DibStride(info);
+  if (stride == 0 || bits == nullptr) return {};
+  const auto rows = static_cast<std::size_t>(info.height < 0 ? -static_cast<long long>(info.height) : info.height);
+  if (size / stride < rows) return {};
+  if (info.bits_per_pixel <= 8 && (palette == nullptr || palette_size == 0)) return {};
+  if (static_cast<long long>(info.width) * static_cast<long long>(rows) > kMaxDibPixels) return {};
+  const int height = static_cast<int>(rows);
+  Surface surface(info.width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < info.width; ++x) surface.SetPixel(x, y, DibPixel(info, stride, bits, x, y, palette, palette_size));
+  }
+  return surface;
+}
+
 bool DeviceContext::StretchDib(const Rect& dest, const DibInfo& info, const std::uint8_t* bits, std::size_t size,
                                const Color* palette, std::size_t palette_size) {
-  const std::size_t stride = DibStride(info);
-  if (stride == 0 || bits == nullptr) return false;
-  const auto rows = static_cast<std::size_t>(info.height < 0 ? -info.height : info.height);
-  if (size / stride < rows) return false;
-  if (info.bits_per_pixel == 8 && (palette == nullptr || palette_size == 0)) return false;
+  Surface pixels = DecodeDibPixels(info, bits, size, palette, palette_size);
+  if (pixels.width() == 0) return false;
   if (dest.empty()) return true;
-  const int height = static_cast<int>(rows);
-  for (int j = 0; j < dest.height(); ++j) {
-    const int y = static_cast<int>(static_cast<long long>(j) * height / dest.height());
-    for (int i = 0; i < dest.width(); ++i) {
-      const int x = static_cast<int>(static_cast<long long>(i) * info.width / dest.width());
-      SetPixel(dest.left + i, dest.top + j, DibPixel(info, stride, bits, x, y, palette, palette_size));
-    }
-  }
+  const DeviceContext source(pixels);
+  StretchBlt(dest.left, dest.top, dest.width(), dest.height(), source, 0, 0, pixels.width(), pixels.height());
   return true;
 }
 
