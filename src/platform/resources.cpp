@@ -7,8 +7,8 @@
 namespace vexa::platform {
 
 const ResourceSource& OwnResources() {
-  // Parsed once; the embedded bytes are made by our own generator, so a failure here
-  // is a build fault, and an empty pack keeps every lookup answering "absent".
+  // Parsed once. The generator checks the embedded bytes with the same parser, so they
+  // always parse; the empty pack behind them only keeps this function total.
   static const std::shared_ptr<const SkinPack> own = [] {
     std::shared_ptr<const SkinPack> pack = SkinPack::Parse(DefaultSkinPackBytes());
     return pack ? pack : SkinPack::Parse(SkinPackBuilder().Serialize());

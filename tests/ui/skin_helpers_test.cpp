@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "draw.h"
 #include "platform/skin_pack.h"
 #include "support/skin_packs.h"
 
@@ -105,6 +106,15 @@ TEST(LoadSkinRegion, AMalformedRegionIsANullRegion) {
   std::vector<std::uint8_t> longer = good;
   longer.resize(good.size() + 7);  // bytes after the rectangles are not read
   EXPECT_NE(RegionFromRgnData(longer), std::nullopt);
+}
+
+TEST(LoadSkinRegion, ReadsTheRegionsTheGeneratorWrites) {
+  const std::vector<Rect> rects = skingen::RoundedRectangles(236, 285, 18, 6);
+  auto skin = SkinWithRegion(1142, skingen::RectRegion(rects));
+  ModuleStateScope use_skin(skin);
+  std::optional<platform::ui::Region> region = LoadSkinRegion(1142);
+  ASSERT_TRUE(region.has_value());
+  EXPECT_EQ(region->rects(), rects);
 }
 
 }  // namespace
