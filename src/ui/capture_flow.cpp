@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "platform/module_state.h"
+#include "ui/enroll_flow.h"
 #include "ui/flow_settings.h"
 #include "ui/sensor_calls.h"
 #include "vexa/result.h"
@@ -237,8 +238,17 @@ std::uint32_t CaptureCore(api::CBSPInstance& instance, CaptureFirOps& fir, const
 std::uint32_t CaptureEx(api::CBSPInstance& instance, CaptureFirOps& fir, std::uint16_t purpose,
                         FIRHandle* captured, std::int32_t timeout, FIRHandle* audit, const WindowOption* window,
                         const CaptureOption* option, std::uint32_t lp_flag) {
-  // The enrolment wizard does not exist in this build.
-  if (IsEnrolmentPurpose(purpose)) return SetLastErrorAndReturn(VEXA_ERROR_FAILED);
+  // Enrolment purposes run the enrolment flow: captured receives the template FIR, no
+  // payload is bound and the capture option is not read.
+  if (IsEnrolmentPurpose(purpose)) {
+    EnrollRequest enrolment;
+    enrolment.new_fir = captured;
+    enrolment.timeout = timeout;
+    enrolment.audit = audit;
+    enrolment.window = window;
+    enrolment.lp_flag = lp_flag;
+    return Enroll(instance, enrolment);
+  }
   CaptureRequest request;
   request.purpose = purpose;
   request.captured = captured;

@@ -2,9 +2,10 @@
 // VexaAPI_Capture, VexaAPI_CaptureEx, VexaAPI_Verify, VexaAPI_VerifyEx and their LP_
 // twins. Each sets its result as the thread's last error.
 //
-// A call whose style lacks VEXA_STYLE_NO_WINDOW would show the capture dialog, and the
-// enrolment purposes would run the enrolment wizard; neither exists in this build, so
-// such calls return 4 (not implemented) once the reader has been checked.
+// A call whose style lacks VEXA_STYLE_NO_WINDOW would show the capture dialog, which
+// does not exist in this build, so such calls return 4 (not implemented) once the
+// reader has been checked. The enrolment purposes run the enrolment flow
+// (ui/enroll_flow.h).
 #pragma once
 
 #include <cstdint>

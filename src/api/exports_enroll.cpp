@@ -1,0 +1,44 @@
+// Exports of the enrolment flow: the wizard, pre-filled from a stored FIR when one is
+// given, makes a template FIR and, when asked, an audit FIR. The LP_ twin enrols on the
+// LP path (template FIRs of DataType 0x22).
+#include "api/export_frame.h"
+#include "ui/enroll_flow.h"
+#include "vexa/capture.h"
+
+using vexa::api::CBSPInstance;
+using vexa::api::WithInstance;
+
+namespace {
+
+std::uint32_t Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFIR, const FIRPayload* payload,
+                     int32_t timeout, FIRHandle* audit, const WindowOption* window, std::uint32_t lp_flag) {
+  return WithInstance(handle, [&](CBSPInstance& instance) {
+    vexa::ui::EnrollRequest request;
+    request.stored = stored;
+    request.new_fir = newFIR;
+    request.payload = payload;
+    request.timeout = timeout;
+    request.audit = audit;
+    request.window = window;
+    request.lp_flag = lp_flag;
+    return vexa::ui::Enroll(instance, request);
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFIR,
+                                                const FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+                                                const WindowOption* window) {
+  return Enroll(handle, stored, newFIR, payload, timeout, audit, window, 0);
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFIR,
+                                                   const FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+                                                   const WindowOption* window) {
+  return Enroll(handle, stored, newFIR, payload, timeout, audit, window, 1);
+}
+
+}  // extern "C"

@@ -1,0 +1,69 @@
+// The enrolment flow behind VexaAPI_Enroll and VexaAPI_LP_Enroll (and the enrolment
+// purposes of VexaAPI_Capture): it checks the open reader and the algorithm objects,
+// hands the instance's settings and the caller's window option to the enrolment wizard,
+// pre-fills the wizard from a stored template FIR, shows it modally on the calling
+// thread, orders each newly scanned finger's scans, and turns the wizard's finger table
+// into a new template FIR (purpose 3) and, when asked, an audit FIR of the raw scans
+// (purpose 6). Each call sets its result as the thread's last error.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "api/instance.h"
+#include "ui/enroll_records.h"
+#include "vexa/capture.h"
+#include "vexa/fir.h"
+
+namespace vexa::ui {
+
+// The enrolment wizard as the flow sees it: the parameters and slots it sets before
+// showing the wizard, and what it reads once the wizard closed.
+class EnrollWizard {
+ public:
+  virtual ~EnrollWizard() = default;
+
+  virtual EnrollWizardParams& Params() = 0;
+  virtual EnrollFingerTable& Fingers() = 0;
+  // Shows the wizard modally on the calling thread: kIdOk, kIdCancel, or a negative
+  // value when its window could not be made.
+  virtual std::intptr_t DoModal() = 0;
+  // The command the wizard requested last (EnrollCommand).
+  virtual std::uint32_t LastCommand() const = 0;
+  // The quality of the most recent accepted scan of any finger; 0 when none was accepted.
+  virtual std::uint32_t LastQuality() const = 0;
+};
+
+// Makes the wizard a flow shows (null when it cannot be made).
+using EnrollWizardFactory = std::function<std::unique_ptr<EnrollWizard>()>;
+
+// The library's own wizard (the skinned dialog).
+std::unique_ptr<EnrollWizard> MakeEnrollWizard();
+
+// The arguments of one enrolment.
+struct EnrollRequest {
+  const InputFIR* stored = nullptr;     // pre-fill the wizard from it, or null
+  FIRHandle* new_fir = nullptr;         // receives the template FIR
+  const FIRPayload* payload = nullptr;  // bound into the template, or null (then a stored FIR's)
+  std::int32_t timeout = VEXA_CAPTURE_TIMEOUT_DEFAULT;
+  FIRHandle* audit = nullptr;           // receives the audit FIR of the raw scans, or null
+  const WindowOption* window = nullptr;
+  std::uint32_t lp_flag = 0;
+};
+
+// Selects the library's resources for the wizard's windows and runs EnrollCore.
+std::uint32_t Enroll(api::CBSPInstance& instance, const EnrollRequest& request,
+                     const EnrollWizardFactory& make_wizard = MakeEnrollWizard);
+
+// The flow itself. Codes: 2 no new-FIR output or a payload with bytes but no data; 0x105
+// no open reader; 7 no extractor or matcher; the code of resolving the stored FIR; 0x1D,
+// 0x1E, 0x16 a stored FIR beyond the wizard's table (more than 10 fingers, more than 2
+// samples per finger, a template over 1024 bytes); 0x201 cancelled; 0x10B the reader
+// failed; 4 a scan could not start, the wizard could not be shown, or it finished
+// without a finger; 0x202 the embedded wizard was left with Back from its first page
+// (with the FIRs when fingers were enrolled).
+std::uint32_t EnrollCore(api::CBSPInstance& instance, const EnrollRequest& request,
+                         const EnrollWizardFactory& make_wizard);
+
+}  // namespace vexa::ui
