@@ -6,6 +6,7 @@
 #include "api/instance.h"
 #include "api/shared_memory.h"
 #include "api/shared_settings.h"
+#include "api/skin_library.h"
 #include "vexa/result.h"
 
 namespace vexa::api {
@@ -60,10 +61,11 @@ std::uint32_t CBSPInstance::SetInitInfoEx() {
     std::array<std::uint8_t, kSkinValueBufferBytes> buffer{};
     std::uint32_t length = kSkinValueCapacity;
     if (block.GetValue(u"Skin", buffer.data(), &length) && length > 0) {
+      // The writer may leave the path unterminated: it is bounded by the length read.
+      // The skin is a pack file, read as data, so a path another user wrote into the
+      // block can never run code here.
       const std::u16string skin_path = SkinPathFromBlockValue(buffer.data(), length);
-      // Loading the skin named here belongs to the skin library, which is not built yet:
-      // the path is read and bounded, and not applied.
-      static_cast<void>(skin_path);
+      theApp().SetSkinResourceW(skin_path.c_str());
     }
   }
 

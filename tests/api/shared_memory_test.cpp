@@ -19,6 +19,7 @@
 #include "api/instance.h"
 #include "api/shared_memory.h"
 #include "api/shared_settings.h"
+#include "api/skin_library.h"
 #include "platform/last_error.h"
 #include "platform/shared_block.h"
 #include "support/scoped_env.h"
@@ -538,6 +539,42 @@ TEST_F(SharedSettingsTest, ABlockFromAForkedProcessIsApplied) {
   std::uint32_t size = 32;
   ASSERT_TRUE(block.GetValue(u"InitInfo0", written.data(), &size));
   EXPECT_EQ(written[InstanceSettings::kSecurityLevel], 8u);
+}
+
+std::vector<std::uint8_t> Utf16Bytes(std::u16string_view text, bool terminate) {
+  std::vector<std::uint8_t> bytes;
+  for (char16_t unit : text) bytes.insert(bytes.end(), {std::uint8_t(unit & 0xFF), std::uint8_t(unit >> 8)});
+  if (terminate) bytes.insert(bytes.end(), {0, 0});
+  return bytes;
+}
+
+TEST_F(SharedSettingsTest, TheBlocksSkinPathReplacesTheSkinTerminatedOrNot) {
+  const std::filesystem::path skin = dir_ / "block.vxskin";
+  const auto pack = platform::SkinPackBuilder().AddString(1, "block").Serialize();
+  std::ofstream(skin, std::ios::binary).write(reinterpret_cast<const char*>(pack.data()), pack.size());
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> value;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"terminated", Utf16Bytes(skin.u16string(), true), true},
+      {"unterminated, bounded by its length", Utf16Bytes(skin.u16string(), false), true},
+      {"a path that does not load", Utf16Bytes(skin.u16string() + u".missing", true), false},
+  };
+  for (const Case& c : cases) {
+    theApp().SetSkinResourceA(skin.c_str());
+    HostedBlock host(BlockBytes(512).Add(u"Skin", c.value));
+    ASSERT_TRUE(host.ok());
+    CBSPInstance instance;
+    EXPECT_EQ(instance.SetInitInfoEx(), 0u);
+    auto loaded = theApp().Skin();
+    EXPECT_EQ(loaded != nullptr, c.loaded) << c.what;  // a failed load leaves no skin
+    if (loaded) {
+      EXPECT_EQ(loaded->FindString(1), "block") << c.what;
+    }
+  }
+  theApp().SetSkinResourceA(nullptr);
 }
 
 TEST(SkinPathFromBlockValue, StopsAtTheTerminatorOrTheLength) {

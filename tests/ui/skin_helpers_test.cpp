@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 
+#include "api/skin_library.h"
 #include "draw.h"
 #include "platform/skin_pack.h"
 #include "support/skin_packs.h"
+#include "support/temp_dir.h"
 
 namespace vexa::ui {
 namespace {
@@ -106,6 +109,23 @@ TEST(LoadSkinRegion, AMalformedRegionIsANullRegion) {
   std::vector<std::uint8_t> longer = good;
   longer.resize(good.size() + 7);  // bytes after the rectangles are not read
   EXPECT_NE(RegionFromRgnData(longer), std::nullopt);
+}
+
+TEST(UseSkinResources, SelectsTheLoadedSkinOrTheLibrarysOwn) {
+  test::TempDir dir;
+  const auto bytes = SkinPackBuilder().AddString(150, "11").Serialize();
+  std::ofstream(dir / "s.vxskin", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  ASSERT_EQ(api::theApp().SetSkinResourceA((dir / "s.vxskin").c_str()), 1);
+  {
+    auto flow = UseSkinResources();
+    EXPECT_EQ(GetSkinInt(150, 4), 11);
+    api::theApp().SetSkinResourceA(nullptr);  // replaced while the flow shows windows
+    EXPECT_EQ(GetSkinInt(150, 4), 11);
+    auto next_flow = UseSkinResources();
+    EXPECT_EQ(&platform::CurrentResources(), &platform::OwnResources());
+  }
+  auto flow = UseSkinResources();
+  EXPECT_EQ(&platform::CurrentResources(), &platform::OwnResources());
 }
 
 TEST(LoadSkinRegion, ReadsTheRegionsTheGeneratorWrites) {
