@@ -22,6 +22,7 @@
 #include "platform/ui/framework.h"
 #include "ui/callback_gate.h"
 #include "ui/enroll_records.h"
+#include "ui/enroll_wizard_layout.h"
 #include "vexa/capture.h"
 #include "vexa/sensor_plugin.h"
 
@@ -307,6 +308,9 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   void DrawRemoveFingerGuide();                    // remove-finger text and hand
   void DrawAnimationFrame(std::uint32_t step);     // frame 1115 + step over both scans
   void InvalidateGuideText();
+  EnrollPageState PageState() const;                // what a paint of the current page depends on
+  void ComposePage(platform::ui::DeviceContext& dc);  // steps of a paint into the off-screen context
+  std::array<const platform::ui::Window*, 4> ScanControls() const;  // both images, both bars
 
   platform::ui::WindowId owner_ = 0;
 
@@ -348,6 +352,15 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   std::uint32_t animation_period_ = 100;
   // Guide bitmaps and layout values (enroll_wizard_layout.cpp) are declared by the layout
   // code below this line.
+  // The pictures kept for the wizard's life and the places read once, when it is made.
+  EnrollPictures pictures_;
+  EnrollPicturePlaces places_{};
+  // What the capture page shows besides its verify state: the picture of a failed match's
+  // blink at the result place, the try-again text once attempts are exhausted, and the
+  // frame of the template animation over the scans (0: none).
+  std::uint32_t result_overlay_ = 0;
+  bool try_again_overlay_ = false;
+  std::uint32_t animation_frame_ = 0;
   std::atomic<std::uint32_t> guide_state_{enroll::kGuidePlace};
   std::uint32_t alt_counter_ = 0;
   std::atomic<std::uint32_t> hints_shown_{0};

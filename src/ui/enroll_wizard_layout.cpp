@@ -1,11 +1,12 @@
 // Layout and painting of the enrolment wizard.
 #include "ui/enroll_wizard_layout.h"
 
+#include "ui/enroll_wizard.h"
+
 #include <algorithm>
-#include <cstring>
-#include <limits>
 
 #include "platform/resources.h"
+#include "ui/buttons/skin_bitmaps.h"
 #include "ui/skin_helpers.h"
 
 namespace vexa::ui {
@@ -101,29 +102,22 @@ int FingerLayoutIndex(int finger_id) {
   return -1;
 }
 
-int FingerButtonControl(int finger_id) {
-  if (finger_id >= 6 && finger_id <= 10) return enroll_control::kFirstFinger + (finger_id - 6);
-  if (finger_id >= 1 && finger_id <= 5) return enroll_control::kFirstFinger + 5 + (finger_id - 1);
-  return 0;
-}
-
-TrackButtonImages TrackButtonImagesOf(int control_id, bool embedded) {
+TrackButtonImages TrackButtonImagesOf(WizardButton button, bool embedded) {
   using namespace enroll_bitmap;
-  switch (control_id) {
-    case enroll_control::kCancel:
+  switch (button) {
+    case WizardButton::kCancel:
       return {kCancelNormal, kCancelHover, 0, kCancelPressed};
-    case enroll_control::kNext:
+    case WizardButton::kNext:
       return {kNextNormal, kNextHover, 0, kNextPressed};
-    case enroll_control::kBack:
+    case WizardButton::kBack:
       return {kBackNormal, kBackHover, 0, kBackPressed};
-    case enroll_control::kAdjust:
+    case WizardButton::kAdjust:
       return {kAdjustNormal, kAdjustHover, 0, kAdjustPressed};
-    case enroll_control::kDone:
+    case WizardButton::kDone:
       if (embedded) return {kNextNormal, kNextHover, 0, kNextPressed};
       return {kDoneNormal, kDoneHover, 0, kDonePressed};
-    default:
-      return {0, 0, 0, 0};
   }
+  return {0, 0, 0, 0};
 }
 
 ToggleButtonImages WelcomeBoxImages() {
@@ -136,67 +130,44 @@ ToggleButtonImages FingerButtonImages() {
   return {kFingerNormal, kFingerNormal, kFingerFocus, kFingerDisabled, kFingerToggled};
 }
 
-std::vector<ControlPlace> PageButtonPlaces(const EnrollPageState& state) {
-  using namespace enroll_control;
+std::vector<ButtonPlace> PageButtonPlaces(const EnrollPageState& state) {
   namespace l = enroll_layout;
-  std::vector<ControlPlace> places;
+  using B = WizardButton;
   switch (state.page) {
-    case enroll_bitmap::kPageWelcome:
-      places = {{kCancel, l::Position(l::kCancel)}, {kNext, l::Position(l::kWelcomeNext)}};
-      if (state.embedded) places.push_back({kBack, l::Position(l::kWelcomeBack)});
-      break;
-    case enroll_bitmap::kPageFingers:
-      places = {{kCancel, l::Position(l::kCancel)}, {kNext, l::Position(l::kFingerNext)},
-                {kBack, l::Position(state.next_visible ? l::kFingerBackPaired : l::kFingerBackAlone)}};
-      break;
-    case enroll_bitmap::kPageCapture:
-      places = {{kBack, l::Position(l::kCaptureBack)}, {kAdjust, l::Position(l::kAdjust)}};
-      break;
-    case enroll_bitmap::kPageFinish:
-      places = {{kBack, l::Position(l::kFinishBack)}, {kDone, l::Position(l::kDone)}};
-      break;
-    default:
-      break;
-  }
-  return places;
-}
-
-namespace {
-
-std::vector<int> FingerControls() {
-  std::vector<int> ids;
-  for (int i = 0; i < 10; ++i) ids.push_back(enroll_control::kFirstFinger + i);
-  return ids;
-}
-
-std::vector<int> ScanControls() {
-  using namespace enroll_control;
-  return {kFirstImage, kSecondImage, kFirstBar, kSecondBar};
-}
-
-}  // namespace
-
-std::vector<int> ControlsHiddenOnPage(std::uint32_t page) {
-  switch (page) {
-    case enroll_bitmap::kPageWelcome:
-    case enroll_bitmap::kPageCapture:
-      return FingerControls();
-    case enroll_bitmap::kPageFingers:
-      return ScanControls();
-    case enroll_bitmap::kPageFinish: {
-      std::vector<int> ids = ScanControls();
-      for (int id : FingerControls()) ids.push_back(id);
-      return ids;
+    case enroll_bitmap::kPageWelcome: {
+      std::vector<ButtonPlace> places = {{B::kCancel, l::Position(l::kCancel)}, {B::kNext, l::Position(l::kWelcomeNext)}};
+      if (state.embedded) places.push_back({B::kBack, l::Position(l::kWelcomeBack)});
+      return places;
     }
+    case enroll_bitmap::kPageFingers:
+      return {{B::kCancel, l::Position(l::kCancel)},
+              {B::kNext, l::Position(l::kFingerNext)},
+              {B::kBack, l::Position(state.next_visible ? l::kFingerBackPaired : l::kFingerBackAlone)}};
+    case enroll_bitmap::kPageCapture:
+      return {{B::kBack, l::Position(l::kCaptureBack)}, {B::kAdjust, l::Position(l::kAdjust)}};
+    case enroll_bitmap::kPageFinish:
+      return {{B::kBack, l::Position(l::kFinishBack)}, {B::kDone, l::Position(l::kDone)}};
     default:
       return {};
   }
 }
 
-std::vector<int> ControlsShownAfterPaint(std::uint32_t page) {
-  if (page == enroll_bitmap::kPageFingers) return FingerControls();
-  if (page == enroll_bitmap::kPageCapture) return ScanControls();
-  return {};
+PageControlGroups GroupsHiddenOnPage(std::uint32_t page) {
+  switch (page) {
+    case enroll_bitmap::kPageWelcome:
+    case enroll_bitmap::kPageCapture:
+      return {.finger_buttons = true, .scans = false};
+    case enroll_bitmap::kPageFingers:
+      return {.finger_buttons = false, .scans = true};
+    case enroll_bitmap::kPageFinish:
+      return {.finger_buttons = true, .scans = true};
+    default:
+      return {};
+  }
+}
+
+PageControlGroups GroupsShownAfterPaint(std::uint32_t page) {
+  return {.finger_buttons = page == enroll_bitmap::kPageFingers, .scans = page == enroll_bitmap::kPageCapture};
 }
 
 std::vector<HintLetter> HotKeyHints(const EnrollPageState& state) {
@@ -259,122 +230,29 @@ GuidePictures GuidePicturesFor(std::uint32_t guide_state, std::uint32_t phase) {
   return p;
 }
 
-Rect GuideTextArea() {
+EnrollPicturePlaces EnrollPicturePlaces::Read() {
   namespace l = enroll_layout;
-  const Point at = l::Position(l::kGuideText);
-  return Rect::FromSize(at.x, at.y, std::max(0, l::Value(l::kGuideAreaSize)), std::max(0, l::Value(l::kGuideAreaSize + 1)));
+  return {.page_origin = l::Position(l::kPageOrigin),
+          .guide_text = l::Position(l::kGuideText),
+          .hand = l::Position(l::kHand),
+          .info = l::Position(l::kInfo),
+          .result = l::Position(l::kResult),
+          .try_again = l::Position(l::kTryAgain)};
+}
+
+Rect GuideTextArea(const EnrollPicturePlaces& places) {
+  namespace l = enroll_layout;
+  return Rect::FromSize(places.guide_text.x, places.guide_text.y, std::max(0, l::Value(l::kGuideAreaSize)),
+                        std::max(0, l::Value(l::kGuideAreaSize + 1)));
 }
 
 // ---------------------------------------------------------------------------------------
 // Pictures
 
-namespace {
-
-// Bitmaps larger than this are refused: no skin picture of a window needs more, and a
-// lying header must not make us allocate gigabytes.
-constexpr std::int64_t kMaxPicturePixels = 4096 * 4096;
-
-std::uint32_t ReadU32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint16_t ReadU16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-}  // namespace
-
-std::optional<EnrollPicture> EnrollPicture::Decode(std::span<const std::uint8_t> dib) {
-  if (dib.size() < 12) return std::nullopt;
-  const std::uint32_t header_size = ReadU32(dib, 0);
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  int bits = 0;
-  std::uint32_t used_colors = 0;
-  std::size_t entry_size = 4;
-  bool top_down = false;
-  if (header_size == 12) {
-    width = ReadU16(dib, 4);
-    height = ReadU16(dib, 6);
-    if (ReadU16(dib, 8) != 1) return std::nullopt;
-    bits = ReadU16(dib, 10);
-    entry_size = 3;
-  } else if (header_size == 40) {
-    if (dib.size() < 40) return std::nullopt;
-    width = static_cast<std::int32_t>(ReadU32(dib, 4));
-    height = static_cast<std::int32_t>(ReadU32(dib, 8));
-    if (ReadU16(dib, 12) != 1) return std::nullopt;
-    bits = ReadU16(dib, 14);
-    if (ReadU32(dib, 16) != 0) return std::nullopt;  // compressed bitmaps are not used by skins
-    used_colors = ReadU32(dib, 32);
-    if (height < 0) {
-      top_down = true;
-      height = -height;
-    }
-  } else {
-    return std::nullopt;
-  }
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return std::nullopt;
-  if (width <= 0 || height <= 0 || width * height > kMaxPicturePixels) return std::nullopt;
-
-  std::size_t colors = 0;
-  if (bits <= 8) {
-    const std::size_t most = std::size_t{1} << bits;
-    colors = used_colors == 0 ? most : used_colors;
-    if (colors > most) return std::nullopt;
-  }
-  const std::size_t table_at = header_size;
-  const std::size_t pixels_at = table_at + colors * entry_size;
-  const std::size_t stride = ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32) * 4;
-  if (pixels_at > dib.size() || stride * static_cast<std::size_t>(height) > dib.size() - pixels_at) return std::nullopt;
-
-  std::vector<Color> palette(colors);
-  for (std::size_t i = 0; i < colors; ++i) {
-    const std::size_t e = table_at + i * entry_size;
-    palette[i] = Rgb(dib[e + 2], dib[e + 1], dib[e]);
-  }
-  Surface surface(static_cast<int>(width), static_cast<int>(height));
-  for (int y = 0; y < surface.height(); ++y) {
-    const int stored_row = top_down ? y : surface.height() - 1 - y;
-    const std::uint8_t* row = dib.data() + pixels_at + stride * static_cast<std::size_t>(stored_row);
-    for (int x = 0; x < surface.width(); ++x) {
-      Color c = 0;
-      if (bits == 24 || bits == 32) {
-        const std::uint8_t* p = row + static_cast<std::size_t>(x) * static_cast<std::size_t>(bits / 8);
-        c = Rgb(p[2], p[1], p[0]);
-      } else {
-        const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
-        const unsigned shift = static_cast<unsigned>(8 - bits - static_cast<int>(bit % 8));
-        const std::size_t index = (row[bit / 8] >> shift) & ((1u << bits) - 1);
-        c = index < palette.size() ? palette[index] : 0;  // an index past the table draws black
-      }
-      surface.SetPixel(x, y, c);
-    }
-  }
-  return EnrollPicture(std::move(surface));
-}
-
-std::optional<EnrollPicture> EnrollPicture::Load(std::uint32_t id) {
-  return Decode(platform::CurrentResources().FindBitmap(id));
-}
-
-namespace {
-// A context over a picture that is only read from, as the source of a copy.
-DeviceContext SourceContext(const Surface& surface) { return DeviceContext(const_cast<Surface&>(surface)); }
-}  // namespace
-
-void EnrollPicture::Draw(DeviceContext& dc, int x, int y) const {
-  dc.BitBlt(x, y, width(), height(), SourceContext(surface_), 0, 0);
-}
-
-void EnrollPicture::DrawTransparent(DeviceContext& dc, int x, int y, Color key) const {
-  dc.TransparentBlt(x, y, width(), height(), SourceContext(surface_), 0, 0, key);
-}
-
 std::optional<Rect> BitmapResourceSize(std::uint32_t id) {
-  const auto picture = EnrollPicture::Load(id);
-  if (!picture) return std::nullopt;
-  return Rect::FromSize(0, 0, picture->width(), picture->height());
+  const auto bitmap = platform::ui::LoadBitmapResource(id);
+  if (!bitmap) return std::nullopt;
+  return Rect::FromSize(0, 0, bitmap->width(), bitmap->height());
 }
 
 EnrollPictures EnrollPictures::Load() {
@@ -387,18 +265,21 @@ EnrollPictures EnrollPictures::Load() {
                                     kFinishMark};
   for (int i = 0; i < kAnimationFrames; ++i) ids.push_back(kAnimationFirst + static_cast<std::uint32_t>(i));
   for (std::uint32_t id : ids) {
-    if (auto picture = EnrollPicture::Load(id)) set.pictures_.emplace(id, std::move(*picture));
+    if (auto bitmap = platform::ui::LoadBitmapResource(id)) set.pictures_.emplace(id, std::move(*bitmap));
   }
   return set;
 }
 
-const EnrollPicture* EnrollPictures::Find(std::uint32_t id) const {
+void EnrollPictures::Draw(DeviceContext& dc, std::uint32_t id, Point at) const {
   const auto it = pictures_.find(id);
-  return it == pictures_.end() ? nullptr : &it->second;
+  if (it == pictures_.end()) return;
+  const DeviceContext source(it->second.surface());
+  dc.BitBlt(at.x, at.y, it->second.width(), it->second.height(), source, 0, 0);
 }
 
-void EnrollPictures::Draw(DeviceContext& dc, std::uint32_t id, Point at) const {
-  if (const EnrollPicture* picture = Find(id)) picture->Draw(dc, at.x, at.y);
+void EnrollPictures::DrawTransparent(DeviceContext& dc, std::uint32_t id, Point at, Color key) const {
+  const auto it = pictures_.find(id);
+  if (it != pictures_.end()) DrawBitmapTransparent(it->second, dc, at.x, at.y, key);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -406,8 +287,12 @@ void EnrollPictures::Draw(DeviceContext& dc, std::uint32_t id, Point at) const {
 
 namespace {
 
+// Page pictures and the banner are read from the resources at each paint.
 void DrawResourceBitmap(DeviceContext& dc, std::uint32_t id, Point at) {
-  if (const auto picture = EnrollPicture::Load(id)) picture->Draw(dc, at.x, at.y);
+  auto bitmap = platform::ui::LoadBitmapResource(id);
+  if (!bitmap) return;
+  const DeviceContext source(bitmap->surface());
+  dc.BitBlt(at.x, at.y, bitmap->width(), bitmap->height(), source, 0, 0);
 }
 
 // The hint letters are drawn in the built-in font at twice its size, about the height of
@@ -427,25 +312,25 @@ void DrawFingerBanner(DeviceContext& dc, const EnrollPageState& state) {
   DrawResourceBitmap(dc, enroll_bitmap::kFingerBanner, enroll_layout::Position(enroll_layout::kBanner));
 }
 
-void DrawGuideStep(DeviceContext& dc, const EnrollPictures& pictures, std::uint32_t guide_state, std::uint32_t phase) {
-  namespace l = enroll_layout;
+void DrawGuideStep(DeviceContext& dc, const EnrollPictures& pictures, const EnrollPicturePlaces& places,
+                   std::uint32_t guide_state, std::uint32_t phase) {
   const GuidePictures p = GuidePicturesFor(guide_state, phase);
-  if (p.text != 0) pictures.Draw(dc, p.text, l::Position(l::kGuideText));
-  pictures.Draw(dc, p.hand, l::Position(l::kHand));
-  pictures.Draw(dc, p.info, l::Position(l::kInfo));
+  if (p.text != 0) pictures.Draw(dc, p.text, places.guide_text);
+  pictures.Draw(dc, p.hand, places.hand);
+  pictures.Draw(dc, p.info, places.info);
 }
 
-void DrawVerifyResult(DeviceContext& dc, const EnrollPictures& pictures, const EnrollPageState& state) {
-  namespace l = enroll_layout;
+void DrawVerifyResult(DeviceContext& dc, const EnrollPictures& pictures, const EnrollPicturePlaces& places,
+                      const EnrollPageState& state) {
   using namespace enroll_bitmap;
   if (state.verify_state == 1) {
-    pictures.Draw(dc, kSuccessText, l::Position(l::kGuideText));
-    pictures.Draw(dc, kSuccessPicture, l::Position(l::kResult));
+    pictures.Draw(dc, kSuccessText, places.guide_text);
+    pictures.Draw(dc, kSuccessPicture, places.result);
   } else if (state.verify_state == 2) {
-    pictures.Draw(dc, kFailureText, l::Position(l::kGuideText));
+    pictures.Draw(dc, kFailureText, places.guide_text);
     if (state.attempts_exhausted) {
-      pictures.Draw(dc, kCrossedHand, l::Position(l::kResult));
-      pictures.Draw(dc, kTryAgainText, l::Position(l::kTryAgain));
+      pictures.Draw(dc, kCrossedHand, places.result);
+      pictures.Draw(dc, kTryAgainText, places.try_again);
     }
   }
 }
@@ -471,6 +356,247 @@ void DrawHotKeyHints(DeviceContext& dc, std::span<const HintLetter> hints) {
     dc.FillRect(extent.Offset(x, y), background);
     dc.DrawText(x, y, letter, text, kHintScale);
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The wizard's placement and paint
+
+namespace {
+
+namespace ui = platform::ui;
+
+// Moves a control to a place, keeping its size.
+void MoveTo(const ui::Window* control, Point at) {
+  if (!control) return;
+  const Rect r = ui::GetWindowRect(control->id());
+  ui::MoveWindow(control->id(), Rect::FromSize(at.x, at.y, r.width(), r.height()));
+}
+
+// Gives a control the size of a bitmap resource, keeping its place; without the bitmap
+// it keeps the size its template gave it.
+void SizeToBitmap(const ui::Window* control, std::uint32_t bitmap_id) {
+  if (!control) return;
+  const std::optional<Rect> size = BitmapResourceSize(bitmap_id);
+  if (!size) return;
+  const Rect r = ui::GetWindowRect(control->id());
+  ui::MoveWindow(control->id(), Rect::FromSize(r.left, r.top, size->width(), size->height()));
+}
+
+void PlaceBox(const ui::Window* control, const Rect& box) {
+  if (control) ui::MoveWindow(control->id(), box);
+}
+
+}  // namespace
+
+void CNewEnrollDlg::LoadLayout() {
+  pictures_ = EnrollPictures::Load();
+  places_ = EnrollPicturePlaces::Read();
+}
+
+void CNewEnrollDlg::LayoutWindow() {
+  namespace l = enroll_layout;
+  // The window takes the size of its frame; a skin without the frame keeps the template's.
+  if (const std::optional<Rect> frame = BitmapResourceSize(frame_bitmap_)) {
+    const Rect self = ui::GetWindowRect(id());
+    ui::MoveWindow(id(), Rect::FromSize(self.left, self.top, frame->width(), frame->height()));
+  }
+  ui::SetWindowRegion(id(), LoadSkinRegion(kEnrollWindowRegion));
+  const Rect page = BitmapResourceSize(enroll_bitmap::kPageWelcome).value_or(Rect{});
+  page_rect_ = Rect::FromSize(places_.page_origin.x, places_.page_origin.y, page.width(), page.height());
+
+  // Each button takes the size of its normal image; the pages move them (PlacePageButtons).
+  const std::pair<const ui::Window*, WizardButton> buttons[] = {
+      {cancel_button_.get(), WizardButton::kCancel}, {next_button_.get(), WizardButton::kNext},
+      {back_button_.get(), WizardButton::kBack},     {done_button_.get(), WizardButton::kDone},
+      {adjust_button_.get(), WizardButton::kAdjust}};
+  for (const auto& [button, role] : buttons) SizeToBitmap(button, TrackButtonImagesOf(role, embedded()).normal);
+  SizeToBitmap(welcome_box_.get(), WelcomeBoxImages().normal);
+  MoveTo(welcome_box_.get(), l::Position(l::kWelcomeBox));
+  for (std::size_t i = 0; i < enroll::kFingerButtons.size(); ++i) {
+    const ui::Window* button = finger_buttons_[i].get();
+    const int index = FingerLayoutIndex(enroll::kFingerButtons[i].finger_id);
+    SizeToBitmap(button, FingerButtonImages().normal);
+    MoveTo(button, l::Position(l::kFingerButtons + 2 * static_cast<std::uint32_t>(index)));
+  }
+  PlaceBox(first_image_.get(), l::Box(l::kFirstImage));
+  PlaceBox(second_image_.get(), l::Box(l::kSecondImage));
+  PlaceBox(first_bar_.get(), l::Box(l::kFirstBar));
+  PlaceBox(second_bar_.get(), l::Box(l::kSecondBar));
+}
+
+void CNewEnrollDlg::PlacePageButtons() {
+  EnrollPageState state;
+  state.page = page_;
+  state.embedded = embedded();
+  state.next_visible = ButtonVisible(next_button_.get());
+  for (const ButtonPlace& place : PageButtonPlaces(state)) {
+    const ui::Window* button = nullptr;
+    switch (place.button) {
+      case WizardButton::kCancel: button = cancel_button_.get(); break;
+      case WizardButton::kNext: button = next_button_.get(); break;
+      case WizardButton::kBack: button = back_button_.get(); break;
+      case WizardButton::kDone: button = done_button_.get(); break;
+      case WizardButton::kAdjust: button = adjust_button_.get(); break;
+    }
+    MoveTo(button, place.at);
+  }
+}
+
+EnrollPageState CNewEnrollDlg::PageState() const {
+  EnrollPageState state;
+  state.page = page_;
+  state.embedded = embedded();
+  const std::uint32_t enrolled = EnrolledCount();
+  state.show_banner = enrolled >= 1 && (params.min_fingers == 0 || enrolled >= params.min_fingers);
+  state.verify_state = verify_state_;
+  state.attempts_exhausted = attempts_exhausted_ != 0;
+  state.guide_state = guide_state_;
+  state.guide_phase = guide_phase_;
+  for (const EnrollFingerRecord& slot : finger_table) {
+    if (slot.IsEnrolled()) state.finished_fingers.push_back(slot.finger_id);
+  }
+  state.hints_shown = hints_shown_ != 0;
+  state.back_visible = ButtonVisible(back_button_.get());
+  state.next_visible = ButtonVisible(next_button_.get());
+  state.adjust_visible = ButtonVisible(adjust_button_.get());
+  for (std::size_t i = 0; i < enroll::kFingerButtons.size(); ++i) {
+    const int index = FingerLayoutIndex(enroll::kFingerButtons[i].finger_id);
+    const ui::Window* button = finger_buttons_[i].get();
+    state.finger_enabled[static_cast<std::size_t>(index)] = button && ui::IsWindowEnabled(button->id());
+  }
+  return state;
+}
+
+std::array<const ui::Window*, 4> CNewEnrollDlg::ScanControls() const {
+  return {first_image_.get(), second_image_.get(), first_bar_.get(), second_bar_.get()};
+}
+
+void CNewEnrollDlg::ShowPageControls() {
+  const PageControlGroups hide = GroupsHiddenOnPage(page_);
+  if (hide.finger_buttons) {
+    for (const auto& button : finger_buttons_) ui::ShowWindow(button->id(), false);
+  }
+  if (hide.scans) {
+    for (const ui::Window* w : ScanControls()) {
+      ui::ShowWindow(w->id(), false);
+    }
+  }
+}
+
+bool CNewEnrollDlg::OnEraseBkgnd(ui::DeviceContext& dc) {
+  // A paint that a page change sets off while it shows the page's controls draws nothing.
+  if (page_change_pending_) return true;
+  const std::uint32_t page = page_;
+  if (page != painted_page_) {
+    painted_page_ = page;
+    page_change_pending_ = 1;
+    result_overlay_ = 0;
+    try_again_overlay_ = false;
+    animation_frame_ = 0;
+    ShowPageControls();
+  }
+  // The page is composed off screen over the frame and copied in one block.
+  const Rect window = ui::GetWindowRect(id());
+  ui::MemoryDC memory(window.width(), window.height());
+  ComposePage(memory.dc());
+  dc.BitBlt(0, 0, window.width(), window.height(), memory.dc(), 0, 0);
+
+  if (page_change_pending_) {
+    const PageControlGroups show = GroupsShownAfterPaint(page);
+    if (show.finger_buttons) {
+      for (const auto& button : finger_buttons_) ui::ShowWindow(button->id(), true);
+    }
+    if (show.scans) {
+      for (const ui::Window* w : ScanControls()) {
+        ui::ShowWindow(w->id(), true);
+      }
+    }
+    page_change_pending_ = 0;
+  }
+  // An embedded wizard hides its parent once it has painted itself.
+  if (parent_to_hide_) {
+    parent_to_hide_ = 0;
+    ui::ShowWindow(parent_window(), false);
+  }
+  return true;
+}
+
+void CNewEnrollDlg::ComposePage(ui::DeviceContext& dc) {
+  const EnrollPageState state = PageState();
+  DrawPageBackground(dc, state.page, places_.page_origin);
+  DrawFingerBanner(dc, state);
+  if (state.page == enroll::kPageCapture) {
+    if (state.verify_state == enroll::kVerifyScanning) {
+      StepGuide(dc);
+    } else {
+      if (state.verify_state == enroll::kVerifyMatched) ui::KillTimer(id(), enroll::kTimerGuideStep);
+      DrawVerifyResult(dc, pictures_, places_, state);
+    }
+    if (state.verify_state == enroll::kVerifyFailed) {
+      if (result_overlay_ != 0) pictures_.Draw(dc, result_overlay_, places_.result);
+      if (try_again_overlay_) pictures_.Draw(dc, enroll_bitmap::kTryAgainText, places_.try_again);
+    }
+    if (state.verify_state == enroll::kVerifyMatched && animation_frame_ != 0) {
+      for (const ui::Window* image : {ScanControls()[0], ScanControls()[1]}) {
+        const Rect r = ui::GetWindowRect(image->id());
+        pictures_.DrawTransparent(dc, animation_frame_, {r.left, r.top}, Rgb(255, 255, 255));
+      }
+    }
+  } else {
+    ui::KillTimer(id(), enroll::kTimerGuideStep);
+  }
+  if (state.page == enroll::kPageFinish) DrawFinishedFingers(dc);
+  if (state.hints_shown) DrawHotKeyHints(dc);
+}
+
+void CNewEnrollDlg::StepGuide(ui::DeviceContext& dc) {
+  DrawGuideStep(dc, pictures_, places_, guide_state_, guide_phase_);
+  if (first_guide_step_) {
+    first_guide_step_ = 0;
+  } else {
+    guide_phase_ = 1 - guide_phase_;
+  }
+  ArmCommand(enroll::kTimerGuideStep, 600);
+}
+
+void CNewEnrollDlg::DrawFinishedFingers(ui::DeviceContext& dc) {
+  const EnrollPageState state = PageState();
+  vexa::ui::DrawFinishedFingers(dc, pictures_, state.finished_fingers);
+}
+
+void CNewEnrollDlg::DrawHotKeyHints(ui::DeviceContext& dc) {
+  const std::vector<HintLetter> hints = HotKeyHints(PageState());
+  vexa::ui::DrawHotKeyHints(dc, hints);
+}
+
+// The pictures below are drawn straight onto the window; the window system keeps no
+// pixels between paints, so each is kept as state that the capture page's paint draws.
+void CNewEnrollDlg::DrawMatchFailedPicture(bool crossed_hand) {
+  result_overlay_ = crossed_hand ? enroll_bitmap::kCrossedHand : enroll_bitmap::kStopHand;
+  Repaint();
+}
+
+void CNewEnrollDlg::DrawAttemptsExhausted() {
+  result_overlay_ = enroll_bitmap::kCrossedHand;
+  try_again_overlay_ = true;
+  Repaint();
+}
+
+void CNewEnrollDlg::DrawRemoveFingerGuide() {
+  result_overlay_ = 0;
+  try_again_overlay_ = false;
+  Repaint();
+}
+
+void CNewEnrollDlg::DrawAnimationFrame(std::uint32_t step) {
+  if (step >= static_cast<std::uint32_t>(enroll_bitmap::kAnimationFrames)) return;
+  animation_frame_ = enroll_bitmap::kAnimationFirst + step;
+  Repaint();
+}
+
+void CNewEnrollDlg::InvalidateGuideText() {
+  // A skin that gives the area no size repaints nothing.
+  if (!GuideTextArea(places_).empty()) Repaint();
 }
 
 }  // namespace vexa::ui

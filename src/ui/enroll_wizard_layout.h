@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/ui/bitmap.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/surface.h"
 
@@ -73,21 +74,6 @@ inline constexpr std::uint32_t kAdjustPressed = 1097;
 // The wizard's window region ("SkinRegion" resource).
 inline constexpr std::uint32_t kEnrollWindowRegion = 1078;
 
-// Control ids of the wizard's template that the layout places.
-namespace enroll_control {
-inline constexpr int kCancel = 2;
-inline constexpr int kFirstFinger = 1000;  // 1000..1009, see FingerButtonControl
-inline constexpr int kWelcomeBox = 1010;
-inline constexpr int kNext = 1014;
-inline constexpr int kBack = 1015;
-inline constexpr int kDone = 1016;
-inline constexpr int kAdjust = 1019;
-inline constexpr int kFirstImage = 6025;
-inline constexpr int kSecondImage = 6028;
-inline constexpr int kFirstBar = 6029;
-inline constexpr int kSecondBar = 6031;
-}  // namespace enroll_control
-
 // Layout string ids. A position is two strings (x, y), a box four (x, y, width, height),
 // a colour three (red, green, blue); each constant names the first of them.
 namespace enroll_layout {
@@ -141,9 +127,9 @@ platform::ui::Color ColorOf(std::uint32_t red_id);
 // middle, left index, left thumb, right thumb, right index, right middle, right ring,
 // right little. -1 for ids outside 1..10.
 int FingerLayoutIndex(int finger_id);
-// The control id of a finger id's button (1000 left thumb .. 1004 left little, 1005 right
-// thumb .. 1009 right little); 0 for ids outside 1..10.
-int FingerButtonControl(int finger_id);
+
+// The push buttons the layout places.
+enum class WizardButton { kCancel, kNext, kBack, kDone, kAdjust };
 
 // Images a button is loaded with, in the order its LoadBitmaps takes them; 0 = none.
 struct TrackButtonImages {
@@ -153,7 +139,7 @@ struct ToggleButtonImages {
   std::uint32_t normal, selected, focus, disabled, toggled;
 };
 // The images of Cancel, Next, Back, Adjust and Done (Done looks like Next when embedded).
-TrackButtonImages TrackButtonImagesOf(int control_id, bool embedded);
+TrackButtonImages TrackButtonImagesOf(WizardButton button, bool embedded);
 ToggleButtonImages WelcomeBoxImages();
 ToggleButtonImages FingerButtonImages();
 
@@ -180,19 +166,25 @@ struct EnrollPageState {
 };
 
 // Where a button goes; it keeps its size.
-struct ControlPlace {
-  int control_id;
+struct ButtonPlace {
+  WizardButton button;
   platform::ui::Point at;
-  friend bool operator==(const ControlPlace&, const ControlPlace&) = default;
+  friend bool operator==(const ButtonPlace&, const ButtonPlace&) = default;
 };
-// Places of the buttons a page shows. On the finger page Back takes its paired place and
-// Next shows when fingers count (state.next_visible).
-std::vector<ControlPlace> PageButtonPlaces(const EnrollPageState& state);
+// Places of the buttons a page shows. On the finger page Back takes its paired place when
+// Next shows (state.next_visible: fingers count), else its place alone.
+std::vector<ButtonPlace> PageButtonPlaces(const EnrollPageState& state);
 
-// The controls of other pages that a page hides before it is painted.
-std::vector<int> ControlsHiddenOnPage(std::uint32_t page);
-// The controls a page shows once its first paint is done.
-std::vector<int> ControlsShownAfterPaint(std::uint32_t page);
+// The groups of controls that only some pages use: the ten finger buttons, and the two
+// scan images with their quality bars.
+struct PageControlGroups {
+  bool finger_buttons = false;
+  bool scans = false;
+  friend bool operator==(const PageControlGroups&, const PageControlGroups&) = default;
+};
+// What a page hides when it is first painted, and what it shows once that paint is done.
+PageControlGroups GroupsHiddenOnPage(std::uint32_t page);
+PageControlGroups GroupsShownAfterPaint(std::uint32_t page);
 
 // A hot-key letter and the layout position of the control it names; it is drawn 15
 // pixels above that position.
@@ -212,45 +204,37 @@ struct GuidePictures {
 };
 GuidePictures GuidePicturesFor(std::uint32_t guide_state, std::uint32_t phase);
 
-// The area of the guide text that a verify result repaints, in client coordinates.
-platform::ui::Rect GuideTextArea();
-
-// A bitmap resource decoded into a surface. The bytes are checked against their header:
-// a bitmap whose sizes, depth or colour table do not fit its bytes does not load.
-class EnrollPicture {
- public:
-  // Empty when the current resources lack the bitmap or it does not decode.
-  static std::optional<EnrollPicture> Load(std::uint32_t id);
-  static std::optional<EnrollPicture> Decode(std::span<const std::uint8_t> dib);
-  int width() const { return surface_.width(); }
-  int height() const { return surface_.height(); }
-  const platform::ui::Surface& surface() const { return surface_; }
-  // Opaque copy at (x, y) in the picture's size.
-  void Draw(platform::ui::DeviceContext& dc, int x, int y) const;
-  // The same, leaving pixels of the key colour unpainted.
-  void DrawTransparent(platform::ui::DeviceContext& dc, int x, int y, platform::ui::Color key) const;
-
- private:
-  explicit EnrollPicture(platform::ui::Surface surface) : surface_(std::move(surface)) {}
-  platform::ui::Surface surface_;
+// The places the wizard reads once, when it is made: the page origin and the pictures of
+// the capture page.
+struct EnrollPicturePlaces {
+  platform::ui::Point page_origin, guide_text, hand, info, result, try_again;
+  static EnrollPicturePlaces Read();
 };
 
-// The size of a bitmap resource; nullopt when it is missing or does not decode.
+// The area of the guide text that a verify result repaints, in client coordinates.
+platform::ui::Rect GuideTextArea(const EnrollPicturePlaces& places);
+
+// The size of a bitmap resource of the current resources; nullopt when it is missing or
+// its bytes are refused.
 std::optional<platform::ui::Rect> BitmapResourceSize(std::uint32_t id);
 
 // The pictures the wizard keeps for its life (loaded once): guide texts, hands, info
-// texts, animation frames, success, failure and the finish mark. A missing one is
-// simply not drawn.
+// texts, animation frames, success, failure and the finish mark. A missing one, or one
+// whose bytes are refused, is simply not drawn.
 class EnrollPictures {
  public:
   // Loads every picture from the current resources.
   static EnrollPictures Load();
-  const EnrollPicture* Find(std::uint32_t id) const;
-  // Opaque draw of a picture at (x, y); nothing when it is missing.
+  bool Has(std::uint32_t id) const { return pictures_.count(id) != 0; }
+  // Opaque copy at (x, y) in the picture's size; nothing when it is missing.
   void Draw(platform::ui::DeviceContext& dc, std::uint32_t id, platform::ui::Point at) const;
+  // The same with the pixels of the key colour left out.
+  void DrawTransparent(platform::ui::DeviceContext& dc, std::uint32_t id, platform::ui::Point at,
+                       platform::ui::Color key) const;
 
  private:
-  std::map<std::uint32_t, EnrollPicture> pictures_;
+  // Drawing reads a picture through a context, which takes a writable surface.
+  mutable std::map<std::uint32_t, platform::ui::Bitmap> pictures_;
 };
 
 // The pieces of a wizard paint, each into a context in client coordinates.
@@ -259,10 +243,11 @@ void DrawPageBackground(platform::ui::DeviceContext& dc, std::uint32_t page, pla
 // The finger-page banner at its place when state.show_banner.
 void DrawFingerBanner(platform::ui::DeviceContext& dc, const EnrollPageState& state);
 // The guide text, hand and info pictures of a guide step.
-void DrawGuideStep(platform::ui::DeviceContext& dc, const EnrollPictures& pictures, std::uint32_t guide_state,
-                   std::uint32_t phase);
+void DrawGuideStep(platform::ui::DeviceContext& dc, const EnrollPictures& pictures, const EnrollPicturePlaces& places,
+                   std::uint32_t guide_state, std::uint32_t phase);
 // The success or failure pictures of verify state 1 or 2.
-void DrawVerifyResult(platform::ui::DeviceContext& dc, const EnrollPictures& pictures, const EnrollPageState& state);
+void DrawVerifyResult(platform::ui::DeviceContext& dc, const EnrollPictures& pictures,
+                      const EnrollPicturePlaces& places, const EnrollPageState& state);
 // One mark per enrolled finger with an id of 1..10.
 void DrawFinishedFingers(platform::ui::DeviceContext& dc, const EnrollPictures& pictures,
                          std::span<const int> finger_ids);

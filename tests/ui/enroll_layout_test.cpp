@@ -13,12 +13,13 @@
 #include "platform/module_state.h"
 #include "platform/skin_pack.h"
 #include "platform/ui/surface.h"
+#include "ui/enroll_wizard.h"
 #include "ui/enroll_wizard_layout.h"
 
 namespace vexa::ui {
 
 // Readable failure messages.
-void PrintTo(const ControlPlace& p, std::ostream* os) { *os << "{" << p.control_id << " at " << p.at.x << "," << p.at.y << "}"; }
+void PrintTo(const ButtonPlace& p, std::ostream* os) { *os << "{" << static_cast<int>(p.button) << " at " << p.at.x << "," << p.at.y << "}"; }
 void PrintTo(const HintLetter& h, std::ostream* os) { *os << "{'" << h.letter << "' at " << h.at.x << "," << h.at.y << "}"; }
 
 namespace {
@@ -33,7 +34,7 @@ using platform::ui::Rect;
 using platform::ui::Rgb;
 namespace bmp = enroll_bitmap;
 namespace lay = enroll_layout;
-namespace ctl = enroll_control;
+using B = WizardButton;
 
 void PutU32(std::vector<std::uint8_t>& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -126,36 +127,25 @@ TEST(EnrollLayoutTest, GuideAreaIsTheGuideTextPositionWithItsOwnSize) {
   b.AddString(166, "250");
   const auto pack = Pack(b);
   ModuleStateScope scope(pack);
-  EXPECT_EQ(GuideTextArea(), Rect::FromSize(140, 86, 226, 250));
+  EXPECT_EQ(GuideTextArea(EnrollPicturePlaces::Read()), Rect::FromSize(140, 86, 226, 250));
 }
 
-// The finger table of the wizard: control, finger id and the digit of its hot key; the
-// hint digit over each button is the digit of that button's hot key.
+// The hint digit over each finger button is the digit of that button's hot key.
 TEST(EnrollLayoutTest, FingerButtonsHintTheirHotKeyDigits) {
-  struct Row {
-    int control, finger_id;
-    char digit;
-  };
-  const Row rows[] = {{1000, 6, '5'}, {1001, 7, '4'}, {1002, 8, '3'}, {1003, 9, '2'}, {1004, 10, '1'},
-                      {1005, 1, '6'}, {1006, 2, '7'}, {1007, 3, '8'}, {1008, 4, '9'}, {1009, 5, '0'}};
   const auto pack = Pack(SkinPackBuilder{});
   ModuleStateScope scope(pack);
   EnrollPageState state;
   state.page = bmp::kPageFingers;
   state.finger_enabled.fill(true);
   const std::vector<HintLetter> hints = HotKeyHints(state);
-  for (const Row& row : rows) {
-    EXPECT_EQ(FingerButtonControl(row.finger_id), row.control);
-    const int index = FingerLayoutIndex(row.finger_id);
+  for (const enroll::FingerButton& button : enroll::kFingerButtons) {
+    const int index = FingerLayoutIndex(button.finger_id);
     ASSERT_GE(index, 0);
     const Point at = lay::Position(lay::kFingerButtons + 2 * static_cast<std::uint32_t>(index));
-    EXPECT_NE(std::find(hints.begin(), hints.end(), HintLetter{row.digit, at}), hints.end())
-        << "finger " << row.finger_id;
+    EXPECT_NE(std::find(hints.begin(), hints.end(), HintLetter{button.digit, at}), hints.end())
+        << "finger " << int{button.finger_id};
   }
-  for (int bad : {0, 11, -1, 255}) {
-    EXPECT_EQ(FingerButtonControl(bad), 0);
-    EXPECT_EQ(FingerLayoutIndex(bad), -1);
-  }
+  for (int bad : {0, 11, -1, 255}) EXPECT_EQ(FingerLayoutIndex(bad), -1);
 }
 
 TEST(EnrollLayoutTest, HintLettersByPage) {
@@ -219,27 +209,27 @@ TEST(EnrollLayoutTest, ButtonPlacesByPageFromTheSkin) {
     const char* name;
     std::uint32_t page;
     bool embedded, next_visible;
-    std::vector<ControlPlace> expected;
+    std::vector<ButtonPlace> expected;
   };
   const Case cases[] = {
-      {"welcome", bmp::kPageWelcome, false, false, {{ctl::kCancel, at(102)}, {ctl::kNext, at(104)}}},
+      {"welcome", bmp::kPageWelcome, false, false, {{B::kCancel, at(102)}, {B::kNext, at(104)}}},
       {"welcome, embedded",
        bmp::kPageWelcome,
        true,
        false,
-       {{ctl::kCancel, at(102)}, {ctl::kNext, at(104)}, {ctl::kBack, at(106)}}},
+       {{B::kCancel, at(102)}, {B::kNext, at(104)}, {B::kBack, at(106)}}},
       {"fingers, none counts",
        bmp::kPageFingers,
        false,
        false,
-       {{ctl::kCancel, at(102)}, {ctl::kNext, at(205)}, {ctl::kBack, at(130)}}},
+       {{B::kCancel, at(102)}, {B::kNext, at(205)}, {B::kBack, at(130)}}},
       {"fingers, fingers count",
        bmp::kPageFingers,
        false,
        true,
-       {{ctl::kCancel, at(102)}, {ctl::kNext, at(205)}, {ctl::kBack, at(203)}}},
-      {"capture", bmp::kPageCapture, false, false, {{ctl::kBack, at(171)}, {ctl::kAdjust, at(163)}}},
-      {"finish", bmp::kPageFinish, true, false, {{ctl::kBack, at(175)}, {ctl::kDone, at(173)}}},
+       {{B::kCancel, at(102)}, {B::kNext, at(205)}, {B::kBack, at(203)}}},
+      {"capture", bmp::kPageCapture, false, false, {{B::kBack, at(171)}, {B::kAdjust, at(163)}}},
+      {"finish", bmp::kPageFinish, true, false, {{B::kBack, at(175)}, {B::kDone, at(173)}}},
   };
   for (const Case& c : cases) {
     EnrollPageState s;
@@ -273,9 +263,9 @@ TEST(EnrollLayoutTest, GuidePicturesAlternateTheHandByPhase) {
 }
 
 TEST(EnrollLayoutTest, ButtonImagesOfDoneFollowEmbedding) {
-  const TrackButtonImages next = TrackButtonImagesOf(ctl::kNext, false);
-  const TrackButtonImages done = TrackButtonImagesOf(ctl::kDone, false);
-  const TrackButtonImages done_embedded = TrackButtonImagesOf(ctl::kDone, true);
+  const TrackButtonImages next = TrackButtonImagesOf(B::kNext, false);
+  const TrackButtonImages done = TrackButtonImagesOf(B::kDone, false);
+  const TrackButtonImages done_embedded = TrackButtonImagesOf(B::kDone, true);
   EXPECT_EQ(next.normal, 1089u);
   EXPECT_EQ(done.normal, 1094u);
   EXPECT_EQ(done.pressed, 1092u);
@@ -286,79 +276,6 @@ TEST(EnrollLayoutTest, ButtonImagesOfDoneFollowEmbedding) {
 
 // ---------------------------------------------------------------------------------------
 // Pictures and painting
-
-TEST(EnrollPictureTest, DecodesEveryDepthBottomUpAndTopDown) {
-  // A 2 x 2 picture: red green over blue white.
-  const Color red = Rgb(255, 0, 0), green = Rgb(0, 255, 0), blue = Rgb(0, 0, 255), white = Rgb(255, 255, 255);
-  auto with_table = [](std::vector<std::uint8_t> b, std::vector<Color> table, std::size_t entry) {
-    for (Color c : table) {
-      b.push_back(static_cast<std::uint8_t>(c));
-      b.push_back(static_cast<std::uint8_t>(c >> 8));
-      b.push_back(static_cast<std::uint8_t>(c >> 16));
-      if (entry == 4) b.push_back(0);
-    }
-    return b;
-  };
-  auto append = [](std::vector<std::uint8_t> b, std::vector<std::uint8_t> rows) {
-    b.insert(b.end(), rows.begin(), rows.end());
-    return b;
-  };
-  std::vector<std::uint8_t> core;
-  PutU32(core, 12);
-  PutU16(core, 2);
-  PutU16(core, 2);
-  PutU16(core, 1);
-  PutU16(core, 4);
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> dib;
-  };
-  const Case cases[] = {
-      {"4-bit", append(with_table(InfoHeader(2, 2, 4, 4), {red, green, blue, white}, 4), {0x23, 0, 0, 0, 0x01, 0, 0, 0})},
-      {"4-bit, core header", append(with_table(core, std::vector<Color>{red, green, blue, white, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 3),
-                                    {0x23, 0, 0, 0, 0x01, 0, 0, 0})},
-      {"8-bit top-down", append(with_table(InfoHeader(2, -2, 8, 4), {red, green, blue, white}, 4), {0, 1, 0, 0, 2, 3, 0, 0})},
-      {"24-bit", append(InfoHeader(2, 2, 24), {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0})},
-  };
-  for (const Case& c : cases) {
-    const auto picture = EnrollPicture::Decode(c.dib);
-    ASSERT_TRUE(picture) << c.name;
-    EXPECT_EQ(picture->surface().pixels(), (std::vector<Color>{red, green, blue, white})) << c.name;
-  }
-  // One bit a pixel, the first pixel in the high bit: blue red over red blue.
-  const auto one_bit = EnrollPicture::Decode(append(with_table(InfoHeader(2, 2, 1), {blue, red}, 4), {0x80, 0, 0, 0, 0x40, 0, 0, 0}));
-  ASSERT_TRUE(one_bit);
-  EXPECT_EQ(one_bit->surface().pixels(), (std::vector<Color>{blue, red, red, blue}));
-}
-
-TEST(EnrollPictureTest, RefusesBitmapsThatDoNotFitTheirBytes) {
-  const std::vector<std::uint8_t> good = SolidDib(3, 2, Rgb(1, 2, 3));
-  ASSERT_TRUE(EnrollPicture::Decode(good));
-  auto patched = [&](std::size_t at, std::uint32_t value) {
-    std::vector<std::uint8_t> b = good;
-    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-    return b;
-  };
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> dib;
-  };
-  std::vector<Case> cases = {
-      {"empty", {}},
-      {"header only", InfoHeader(3, 2, 24)},
-      {"one byte short", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
-      {"unknown header size", patched(0, 64)},
-      {"height that lies", patched(8, 3)},
-      {"width that lies", patched(4, 0x7FFFFFFF)},
-      {"huge height", patched(8, 0x80000000u)},
-      {"zero width", patched(4, 0)},
-      {"compressed", patched(16, 1)},
-      {"16 bits", patched(12, 0x00100001)},
-      {"more used colours than the depth holds", InfoHeader(1, 1, 1, 3)},
-      {"colour table past the end", InfoHeader(1, 1, 8, 256)},
-  };
-  for (const Case& c : cases) EXPECT_FALSE(EnrollPicture::Decode(c.dib)) << c.name;
-}
 
 class EnrollPaintTest : public ::testing::Test {
  protected:
@@ -436,7 +353,7 @@ TEST_F(EnrollPaintTest, VerifyResultsShowTheirPictures) {
     s.page = bmp::kPageCapture;
     s.verify_state = c.verify_state;
     s.attempts_exhausted = c.exhausted;
-    DrawVerifyResult(mem.dc(), pictures, s);
+    DrawVerifyResult(mem.dc(), pictures, EnrollPicturePlaces::Read(), s);
     auto expect = [](std::uint32_t id) { return id == 0 ? Color{0} : ColorOfId(id); };
     EXPECT_EQ(mem.surface().Pixel(text.x, text.y), expect(c.text)) << c.verify_state;
     EXPECT_EQ(mem.surface().Pixel(result.x, result.y), expect(c.result)) << c.verify_state;
@@ -474,12 +391,34 @@ TEST_F(EnrollPaintTest, MissingPicturesAreSkipped) {
   const auto empty = Pack(SkinPackBuilder{});
   ModuleStateScope scope(empty);
   const auto pictures = EnrollPictures::Load();
-  EXPECT_EQ(pictures.Find(bmp::kFinishMark), nullptr);
+  EXPECT_FALSE(pictures.Has(bmp::kFinishMark));
   EXPECT_FALSE(BitmapResourceSize(bmp::kFrame));
   MemoryDC mem(50, 50, Rgb(9, 9, 9));
   DrawPageBackground(mem.dc(), bmp::kPageWelcome, {0, 0});
-  DrawGuideStep(mem.dc(), pictures, 0, 0);
+  DrawGuideStep(mem.dc(), pictures, EnrollPicturePlaces::Read(), 0, 0);
   const std::vector<int> fingers = {1};
+  DrawFinishedFingers(mem.dc(), pictures, fingers);
+  for (Color c : mem.surface().pixels()) ASSERT_EQ(c, Rgb(9, 9, 9));
+}
+
+// Skin bitmaps are outside input: one whose header claims more rows than its bytes hold,
+// or a truncated one, is not drawn, and the window keeps its template size.
+TEST(EnrollSkinInputTest, BitmapsWhoseBytesLieAreNotDrawn) {
+  std::vector<std::uint8_t> tall = SolidDib(5, 5, Rgb(7, 7, 7));
+  tall[8] = 200;  // height 200 over 5 rows of bytes
+  std::vector<std::uint8_t> frame = SolidDib(381, 452, Rgb(7, 7, 7));
+  frame.resize(frame.size() / 2);
+  SkinPackBuilder b;
+  b.AddBitmap(bmp::kFinishMark, tall);
+  b.AddBitmap(bmp::kFrame, frame);
+  const auto pack = Pack(b);
+  ModuleStateScope scope(pack);
+  const auto pictures = EnrollPictures::Load();
+  EXPECT_FALSE(pictures.Has(bmp::kFinishMark));
+  EXPECT_FALSE(BitmapResourceSize(bmp::kFrame));
+  MemoryDC mem(381, 452, Rgb(9, 9, 9));
+  DrawPageBackground(mem.dc(), bmp::kPageWelcome, {0, 0});
+  const std::vector<int> fingers = {1, 2, 3};
   DrawFinishedFingers(mem.dc(), pictures, fingers);
   for (Color c : mem.surface().pixels()) ASSERT_EQ(c, Rgb(9, 9, 9));
 }
