@@ -87,10 +87,32 @@ struct CaptureContext {
     }
     return false;
   }
+  // A good frame ends the capture unless the capture already ended for good or the
+  // user asked for an adjustment meanwhile (which the dialog's worker then carries out).
+  bool TrySetGoodFrame() {
+    std::uint32_t current = state.load();
+    while (!IsFinalState(current) && current != kStateAdjust) {
+      if (state.compare_exchange_weak(current, kStateGoodFrame)) return true;
+    }
+    return false;
+  }
 };
 
 // The per-frame capture rule of the windowless capture (a FrameCallback whose context
 // is a CaptureContext).
 std::uint32_t VEXA_CALL CaptureProgressCallback(void* context, FrameInfo* frame);
+
+// The part of the rule both the windowless capture and the capture dialog apply to a
+// frame of the given quality: below the threshold the held frame is dropped; a good
+// frame is held, or ends the capture call with the better of two good frames (at once
+// from quality 95). Returns the frame callback's answer.
+std::uint32_t ApplyGoodFrameRule(CaptureContext& ctx, std::uint32_t quality);
+
+// The state a time-out sets: after a failed verification, after a frame with status 60,
+// or a plain time-out.
+std::uint32_t TimeoutState(const CaptureContext& ctx);
+
+// Marks the capture call in progress as decided and returns the callback's "stop".
+std::uint32_t StopCaptureCall(CaptureContext& ctx);
 
 }  // namespace vexa::ui

@@ -11,17 +11,14 @@ namespace vexa::ui {
 
 namespace {
 
-std::uint32_t Stop(CaptureContext& ctx) {
-  ctx.call_decided = true;
-  return VEXA_FRAME_STOP;
-}
-
 std::uint32_t Finish(CaptureContext& ctx, std::uint32_t quality) {
-  ctx.TrySetState(kStateGoodFrame);
+  ctx.TrySetGoodFrame();
   ctx.result_quality = static_cast<std::uint16_t>(quality);
   if (ctx.timeout == kTimeoutUntilStopped) return VEXA_FRAME_CONTINUE;
-  return Stop(ctx);
+  return StopCaptureCall(ctx);
 }
+
+}  // namespace
 
 std::uint32_t TimeoutState(const CaptureContext& ctx) {
   if (ctx.mismatch_seen) return kStateTimeoutAfterMismatch;
@@ -29,7 +26,27 @@ std::uint32_t TimeoutState(const CaptureContext& ctx) {
   return kStateTimeout;
 }
 
-}  // namespace
+std::uint32_t StopCaptureCall(CaptureContext& ctx) {
+  ctx.call_decided = true;
+  return VEXA_FRAME_STOP;
+}
+
+std::uint32_t ApplyGoodFrameRule(CaptureContext& ctx, std::uint32_t quality) {
+  if (quality < ctx.threshold) {
+    ctx.held = 0;
+    return VEXA_FRAME_CONTINUE;
+  }
+  if (!ctx.held) {
+    std::memcpy(ctx.best_frame.data(), ctx.current_frame.data(), ctx.current_frame.size());
+    ctx.held = 1;
+    ctx.best_quality = quality;
+    if (quality < kImmediateQuality) return VEXA_FRAME_CONTINUE;
+    return Finish(ctx, quality);
+  }
+  const std::uint32_t best = ctx.best_quality;
+  if (quality < best) std::memcpy(ctx.current_frame.data(), ctx.best_frame.data(), ctx.current_frame.size());
+  return Finish(ctx, std::max(quality, best));
+}
 
 std::uint32_t VEXA_CALL CaptureProgressCallback(void* context, FrameInfo* frame) {
   if (!context) return VEXA_FRAME_STOP;
@@ -53,24 +70,10 @@ std::uint32_t VEXA_CALL CaptureProgressCallback(void* context, FrameInfo* frame)
 
   if (ctx.timeout != 0 && platform::TickCount() - ctx.start_tick > ctx.timeout) {
     ctx.TrySetState(TimeoutState(ctx));
-    return Stop(ctx);
+    return StopCaptureCall(ctx);
   }
-  if (stop) return Stop(ctx);
-
-  if (quality < ctx.threshold) {
-    ctx.held = 0;
-    return VEXA_FRAME_CONTINUE;
-  }
-  if (!ctx.held) {
-    std::memcpy(ctx.best_frame.data(), ctx.current_frame.data(), ctx.current_frame.size());
-    ctx.held = 1;
-    ctx.best_quality = quality;
-    if (quality < kImmediateQuality) return VEXA_FRAME_CONTINUE;
-    return Finish(ctx, quality);
-  }
-  const std::uint32_t best = ctx.best_quality;
-  if (quality < best) std::memcpy(ctx.current_frame.data(), ctx.best_frame.data(), ctx.current_frame.size());
-  return Finish(ctx, std::max(quality, best));
+  if (stop) return StopCaptureCall(ctx);
+  return ApplyGoodFrameRule(ctx, quality);
 }
 
 }  // namespace vexa::ui
