@@ -1,6 +1,7 @@
-// Exports of the capture family: capture, verification and roll capture. Each runs the
+// Exports of the capture family: capture, verification, roll capture and adjustment. Each runs the
 // instance's flow with the instance's FIR engine; the LP_ twins add the LP flag 1.
 #include "api/export_frame.h"
+#include "ui/adjust_dialog.h"
 #include "ui/capture_flow.h"
 #include "ui/engine_fir_ops.h"
 #include "ui/roll_capture.h"
@@ -92,6 +93,10 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCaptureEx(VexaHandle handle, uint32
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return vexa::ui::RollCaptureEx(instance, reserved, timeout, image, window);
   });
+}
+
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AdjustDevice(VexaHandle handle, const WindowOption* window) {
+  return WithInstance(handle, [&](CBSPInstance& instance) { return vexa::ui::AdjustDevice(instance, window); });
 }
 
 }  // extern "C"

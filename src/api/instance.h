@@ -133,6 +133,9 @@ class CBSPInstance {
 
   std::uint16_t opened_device_id() const { return opened_device_id_; }
   const std::array<std::uint32_t, 10>& sensor_info() const { return sensor_info_; }
+  // The copy the capture flows read takes a reader's levels (brightness, second and
+  // third level); the device manager and the FIR engine keep theirs.
+  void TakeSensorLevels(const SensorInfo& info);
   const InstanceSettings& settings() const { return settings_; }
   IVexaDevice* device() const { return device_manager_.device(); }
   const CDeviceManagerLoader& device_manager() const { return device_manager_; }

@@ -39,6 +39,12 @@ std::uint32_t CBSPInstance::SetDeviceInfo(std::uint16_t id, std::uint8_t structu
   return SetLastErrorAndReturn(code);
 }
 
+void CBSPInstance::TakeSensorLevels(const SensorInfo& info) {
+  sensor_info_[4] = info.SecondLevel;
+  sensor_info_[5] = info.Brightness;
+  sensor_info_[9] = info.ThirdLevel;
+}
+
 std::uint32_t CBSPInstance::GetDeviceDriverVersionInfo(std::uint16_t id, std::uint8_t structure_type,
                                                        DriverVersionInfo* info) {
   return SetLastErrorAndReturn(

@@ -5,8 +5,10 @@
 #include "platform/last_error.h"
 #include "platform/module_state.h"
 #include "ui/enroll_flow.h"
+#include "ui/capture_dialog.h"
 #include "ui/flow_settings.h"
 #include "ui/sensor_calls.h"
+#include "ui/skin_helpers.h"
 #include "vexa/result.h"
 
 namespace vexa::ui {
@@ -106,17 +108,16 @@ void KeepAuditFIR(CaptureContext& ctx, CaptureFirOps& fir, FIRHandle audit) {
 
 }  // namespace
 
-bool CaptureWindowless(CaptureContext& ctx, CaptureFirOps& fir) {
+std::uint32_t RunCaptureCalls(CaptureContext& ctx, CaptureFirOps& fir, const CaptureCallsSetup& setup) {
   ctx.gate.Open();
-  SensorCall<&ISensorOps::SetCallback>(ctx.sensor, VEXA_FRAME_CALLBACK_CAPTURE, &CaptureProgressCallback,
-                                       static_cast<void*>(&ctx));
-  ctx.start_tick = platform::TickCount();
-  // The sensor receives no window: the caller's preview window is painted by the frame
-  // rule instead.
-  void* const window = nullptr;
+  SensorCall<&ISensorOps::SetCallback>(ctx.sensor, VEXA_FRAME_CALLBACK_CAPTURE, setup.callback,
+                                       setup.callback_context ? setup.callback_context : static_cast<void*>(&ctx));
 
   const CaptureOptions& option = ctx.capture_option;
-  if (option.device_control == 1) SensorCall<&ISensorOps::WriteData>(ctx.sensor, VEXA_SENSOR_ADDRESS_CAPTURE, 0u);
+  if (option.device_control == 1) {
+    SensorCall<&ISensorOps::WriteData>(ctx.sensor, VEXA_SENSOR_ADDRESS_CAPTURE, 0u);
+    if (setup.trial_frame) SensorCall<&ISensorOps::CaptureFrame>(ctx.sensor, static_cast<std::uint8_t*>(nullptr));
+  }
   const bool verifies = ctx.stored || option.verification_mode != VEXA_CAPTURE_VERIFY_STORED;
 
   std::uint32_t r = 0;
@@ -129,7 +130,7 @@ bool CaptureWindowless(CaptureContext& ctx, CaptureFirOps& fir) {
     // verify must not stand in for the next finger.
     ctx.held = 0;
     ctx.call_decided = false;
-    r = SensorCall<&ISensorOps::Capture>(ctx.sensor, ctx.current_frame.data(), kSensorWait, window,
+    r = SensorCall<&ISensorOps::Capture>(ctx.sensor, ctx.current_frame.data(), kSensorWait, setup.window,
                                          kSensorCaptureQuality);
     if (option.device_control) SensorCall<&ISensorOps::WriteData>(ctx.sensor, VEXA_SENSOR_ADDRESS_CAPTURE, 1u);
     if (r != 0 || ctx.state != kStateGoodFrame || !verifies || !ctx.instance) break;
@@ -159,8 +160,16 @@ bool CaptureWindowless(CaptureContext& ctx, CaptureFirOps& fir) {
   }
 
   SensorCall<&ISensorOps::SetCallback>(ctx.sensor, VEXA_FRAME_CALLBACK_CAPTURE, FrameCallback{nullptr},
-                                       static_cast<void*>(&ctx));
+                                       setup.callback_context ? setup.callback_context : static_cast<void*>(&ctx));
   ctx.gate.Close();  // no frame reaches the context from here on
+  return r;
+}
+
+bool CaptureWindowless(CaptureContext& ctx, CaptureFirOps& fir) {
+  ctx.start_tick = platform::TickCount();
+  // The sensor receives no window: the caller's preview window is painted by the frame
+  // rule instead.
+  const std::uint32_t r = RunCaptureCalls(ctx, fir, CaptureCallsSetup{});
 
   std::uint32_t state = ctx.state;
   if (ctx.mismatch_seen && state == kStateTimeoutAfterMismatch) state = kStateTimeout;
@@ -178,12 +187,12 @@ bool CaptureWindowless(CaptureContext& ctx, CaptureFirOps& fir) {
 std::uint32_t CaptureCore(api::CBSPInstance& instance, CaptureFirOps& fir, const CaptureRequest& request) {
   ISensor* const sensor = SensorOf(instance);
   if (!sensor) return SetLastErrorAndReturn(VEXA_ERROR_DEVICE_NOT_OPEN);
-  platform::ModuleStateScope module_state(nullptr);  // the library's own resources
+  platform::ModuleStateScope module_state = UseSkinResources();  // what the dialog shows
 
   if (request.captured) *request.captured = nullptr;
   if (request.audit) *request.audit = nullptr;
   const WindowOption window = CopyWindowOption(request.window);
-  if (!(window.Style & VEXA_STYLE_NO_WINDOW)) return SetLastErrorAndReturn(VEXA_ERROR_FAILED);  // no dialog yet
+  const bool windowless = (window.Style & VEXA_STYLE_NO_WINDOW) != 0;
 
   // The FIRs to compare with must be usable before the first finger is asked for.
   PreparedFIR stored(fir), compared(fir);
@@ -215,8 +224,21 @@ std::uint32_t CaptureCore(api::CBSPInstance& instance, CaptureFirOps& fir, const
   ctx.lp_flag = request.lp_flag;
   TakeWindowOption(ctx, window);
 
+  bool captured = false;
+  if (windowless) {
+    captured = CaptureWindowless(ctx, fir);
+  } else {
+    bool shown = false;
+    captured = RunCaptureDialog(ctx, fir, window, &shown);
+    // A skin without the dialog shows nothing: a plain failure.
+    if (!shown) {
+      if (ctx.last_audit) fir.FreeFIRHandle(ctx.last_audit);
+      return SetLastErrorAndReturn(VEXA_ERROR_FAILED);
+    }
+  }
+
   std::uint32_t code;
-  if (CaptureWindowless(ctx, fir)) {
+  if (captured) {
     code = fir.CreateFIRFromImages(ctx.current_frame.data(), ctx.purpose, ctx.result_quality, request.captured,
                                    request.audit, ctx.lp_flag);
     if (code != VEXA_OK) {
@@ -263,7 +285,7 @@ std::uint32_t CaptureEx(api::CBSPInstance& instance, CaptureFirOps& fir, std::ui
 std::uint32_t VerifyEx(api::CBSPInstance& instance, CaptureFirOps& fir, const InputFIR* stored,
                        std::uint8_t* result, FIRPayload* payload, std::int32_t timeout, FIRHandle* audit,
                        const WindowOption* window, const CaptureOption* option, std::uint32_t lp_flag) {
-  platform::ModuleStateScope module_state(nullptr);
+  platform::ModuleStateScope module_state = UseSkinResources();
   if (!stored || !result) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
   *result = 0;
   if (payload) *payload = FIRPayload{0, nullptr};

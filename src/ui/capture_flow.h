@@ -2,9 +2,8 @@
 // VexaAPI_Capture, VexaAPI_CaptureEx, VexaAPI_Verify, VexaAPI_VerifyEx and their LP_
 // twins. Each sets its result as the thread's last error.
 //
-// A call whose style lacks VEXA_STYLE_NO_WINDOW would show the capture dialog, which
-// does not exist in this build, so such calls return 4 (not implemented) once the
-// reader has been checked. The enrolment purposes run the enrolment flow
+// A call whose style lacks VEXA_STYLE_NO_WINDOW shows the capture dialog
+// (ui/capture_dialog.h). The enrolment purposes run the enrolment flow
 // (ui/enroll_flow.h).
 #pragma once
 
@@ -49,5 +48,21 @@ std::uint32_t CaptureCore(api::CBSPInstance& instance, CaptureFirOps& fir, const
 
 // The windowless loop on a prepared context: true when a frame ended it as asked.
 bool CaptureWindowless(CaptureContext& ctx, CaptureFirOps& fir);
+
+// How a flow runs its capture calls: the frame callback the sensor gets (with its
+// context; null means the CaptureContext), the window handed to every capture call, and
+// whether device control 1 also takes one trial frame after its first write.
+struct CaptureCallsSetup {
+  FrameCallback callback = &CaptureProgressCallback;
+  void* callback_context = nullptr;
+  void* window = nullptr;
+  bool trial_frame = false;
+};
+
+// Registers the frame callback, runs capture calls until one ends the flow (verifying
+// each good capture when the context asks for it, and capturing again after a finger
+// that does not verify), then takes the callback away and closes the context's gate.
+// Returns the last capture call's result; the outcome is left in the context.
+std::uint32_t RunCaptureCalls(CaptureContext& ctx, CaptureFirOps& fir, const CaptureCallsSetup& setup);
 
 }  // namespace vexa::ui

@@ -50,7 +50,10 @@ struct CallbackLog {
 
 class CaptureFixture : public DeviceFixture {
  protected:
-  CaptureFixture() : clock_(1000), clock_override_(clock_) {
+  // The flows' pauses wait for the test to move time unless it asks for time that
+  // moves on by itself with every pause.
+  explicit CaptureFixture(platform::ManualClock::SleepMode mode = platform::ManualClock::SleepMode::kWaitForAdvance)
+      : clock_(1000, mode), clock_override_(clock_) {
     WriteImage("a.pgm", kFingerA);
     WriteImage("b.pgm", kFingerB);
     log_.clock = &clock_;

@@ -1,0 +1,333 @@
+#include "ui/capture_dialog.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "ui/adjust_dialog.h"
+#include "ui/capture_flow.h"
+#include "ui/capture_records.h"
+#include "ui/sensor_calls.h"
+#include "ui/skin_helpers.h"
+
+namespace vexa::ui {
+
+using namespace platform::ui;
+
+namespace {
+
+// Resources of the dialog.
+constexpr std::uint32_t kBackgroundBitmap = 1143;
+constexpr std::uint32_t kWindowRegion = 1142;
+
+// How long the worker's outcome timer and the start timer wait, and the blink rhythm.
+constexpr std::uint32_t kOutcomeDelayMs = 100;
+constexpr std::uint32_t kStartDelayMs = 100;
+constexpr std::uint32_t kFailedStartDelayMs = 1;
+constexpr std::uint32_t kFirstBlinkMs = 1;
+constexpr std::uint32_t kBlinkMs = 800;
+constexpr std::uint32_t kFingerLeftBlinkMs = 600;
+constexpr std::uint32_t kHideOwnerDelayMs = 100;
+// The frame callback's pause after each frame, which paces the preview.
+constexpr std::uint32_t kFramePauseMs = 10;
+// Hint letters stand this far above their buttons.
+constexpr int kHintRise = 15;
+
+Point LayoutPoint(std::uint32_t x_id, int x, int y) { return {GetSkinInt(x_id, x), GetSkinInt(x_id + 1, y)}; }
+
+Rect LayoutRect(std::uint32_t left_id, int left, int top, int width, int height) {
+  return Rect::FromSize(GetSkinInt(left_id, left), GetSkinInt(left_id + 1, top), GetSkinInt(left_id + 2, width),
+                        GetSkinInt(left_id + 3, height));
+}
+
+void* AsSensorWindow(WindowId window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
+
+}  // namespace
+
+bool RunCaptureDialog(CaptureContext& ctx, CaptureFirOps& fir, const WindowOption& window, bool* shown) {
+  const WindowId owner = (window.Style & VEXA_STYLE_AT_PARENT) ? static_cast<WindowId>(window.ParentWindow) : 0;
+  const bool topmost = !(window.Style & VEXA_STYLE_NOT_TOPMOST);
+  auto dialog = std::make_shared<CNewCaptureDlg>(ctx, fir, owner, topmost);
+  const std::intptr_t result = dialog->Run();
+  *shown = result >= 0;
+  return result == kIdOk;
+}
+
+CNewCaptureDlg::CNewCaptureDlg(CaptureContext& ctx, CaptureFirOps& fir, WindowId owner, bool topmost)
+    : SkinnedDialog(kCaptureDialogTemplate, {kIdCancel, kCaptureAdjustButton, kCaptureProgressBar, kCaptureImage},
+                    kBackgroundBitmap, owner, topmost),
+      ctx_(ctx),
+      fir_(fir),
+      guide_position_(LayoutPoint(270, 18, 24)),
+      image_rect_(LayoutRect(274, 82, 71, 79, 88)),
+      progress_rect_(LayoutRect(278, 83, 162, 77, 4)),
+      blink_position_(LayoutPoint(272, 18, 58)),
+      cancel_position_(LayoutPoint(282, 133, 189)),
+      adjust_position_(LayoutPoint(284, 34, 189)),
+      base_colour_(LayoutColor(286, 0, 0, 255)),
+      background_colour_(LayoutColor(140, 223, 223, 223)) {}
+
+CNewCaptureDlg::~CNewCaptureDlg() { worker_.Stop(); }
+
+void CNewCaptureDlg::OnInitDialog() {
+  CreateControls();
+  if (owner()) {
+    MoveToOwner();
+    SetTimer(id(), kCaptureTimerHideOwner, kHideOwnerDelayMs);
+  }
+  SetWindowRegion(id(), LoadSkinRegion(kWindowRegion));
+  PlaceControl(kIdCancel, cancel_position_.x, cancel_position_.y);
+  PlaceControl(kCaptureAdjustButton, adjust_position_.x, adjust_position_.y);
+
+  // The image control takes no room: the live image is drawn by the dialog into its
+  // rectangle, and the control's window is what every capture call receives.
+  image_window_ = GetChildById(id(), kCaptureImage);
+  MoveWindow(image_window_, {});
+  ctx_.preview_window = image_window_;
+
+  progress_window_ = GetChildById(id(), kCaptureProgressBar);
+  MoveWindow(progress_window_, progress_rect_);
+  if (auto progress = Control<ProgressBar>(kCaptureProgressBar)) {
+    progress->SetRange(0, 100);
+    progress->SetPos(0);
+  }
+
+  RegisterHotKeys();
+  SetTimer(id(), kCaptureTimerStart, kStartDelayMs);
+  SetTimer(id(), kCaptureTimerBlink, kFirstBlinkMs);
+  ShowWindow(progress_window_, false);
+  finger_absent_ = true;
+  if (topmost()) SetTopmost(id(), true);
+  ctx_.start_tick = platform::TickCount();
+}
+
+void CNewCaptureDlg::RegisterHotKeys() {
+  RegisterHotKey(id(), kCaptureHotKeyAdjust, kModAlt, 'A');
+  RegisterHotKey(id(), kCaptureHotKeyCancel, kModAlt, 'C');
+}
+
+void CNewCaptureDlg::ReleaseHotKeys() {
+  UnregisterHotKey(id(), kCaptureHotKeyCancel);
+  UnregisterHotKey(id(), kCaptureHotKeyAdjust);
+}
+
+void CNewCaptureDlg::OnCancel() {
+  ctx_.TrySetState(kStateCancelled);
+  stop_ = true;
+}
+
+void CNewCaptureDlg::OnAdjustButton() {
+  // The time-out must not overwrite the adjustment.
+  KillTimer(id(), kCaptureTimerTimeout);
+  ctx_.TrySetState(kStateAdjust);
+  stop_ = true;
+}
+
+bool CNewCaptureDlg::OnCommand(int control_id, std::uint16_t notification) {
+  if (control_id == kCaptureAdjustButton && notification == kNotifyClicked) {
+    OnAdjustButton();
+    return true;
+  }
+  return SkinnedDialog::OnCommand(control_id, notification);
+}
+
+bool CNewCaptureDlg::PreTranslateMessage(const Message& message) {
+  if (message.id == msg::kHotKey) {
+    if (message.wparam == kCaptureHotKeyCancel) OnCancel();
+    if (message.wparam == kCaptureHotKeyAdjust) OnAdjustButton();
+    return true;
+  }
+  return TrackAltKey(message);
+}
+
+bool CNewCaptureDlg::StartWorker() {
+  worker_.Stop();  // a worker that reported has finished; join it
+  // A stop asked for while no capture call ran must not end the next one.
+  stop_ = false;
+  worker_running_ = true;
+  if (!worker_.Start([this](std::stop_token) { CaptureThread(); })) {
+    worker_running_ = false;
+    SetTimer(id(), kCaptureCloseFailed, kFailedStartDelayMs);
+    return false;
+  }
+  return true;
+}
+
+void CNewCaptureDlg::CaptureThread() {
+  if (static_cast<std::int32_t>(ctx_.timeout) > 0) SetTimer(id(), kCaptureTimerTimeout, ctx_.timeout);
+  CaptureCallsSetup setup;
+  setup.callback = &CNewCaptureDlg::OnCaptureFrame;
+  setup.callback_context = this;
+  setup.window = AsSensorWindow(image_window_);
+  setup.trial_frame = true;
+  const std::uint32_t r = RunCaptureCalls(ctx_, fir_, setup);
+  const std::uintptr_t outcome = WorkerOutcome(r);
+  // Clear first, report last: once the timer is armed the dialog may join this thread.
+  worker_running_ = false;
+  SetTimer(id(), outcome, kOutcomeDelayMs);
+}
+
+std::uintptr_t CNewCaptureDlg::WorkerOutcome(std::uint32_t r) {
+  if (ctx_.failure_code != 0) return kCaptureCloseFailed;
+  switch (const std::uint32_t state = ctx_.state) {
+    case kStateCancelled:
+    case kStateAdjust:
+    case kStateTimeout:
+    case kStateTimeoutStatus60:
+      return state;
+    case kStateTimeoutAfterMismatch:
+      ctx_.state = kStateTimeout;
+      return kStateTimeout;
+    default:
+      break;
+  }
+  if (r == VEXA_OK) return kStateGoodFrame;  // also when a capture callback ended the call
+  if (IsReaderFailure(r)) ctx_.state = kStateReaderFailed;
+  return kCaptureCloseFailed;
+}
+
+std::uint32_t VEXA_CALL CNewCaptureDlg::OnCaptureFrame(void* context, FrameInfo* frame) {
+  if (!context) return VEXA_FRAME_STOP;
+  auto& dialog = *static_cast<CNewCaptureDlg*>(context);
+  CallbackGate::Pass pass(dialog.ctx_.gate);
+  if (!pass || dialog.ctx_.call_decided) return VEXA_FRAME_STOP;
+  if (!frame) return VEXA_FRAME_CONTINUE;
+  return dialog.OnFrame(*frame);
+}
+
+std::uint32_t CNewCaptureDlg::OnFrame(const FrameInfo& frame) {
+  CaptureContext& ctx = ctx_;
+  const std::uint32_t quality = frame.quality;
+  if (frame.status == kStatus60) ctx.status60_seen = 1;
+
+  if (quality < kFingerQuality) ctx.capture_start_tick = platform::TickCount();
+  if (!ctx.no_preview) {
+    if (quality >= kFingerQuality) {
+      {
+        std::lock_guard lock(grey_mutex_);
+        grey_.assign(ctx.current_frame.begin(), ctx.current_frame.end());
+      }
+      if (finger_absent_.exchange(false)) {
+        KillTimer(id(), kCaptureTimerBlink);
+        ShowWindow(progress_window_, true);
+      }
+    } else if (!finger_absent_.exchange(true)) {
+      SetTimer(id(), kCaptureTimerBlink, kFingerLeftBlinkMs);
+      ShowWindow(progress_window_, false);
+    }
+  }
+  platform::Sleep(kFramePauseMs);
+  if (auto progress = Control<ProgressBar>(kCaptureProgressBar)) progress->SetPos(static_cast<int>(quality));
+
+  // Cancel, Adjust and the time-out end the capture call in progress; so does a state
+  // that has ended the capture for good.
+  if (stop_.exchange(false) || IsFinalState(ctx.state)) return StopCaptureCall(ctx);
+  // A caller's stop ends this capture call with the frame in hand, as a good frame would.
+  if (CallCaptureCallback(ctx.capture_callback, quality, ctx.current_frame.data(), frame.status))
+    return StopCaptureCall(ctx);
+  return ApplyGoodFrameRule(ctx, quality);
+}
+
+void CNewCaptureDlg::OnTimer(std::uintptr_t timer) {
+  KillTimer(id(), timer);
+  switch (timer) {
+    case kStateGoodFrame:
+    case kCaptureCloseFailed:
+    case kStateCancelled:
+    case kStateTimeout:
+    case kStateTimeoutStatus60:
+      Close(timer);
+      break;
+    case kStateAdjust:
+      AdjustAndRestart();
+      break;
+    case kCaptureTimerTimeout:
+      ctx_.TrySetState(TimeoutState(ctx_));
+      stop_ = true;
+      break;
+    case kCaptureTimerStart:
+      ctx_.TrySetState(kStateWorkerStarted);
+      StartWorker();
+      break;
+    case kCaptureTimerBlink:
+      blink_phase_ = blink_phase_ == 1 ? 0 : 1;
+      SetTimer(id(), kCaptureTimerBlink, kBlinkMs);
+      break;
+    case kCaptureTimerHideOwner:
+      HideOwner();
+      break;
+    default:
+      break;
+  }
+}
+
+void CNewCaptureDlg::Close(std::uintptr_t outcome) {
+  KillTimer(id(), kCaptureTimerTimeout);
+  ctx_.end_tick = platform::TickCount();
+  std::uint32_t code = VEXA_CANCELLED;
+  if (outcome == kStateGoodFrame) code = VEXA_OK;
+  if (outcome == kStateTimeout) code = VEXA_TIMEOUT;
+  if (outcome == kStateTimeoutStatus60) code = VEXA_TIMEOUT_STATUS_60;
+  if ((outcome == kCaptureCloseFailed || outcome == kStateCancelled) && ctx_.state == kStateWorkerStarted)
+    code = VEXA_ERROR_FAILED;
+  CallEventCallback(ctx_.event_callback, code, ctx_.start_tick, ctx_.capture_start_tick, ctx_.end_tick);
+  RestoreOwner();
+  EndDialog(outcome == kStateGoodFrame ? kIdOk : kIdCancel);
+}
+
+void CNewCaptureDlg::AdjustAndRestart() {
+  ReleaseHotKeys();
+  HideHints();
+  if (ctx_.instance) {
+    // Style 0: the adjustment dialog is topmost and this one stays visible.
+    WindowOption adjust{};
+    adjust.Length = sizeof adjust;
+    adjust.ParentWindow = id();
+    AdjustDevice(*ctx_.instance, &adjust);
+  }
+  RegisterHotKeys();
+  // The capture starts over; left at "adjust", the next capture call that ends without
+  // a good frame would run the adjustment again.
+  ctx_.TrySetState(kStateWorkerStarted);
+  StartWorker();
+}
+
+void CNewCaptureDlg::OnPaint(DeviceContext& dc) {
+  const Rect client = GetWindowRect(id()).Offset(-GetWindowRect(id()).left, -GetWindowRect(id()).top);
+  dc.FillRect(client, background_colour_);
+  if (!finger_absent_) DrawGreyImage(dc);
+  if (hints_shown()) {
+    DrawHint(dc, cancel_position_.x, cancel_position_.y - kHintRise, 'C');
+    DrawHint(dc, adjust_position_.x, adjust_position_.y - kHintRise, 'A');
+  }
+}
+
+void CNewCaptureDlg::DrawGreyImage(DeviceContext& dc) {
+  // The grey levels run from the base colour (black) to the background colour (white).
+  Color palette[256];
+  for (int i = 0; i < 256; ++i) {
+    auto mix = [&](int shift) {
+      const int from = static_cast<int>((base_colour_ >> shift) & 0xFF);
+      const int to = static_cast<int>((background_colour_ >> shift) & 0xFF);
+      return static_cast<std::uint8_t>(from + (to - from) * i / 255);
+    };
+    palette[i] = Rgb(mix(16), mix(8), mix(0));
+  }
+  const DibInfo info{static_cast<int>(ctx_.width), -static_cast<int>(ctx_.height), 8};
+  const std::size_t stride = DibStride(info);
+  std::lock_guard lock(grey_mutex_);
+  if (grey_.size() != static_cast<std::size_t>(ctx_.width) * ctx_.height || stride == 0) return;
+  std::vector<std::uint8_t> rows(stride * ctx_.height);
+  for (std::uint32_t y = 0; y < ctx_.height; ++y)
+    std::memcpy(rows.data() + y * stride, grey_.data() + static_cast<std::size_t>(y) * ctx_.width, ctx_.width);
+  dc.StretchDib(image_rect_, info, rows.data(), rows.size(), palette, 256);
+}
+
+void CNewCaptureDlg::OnDestroy() {
+  KillTimer(id(), kCaptureTimerBlink);
+  ReleaseHotKeys();
+  // The dialog ends only after its worker reported, so this join does not wait long.
+  stop_ = true;
+  worker_.Stop();
+}
+
+}  // namespace vexa::ui

@@ -1,0 +1,80 @@
+// What the skinned modal dialogs of the capture and adjustment flows share: a dialog
+// made from a template of the current resources, its controls created from that
+// template, layout colours, hot-key hint letters, dragging by any point and the owner
+// window that style 0x2 hides while the dialog shows.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/resources.h"
+#include "platform/ui/controls.h"
+
+namespace vexa::ui {
+
+// Reads three layout values as red, green, blue.
+platform::ui::Color LayoutColor(std::uint32_t red_id, int red, int green, int blue);
+
+class SkinnedDialog : public platform::ui::Dialog {
+ public:
+  // Runs the dialog modally at its template's size (or its background bitmap's, when
+  // the skin has that bitmap): kIdOk, kIdCancel, or -1 when the current resources lack
+  // the template, or a control the dialog binds, and nothing was shown.
+  std::intptr_t Run();
+
+ protected:
+  SkinnedDialog(int template_id, std::vector<int> bound_controls, std::uint32_t background_bitmap,
+                platform::ui::WindowId owner, bool topmost);
+
+  // The control of the template with this id, created in OnInitDialog; null if none.
+  template <typename T>
+  std::shared_ptr<T> Control(int control_id) const {
+    const auto it = controls_.find(control_id);
+    return it == controls_.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+  }
+  // Creates every control of the template (call from OnInitDialog).
+  void CreateControls();
+  // Makes one control of the template's class; a dialog may bind its own classes.
+  virtual std::shared_ptr<platform::ui::Window> MakeTemplateControl(const platform::DialogControl& control);
+  // Moves a control to a new top-left corner, keeping its size.
+  void PlaceControl(int control_id, int x, int y);
+
+  platform::ui::WindowId owner() const { return owner_; }
+  bool topmost() const { return topmost_; }
+  // With an owner: moves the dialog to the owner's top-left corner.
+  void MoveToOwner();
+  // With an owner: moves the owner to the dialog's top-left corner (size and z-order
+  // unchanged) and shows it.
+  void RestoreOwner();
+  void HideOwner();
+
+  // Counts Alt key repeats: the hint letters show from the fourth repeat and hide when
+  // Alt is let go. True when the message was one of these keys.
+  bool TrackAltKey(const platform::ui::Message& message);
+  bool hints_shown() const { return hints_shown_; }
+  void HideHints() { hints_shown_ = false; }
+  // Draws one hint letter: a small box in the hint background colour with the letter.
+  void DrawHint(platform::ui::DeviceContext& dc, int x, int y, char letter) const;
+
+  // Any press on the dialog drags it.
+  void OnLButtonDown(platform::ui::Point at) override;
+
+ private:
+  std::vector<int> bound_controls_;
+  std::uint32_t background_bitmap_;
+  platform::ui::WindowId owner_;
+  bool topmost_;
+  const platform::DialogTemplate* template_ = nullptr;
+  std::map<int, std::shared_ptr<platform::ui::Window>> controls_;
+  int alt_count_ = 0;
+  bool hints_shown_ = false;
+};
+
+// Width and height of a packed DIB (info or core header), or nullopt when the bytes
+// are too short for the header they name.
+std::optional<platform::ui::Rect> DibBounds(std::span<const std::uint8_t> dib);
+
+}  // namespace vexa::ui

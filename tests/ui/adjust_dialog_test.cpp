@@ -1,0 +1,151 @@
+// The adjustment dialog: the slider sets the reader's brightness while the preview runs;
+// OK keeps it, Cancel restores the one from before.
+#include <gtest/gtest.h>
+
+#include "dialog_fixture.h"
+#include "platform/last_error.h"
+
+namespace vexa::ui {
+namespace {
+
+using namespace platform::ui;
+using test::FlowThread;
+
+class AdjustDialogTest : public test::DialogFixture {
+ protected:
+  WindowOption Events(std::uint32_t style = 0) {
+    WindowOption window{};
+    window.Length = sizeof window;
+    window.Style = style;
+    window.EventCallback = {VEXA_CALLBACK_EVENT, &AdjustDialogTest::OnEvent, &log_};
+    return window;
+  }
+  // The adjustment dialog's event carries no times.
+  static std::uint32_t VEXA_CALL OnEvent(void* data, void* user) {
+    const auto& event = *static_cast<EventCallbackData*>(data);
+    EXPECT_EQ(event.Times, nullptr);
+    static_cast<test::CallbackLog*>(user)->events.push_back(event.Code);
+    return 0;
+  }
+
+  test::DialogSkin skin_{dir_.path(), true, true};
+};
+
+TEST_F(AdjustDialogTest, OkKeepsTheNewBrightnessAndCancelRestoresTheOld) {
+  struct Case {
+    const char* keys;  // brightness hot keys: '1' down, '2' up
+    bool ok;
+    std::uint32_t result, brightness, last_set;
+  };
+  for (const Case& c : {Case{"11", true, VEXA_OK, 40, 40}, Case{"2", false, VEXA_CANCELLED, 50, 50},
+                        Case{"", true, VEXA_OK, 50, 50}}) {
+    SCOPED_TRACE(c.keys);
+    ResetLog();
+    OpenPlemar("frame 80 image @A\nrepeat\n");
+    ASSERT_EQ(instance_.sensor_info()[5], 50u);
+    const WindowOption window = Events();
+    FlowThread flow(clock_, [&] { return AdjustDevice(instance_, &window); });
+    const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_EQ(ReadControl(dialog, kAdjustSlider).pos, 50);
+    EXPECT_EQ(ReadControl(dialog, kAdjustSlider).high, 100);
+    for (const char* key = c.keys; *key; ++key) PressKey(static_cast<std::uint32_t>(*key), kModAlt);
+    const int expected = static_cast<int>(c.ok ? c.brightness : 55);
+    ASSERT_TRUE(flow.StepUntil([&] { return ReadControl(dialog, kAdjustSlider).pos == expected; }));
+    // The preview applies the slider before the dialog closes.
+    ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("SetBrightness " + std::to_string(expected)) > 0; }));
+    ClickControl(dialog, c.ok ? kIdOk : kIdCancel);
+
+    EXPECT_EQ(flow.Finish(), c.result);
+    EXPECT_EQ(flow.last_error(), c.result);
+    EXPECT_EQ(instance_.sensor_info()[5], c.brightness);
+    const std::string log = reader().Log();
+    const std::string last = "SetBrightness " + std::to_string(c.last_set) + "\n";
+    EXPECT_EQ(log.rfind("SetBrightness"), log.rfind(last)) << log.substr(log.size() > 400 ? log.size() - 400 : 0);
+    EXPECT_EQ(log_.events, std::vector<std::uint32_t>{c.result});
+    EXPECT_EQ(reader().Count("SetCallback 1 null"), 1u) << "the preview let go of the reader";
+    ASSERT_EQ(instance_.CloseDevice(4), 0u);
+  }
+}
+
+TEST_F(AdjustDialogTest, KeysEndTheDialog) {
+  struct Case {
+    std::uint32_t key, modifiers, result;
+  };
+  for (const Case& c : {Case{'D', kModAlt, VEXA_OK}, Case{'C', kModAlt, VEXA_CANCELLED},
+                        Case{kKeyReturn, 0, VEXA_OK}, Case{kKeyEscape, 0, VEXA_CANCELLED}}) {
+    SCOPED_TRACE(c.key);
+    OpenPlemar("frame 80\nrepeat\n");
+    FlowThread flow(clock_, [&] { return AdjustDevice(instance_, nullptr); });
+    ASSERT_NE(flow.WaitForDialog(kAdjustDialogTemplate), 0u);
+    PressKey(c.key, c.modifiers);
+    EXPECT_EQ(flow.Finish(), c.result);
+    ASSERT_EQ(instance_.CloseDevice(4), 0u);
+  }
+}
+
+TEST_F(AdjustDialogTest, BrightnessKeysStayInsideTheSliderRange) {
+  struct Case {
+    int from, down, up;
+  };
+  for (const Case& c : {Case{0, 0, 5}, Case{3, 0, 8}, Case{5, 0, 10}, Case{6, 1, 11}, Case{50, 45, 55},
+                        Case{94, 89, 99}, Case{95, 90, 100}, Case{97, 92, 100}, Case{100, 95, 100}}) {
+    EXPECT_EQ(BrightnessDown(c.from), c.down) << c.from;
+    EXPECT_EQ(BrightnessUp(c.from), c.up) << c.from;
+  }
+}
+
+TEST_F(AdjustDialogTest, ParentHiddenWhileShownAndMovedWhereTheDialogWas) {
+  OpenPlemar("frame 80\nrepeat\n");
+  const WindowId parent = CreateWindow({.class_name = "application", .rect = Rect::FromSize(300, 200, 50, 40),
+                                        .visible = true, .handler = std::make_shared<Window>()});
+  WindowOption window = Events(VEXA_STYLE_AT_PARENT | VEXA_STYLE_NOT_TOPMOST);
+  window.ParentWindow = parent;
+  FlowThread flow(clock_, [&] { return AdjustDevice(instance_, &window); });
+  const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_FALSE(IsTopmost(dialog));
+  const Rect at = GetWindowRect(dialog);
+  EXPECT_EQ(at.left, 300);
+  EXPECT_EQ(at.top, 200);
+  ASSERT_TRUE(flow.StepUntil([&] { return !IsWindowVisible(parent); }));
+  MoveWindow(dialog, Rect::FromSize(20, 30, at.width(), at.height()));
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+  EXPECT_TRUE(IsWindowVisible(parent));
+  EXPECT_EQ(GetWindowRect(parent), Rect::FromSize(20, 30, 50, 40));
+  DestroyWindow(parent);
+}
+
+TEST_F(AdjustDialogTest, HoldingAltShowsTheHotKeyLetters) {
+  OpenPlemar("frame 80\nrepeat\n");
+  FlowThread flow(clock_, [&] { return AdjustDevice(instance_, nullptr); });
+  const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  const auto object = DialogObject<CNewAdjustDlg>(dialog);
+  ASSERT_TRUE(object);
+  for (int repeat = 0; repeat < 4; ++repeat) InputKey(kKeyAlt, kModAlt, true);
+  ASSERT_TRUE(flow.StepUntil([&] { return object->hot_key_hints_shown(); }));
+  InputKey(kKeyAlt, kModAlt, false);
+  ASSERT_TRUE(flow.StepUntil([&] { return !object->hot_key_hints_shown(); }));
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+}
+
+TEST_F(AdjustDialogTest, NoReaderOrNoDialog) {
+  platform::SetLastError(77);
+  EXPECT_EQ(AdjustDevice(instance_, nullptr), VEXA_ERROR_DEVICE_NOT_OPEN);
+  EXPECT_EQ(platform::GetLastError(), VEXA_ERROR_DEVICE_NOT_OPEN);
+
+  OpenPlemar("frame 80\nrepeat\n");
+  const WindowOption window = Events();
+  {
+    test::DialogSkin capture_only(dir_.path(), true, false);
+    EXPECT_EQ(AdjustDevice(instance_, &window), VEXA_ERROR_FAILED);
+  }
+  EXPECT_TRUE(log_.events.empty());
+  EXPECT_EQ(reader().Count("SetBrightness 50"), 0u) << "the reader was not touched";
+}
+
+}  // namespace
+}  // namespace vexa::ui

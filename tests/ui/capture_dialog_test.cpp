@@ -1,0 +1,289 @@
+// Capture and verification through the capture dialog, driven as a user would drive it.
+#include <gtest/gtest.h>
+
+#include "dialog_fixture.h"
+#include "platform/last_error.h"
+#include "ui/capture_flow.h"
+
+namespace vexa::ui {
+namespace {
+
+using namespace platform::ui;
+using test::FakeFirOps;
+using test::FlowThread;
+using test::kFingerA;
+using test::kFingerB;
+
+class CaptureDialogTest : public test::DialogFixture {
+ protected:
+  std::uint32_t Capture(std::int32_t timeout, const WindowOption* window) {
+    return CaptureEx(instance_, fir_, 2, &captured_, timeout, &audit_, window, nullptr, 0);
+  }
+  std::uint32_t Verify(FIRHandle stored, std::int32_t timeout, const WindowOption* window) {
+    stored_handle_ = stored;
+    stored_input_ = HandleInput(&stored_handle_);
+    return VerifyEx(instance_, fir_, &stored_input_, &result_, nullptr, timeout, &audit_, window, nullptr, 0);
+  }
+
+  test::DialogSkin skin_{dir_.path(), true, true};
+  FIRHandle captured_ = nullptr;
+  FIRHandle audit_ = nullptr;
+  FIRHandle stored_handle_ = nullptr;
+  InputFIR stored_input_{};
+  std::uint8_t result_ = 0xEE;
+};
+
+TEST_F(CaptureDialogTest, CapturesTheBetterFrameIntoBothFIRs) {
+  OpenPlemar("frame 0\nframe 60 image @B\nframe 70 image @A\nend\n");
+  const WindowOption window = WithDialog();
+  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_DEFAULT, &window); });
+  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_TRUE(IsTopmost(dialog));
+  const Rect cancel = GetWindowRect(GetChildById(dialog, kIdCancel));
+  EXPECT_EQ(cancel.left, test::kSkinCancelX) << "the skin's layout";
+  EXPECT_EQ(cancel.top, test::kSkinCancelY);
+  EXPECT_TRUE(ReadControl(dialog, kCaptureAdjustButton).visible);
+
+  ASSERT_EQ(flow.Finish(), VEXA_OK);
+  EXPECT_EQ(flow.last_error(), VEXA_OK);
+  ASSERT_TRUE(captured_ && audit_);
+  EXPECT_EQ(FakeFirOps::Of(captured_).finger, kFingerA);
+  EXPECT_EQ(FakeFirOps::Of(captured_).quality, 70u);
+  EXPECT_TRUE(FakeFirOps::Of(audit_).raw);
+  EXPECT_EQ(fir_.live(), 2u);
+  EXPECT_EQ(log_.qualities, (std::vector<std::uint32_t>{0, 60, 70}));
+  EXPECT_EQ(log_.events, std::vector<std::uint32_t>{VEXA_OK});
+  EXPECT_EQ(FindDialog(kCaptureDialogTemplate), 0u) << "the dialog is gone";
+  // The sensor drew into the dialog's image control, not into no window.
+  EXPECT_EQ(reader().Count("Capture 100"), 1u);
+}
+
+TEST_F(CaptureDialogTest, VerificationMatchesOrTimesOut) {
+  struct Case {
+    const char* script;
+    std::int32_t timeout;
+    std::uint32_t result, flag, event;
+  };
+  for (const Case& c : {
+           Case{"frame 80 image @A\nframe 80 image @A\nend\n", 0, VEXA_OK, 1, VEXA_OK},
+           // Another finger is captured again and again until the time-out.
+           Case{"frame 80 image @B\nframe 80 image @B\nframe 10\nrepeat\n", 1000, VEXA_TIMEOUT, 0, VEXA_TIMEOUT},
+           // Frames with status 60 and no finger compared: the reader kind's code.
+           Case{"frame 10 status 60\nrepeat\n", 500, VEXA_TIMEOUT_STATUS_60, 0, VEXA_TIMEOUT_STATUS_60},
+       }) {
+    SCOPED_TRACE(c.script);
+    ResetLog();
+    OpenPlemar(c.script);
+    const WindowOption window = WithDialog();
+    FlowThread flow(clock_, [&] { return Verify(fir_.Make(kFingerA, false), c.timeout, &window); });
+    EXPECT_EQ(flow.Finish(), c.result);
+    EXPECT_EQ(result_, c.flag);
+    EXPECT_EQ(log_.events, std::vector<std::uint32_t>{c.event});
+    EXPECT_EQ(audit_ != nullptr, c.result == VEXA_OK) << "an audit FIR only on success";
+    if (audit_) fir_.FreeFIRHandle(audit_);
+    audit_ = nullptr;
+    EXPECT_EQ(fir_.bad_frees, 0);
+    ASSERT_EQ(instance_.CloseDevice(4), 0u);
+  }
+}
+
+TEST_F(CaptureDialogTest, CancelByButtonEscOrHotKey) {
+  const std::vector<std::function<void(WindowId)>> cancels = {
+      [](WindowId dialog) { ClickControl(dialog, kIdCancel); },
+      [](WindowId) { PressKey(kKeyEscape); },
+      [](WindowId) { PressKey('C', kModAlt); },
+  };
+  for (std::size_t i = 0; i < cancels.size(); ++i) {
+    SCOPED_TRACE(i);
+    ResetLog();
+    OpenPlemar("frame 10\nrepeat\n");
+    const WindowOption window = WithDialog();
+    FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
+    const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+    ASSERT_NE(dialog, 0u);
+    // Let the capture run before the user gives up.
+    ASSERT_TRUE(SeeFrames(flow, 4));
+    cancels[i](dialog);
+    EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+    EXPECT_EQ(flow.last_error(), VEXA_CANCELLED);
+    EXPECT_EQ(log_.events, std::vector<std::uint32_t>{VEXA_CANCELLED});
+    EXPECT_EQ(captured_, nullptr);
+    EXPECT_EQ(fir_.live(), 0u);
+    ASSERT_EQ(instance_.CloseDevice(4), 0u);
+  }
+}
+
+TEST_F(CaptureDialogTest, EnterDoesNotCloseTheDialog) {
+  OpenPlemar("frame 10\nrepeat\n");
+  const WindowOption window = WithDialog();
+  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
+  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  PressKey(kKeyReturn);
+  ASSERT_TRUE(SeeFrames(flow, 5));
+  EXPECT_TRUE(IsInModalLoop(dialog));
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+}
+
+TEST_F(CaptureDialogTest, CaptureCallbackEndsTheCaptureWithTheFrameInHand) {
+  OpenPlemar("frame 20 image @B\nrepeat\n");
+  ResetLog(2);
+  const WindowOption window = WithDialog();
+  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
+  ASSERT_EQ(flow.Finish(), VEXA_OK);
+  ASSERT_NE(captured_, nullptr);
+  EXPECT_EQ(FakeFirOps::Of(captured_).finger, kFingerB);
+  EXPECT_EQ(log_.frames, 3);
+  EXPECT_EQ(log_.events, std::vector<std::uint32_t>{VEXA_OK});
+}
+
+TEST_F(CaptureDialogTest, ReaderFailureEndsTheDialog) {
+  OpenPlemar("frame 10\nfail 0x35\n");
+  const WindowOption window = WithDialog();
+  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
+  EXPECT_EQ(flow.Finish(), VEXA_ERROR_DEVICE_LOST);
+  EXPECT_EQ(log_.events, std::vector<std::uint32_t>{VEXA_CANCELLED}) << "the event callback hears a cancel";
+}
+
+TEST_F(CaptureDialogTest, AdjustButtonAndHotKeyAdjustThenCaptureAgain) {
+  const std::vector<std::function<void(WindowId)>> adjusts = {
+      [](WindowId dialog) { ClickControl(dialog, kCaptureAdjustButton); },
+      [](WindowId) { PressKey('A', kModAlt); },
+  };
+  for (std::size_t i = 0; i < adjusts.size(); ++i) {
+    SCOPED_TRACE(i);
+    ResetLog();
+    OpenPlemar("frame 10\nrepeat\n");
+    const WindowOption window = WithDialog();
+    FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
+    const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+    ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(SeeFrames(flow, 4));
+    adjusts[i](dialog);
+
+    const WindowId adjust = flow.WaitForDialog(kAdjustDialogTemplate);
+    ASSERT_NE(adjust, 0u);
+    EXPECT_TRUE(IsWindowVisible(dialog)) << "the capture dialog stays";
+    EXPECT_TRUE(IsTopmost(adjust));
+    PressKey('1', kModAlt);
+    PressKey('1', kModAlt);
+    PressKey('D', kModAlt);  // OK
+    // The capture starts over and runs until the user cancels it.
+    ASSERT_TRUE(flow.StepUntil([&] { return FindDialog(kAdjustDialogTemplate) == 0; }));
+    ASSERT_TRUE(SeeFrames(flow, 4));
+    PressKey(kKeyEscape);
+    EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+    EXPECT_EQ(instance_.sensor_info()[5], 40u) << "the instance keeps the new brightness";
+    EXPECT_EQ(reader().Count("SetBrightness 40"), 1u);
+    EXPECT_EQ(reader().Count("Capture 100"), 2u) << "one capture call before the adjustment, one after";
+    EXPECT_EQ(log_.events, std::vector<std::uint32_t>{VEXA_CANCELLED});
+    ASSERT_EQ(instance_.CloseDevice(4), 0u);
+  }
+}
+
+TEST_F(CaptureDialogTest, AfterAnAdjustmentACaptureCallbackStopEndsTheCapture) {
+  OpenPlemar("frame 10 image @B\nrepeat\n");
+  const WindowOption window = WithDialog();
+  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
+  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  ASSERT_TRUE(SeeFrames(flow, 2));
+  PressKey('A', kModAlt);
+  ASSERT_NE(flow.WaitForDialog(kAdjustDialogTemplate), 0u);
+  PressKey(kKeyEscape);
+  ASSERT_TRUE(flow.StepUntil([&] { return FindDialog(kAdjustDialogTemplate) == 0; }));
+  // The restarted capture ends as a fresh one would, not with a second adjustment.
+  stop_frames_ = true;
+  EXPECT_EQ(flow.Finish(), VEXA_OK);
+  ASSERT_NE(captured_, nullptr);
+  EXPECT_EQ(FakeFirOps::Of(captured_).finger, kFingerB);
+  EXPECT_EQ(reader().Count("SetCallback 1 null"), 3u) << "two capture workers and one preview";
+}
+
+TEST_F(CaptureDialogTest, HoldingAltShowsTheHotKeyLetters) {
+  OpenPlemar("frame 10\nrepeat\n");
+  const WindowOption window = WithDialog(VEXA_STYLE_NO_PREVIEW);
+  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
+  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  const auto object = DialogObject<CNewCaptureDlg>(dialog);
+  ASSERT_TRUE(object);
+  for (int repeat = 0; repeat < 3; ++repeat) InputKey(kKeyAlt, kModAlt, true);
+  // A fourth repeat, and a key that only marks when the three before it were served.
+  InputKey(kKeyAlt, kModAlt, true);
+  ASSERT_TRUE(flow.StepUntil([&] { return object->hot_key_hints_shown(); }));
+  InputKey(kKeyAlt, kModAlt, false);
+  ASSERT_TRUE(flow.StepUntil([&] { return !object->hot_key_hints_shown(); }));
+  EXPECT_TRUE(object->finger_absent()) << "no live image with style 0x10000";
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+}
+
+TEST_F(CaptureDialogTest, ThreeAltRepeatsShowNoLetters) {
+  OpenPlemar("frame 10\nrepeat\n");
+  const WindowOption window = WithDialog();
+  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
+  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  const auto object = DialogObject<CNewCaptureDlg>(dialog);
+  for (int repeat = 0; repeat < 3; ++repeat) InputKey(kKeyAlt, kModAlt, true);
+  // Esc comes after the three repeats, so the dialog has seen them once it ends.
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+  EXPECT_FALSE(object->hot_key_hints_shown());
+}
+
+TEST_F(CaptureDialogTest, PlacementAtTheParentAndTopmost) {
+  struct Case {
+    std::uint32_t style;
+    bool at_parent, topmost;
+  };
+  for (const Case& c : {Case{VEXA_STYLE_AT_PARENT, true, true}, Case{VEXA_STYLE_NOT_TOPMOST, false, false},
+                        Case{VEXA_STYLE_AT_PARENT | VEXA_STYLE_NOT_TOPMOST, true, false}}) {
+    SCOPED_TRACE(c.style);
+    ResetLog();
+    OpenPlemar("frame 10\nrepeat\n");
+    const WindowId parent = CreateWindow({.class_name = "application", .rect = Rect::FromSize(300, 200, 50, 40),
+                                          .visible = true, .handler = std::make_shared<Window>()});
+    ASSERT_NE(parent, 0u);
+    WindowOption window = WithDialog(c.style);
+    window.ParentWindow = parent;
+    FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
+    const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_EQ(IsTopmost(dialog), c.topmost);
+    const Rect at = GetWindowRect(dialog);
+    EXPECT_EQ(at.left == 300 && at.top == 200, c.at_parent);
+    ASSERT_TRUE(SeeFrames(flow, 4));
+    EXPECT_EQ(IsWindowVisible(parent), !c.at_parent) << "the parent hides while the dialog shows";
+    // The user moves the dialog; the parent comes back where the dialog was.
+    MoveWindow(dialog, Rect::FromSize(20, 30, at.width(), at.height()));
+    PressKey(kKeyEscape);
+    EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+    EXPECT_TRUE(IsWindowVisible(parent));
+    const Rect back = GetWindowRect(parent);
+    EXPECT_EQ(back == Rect::FromSize(20, 30, 50, 40), c.at_parent);
+    DestroyWindow(parent);
+    ASSERT_EQ(instance_.CloseDevice(4), 0u);
+  }
+}
+
+TEST_F(CaptureDialogTest, ASkinWithoutTheDialogGivesAPlainFailure) {
+  OpenPlemar("frame 80 image @A\nrepeat\n");
+  const WindowOption window = WithDialog();
+  {
+    test::DialogSkin adjust_only(dir_.path(), false, true);
+    platform::SetLastError(77);
+    EXPECT_EQ(Capture(1000, &window), VEXA_ERROR_FAILED);
+    EXPECT_EQ(platform::GetLastError(), VEXA_ERROR_FAILED);
+    EXPECT_EQ(Verify(fir_.Make(kFingerA, false), 1000, nullptr), VEXA_ERROR_FAILED) << "a null option too";
+  }
+  EXPECT_EQ(reader().Count("Capture 100"), 0u);
+  EXPECT_TRUE(log_.events.empty());
+  EXPECT_EQ(fir_.live(), 1u) << "only the stored FIR the test made";
+}
+
+}  // namespace
+}  // namespace vexa::ui
