@@ -86,6 +86,21 @@ TEST(PruneShortSpurs, ShortSegmentsBetweenTwoEndingsGo) {
   EXPECT_NE(s.At(20, 40), 0);
 }
 
+TEST(PruneShortSpurs, ScansColumnByColumnAndSeesEarlierCuts) {
+  // Two spurs of three ridge pixels on one bifurcation P = (30, 30): one ends to the left
+  // at (26, 30), the other above at (30, 26); the long branch runs right. Column by
+  // column the left ending comes first: its spur goes and P becomes a ridge pixel, so the
+  // upper spur's walk then runs on through P along the long branch and is kept.
+  Skeleton s;
+  s.Line(26, 30, 50, 30).Line(30, 26, 30, 29).Label();
+  ASSERT_EQ(s.At(30, 30), kLabelBifurcation);
+  PruneShortSpurs(s.Frame(), {24, 24, 36, 36}, 14, 6);
+  for (int x = 26; x <= 29; ++x) EXPECT_EQ(s.At(x, 30), 0) << "left spur " << x;
+  EXPECT_EQ(s.At(30, 30), kLabelRidge);
+  EXPECT_EQ(s.At(30, 26), kLabelEnding);
+  for (int y = 27; y <= 29; ++y) EXPECT_EQ(s.At(30, y), kLabelRidge) << "upper spur " << y;
+}
+
 TEST(JoinBrokenRidges, FacingEndingsSixPixelsApartAreJoined) {
   Skeleton s;
   s.Line(10, 30, 27, 30).Line(33, 30, 52, 30).Label();
@@ -116,6 +131,19 @@ TEST(JoinBrokenRidges, PartnerWindowsHoldTwentyEndings) {
   EXPECT_EQ(s.At(30, 30), 0);
 }
 
+TEST(JoinBrokenRidges, OnlyMutualPartnersAreJoined) {
+  // B = (33, 30) faces A = (27, 30); a third ending C = (29, 32), whose ridge also runs
+  // away from B, lies nearer to B than A does, so A is not B's partner.
+  for (bool third : {false, true}) {
+    Skeleton s;
+    s.Line(10, 30, 27, 30).Line(33, 30, 52, 30);
+    if (third) s.Line(10, 32, 29, 32);
+    s.Label();
+    JoinBrokenRidges(s.Frame(), {27, 30, 28, 31});
+    for (int x = 28; x <= 32; ++x) EXPECT_EQ(s.At(x, 30) != 0, !third) << (third ? "nearer C" : "alone") << " " << x;
+  }
+}
+
 TEST(RepairSkeleton, AFrameWithoutMinutiaeIsOnlyLabelled) {
   Skeleton s;
   s.Line(16, 16, 40, 16).Line(40, 16, 40, 40).Line(40, 40, 16, 40).Line(16, 40, 16, 16);
@@ -135,6 +163,21 @@ TEST(RepairBifurcations, ABifurcationWithTwoNeighboursLosesItsSquare) {
   for (int x = 28; x <= 32; ++x) EXPECT_EQ(s.At(x, 30), 0) << x;
   EXPECT_EQ(s.At(27, 30), kLabelEnding);
   EXPECT_EQ(s.At(33, 30), kLabelEnding);
+}
+
+TEST(RepairBifurcations, ABifurcationNextToAnotherClearsItsSquare) {
+  // P = (30, 30) with branches left, up and right; its right neighbour (31, 30) is
+  // labelled 5 as well. P is met first and clears the 5x5 square around itself, the
+  // neighbour with it.
+  Skeleton s;
+  s.Line(10, 30, 50, 30).Line(30, 10, 30, 29).Label().Dot(31, 30, kLabelBifurcation);
+  ASSERT_EQ(s.At(30, 30), kLabelBifurcation);
+  RepairBifurcations(s.Frame(), {24, 24, 32, 32});
+  for (int y = 28; y <= 32; ++y)
+    for (int x = 28; x <= 32; ++x) EXPECT_EQ(s.At(x, y), 0) << x << "," << y;
+  EXPECT_EQ(s.At(27, 30), kLabelEnding);
+  EXPECT_EQ(s.At(33, 30), kLabelEnding);
+  EXPECT_EQ(s.At(30, 27), kLabelEnding);
 }
 
 TEST(RepairBifurcations, TheLongerBranchOfALoopGoes) {
