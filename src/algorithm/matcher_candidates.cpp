@@ -1,9 +1,12 @@
 #include "algorithm/matcher_candidates.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+#include <emmintrin.h>
 
 #include "algorithm/matcher_setup.h"
 
@@ -78,16 +81,51 @@ void CompareWithReference(SectorMatch& match, const ReferenceNeighbour ref[kSect
 // 32 slots of one column at a time, in unsigned bytes (wrapping arithmetic).
 using ByteLanes = std::uint8_t __attribute__((vector_size(32)));
 constexpr std::int32_t kLanes = 32;
+constexpr std::int32_t kLaneGroups = kMaxMatchMinutiae / kLanes;
 // A neighbour this far or farther may match a saturated column entry: its distance is
 // not pre-tested.
 constexpr std::int32_t kSaturationReach = 255;
 
-// Adds 1 to hits[j] for every B minutia j whose slots in the three sectors around one
-// neighbour of the A minutia may hold a neighbour within that neighbour's tolerances.
-// A sector of the full comparison needs such a slot, so a B minutia with fewer than two
-// hits can never become a candidate. The test only errs toward a hit (distances
-// saturate). Runs over whole groups of 32 column entries, covering at least
-// [first, last].
+// One neighbour of the A minutia as the pre-test reads it: each tolerance test
+// |x - a| <= tol becomes one range test (x - low) <= width in wrapping bytes.
+struct NeighbourWindow {
+  std::uint8_t Sector[3];       // the B sectors around it
+  std::uint8_t DistanceLow;     // a distance within [low, low + width] may agree
+  std::uint8_t DistanceWidth;   // 255: the distance is not pre-tested
+  std::uint8_t RelativeLow;     // relative direction - tolerance, modulo 128
+  std::uint8_t RelativeWidth;   // twice the tolerance
+  std::uint8_t DirectionLow;    // direction difference - tolerance, modulo 128
+  std::uint8_t DirectionWidth;  // twice the tolerance
+};
+
+NeighbourWindow WindowOf(const ReferenceNeighbour& r, const std::int32_t* sectors) noexcept {
+  NeighbourWindow w;
+  for (std::int32_t step = 0; step < 3; ++step) w.Sector[step] = static_cast<std::uint8_t>(sectors[step]);
+  // A saturated column entry stands for any distance from 255 on; below that reach the
+  // column holds the distance itself.
+  if (r.Distance + r.Tol.Distance < kSaturationReach) {
+    const std::int32_t low = std::max(0, r.Distance - r.Tol.Distance);
+    w.DistanceLow = static_cast<std::uint8_t>(low);
+    w.DistanceWidth = static_cast<std::uint8_t>(r.Distance + r.Tol.Distance - low);
+  } else {
+    w.DistanceLow = 0;
+    w.DistanceWidth = 255;
+  }
+  // A wrapped error min(x, 128 - x) with x the difference modulo 128 is within a
+  // tolerance below 64 exactly when (x + tolerance) modulo 128 is within twice it.
+  w.RelativeLow = static_cast<std::uint8_t>((r.Relative - r.Tol.Angle) & 127);
+  w.RelativeWidth = static_cast<std::uint8_t>(2 * r.Tol.Angle);
+  w.DirectionLow = static_cast<std::uint8_t>((r.DirDiff - r.Tol.Direction) & 127);
+  w.DirectionWidth = static_cast<std::uint8_t>(2 * r.Tol.Direction);
+  return w;
+}
+
+// Marks in `promising` (one bit per B minutia) every j whose slots may agree with
+// neighbours of the A minutia in two sectors or more: for a neighbour of A, one of the
+// three B sectors around it must hold a slot within its tolerances, and a candidate
+// needs two matching sectors, so the other B minutiae can never become candidates. The
+// test only errs toward a hit (distances saturate). Covers whole groups of 32 column
+// entries from `firstGroup` to `lastGroup`; the other words are left alone.
 // Under ThreadSanitizer the clone resolver runs, instrumented, before the sanitizer's
 // runtime starts and crashes the program while it loads, so such builds keep one copy.
 #if defined(__SANITIZE_THREAD__)
@@ -96,42 +134,38 @@ constexpr std::int32_t kSaturationReach = 255;
 #define VEXA_SECTOR_HITS_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
 VEXA_SECTOR_HITS_CLONES
-void CountSectorHits(const SlotColumns& b, const std::int32_t* sectors, const ReferenceNeighbour& r,
-                     std::int32_t first, std::int32_t last, std::uint8_t* hits) noexcept {
-  const bool distanceTested = r.Distance + r.Tol.Distance < kSaturationReach;
-  const std::uint8_t dA = static_cast<std::uint8_t>(distanceTested ? r.Distance : 0);
-  const std::uint8_t tolD = static_cast<std::uint8_t>(distanceTested ? r.Tol.Distance : 255);
-  const std::uint8_t rA = static_cast<std::uint8_t>(r.Relative);
-  const std::uint8_t tA = static_cast<std::uint8_t>(r.DirDiff);  // two's complement byte
-  const std::uint8_t tolR = static_cast<std::uint8_t>(r.Tol.Angle);
-  const std::uint8_t tolT = static_cast<std::uint8_t>(r.Tol.Direction);
-  for (std::int32_t j = first - first % kLanes; j <= last; j += kLanes) {
+void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows, std::int32_t count,
+                           std::int32_t firstGroup, std::int32_t lastGroup, std::uint32_t* promising) noexcept {
+  for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
+    const std::int32_t j = g * kLanes;
     // (Helpers returning vectors would change the calling convention between the
     // clones, so everything stays in this body.)
-    ByteLanes any = {};
-    for (std::int32_t step = 0; step < 3; ++step) {
-      const std::int32_t s = sectors[step];
-      ByteLanes d, rel, t;
-      std::memcpy(&d, b.Distance[s] + j, sizeof d);
-      std::memcpy(&rel, b.Relative[s] + j, sizeof rel);
-      std::memcpy(&t, b.DirectionDifference[s] + j, sizeof t);
-      // |d - dA| as max - min, which stays within a byte.
-      const ByteLanes hi = d > dA ? d : dA;
-      const ByteLanes lo = d < dA ? d : dA;
-      const ByteLanes eD = hi - lo;
-      // Wrapped direction errors: with x the difference modulo 128, min(x, 128 - x).
-      const ByteLanes xR = (rel - rA) & 127;
-      const ByteLanes yR = 128 - xR;
-      const ByteLanes eR = xR < yR ? xR : yR;
-      const ByteLanes xT = (t - tA) & 127;
-      const ByteLanes yT = 128 - xT;
-      const ByteLanes eT = xT < yT ? xT : yT;
-      any |= reinterpret_cast<ByteLanes>((eD <= tolD) & (eR <= tolR) & (eT <= tolT));
+    ByteLanes once = {};   // a hit in one sector at least
+    ByteLanes twice = {};  // in two at least
+    for (std::int32_t k = 0; k < count; ++k) {
+      const NeighbourWindow& w = windows[k];
+      ByteLanes any = {};
+      for (std::int32_t step = 0; step < 3; ++step) {
+        const std::int32_t s = w.Sector[step];
+        ByteLanes d, rel, t;
+        std::memcpy(&d, b.Distance[s] + j, sizeof d);
+        std::memcpy(&rel, b.Relative[s] + j, sizeof rel);
+        std::memcpy(&t, b.DirectionDifference[s] + j, sizeof t);
+        const ByteLanes inD = reinterpret_cast<ByteLanes>(static_cast<ByteLanes>(d - w.DistanceLow) <= w.DistanceWidth);
+        const ByteLanes inR =
+            reinterpret_cast<ByteLanes>(static_cast<ByteLanes>((rel - w.RelativeLow) & 127) <= w.RelativeWidth);
+        const ByteLanes inT =
+            reinterpret_cast<ByteLanes>(static_cast<ByteLanes>((t - w.DirectionLow) & 127) <= w.DirectionWidth);
+        any |= inD & inR & inT;
+      }
+      twice |= once & any;
+      once |= any;
     }
-    ByteLanes counts;
-    std::memcpy(&counts, hits + j, sizeof counts);
-    counts += any & 1;  // comparisons give all ones for true
-    std::memcpy(hits + j, &counts, sizeof counts);
+    // The top bit of each lane, 16 lanes at a time (comparisons give all ones for true).
+    __m128i half[2];
+    std::memcpy(half, &twice, sizeof half);
+    promising[g] = static_cast<std::uint32_t>(_mm_movemask_epi8(half[0])) |
+                   (static_cast<std::uint32_t>(_mm_movemask_epi8(half[1])) << 16);
   }
 }
 
@@ -214,7 +248,6 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
   const MatcherTables& tables = MatchTables();
   SectorMatch match;
   ReferenceNeighbour ref[kSectors];
-  std::uint8_t hits[kMaxMatchMinutiae];
   for (std::int32_t i = 0; i < nA; ++i) {
     const MinutiaWorkRecord& ra = a.Records[i];
     sets[i].Count = 0;
@@ -239,27 +272,36 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
     if (first > last) continue;
 
     DescribeNeighbours(ra, i, nA, ref, a.Columns.Tolerance[i]);
+    NeighbourWindow windows[kSectors];
     std::int32_t present = 0;
-    for (const ReferenceNeighbour& r : ref) present += r.Present ? 1 : 0;
+    for (std::int32_t k = 0; k < kSectors; ++k)
+      if (ref[k].Present) windows[present++] = WindowOf(ref[k], &tables.SectorWrap[k]);
     if (present < 2) continue;  // a candidate needs two matching sectors
     // Only B minutiae with agreeing neighbours in two sectors or more go to the full
-    // comparison.
-    std::fill(std::begin(hits), std::end(hits), std::uint8_t{0});
-    for (std::int32_t k = 0; k < kSectors; ++k)
-      if (ref[k].Present) CountSectorHits(b.Columns, &tables.SectorWrap[k], ref[k], first, last, hits);
-    for (std::int32_t j = first; j <= last; ++j) {
-      if (hits[j] < 2) continue;
-      const MinutiaWorkRecord& rb = b.Records[j];
-      if (std::abs(rb.Y - ra.Y) > ry) continue;
-      CompareWithReference(match, ref, j, rb, nB);
-      std::int32_t total = 0;
-      std::int32_t sectors = 0;
-      for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
-        if (ResolveDuplicateNeighbours(total, match, sectors) == 0) break;
-      if (sectors < 2) continue;
-      if (total < params.MinCandidateScore) sectors = 0;
-      if (sectors >= params.MinMatchingSectors)
-        AddCandidate(match, ra.Y - rb.Y, total, i, j, WrapDirection(ra.Direction - rb.Direction), ra.X - rb.X, sets);
+    // comparison, in ascending order.
+    std::uint32_t promising[kLaneGroups];
+    const std::int32_t firstGroup = first / kLanes;
+    const std::int32_t lastGroup = last / kLanes;
+    MarkPromisingPartners(b.Columns, windows, present, firstGroup, lastGroup, promising);
+    for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
+      std::uint32_t bits = promising[g];
+      const std::int32_t base = g * kLanes;
+      if (base < first) bits &= ~0u << (first - base);
+      if (last - base < kLanes - 1) bits &= (2u << (last - base)) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        const std::int32_t j = base + std::countr_zero(bits);
+        const MinutiaWorkRecord& rb = b.Records[j];
+        if (std::abs(rb.Y - ra.Y) > ry) continue;
+        CompareWithReference(match, ref, j, rb, nB);
+        std::int32_t total = 0;
+        std::int32_t sectors = 0;
+        for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
+          if (ResolveDuplicateNeighbours(total, match, sectors) == 0) break;
+        if (sectors < 2) continue;
+        if (total < params.MinCandidateScore) sectors = 0;
+        if (sectors >= params.MinMatchingSectors)
+          AddCandidate(match, ra.Y - rb.Y, total, i, j, WrapDirection(ra.Direction - rb.Direction), ra.X - rb.X, sets);
+      }
     }
   }
 }
