@@ -82,44 +82,6 @@ void CompareWithReference(SectorMatch& match, const ReferenceNeighbour ref[kSect
 using ByteLanes = std::uint8_t __attribute__((vector_size(32)));
 constexpr std::int32_t kLanes = 32;
 constexpr std::int32_t kLaneGroups = kMaxMatchMinutiae / kLanes;
-// A neighbour this far or farther may match a saturated column entry: its distance is
-// not pre-tested.
-constexpr std::int32_t kSaturationReach = 255;
-
-// One neighbour of the A minutia as the pre-test reads it: each tolerance test
-// |x - a| <= tol becomes one range test (x - low) <= width in wrapping bytes.
-struct NeighbourWindow {
-  std::uint8_t Sector[3];       // the B sectors around it
-  std::uint8_t DistanceLow;     // a distance within [low, low + width] may agree
-  std::uint8_t DistanceWidth;   // 255: the distance is not pre-tested
-  std::uint8_t RelativeLow;     // relative direction - tolerance, modulo 128
-  std::uint8_t RelativeWidth;   // twice the tolerance
-  std::uint8_t DirectionLow;    // direction difference - tolerance, modulo 128
-  std::uint8_t DirectionWidth;  // twice the tolerance
-};
-
-NeighbourWindow WindowOf(const ReferenceNeighbour& r, const std::int32_t* sectors) noexcept {
-  NeighbourWindow w;
-  for (std::int32_t step = 0; step < 3; ++step) w.Sector[step] = static_cast<std::uint8_t>(sectors[step]);
-  // A saturated column entry stands for any distance from 255 on; below that reach the
-  // column holds the distance itself.
-  if (r.Distance + r.Tol.Distance < kSaturationReach) {
-    const std::int32_t low = std::max(0, r.Distance - r.Tol.Distance);
-    w.DistanceLow = static_cast<std::uint8_t>(low);
-    w.DistanceWidth = static_cast<std::uint8_t>(r.Distance + r.Tol.Distance - low);
-  } else {
-    w.DistanceLow = 0;
-    w.DistanceWidth = 255;
-  }
-  // A wrapped error min(x, 128 - x) with x the difference modulo 128 is within a
-  // tolerance below 64 exactly when (x + tolerance) modulo 128 is within twice it.
-  w.RelativeLow = static_cast<std::uint8_t>((r.Relative - r.Tol.Angle) & 127);
-  w.RelativeWidth = static_cast<std::uint8_t>(2 * r.Tol.Angle);
-  w.DirectionLow = static_cast<std::uint8_t>((r.DirDiff - r.Tol.Direction) & 127);
-  w.DirectionWidth = static_cast<std::uint8_t>(2 * r.Tol.Direction);
-  return w;
-}
-
 // Marks in `promising` (one bit per B minutia) every j whose slots may agree with
 // neighbours of the A minutia in two sectors or more: for a neighbour of A, one of the
 // three B sectors around it must hold a slot within its tolerances, and a candidate
@@ -146,7 +108,7 @@ void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows,
       const NeighbourWindow& w = windows[k];
       ByteLanes any = {};
       for (std::int32_t step = 0; step < 3; ++step) {
-        const std::int32_t s = w.Sector[step];
+        const std::int32_t s = (w.Sector + step + kSectors - 1) % kSectors;  // the sector before, its own, the next
         ByteLanes d, rel, t;
         std::memcpy(&d, b.Distance[s] + j, sizeof d);
         std::memcpy(&rel, b.Relative[s] + j, sizeof rel);
@@ -245,7 +207,6 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
   const std::int32_t top = 2 * hwB - 1;
   const std::int32_t* index = b.XIndex.data();
 
-  const MatcherTables& tables = MatchTables();
   SectorMatch match;
   ReferenceNeighbour ref[kSectors];
   for (std::int32_t i = 0; i < nA; ++i) {
@@ -271,18 +232,15 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
     const std::int32_t last = q < 0 ? nB - 1 : (q > top ? index[top] : index[q]);
     if (first > last) continue;
 
-    DescribeNeighbours(ra, i, nA, ref, a.Columns.Tolerance[i]);
-    NeighbourWindow windows[kSectors];
-    std::int32_t present = 0;
-    for (std::int32_t k = 0; k < kSectors; ++k)
-      if (ref[k].Present) windows[present++] = WindowOf(ref[k], &tables.SectorWrap[k]);
+    const std::int32_t present = a.Columns.WindowCount[i];
     if (present < 2) continue;  // a candidate needs two matching sectors
     // Only B minutiae with agreeing neighbours in two sectors or more go to the full
     // comparison, in ascending order.
     std::uint32_t promising[kLaneGroups];
     const std::int32_t firstGroup = first / kLanes;
     const std::int32_t lastGroup = last / kLanes;
-    MarkPromisingPartners(b.Columns, windows, present, firstGroup, lastGroup, promising);
+    MarkPromisingPartners(b.Columns, a.Columns.Windows[i], present, firstGroup, lastGroup, promising);
+    bool described = false;
     for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
       std::uint32_t bits = promising[g];
       const std::int32_t base = g * kLanes;
@@ -292,6 +250,10 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
         const std::int32_t j = base + std::countr_zero(bits);
         const MinutiaWorkRecord& rb = b.Records[j];
         if (std::abs(rb.Y - ra.Y) > ry) continue;
+        if (!described) {
+          DescribeNeighbours(ra, i, nA, ref, a.Columns.Tolerance[i]);
+          described = true;
+        }
         CompareWithReference(match, ref, j, rb, nB);
         std::int32_t total = 0;
         std::int32_t sectors = 0;

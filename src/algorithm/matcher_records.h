@@ -50,6 +50,19 @@ struct MatchTemplateHeader {
   std::uint8_t Limit = 0;
 };
 
+// One neighbour of a minutia as the candidate stage's pre-test reads it when the
+// minutia is in the first role: each tolerance test |x - a| <= tol is one range test
+// (x - low) <= width in wrapping bytes.
+struct NeighbourWindow {
+  std::uint8_t Sector = 0;          // its sector; the B sectors around it are compared
+  std::uint8_t DistanceLow = 0;     // a distance within [low, low + width] may agree
+  std::uint8_t DistanceWidth = 0;   // 255: the distance is not pre-tested
+  std::uint8_t RelativeLow = 0;     // relative direction - tolerance, modulo 128
+  std::uint8_t RelativeWidth = 0;   // twice the tolerance
+  std::uint8_t DirectionLow = 0;    // direction difference - tolerance, modulo 128
+  std::uint8_t DirectionWidth = 0;  // twice the tolerance
+};
+
 // The neighbour slots of a template by sector, one column per sector over the
 // minutiae, in bytes, so that one neighbour of an A minutia can be compared with the
 // matching slots of 32 B minutiae at a time. Distances saturate at 255 and an empty
@@ -57,6 +70,9 @@ struct MatchTemplateHeader {
 // padded with empty slots up to their full length.
 struct SlotColumns {
   static constexpr std::uint8_t kSaturatedDistance = 255;
+  // The present neighbours of each minutia, in sector order, as windows.
+  NeighbourWindow Windows[kMaxMatchMinutiae][kSectors];
+  std::uint8_t WindowCount[kMaxMatchMinutiae];
   // The tolerances each slot's distance gives (distance, angle, direction), by minutia.
   std::uint8_t Tolerance[kMaxMatchMinutiae][kSectors][3];
   std::uint8_t Distance[kSectors][kMaxMatchMinutiae];

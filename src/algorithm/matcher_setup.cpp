@@ -38,6 +38,32 @@ void FillSlot(MinutiaWorkRecord* records, std::int32_t i, std::int32_t s, std::i
           a.Direction);
 }
 
+// A neighbour at this distance or farther may match a saturated column entry (one
+// standing for any distance from 255 on): its distance is not pre-tested.
+constexpr std::int32_t kSaturationReach = 255;
+
+NeighbourWindow WindowOf(std::int32_t sector, const NeighbourSlot& slot, const Tolerances& tol) noexcept {
+  NeighbourWindow w;
+  w.Sector = static_cast<std::uint8_t>(sector);
+  const std::int64_t distance = slot.Distance;
+  if (distance + tol.Distance < kSaturationReach) {
+    const std::int32_t d = static_cast<std::int32_t>(distance);
+    const std::int32_t low = std::max(0, d - tol.Distance);
+    w.DistanceLow = static_cast<std::uint8_t>(low);
+    w.DistanceWidth = static_cast<std::uint8_t>(d + tol.Distance - low);
+  } else {
+    w.DistanceLow = 0;
+    w.DistanceWidth = 255;
+  }
+  // A wrapped error min(x, 128 - x), x the difference modulo 128, is within a
+  // tolerance below 64 exactly when (x + tolerance) modulo 128 is within twice it.
+  w.RelativeLow = static_cast<std::uint8_t>((slot.RelativeDirection - tol.Angle) & 127);
+  w.RelativeWidth = static_cast<std::uint8_t>(2 * tol.Angle);
+  w.DirectionLow = static_cast<std::uint8_t>((slot.DirectionDifference - tol.Direction) & 127);
+  w.DirectionWidth = static_cast<std::uint8_t>(2 * tol.Direction);
+  return w;
+}
+
 }  // namespace
 
 std::int32_t UnpackMatchTemplate(const std::uint8_t* templ, std::size_t size, MatchTemplateHeader* header,
@@ -144,6 +170,7 @@ void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* r
 void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColumns& columns) noexcept {
   n = std::clamp<std::int32_t>(n, 0, kMaxMatchMinutiae);
   for (std::int32_t i = 0; i < n; ++i) {
+    std::int32_t windows = 0;
     for (std::int32_t s = 0; s < kSectors; ++s) {
       const NeighbourSlot& slot = records[i].Slots[s];
       const bool present = slot.Index < n && slot.Index != i;
@@ -155,7 +182,10 @@ void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColu
       columns.Tolerance[i][s][0] = static_cast<std::uint8_t>(tol.Distance);
       columns.Tolerance[i][s][1] = static_cast<std::uint8_t>(tol.Angle);
       columns.Tolerance[i][s][2] = static_cast<std::uint8_t>(tol.Direction);
+      if (present) columns.Windows[i][windows++] = WindowOf(s, slot, tol);
     }
+    for (std::int32_t k = windows; k < kSectors; ++k) columns.Windows[i][k] = NeighbourWindow{};
+    columns.WindowCount[i] = static_cast<std::uint8_t>(windows);
   }
   // Past the template the columns hold empty slots, written in blocks.
   const std::size_t rest = static_cast<std::size_t>(kMaxMatchMinutiae - n);
@@ -166,6 +196,8 @@ void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColu
     std::memset(&columns.DirectionDifference[s][n], 0, rest);
   }
   std::memset(&columns.Tolerance[n][0][0], 0, rest * sizeof columns.Tolerance[0]);
+  std::fill(&columns.Windows[n][0], &columns.Windows[0][0] + kMaxMatchMinutiae * kSectors, NeighbourWindow{});
+  std::memset(&columns.WindowCount[n], 0, rest);
 }
 
 void BuildPairViews(PreparedTemplate& t) {
