@@ -219,5 +219,20 @@ TEST_F(ModalLoopTest, EndModalFromAWorkerWakesTheWaitingLoop) {
   worker.join();
 }
 
+TEST_F(ModalLoopTest, AnEndAskedForBeforeTheLoopEndsItAtOnce) {
+  // A dialog that gives up in its initialisation never waits for input.
+  EXPECT_TRUE(EndModal(dialog, 7));
+  EXPECT_EQ(RunModalLoop(dialog), 7);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+
+  // The next loop of the same window starts afresh.
+  dialog_h->on_message = [this](const Message& m) -> std::intptr_t {
+    if (m.id == msg::kUser) EndModal(dialog, 8);
+    return 0;
+  };
+  PostMessage(dialog, msg::kUser);
+  EXPECT_EQ(RunModalLoop(dialog), 8);
+}
+
 }  // namespace
 }  // namespace vexa::platform::ui::test

@@ -287,8 +287,7 @@ std::intptr_t RunModalLoop(WindowId dialog) {
     std::lock_guard lock(state.mutex);
     WindowRecord* r = state.Find(dialog);
     if (r == nullptr || r->modal) return -1;
-    r->modal = true;
-    r->modal_ended = false;
+    r->modal = true;  // an end asked for before the loop (in OnInitDialog) stands
   }
   const WindowId owner = GetOwner(dialog);
   const bool owner_was_enabled = owner != 0 && IsWindowEnabled(owner);
@@ -315,7 +314,7 @@ bool EndModal(WindowId dialog, std::intptr_t result) {
   WindowState& state = State();
   std::lock_guard lock(state.mutex);
   WindowRecord* r = state.Find(dialog);
-  if (r == nullptr || !r->modal) return false;
+  if (r == nullptr) return false;
   r->modal_ended = true;
   r->modal_result = result;
   // A message wakes the loop should it be waiting.

@@ -62,6 +62,8 @@ void InputMouse(std::uint32_t id, Point screen);
 // default button (kIdOk); the rest is dispatched. kQuit ends the loop and is put back.
 // Returns the result given to EndModal, or -1 when the dialog died or the loop quit.
 std::intptr_t RunModalLoop(WindowId dialog);
+// Ends the dialog's modal loop with the result; called before the loop runs (from the
+// dialog's initialisation) it makes the loop end at once.
 bool EndModal(WindowId dialog, std::intptr_t result);
 bool IsInModalLoop(WindowId dialog);
 
