@@ -10,8 +10,10 @@
 #include "platform/module_state.h"
 #include "platform/ui/message.h"
 #include "ui/capture_records.h"
+#include "ui/enroll_wizard.h"
 #include "ui/flow_settings.h"
 #include "ui/sensor_calls.h"
+#include "ui/skin_helpers.h"
 #include "vexa/result.h"
 
 namespace vexa::ui {
@@ -133,13 +135,31 @@ std::unique_ptr<fir::FIRRecord> BuildFIR(api::CBSPInstance& instance, std::uint1
 
 }  // namespace
 
-// The skinned wizard dialog is not part of this build: enrolments through the exports
-// end with 4 after their checks.
-std::unique_ptr<EnrollWizard> MakeEnrollWizard() { return nullptr; }
+namespace {
+
+// The skinned wizard dialog behind the flow's view of it.
+class DialogWizard final : public EnrollWizard {
+ public:
+  DialogWizard() : dialog_(std::make_shared<CNewEnrollDlg>()) {}
+
+  EnrollWizardParams& Params() override { return dialog_->params; }
+  EnrollFingerTable& Fingers() override { return dialog_->finger_table; }
+  std::intptr_t DoModal() override { return dialog_->Run(); }
+  std::uint32_t LastCommand() const override { return dialog_->last_command(); }
+  std::uint32_t LastQuality() const override { return dialog_->last_quality(); }
+
+ private:
+  std::shared_ptr<CNewEnrollDlg> dialog_;  // windows are shared objects
+};
+
+}  // namespace
+
+std::unique_ptr<EnrollWizard> MakeEnrollWizard() { return std::make_unique<DialogWizard>(); }
 
 std::uint32_t Enroll(api::CBSPInstance& instance, const EnrollRequest& request,
                      const EnrollWizardFactory& make_wizard) {
-  platform::ModuleStateScope module_state(nullptr);  // the library's own resources
+  // The wizard's windows use the loaded skin, or the library's own resources.
+  const platform::ModuleStateScope resources = UseSkinResources();
   return SetLastErrorAndReturn(EnrollCore(instance, request, make_wizard));
 }
 

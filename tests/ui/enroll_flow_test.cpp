@@ -3,14 +3,17 @@
 // makes, on real prints where matching matters.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "algorithm/feature_extractor.h"
+#include "api/skin_library.h"
 #include "algorithm/template_utilities.h"
 #include "capture_fixture.h"
 #include "fake_enroll_wizard.h"
 #include "fir/fir_engine.h"
 #include "platform/last_error.h"
+#include "platform/skin_pack.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 #include "ui/enroll_flow.h"
@@ -167,6 +170,24 @@ TEST_F(EnrollFlowTest, AWizardThatDidNotFinishGivesItsCodeAndNoFIR) {
     EXPECT_TRUE(seen_.shown);
     ExpectNoFIR();
   }
+}
+
+TEST_F(EnrollFlowTest, TheLibrarysWizardInASkinWithoutItsTemplateFailsCleanly) {
+  OpenPlemar("frame 0\nend\n");
+  const std::string skin = (dir_ / "empty.skin").string();
+  {
+    const std::vector<std::uint8_t> bytes = platform::SkinPackBuilder().Serialize();
+    std::ofstream(skin, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_EQ(api::theApp().SetSkinResourceA(skin.c_str()), 1);
+  EnrollRequest request;
+  request.new_fir = &new_fir_;
+  request.audit = &audit_;
+  EXPECT_EQ(Enroll(instance_, request), VEXA_ERROR_FAILED);
+  EXPECT_EQ(platform::GetLastError(), VEXA_ERROR_FAILED);
+  api::theApp().SetSkinResourceA(nullptr);
+  ExpectNoFIR();
 }
 
 TEST_F(EnrollFlowTest, HandsTheWizardTheSettingsAndTheWindowOption) {
