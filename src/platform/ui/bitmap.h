@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/surface.h"
@@ -79,11 +80,19 @@ class Bitmap {
   std::vector<Color> color_table_;
 };
 
+// How a bitmap resource is loaded. kMap3dColors replaces the colour-table greys that stand
+// for control faces (0xC0C0C0 and 0xDFDFDF) with the control face colour, as buttons
+// drawn in the classic greys expect; 24- and 32-bit pixels are left alone.
+enum class BitmapLoad { kAsIs, kMap3dColors };
+
 // The bitmap resource id of the given resources, decoded; nullopt when it is absent or
 // its bytes are refused.
-std::optional<Bitmap> LoadBitmapResource(const ResourceSource& resources, std::uint32_t id);
+std::optional<Bitmap> LoadBitmapResource(const ResourceSource& resources, std::uint32_t id,
+                                         BitmapLoad how = BitmapLoad::kAsIs);
 // The same from the calling thread's current resources (CurrentResources()).
-std::optional<Bitmap> LoadBitmapResource(std::uint32_t id);
+std::optional<Bitmap> LoadBitmapResource(std::uint32_t id, BitmapLoad how = BitmapLoad::kAsIs);
+// A bitmap of the current resources named by text.
+std::optional<Bitmap> LoadNamedBitmapResource(std::string_view name, BitmapLoad how = BitmapLoad::kAsIs);
 
 // Draws a parsed DIB with its own colour table: at its own size with its top-left corner
 // at (x, y), or stretched into dest by the context's stretch mode.

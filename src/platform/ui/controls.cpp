@@ -30,6 +30,15 @@ void Button::Click() {
               static_cast<std::intptr_t>(id()));
 }
 
+DrawItemInfo Button::MakeDrawItem(DeviceContext& dc) const {
+  const Rect r = GetWindowRect(id());
+  std::uint32_t state = 0;
+  if (pressed_) state |= kItemSelected;
+  if (!IsWindowEnabled(id())) state |= kItemDisabled;
+  if (GetFocus() == id()) state |= kItemFocus;
+  return {&dc, {0, 0, r.width(), r.height()}, state};
+}
+
 void Button::OnLButtonDown(Point) {
   pressed_ = true;
   SetCapture(id());

@@ -28,6 +28,17 @@ std::shared_ptr<T> MakeControl(WindowId parent, int control_id, const Rect& rect
   return control;
 }
 
+// What an owner-drawn control paints: its context, its rectangle (own coordinates) and
+// its state bits.
+inline constexpr std::uint32_t kItemSelected = 0x1;  // held down
+inline constexpr std::uint32_t kItemDisabled = 0x4;
+inline constexpr std::uint32_t kItemFocus = 0x10;
+struct DrawItemInfo {
+  DeviceContext* dc = nullptr;
+  Rect item;
+  std::uint32_t state = 0;
+};
+
 // A press released over the button, or Click(), sends its parent kCommand kNotifyClicked.
 class Button : public Window {
  public:
@@ -35,6 +46,11 @@ class Button : public Window {
   void Click();
 
  protected:
+  // Pressed inside and not yet released.
+  bool pressed() const { return pressed_; }
+  // The draw-item record of a paint: the button's rectangle and its selected, disabled
+  // and focus states; owner-drawn buttons paint from it.
+  DrawItemInfo MakeDrawItem(DeviceContext& dc) const;
   void OnLButtonDown(Point) override;
   void OnLButtonUp(Point at) override;
   void OnPaint(DeviceContext& dc) override;

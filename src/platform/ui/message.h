@@ -29,7 +29,7 @@ inline constexpr std::uint32_t kKeyDown = 8;         // wparam: key code
 inline constexpr std::uint32_t kKeyUp = 9;
 inline constexpr std::uint32_t kSysKeyDown = 10;     // a key pressed with Alt held
 inline constexpr std::uint32_t kSysKeyUp = 11;
-inline constexpr std::uint32_t kMouseMove = 12;      // lparam: PackPoint of client coordinates
+inline constexpr std::uint32_t kMouseMove = 12;      // lparam: PackPoint of client coordinates, wparam: kMouse... bits
 inline constexpr std::uint32_t kLButtonDown = 13;
 inline constexpr std::uint32_t kLButtonUp = 14;
 inline constexpr std::uint32_t kCommand = 15;        // wparam: PackCommand, lparam: the control
@@ -38,10 +38,18 @@ inline constexpr std::uint32_t kSetFocus = 17;
 inline constexpr std::uint32_t kKillFocus = 18;
 inline constexpr std::uint32_t kInitDialog = 19;
 inline constexpr std::uint32_t kQuit = 20;           // wparam: the exit code
+inline constexpr std::uint32_t kLButtonDblClk = 21;  // like kLButtonDown
+inline constexpr std::uint32_t kEnable = 22;         // wparam: 1 enabled, 0 disabled (after the change)
+inline constexpr std::uint32_t kShowWindow = 23;     // wparam: 1 shown, 0 hidden (before the change)
+inline constexpr std::uint32_t kSetCursor = 24;      // wparam: the window under the mouse; 1 = cursor set
+inline constexpr std::uint32_t kSysColorChange = 25; // the system colours changed
 inline constexpr std::uint32_t kUser = 0x400;        // first id free for callers
 }  // namespace msg
 
 inline constexpr std::uintptr_t kHitCaption = 2;
+
+// Bits of a mouse message's wparam: the buttons held when it was made.
+inline constexpr std::uintptr_t kMouseLeftButton = 0x1;
 
 // Command ids of the standard dialog buttons and message box answers.
 inline constexpr int kIdOk = 1;

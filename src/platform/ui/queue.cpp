@@ -1,6 +1,7 @@
 #include "platform/ui/queue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "platform/clock.h"
@@ -226,13 +227,20 @@ void InputKey(std::uint32_t key, std::uint32_t modifiers, bool down) {
 }
 
 void InputMouse(std::uint32_t id, Point screen) {
+  // The left button's state rides along in every mouse message, as a real mouse's does.
+  static std::atomic<bool> left_down{false};
+  if (id == msg::kLButtonDown || id == msg::kLButtonDblClk) left_down = true;
+  if (id == msg::kLButtonUp) left_down = false;
   WindowId target = GetCapture();
-  if (target == 0) {
+  const bool captured = target != 0;
+  if (!captured) {
     target = WindowFromPoint(screen);
     if (target == 0 || !IsWindowEnabled(target)) return;
   }
   const Point client = ScreenToClient(target, screen);
-  PostMessage(target, id, 0, PackPoint(client.x, client.y));
+  // A window under a free mouse is asked for its cursor before each move.
+  if (!captured && id == msg::kMouseMove) PostMessage(target, msg::kSetCursor, target);
+  PostMessage(target, id, left_down ? kMouseLeftButton : 0, PackPoint(client.x, client.y));
 }
 
 namespace {

@@ -53,6 +53,8 @@ bool UnregisterHotKey(WindowId window, int id);
 // Input: a key goes to a hot key, else to the focus (kSysKeyDown/kSysKeyUp with Alt).
 // A mouse button goes to the capture, else to the window under the point when that
 // window is enabled. Both are posted, so they are served by the window's own thread.
+// Mouse messages carry kMouseLeftButton while the left button is held; a move that is not
+// captured is preceded by kSetCursor to the window under the point.
 void InputKey(std::uint32_t key, std::uint32_t modifiers, bool down);
 void InputMouse(std::uint32_t id, Point screen);
 

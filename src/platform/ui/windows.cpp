@@ -1,6 +1,7 @@
 #include "platform/ui/windows.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/ui/queue.h"
 #include "platform/ui/window_state.h"
@@ -352,8 +353,29 @@ Point ScreenToClient(WindowId window, Point screen) {
   });
 }
 
+namespace {
+
+// Tells a window its own state changed: at once on its own thread, posted from another so
+// a worker that shows or enables a control never waits for the window's thread.
+void NotifyStateChange(WindowId window, std::uint32_t id, bool on) {
+  if (GetWindowThread(window) == std::this_thread::get_id()) {
+    SendMessage(window, id, on ? 1 : 0);
+  } else {
+    PostMessage(window, id, on ? 1 : 0);
+  }
+}
+
+}  // namespace
+
 bool ShowWindow(WindowId window, bool show) {
-  return WithRecord(window, false, [&](WindowState& state, WindowRecord& r) {
+  bool changed = false;
+  const bool ok = WithRecord(window, false, [&](WindowState&, WindowRecord& r) {
+    changed = r.visible != show;
+    return true;
+  });
+  // The window hears of the change before it takes effect.
+  if (changed) NotifyStateChange(window, msg::kShowWindow, show);
+  return ok && WithRecord(window, false, [&](WindowState& state, WindowRecord& r) {
     r.visible = show;
     if (!show && state.focus != 0 && !VisibleChain(state, state.focus)) state.focus = 0;
     return true;
@@ -365,12 +387,16 @@ bool IsWindowVisible(WindowId window) {
 }
 
 bool EnableWindow(WindowId window, bool enable) {
-  return WithRecord(window, false, [&](WindowState& state, WindowRecord& r) {
+  bool changed = false;
+  const bool ok = WithRecord(window, false, [&](WindowState& state, WindowRecord& r) {
+    changed = r.enabled != enable;
     r.enabled = enable;
     if (!enable && state.focus != 0 && !EnabledChain(state, state.focus)) state.focus = 0;
     if (!enable && state.capture != 0 && !EnabledChain(state, state.capture)) state.capture = 0;
     return true;
   });
+  if (ok && changed) NotifyStateChange(window, msg::kEnable, enable);
+  return ok;
 }
 
 bool IsWindowEnabled(WindowId window) {
@@ -431,6 +457,13 @@ WindowId GetFocus() {
 }
 
 WindowId GetActiveWindow() { return GetTopLevel(GetFocus()); }
+
+namespace {
+std::atomic<Cursor> g_cursor{Cursor::kArrow};
+}  // namespace
+
+void SetCursor(Cursor cursor) { g_cursor = cursor; }
+Cursor GetCursor() { return g_cursor; }
 
 WindowId SetCapture(WindowId window) {
   return WithRecord(window, WindowId{0}, [&](WindowState& state, WindowRecord&) {

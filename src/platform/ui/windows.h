@@ -82,6 +82,11 @@ WindowId SetCapture(WindowId window);
 bool ReleaseCapture();
 WindowId GetCapture();
 
+// The mouse cursor's shape, process-wide; a window answering kSetCursor sets it.
+enum class Cursor { kArrow, kHand };
+void SetCursor(Cursor cursor);
+Cursor GetCursor();
+
 // A region limits where the window can be seen and hit; no region is the whole rectangle.
 bool SetWindowRegion(WindowId window, std::optional<Region> region);
 std::optional<Region> GetWindowRegion(WindowId window);

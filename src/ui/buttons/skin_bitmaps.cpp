@@ -18,13 +18,12 @@ int LoadBitmapAndPalette(std::uint32_t id, Bitmap& bitmap, Palette& palette) {
   return 1;
 }
 
-void DrawBitmapTransparent(const Bitmap& bitmap, DeviceContext& dc, int x, int y, Color transparent) {
+void DrawBitmapTransparent(Bitmap& bitmap, DeviceContext& dc, int x, int y, Color transparent) {
   if (bitmap.empty()) return;
   const Color old_bk = dc.SetBkColor(0xFFFFFF);
   const Color old_text = dc.SetTextColor(0);
   // The picture's own context, whose background colour picks the mask's 1 pixels.
-  Bitmap picture = bitmap;
-  DeviceContext image(picture.surface());
+  DeviceContext image(bitmap.surface());
   image.SetBkColor(transparent);
   Bitmap mask = Bitmap::Monochrome(bitmap.width(), bitmap.height());
   DeviceContext mask_dc(mask.surface());

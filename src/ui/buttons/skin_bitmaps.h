@@ -21,7 +21,7 @@ int LoadBitmapAndPalette(std::uint32_t id, platform::ui::Bitmap& bitmap, platfor
 // way a palette-less display does it: a monochrome mask of the transparent colour, then the
 // bitmap XORed, the mask ANDed and the bitmap XORed again onto the target. The target's
 // background and text colours are white and black during the blits and restored after.
-void DrawBitmapTransparent(const platform::ui::Bitmap& bitmap, platform::ui::DeviceContext& dc, int x, int y,
+void DrawBitmapTransparent(platform::ui::Bitmap& bitmap, platform::ui::DeviceContext& dc, int x, int y,
                            platform::ui::Color transparent);
 
 }  // namespace vexa::ui
