@@ -423,5 +423,93 @@ TEST(EnrollSkinInputTest, BitmapsWhoseBytesLieAreNotDrawn) {
   for (Color c : mem.surface().pixels()) ASSERT_EQ(c, Rgb(9, 9, 9));
 }
 
+// ---------------------------------------------------------------------------------------
+// The library's own skin
+
+// With no skin selected the lookups read the library's own table, whose values differ
+// from the code's in places; a skin that lacks them gets the code's.
+TEST(EnrollOwnSkinTest, OwnTableAgainstTheCodeDefaults) {
+  struct Case {
+    std::uint32_t id;
+    int own, code;
+  };
+  const Case cases[] = {{150, 6, 4},     {147, 50, 51},   {108, 41, 198},  {107, 339, 229}, {164, 339, 38},
+                        {166, 250, 258}, {155, 1, 255},   {160, 252, 0},   {178, 186, 176}, {196, 182, 172},
+                        {100, 22, 22},   {288, 255, 255}, {208, 280, 280}};
+  for (const Case& c : cases) EXPECT_EQ(lay::Value(c.id), c.own) << c.id;
+  const auto empty = Pack(SkinPackBuilder{});
+  ModuleStateScope scope(empty);
+  for (const Case& c : cases) EXPECT_EQ(lay::Value(c.id), c.code) << c.id;
+}
+
+// Every picture the wizard draws exists in the library's own skin and, placed where the
+// layout puts it, lies within the window; the page pictures and the capture page's
+// pictures stay inside the page, and the guide pictures inside the guide area.
+TEST(EnrollOwnSkinTest, EveryPictureFitsWhereTheLayoutPutsIt) {
+  const auto window = BitmapResourceSize(bmp::kFrame);
+  ASSERT_TRUE(window);
+  const EnrollPicturePlaces places = EnrollPicturePlaces::Read();
+  const Rect page = BitmapResourceSize(bmp::kPageWelcome).value_or(Rect{}).Offset(places.page_origin.x, places.page_origin.y);
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(page.Intersect(*window), page);
+  const Rect guide_area = GuideTextArea(places);
+  auto placed = [](std::uint32_t id, Point at) {
+    const auto size = BitmapResourceSize(id);
+    return size ? size->Offset(at.x, at.y) : Rect{};
+  };
+  struct Case {
+    std::uint32_t id;
+    Point at;
+    Rect within;
+  };
+  std::vector<Case> cases;
+  for (std::uint32_t id : {bmp::kPageFingers, bmp::kPageCapture, bmp::kPageFinish}) cases.push_back({id, places.page_origin, page});
+  cases.push_back({bmp::kFingerBanner, lay::Position(lay::kBanner), page});
+  for (std::uint32_t id : {bmp::kGuidePlace, bmp::kGuideHold, bmp::kGuideRemove, bmp::kGuidePlaceAgain, bmp::kSuccessText,
+                           bmp::kFailureText}) {
+    cases.push_back({id, places.guide_text, guide_area});
+  }
+  for (std::uint32_t id : {bmp::kHandOnSensor0, bmp::kHandOnSensor1, bmp::kHandLifted0, bmp::kHandLifted1}) {
+    cases.push_back({id, places.hand, guide_area});
+  }
+  for (std::uint32_t id : {bmp::kInfoSecondScan, bmp::kInfoAdjust}) cases.push_back({id, places.info, guide_area});
+  for (std::uint32_t id : {bmp::kSuccessPicture, bmp::kStopHand, bmp::kCrossedHand}) cases.push_back({id, places.result, guide_area});
+  cases.push_back({bmp::kTryAgainText, places.try_again, guide_area});
+  for (int i = 0; i < 10; ++i) {
+    cases.push_back({bmp::kFinishMark, lay::Position(lay::kFinishMarks + 2 * static_cast<std::uint32_t>(i)), page});
+    cases.push_back({bmp::kFingerNormal, lay::Position(lay::kFingerButtons + 2 * static_cast<std::uint32_t>(i)), page});
+  }
+  for (int i = 0; i < bmp::kAnimationFrames; ++i) {
+    const std::uint32_t id = bmp::kAnimationFirst + static_cast<std::uint32_t>(i);
+    cases.push_back({id, lay::Position(lay::kFirstImage), lay::Box(lay::kFirstImage)});
+  }
+  for (const Case& c : cases) {
+    const Rect r = placed(c.id, c.at);
+    ASSERT_FALSE(r.empty()) << c.id << " is missing";
+    EXPECT_EQ(r.Intersect(c.within), r) << c.id;
+  }
+  // The buttons of every page stay inside the window and clear of each other.
+  for (bool embedded : {false, true}) {
+    for (std::uint32_t p : {bmp::kPageWelcome, bmp::kPageFingers, bmp::kPageCapture, bmp::kPageFinish}) {
+      EnrollPageState state;
+      state.page = p;
+      state.embedded = embedded;
+      state.next_visible = true;
+      std::vector<Rect> rects;
+      // The capture and finish pages keep Cancel where the earlier pages put it.
+      if (p == bmp::kPageCapture || p == bmp::kPageFinish) {
+        rects.push_back(placed(TrackButtonImagesOf(B::kCancel, embedded).normal, lay::Position(lay::kCancel)));
+      }
+      for (const ButtonPlace& place : PageButtonPlaces(state)) {
+        rects.push_back(placed(TrackButtonImagesOf(place.button, embedded).normal, place.at));
+      }
+      for (std::size_t i = 0; i < rects.size(); ++i) {
+        EXPECT_EQ(rects[i].Intersect(*window), rects[i]) << p;
+        for (std::size_t j = i + 1; j < rects.size(); ++j) EXPECT_TRUE(rects[i].Intersect(rects[j]).empty()) << p;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexa::ui
