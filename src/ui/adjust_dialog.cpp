@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::uint32_t kBackgroundBitmap = 1147;
 constexpr std::uint32_t kWindowRegion = 1133;
+constexpr std::uint32_t kBlinkBitmaps[2] = {1139, 1140};  // phase 1, then the other
 
 constexpr std::uint32_t kFirstBlinkMs = 1;
 constexpr std::uint32_t kBlinkMs = 800;
@@ -118,6 +119,8 @@ void CNewAdjustDlg::OnInitDialog() {
     slider_->SetRange(0, kBrightnessMax);
     slider_->SetPos(static_cast<int>(info[kBrightnessWord]));
   }
+
+  for (int i = 0; i < 2; ++i) blink_[i] = LoadBitmapResource(kBlinkBitmaps[i]);
 
   RegisterHotKey(id(), kAdjustHotKeyOk, kModAlt, 'D');
   RegisterHotKey(id(), kAdjustHotKeyCancel, kModAlt, 'C');
@@ -250,14 +253,15 @@ void CNewAdjustDlg::OnTimer(std::uintptr_t timer) {
 }
 
 void CNewAdjustDlg::OnPaint(DeviceContext& dc) {
-  const Rect window = GetWindowRect(id());
-  dc.FillRect({0, 0, window.width(), window.height()}, background_colour_);
-  if (hints_shown()) {
-    DrawHint(dc, cancel_position_.x, cancel_position_.y - kHintRise, 'C');
-    DrawHint(dc, ok_position_.x, ok_position_.y - kHintRise, 'D');
-    DrawHint(dc, slider_rect_.left, slider_rect_.top - kHintRise, '1');
-    DrawHint(dc, slider_rect_.right - kHintInset, slider_rect_.top - kHintRise, '2');
-  }
+  PaintOffScreen(dc, background_colour_, [&](DeviceContext& off_screen) {
+    DrawBitmap(off_screen, blink_[blink_phase_ == 1 ? 0 : 1], blink_position_.x, blink_position_.y);
+    if (hints_shown()) {
+      DrawHint(off_screen, cancel_position_.x, cancel_position_.y - kHintRise, 'C');
+      DrawHint(off_screen, ok_position_.x, ok_position_.y - kHintRise, 'D');
+      DrawHint(off_screen, slider_rect_.left, slider_rect_.top - kHintRise, '1');
+      DrawHint(off_screen, slider_rect_.right - kHintInset, slider_rect_.top - kHintRise, '2');
+    }
+  });
 }
 
 void CNewAdjustDlg::OnDestroy() {

@@ -90,6 +90,7 @@ class CNewAdjustDlg : public SkinnedDialog {
   std::atomic<bool> stop_{false};
   std::atomic<int> result_{kResultCancel};
   std::atomic<int> blink_phase_{1};
+  std::optional<platform::ui::Bitmap> blink_[2];  // the first for phase 1
   bool hide_owner_ = false;
   platform::ui::WindowId image_window_ = 0;
   std::shared_ptr<platform::ui::RangeControl> slider_;

@@ -18,6 +18,8 @@ namespace {
 // Resources of the dialog.
 constexpr std::uint32_t kBackgroundBitmap = 1143;
 constexpr std::uint32_t kWindowRegion = 1142;
+constexpr std::uint32_t kGuideBitmap = 1146;
+constexpr std::uint32_t kBlinkBitmaps[2] = {1144, 1145};  // phase 1, then the other
 
 // How long the worker's outcome timer and the start timer wait, and the blink rhythm.
 constexpr std::uint32_t kOutcomeDelayMs = 100;
@@ -90,6 +92,9 @@ void CNewCaptureDlg::OnInitDialog() {
     progress->SetRange(0, 100);
     progress->SetPos(0);
   }
+
+  guide_ = LoadBitmapResource(kGuideBitmap);
+  for (int i = 0; i < 2; ++i) blink_[i] = LoadBitmapResource(kBlinkBitmaps[i]);
 
   RegisterHotKeys();
   SetTimer(id(), kCaptureTimerStart, kStartDelayMs);
@@ -245,6 +250,11 @@ void CNewCaptureDlg::OnTimer(std::uintptr_t timer) {
       stop_ = true;
       break;
     case kCaptureTimerStart:
+      // Adjust pressed before the first capture began: adjust first.
+      if (ctx_.state == kStateAdjust) {
+        AdjustAndRestart();
+        break;
+      }
       ctx_.TrySetState(kStateWorkerStarted);
       StartWorker();
       break;
@@ -292,13 +302,18 @@ void CNewCaptureDlg::AdjustAndRestart() {
 }
 
 void CNewCaptureDlg::OnPaint(DeviceContext& dc) {
-  const Rect client = GetWindowRect(id()).Offset(-GetWindowRect(id()).left, -GetWindowRect(id()).top);
-  dc.FillRect(client, background_colour_);
-  if (!finger_absent_) DrawGreyImage(dc);
-  if (hints_shown()) {
-    DrawHint(dc, cancel_position_.x, cancel_position_.y - kHintRise, 'C');
-    DrawHint(dc, adjust_position_.x, adjust_position_.y - kHintRise, 'A');
-  }
+  PaintOffScreen(dc, background_colour_, [&](DeviceContext& off_screen) {
+    if (finger_absent_) {
+      DrawBitmap(off_screen, guide_, guide_position_.x, guide_position_.y);
+      DrawBitmap(off_screen, blink_[blink_phase_ == 1 ? 0 : 1], blink_position_.x, blink_position_.y);
+    } else {
+      DrawGreyImage(off_screen);
+    }
+    if (hints_shown()) {
+      DrawHint(off_screen, cancel_position_.x, cancel_position_.y - kHintRise, 'C');
+      DrawHint(off_screen, adjust_position_.x, adjust_position_.y - kHintRise, 'A');
+    }
+  });
 }
 
 void CNewCaptureDlg::DrawGreyImage(DeviceContext& dc) {

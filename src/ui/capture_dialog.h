@@ -93,6 +93,9 @@ class CNewCaptureDlg : public SkinnedDialog {
   platform::ui::Point cancel_position_, adjust_position_;
   platform::ui::Color base_colour_, background_colour_;
 
+  // The guide picture and the two blink marks (the first for phase 1).
+  std::optional<platform::ui::Bitmap> guide_, blink_[2];
+
   std::atomic<bool> finger_absent_{true};
   std::atomic<int> blink_phase_{1};
   std::atomic<bool> stop_{false};

@@ -1,7 +1,6 @@
 #include "ui/skinned_dialog.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "ui/skin_helpers.h"
 
@@ -19,33 +18,11 @@ constexpr int kAltRepeatsForHints = 4;
 
 std::uint8_t ClampByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
-std::int32_t ReadI32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
 Color LayoutColor(std::uint32_t red_id, int red, int green, int blue) {
   return Rgb(ClampByte(GetSkinInt(red_id, red)), ClampByte(GetSkinInt(red_id + 1, green)),
              ClampByte(GetSkinInt(red_id + 2, blue)));
-}
-
-std::optional<Rect> DibBounds(std::span<const std::uint8_t> dib) {
-  if (dib.size() < 12) return std::nullopt;
-  const std::uint32_t header = static_cast<std::uint32_t>(ReadI32(dib.data()));
-  if (header == 12) {
-    const int width = dib[4] | (dib[5] << 8);
-    const int height = dib[6] | (dib[7] << 8);
-    return Rect{0, 0, width, height};
-  }
-  if (header < 40 || dib.size() < 40) return std::nullopt;
-  const std::int32_t width = ReadI32(dib.data() + 4);
-  const std::int32_t height = ReadI32(dib.data() + 8);
-  // A negative height stores the rows top-down; the size is the same.
-  if (width <= 0 || height == 0 || height == INT32_MIN) return std::nullopt;
-  return Rect{0, 0, width, height < 0 ? -height : height};
 }
 
 SkinnedDialog::SkinnedDialog(int template_id, std::vector<int> bound_controls, std::uint32_t background_bitmap,
@@ -66,8 +43,9 @@ std::intptr_t SkinnedDialog::Run() {
       return -1;
   }
   Rect size{0, 0, template_->width, template_->height};
-  if (const std::optional<Rect> bitmap = DibBounds(platform::CurrentResources().FindBitmap(background_bitmap_)))
-    size = *bitmap;
+  // The dialog takes the size of its background bitmap.
+  background_ = LoadBitmapResource(background_bitmap_);
+  if (background_) size = {0, 0, background_->width(), background_->height()};
   // Without an owner the dialog opens at the top-left corner of the screen.
   return DoModal(0, size, template_->caption);
 }
@@ -138,6 +116,21 @@ void SkinnedDialog::DrawHint(DeviceContext& dc, int x, int y, char letter) const
   dc.FillRect(box, background);
   dc.FrameRect(box, text);
   dc.DrawText(x + 2, y + 2, std::string_view(&letter, 1), text);
+}
+
+void SkinnedDialog::PaintOffScreen(DeviceContext& dc, Color background,
+                                   const std::function<void(DeviceContext&)>& paint_over) {
+  const Rect window = GetWindowRect(id());
+  MemoryDC off_screen(window.width(), window.height(), background);
+  DrawBitmap(off_screen.dc(), background_, 0, 0);
+  paint_over(off_screen.dc());
+  dc.BitBlt(0, 0, window.width(), window.height(), off_screen.dc(), 0, 0);
+}
+
+void SkinnedDialog::DrawBitmap(DeviceContext& dc, std::optional<Bitmap>& bitmap, int x, int y) {
+  if (!bitmap || bitmap->empty()) return;
+  DeviceContext source(bitmap->surface());
+  dc.BitBlt(x, y, bitmap->width(), bitmap->height(), source, 0, 0);
 }
 
 void SkinnedDialog::OnLButtonDown(Point) { PostMessage(id(), msg::kNcLButtonDown, kHitCaption, 0); }

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/resources.h"
+#include "platform/ui/bitmap.h"
 #include "platform/ui/controls.h"
 
 namespace vexa::ui {
@@ -59,12 +62,21 @@ class SkinnedDialog : public platform::ui::Dialog {
   // Draws one hint letter: a small box in the hint background colour with the letter.
   void DrawHint(platform::ui::DeviceContext& dc, int x, int y, char letter) const;
 
+  // Paints off screen and copies the result to the window in one block: the background
+  // bitmap (or the background colour where the skin has none), then paint_over.
+  void PaintOffScreen(platform::ui::DeviceContext& dc, platform::ui::Color background,
+                      const std::function<void(platform::ui::DeviceContext&)>& paint_over);
+  // Draws a bitmap at its own size; nothing for a bitmap the skin lacks.
+  static void DrawBitmap(platform::ui::DeviceContext& dc, std::optional<platform::ui::Bitmap>& bitmap, int x,
+                         int y);
+
   // Any press on the dialog drags it.
   void OnLButtonDown(platform::ui::Point at) override;
 
  private:
   std::vector<int> bound_controls_;
   std::uint32_t background_bitmap_;
+  std::optional<platform::ui::Bitmap> background_;
   platform::ui::WindowId owner_;
   bool topmost_;
   const platform::DialogTemplate* template_ = nullptr;
@@ -72,9 +84,5 @@ class SkinnedDialog : public platform::ui::Dialog {
   int alt_count_ = 0;
   bool hints_shown_ = false;
 };
-
-// Width and height of a packed DIB (info or core header), or nullopt when the bytes
-// are too short for the header they name.
-std::optional<platform::ui::Rect> DibBounds(std::span<const std::uint8_t> dib);
 
 }  // namespace vexa::ui

@@ -287,3 +287,42 @@ TEST_F(CaptureDialogTest, ASkinWithoutTheDialogGivesAPlainFailure) {
 
 }  // namespace
 }  // namespace vexa::ui
+
+namespace vexa::ui {
+namespace {
+
+using namespace platform::ui;
+using test::FlowThread;
+
+// No skin loaded: the library's own resources.
+class OwnSkinDialogTest : public test::DialogFixture {};
+
+TEST_F(OwnSkinDialogTest, TheLibrarysOwnSkinCarriesBothDialogs) {
+  OpenPlemar("frame 0\nrepeat\n");
+  FIRHandle captured = nullptr;
+  FlowThread flow(clock_, [&] { return CaptureEx(instance_, fir_, 2, &captured, 0, nullptr, nullptr, nullptr, 0); });
+  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_EQ(GetWindowRect(dialog), Rect::FromSize(0, 0, 200, 226)) << "the background bitmap's size";
+  EXPECT_TRUE(GetWindowRegion(dialog).has_value());
+  EXPECT_EQ(GetWindowRect(GetChildById(dialog, kIdCancel)).left, 133);
+  EXPECT_EQ(GetWindowRect(GetChildById(dialog, kCaptureAdjustButton)).left, 34);
+  if (const char* folder = std::getenv("VEXA_SNAPSHOT_DIR")) SnapshotToPng(dialog, std::string(folder) + "/capture.png");
+
+  PressKey('A', kModAlt);
+  const WindowId adjust = flow.WaitForDialog(kAdjustDialogTemplate);
+  ASSERT_NE(adjust, 0u);
+  EXPECT_EQ(GetWindowRect(adjust).width(), 350);
+  EXPECT_EQ(GetWindowRect(adjust).height(), 372);
+  EXPECT_TRUE(GetWindowRegion(adjust).has_value());
+  EXPECT_EQ(GetWindowRect(GetChildById(adjust, kAdjustSlider)), Rect::FromSize(45, 245, 290, 20));
+  EXPECT_EQ(GetWindowRect(GetChildById(adjust, kIdOk)).left, 198);
+  if (const char* folder = std::getenv("VEXA_SNAPSHOT_DIR")) SnapshotToPng(adjust, std::string(folder) + "/adjust.png");
+  PressKey(kKeyEscape);
+  ASSERT_TRUE(flow.StepUntil([&] { return FindDialog(kAdjustDialogTemplate) == 0; }));
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+}
+
+}  // namespace
+}  // namespace vexa::ui

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "capture_fixture.h"
+#include "dialog_fixture.h"
 #include "platform/last_error.h"
 #include "ui/capture_flow.h"
 
@@ -146,8 +147,12 @@ TEST_F(CaptureFlowTest, RefusesWhatItCannotDo) {
   OpenPlemar("frame 80\nrepeat\n");
   WindowOption dialog = Windowless();
   dialog.Style = 0;
-  EXPECT_EQ(Capture(1000, &dialog), VEXA_ERROR_FAILED) << "the capture dialog";
-  EXPECT_EQ(Capture(1000, nullptr), VEXA_ERROR_FAILED) << "a null option shows the dialog";
+  {
+    // A skin without the capture dialog.
+    test::DialogSkin no_dialogs(dir_.path(), false, false);
+    EXPECT_EQ(Capture(1000, &dialog), VEXA_ERROR_FAILED) << "the capture dialog";
+    EXPECT_EQ(Capture(1000, nullptr), VEXA_ERROR_FAILED) << "a null option shows the dialog";
+  }
   EXPECT_EQ(CaptureEx(instance_, fir_, 4, &captured_, 1000, &audit_, &windowless, nullptr, 0), VEXA_ERROR_FAILED)
       << "enrolment";
   EXPECT_EQ(reader().Count("Capture 100"), 0u);
