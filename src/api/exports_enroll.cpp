@@ -13,15 +13,13 @@ namespace {
 std::uint32_t Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFIR, const FIRPayload* payload,
                      int32_t timeout, FIRHandle* audit, const WindowOption* window, std::uint32_t lp_flag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
-    vexa::ui::EnrollRequest request;
-    request.stored = stored;
-    request.new_fir = newFIR;
-    request.payload = payload;
-    request.timeout = timeout;
-    request.audit = audit;
-    request.window = window;
-    request.lp_flag = lp_flag;
-    return vexa::ui::Enroll(instance, request);
+    return vexa::ui::Enroll(instance, {.stored = stored,
+                                       .new_fir = newFIR,
+                                       .payload = payload,
+                                       .timeout = timeout,
+                                       .audit = audit,
+                                       .window = window,
+                                       .lp_flag = lp_flag});
   });
 }
 

@@ -263,13 +263,8 @@ std::uint32_t CaptureEx(api::CBSPInstance& instance, CaptureFirOps& fir, std::ui
   // Enrolment purposes run the enrolment flow: captured receives the template FIR, no
   // payload is bound and the capture option is not read.
   if (IsEnrolmentPurpose(purpose)) {
-    EnrollRequest enrolment;
-    enrolment.new_fir = captured;
-    enrolment.timeout = timeout;
-    enrolment.audit = audit;
-    enrolment.window = window;
-    enrolment.lp_flag = lp_flag;
-    return Enroll(instance, enrolment);
+    return Enroll(instance,
+                  {.new_fir = captured, .timeout = timeout, .audit = audit, .window = window, .lp_flag = lp_flag});
   }
   CaptureRequest request;
   request.purpose = purpose;
