@@ -1,5 +1,6 @@
 // The default skin's art of the adjustment dialog: its template, background, OK button,
-// slider channel and thumb, blink marks, window region and layout numbers.
+// slider channel and thumb, blink marks, window region and layout numbers. Its Cancel
+// button and the shared colours are the enrolment wizard's (art_enroll_layout.cpp).
 #include <string>
 
 #include "art.h"

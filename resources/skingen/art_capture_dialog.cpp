@@ -1,5 +1,6 @@
 // The default skin's art of the capture dialog: its template, background, guide picture,
-// blink marks, Adjust button, window region and layout numbers.
+// blink marks, window region and layout numbers. Its Cancel and Adjust buttons and the
+// colours every skinned dialog reads are the enrolment wizard's (art_enroll_layout.cpp).
 #include <string>
 
 #include "art.h"
@@ -62,14 +63,6 @@ void AddBlink(SkinPackBuilder& pack, std::uint32_t id, Color arrow) {
   pack.AddBitmap(id, PackDib8(mark.surface()));
 }
 
-void AddButton(SkinPackBuilder& pack, std::string_view label, std::uint32_t normal, std::uint32_t hover,
-               std::uint32_t pressed) {
-  const auto faces = ButtonFaces(kButtonWidth, kButtonHeight, label);
-  pack.AddBitmap(normal, PackDib24(faces[0]));
-  pack.AddBitmap(hover, PackDib24(faces[1]));
-  pack.AddBitmap(pressed, PackDib24(faces[2]));
-}
-
 }  // namespace
 
 void AddCaptureDialogArt(SkinPackBuilder& pack) {
@@ -84,7 +77,6 @@ void AddCaptureDialogArt(SkinPackBuilder& pack) {
   AddGuide(pack);
   AddBlink(pack, 1144, Rgb(0x20, 0x92, 0xFC));
   AddBlink(pack, 1145, Rgb(0xA8, 0xC4, 0xE4));
-  AddButton(pack, "ADJUST", 1091, 1090, 1097);
   pack.AddRegion(1142, RectRegion(RoundedRectangles(kWidth, kHeight, 8, 4)));
 }
 
