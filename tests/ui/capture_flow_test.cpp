@@ -153,7 +153,9 @@ TEST_F(CaptureFlowTest, RefusesWhatItCannotDo) {
     EXPECT_EQ(Capture(1000, &dialog), VEXA_ERROR_FAILED) << "the capture dialog";
     EXPECT_EQ(Capture(1000, nullptr), VEXA_ERROR_FAILED) << "a null option shows the dialog";
   }
-  EXPECT_EQ(CaptureEx(instance_, fir_, 4, &captured_, 1000, &audit_, &windowless, nullptr, 0), VEXA_ERROR_FAILED)
+  // The enrolment purposes run the enrolment flow, which needs an output for its FIR
+  // (a capture takes none), so the call ends before any window or frame.
+  EXPECT_EQ(CaptureEx(instance_, fir_, 4, nullptr, 1000, &audit_, &windowless, nullptr, 0), VEXA_ERROR_NULL_ARGUMENT)
       << "enrolment";
   EXPECT_EQ(reader().Count("Capture 100"), 0u);
   EXPECT_EQ(log_.frames, 0);
