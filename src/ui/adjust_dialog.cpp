@@ -78,7 +78,7 @@ std::uint32_t AdjustDeviceCore(api::CBSPInstance& instance, const WindowOption* 
 CNewAdjustDlg::CNewAdjustDlg(ISensor* sensor, api::CBSPInstance& instance, const CallbackInfo& event_callback,
                              WindowId owner, bool topmost)
     : SkinnedDialog(kAdjustDialogTemplate, {kIdOk, kIdCancel, kAdjustProgressBar, kAdjustImage, kAdjustSlider},
-                    kBackgroundBitmap, owner, topmost),
+                    kBackgroundBitmap, {{kIdOk, 1135, 1136, 1137}, {kIdCancel, 1085, 1084, 1083}}, owner, topmost),
       sensor_(sensor),
       instance_(instance),
       event_callback_(event_callback),

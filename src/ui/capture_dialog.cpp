@@ -56,7 +56,8 @@ bool RunCaptureDialog(CaptureContext& ctx, CaptureFirOps& fir, const WindowOptio
 
 CNewCaptureDlg::CNewCaptureDlg(CaptureContext& ctx, CaptureFirOps& fir, WindowId owner, bool topmost)
     : SkinnedDialog(kCaptureDialogTemplate, {kIdCancel, kCaptureAdjustButton, kCaptureProgressBar, kCaptureImage},
-                    kBackgroundBitmap, owner, topmost),
+                    kBackgroundBitmap, {{kIdCancel, 1085, 1084, 1083}, {kCaptureAdjustButton, 1091, 1090, 1097}},
+                    owner, topmost),
       ctx_(ctx),
       fir_(fir),
       guide_position_(LayoutPoint(270, 18, 24)),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/buttons/track_look_button.h"
 #include "ui/skin_helpers.h"
 
 namespace vexa::ui {
@@ -26,9 +27,10 @@ Color LayoutColor(std::uint32_t red_id, int red, int green, int blue) {
 }
 
 SkinnedDialog::SkinnedDialog(int template_id, std::vector<int> bound_controls, std::uint32_t background_bitmap,
-                             WindowId owner, bool topmost)
+                             std::vector<SkinnedButton> buttons, WindowId owner, bool topmost)
     : Dialog(template_id),
       bound_controls_(std::move(bound_controls)),
+      buttons_(std::move(buttons)),
       background_bitmap_(background_bitmap),
       owner_(IsWindow(owner) ? owner : 0),
       topmost_(topmost) {}
@@ -64,6 +66,13 @@ void SkinnedDialog::CreateControls() {
 std::shared_ptr<Window> SkinnedDialog::MakeTemplateControl(const platform::DialogControl& control) {
   const Rect rect = Rect::FromSize(control.x, control.y, control.width, control.height);
   const int id = static_cast<int>(control.id);
+  for (const SkinnedButton& button : buttons_) {
+    if (button.control_id != id) continue;
+    auto made = MakeControl<CTrackLookButton>(this->id(), id, rect, control.text);
+    // A skin without the pictures keeps the template's plain button.
+    if (made) made->LoadBitmaps(button.normal, button.hover, 0, button.pressed);
+    return made;
+  }
   if (control.class_name == Button::kClass) return MakeControl<Button>(this->id(), id, rect, control.text);
   if (control.class_name == ProgressBar::kClass) return MakeControl<ProgressBar>(this->id(), id, rect, control.text);
   if (control.class_name == Slider::kClass) return MakeControl<Slider>(this->id(), id, rect, control.text);

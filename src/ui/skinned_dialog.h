@@ -21,6 +21,12 @@ namespace vexa::ui {
 // Reads three layout values as red, green, blue.
 platform::ui::Color LayoutColor(std::uint32_t red_id, int red, int green, int blue);
 
+// A button of the template drawn from three bitmaps of the skin.
+struct SkinnedButton {
+  int control_id;
+  std::uint16_t normal, hover, pressed;
+};
+
 class SkinnedDialog : public platform::ui::Dialog {
  public:
   // Runs the dialog modally at its template's size (or its background bitmap's, when
@@ -30,7 +36,7 @@ class SkinnedDialog : public platform::ui::Dialog {
 
  protected:
   SkinnedDialog(int template_id, std::vector<int> bound_controls, std::uint32_t background_bitmap,
-                platform::ui::WindowId owner, bool topmost);
+                std::vector<SkinnedButton> buttons, platform::ui::WindowId owner, bool topmost);
 
   // The control of the template with this id, created in OnInitDialog; null if none.
   template <typename T>
@@ -40,7 +46,8 @@ class SkinnedDialog : public platform::ui::Dialog {
   }
   // Creates every control of the template (call from OnInitDialog).
   void CreateControls();
-  // Makes one control of the template's class; a dialog may bind its own classes.
+  // Makes one control of the template's class (the skinned buttons as such); a dialog
+  // may bind its own classes.
   virtual std::shared_ptr<platform::ui::Window> MakeTemplateControl(const platform::DialogControl& control);
   // Moves a control to a new top-left corner, keeping its size.
   void PlaceControl(int control_id, int x, int y);
@@ -75,6 +82,7 @@ class SkinnedDialog : public platform::ui::Dialog {
 
  private:
   std::vector<int> bound_controls_;
+  std::vector<SkinnedButton> buttons_;
   std::uint32_t background_bitmap_;
   std::optional<platform::ui::Bitmap> background_;
   platform::ui::WindowId owner_;
