@@ -41,7 +41,11 @@ TEST(GetSkinInt, ReadsTheStringTheWayAtoiDoes) {
     EXPECT_EQ(GetSkinInt(i, -99), cases[i].value) << '"' << cases[i].text << '"';
 }
 
-TEST(GetSkinInt, AStringTheSkinLacksGivesTheDefault) {
+TEST(GetSkinInt, AStringTheSkinLacksGivesTheDefaultNotTheLibrarysOwnValue) {
+  {
+    ModuleStateScope use_own(nullptr);
+    EXPECT_EQ(GetSkinInt(150, 4), 6);  // the library's own string table
+  }
   auto skin = SkinPack::Parse(SkinPackBuilder().AddString(151, "9").Serialize());
   ModuleStateScope use_skin(skin);
   EXPECT_EQ(GetSkinInt(150, 4), 4);
