@@ -386,6 +386,32 @@ void PlaceBox(const ui::Window* control, const Rect& box) {
   if (control) ui::MoveWindow(control->id(), box);
 }
 
+// A skinned push button loads its images and takes its normal image's size; a plain
+// button only takes that size.
+template <typename Button>
+void LoadTrackImages(Button* button, const TrackButtonImages& images) {
+  if (!button) return;
+  if constexpr (requires { button->LoadBitmaps(std::uint16_t{}, std::uint16_t{}, std::uint16_t{}, std::uint16_t{}); }) {
+    button->LoadBitmaps(static_cast<std::uint16_t>(images.normal), static_cast<std::uint16_t>(images.hover),
+                        static_cast<std::uint16_t>(images.disabled), static_cast<std::uint16_t>(images.pressed));
+  } else {
+    SizeToBitmap(button, images.normal);
+  }
+}
+
+// A skinned toggle button loads its images, sized to the normal one, over a white
+// background; a plain button only takes the normal image's size.
+template <typename Button>
+void LoadToggleImages(Button* button, const ToggleButtonImages& images) {
+  if (!button) return;
+  if constexpr (requires { button->SetBackgroundColor(Color{}); }) {
+    button->LoadBitmaps(images.normal, images.selected, images.focus, images.disabled, images.toggled);
+    button->SetBackgroundColor(Rgb(255, 255, 255));
+  } else {
+    SizeToBitmap(button, images.normal);
+  }
+}
+
 }  // namespace
 
 void CNewEnrollDlg::LoadLayout() {
@@ -405,17 +431,17 @@ void CNewEnrollDlg::LayoutWindow() {
   page_rect_ = Rect::FromSize(places_.page_origin.x, places_.page_origin.y, page.width(), page.height());
 
   // Each button takes the size of its normal image; the pages move them (PlacePageButtons).
-  const std::pair<const ui::Window*, WizardButton> buttons[] = {
+  const std::pair<enroll::TrackButton*, WizardButton> buttons[] = {
       {cancel_button_.get(), WizardButton::kCancel}, {next_button_.get(), WizardButton::kNext},
       {back_button_.get(), WizardButton::kBack},     {done_button_.get(), WizardButton::kDone},
       {adjust_button_.get(), WizardButton::kAdjust}};
-  for (const auto& [button, role] : buttons) SizeToBitmap(button, TrackButtonImagesOf(role, embedded()).normal);
-  SizeToBitmap(welcome_box_.get(), WelcomeBoxImages().normal);
+  for (const auto& [button, role] : buttons) LoadTrackImages(button, TrackButtonImagesOf(role, embedded()));
+  LoadToggleImages(welcome_box_.get(), WelcomeBoxImages());
   MoveTo(welcome_box_.get(), l::Position(l::kWelcomeBox));
   for (std::size_t i = 0; i < enroll::kFingerButtons.size(); ++i) {
-    const ui::Window* button = finger_buttons_[i].get();
+    enroll::ToggleButton* button = finger_buttons_[i].get();
     const int index = FingerLayoutIndex(enroll::kFingerButtons[i].finger_id);
-    SizeToBitmap(button, FingerButtonImages().normal);
+    LoadToggleImages(button, FingerButtonImages());
     MoveTo(button, l::Position(l::kFingerButtons + 2 * static_cast<std::uint32_t>(index)));
   }
   PlaceBox(first_image_.get(), l::Box(l::kFirstImage));
