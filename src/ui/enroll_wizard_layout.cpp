@@ -255,6 +255,12 @@ std::optional<Rect> BitmapResourceSize(std::uint32_t id) {
   return Rect::FromSize(0, 0, bitmap->width(), bitmap->height());
 }
 
+std::optional<Rect> FrameWindowSize(std::uint32_t frame_id) {
+  const std::optional<Rect> size = BitmapResourceSize(frame_id);
+  if (!size || size->width() > kMaxWindowSide || size->height() > kMaxWindowSide) return std::nullopt;
+  return size;
+}
+
 EnrollPictures EnrollPictures::Load() {
   using namespace enroll_bitmap;
   EnrollPictures set;
@@ -422,7 +428,7 @@ void CNewEnrollDlg::LoadLayout() {
 void CNewEnrollDlg::LayoutWindow() {
   namespace l = enroll_layout;
   // The window takes the size of its frame; a skin without the frame keeps the template's.
-  if (const std::optional<Rect> frame = BitmapResourceSize(frame_bitmap_)) {
+  if (const std::optional<Rect> frame = FrameWindowSize(frame_bitmap_)) {
     const Rect self = ui::GetWindowRect(id());
     ui::MoveWindow(id(), Rect::FromSize(self.left, self.top, frame->width(), frame->height()));
   }

@@ -218,6 +218,12 @@ platform::ui::Rect GuideTextArea(const EnrollPicturePlaces& places);
 // its bytes are refused.
 std::optional<platform::ui::Rect> BitmapResourceSize(std::uint32_t id);
 
+// The window size a frame bitmap gives: nullopt when it is missing, refused, or larger
+// than kMaxWindowSide on a side (a skin's bitmap must not make each paint of the window
+// allocate without bound).
+inline constexpr int kMaxWindowSide = 4096;
+std::optional<platform::ui::Rect> FrameWindowSize(std::uint32_t frame_id);
+
 // The pictures the wizard keeps for its life (loaded once): guide texts, hands, info
 // texts, animation frames, success, failure and the finish mark. A missing one, or one
 // whose bytes are refused, is simply not drawn.

@@ -411,11 +411,17 @@ TEST(EnrollSkinInputTest, BitmapsWhoseBytesLieAreNotDrawn) {
   SkinPackBuilder b;
   b.AddBitmap(bmp::kFinishMark, tall);
   b.AddBitmap(bmp::kFrame, frame);
+  b.AddBitmap(bmp::kPageFingers, SolidDib(kMaxWindowSide + 1, 1, Rgb(7, 7, 7)));
+  b.AddBitmap(bmp::kPageFinish, SolidDib(kMaxWindowSide, 2, Rgb(7, 7, 7)));
   const auto pack = Pack(b);
   ModuleStateScope scope(pack);
   const auto pictures = EnrollPictures::Load();
   EXPECT_FALSE(pictures.Has(bmp::kFinishMark));
   EXPECT_FALSE(BitmapResourceSize(bmp::kFrame));
+  EXPECT_FALSE(FrameWindowSize(bmp::kFrame));
+  // A frame wider than a window may be is refused as the window's size.
+  EXPECT_FALSE(FrameWindowSize(bmp::kPageFingers));
+  EXPECT_EQ(FrameWindowSize(bmp::kPageFinish), Rect::FromSize(0, 0, kMaxWindowSide, 2));
   MemoryDC mem(381, 452, Rgb(9, 9, 9));
   DrawPageBackground(mem.dc(), bmp::kPageWelcome, {0, 0});
   const std::vector<int> fingers = {1, 2, 3};
