@@ -1,7 +1,9 @@
 // The default skin's art of the enrolment wizard's layout and painting: the window frame
 // and region, the four page pictures, the finger-page banner, the guide, success and
 // failure pictures of the capture page, the template animation, the finish mark, the
-// welcome box, finger and push button images, and the layout strings.
+// welcome box, finger and push button images, and the layout strings. The Cancel and
+// Adjust buttons and the colours every skinned dialog reads (140-142, 155-160, 197-202,
+// 286-288) are shared with the capture and adjustment dialogs and added here only.
 //
 // Pictures are placed to match the layout strings below: the page pictures are drawn
 // at the page origin (22, 31), so page-local coordinates are client ones less that.
