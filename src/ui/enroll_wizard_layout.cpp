@@ -6,7 +6,8 @@
 #include <algorithm>
 
 #include "platform/resources.h"
-#include "ui/buttons/skin_bitmaps.h"
+#include "ui/drawing/gray_dib.h"
+#include "ui/drawing/resource_dib.h"
 #include "ui/skin_helpers.h"
 
 namespace vexa::ui {
@@ -271,21 +272,23 @@ EnrollPictures EnrollPictures::Load() {
                                     kFinishMark};
   for (int i = 0; i < kAnimationFrames; ++i) ids.push_back(kAnimationFirst + static_cast<std::uint32_t>(i));
   for (std::uint32_t id : ids) {
-    if (auto bitmap = platform::ui::LoadBitmapResource(id)) set.pictures_.emplace(id, std::move(*bitmap));
+    auto picture = std::make_shared<CCISBitmap>();
+    if (picture->LoadBitmap(id)) set.pictures_.emplace(id, std::move(picture));
   }
   return set;
 }
 
-void EnrollPictures::Draw(DeviceContext& dc, std::uint32_t id, Point at) const {
+std::shared_ptr<CCISBitmap> EnrollPictures::Get(std::uint32_t id) const {
   const auto it = pictures_.find(id);
-  if (it == pictures_.end()) return;
-  const DeviceContext source(it->second.surface());
-  dc.BitBlt(at.x, at.y, it->second.width(), it->second.height(), source, 0, 0);
+  return it == pictures_.end() ? nullptr : it->second;
+}
+
+void EnrollPictures::Draw(DeviceContext& dc, std::uint32_t id, Point at) const {
+  if (const auto picture = Get(id)) picture->Draw(dc, at.x, at.y);
 }
 
 void EnrollPictures::DrawTransparent(DeviceContext& dc, std::uint32_t id, Point at, Color key) const {
-  const auto it = pictures_.find(id);
-  if (it != pictures_.end()) DrawBitmapTransparent(it->second, dc, at.x, at.y, key);
+  if (const auto picture = Get(id)) picture->DrawTransparent(dc, at.x, at.y, key);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -294,12 +297,7 @@ void EnrollPictures::DrawTransparent(DeviceContext& dc, std::uint32_t id, Point 
 namespace {
 
 // Page pictures and the banner are read from the resources at each paint.
-void DrawResourceBitmap(DeviceContext& dc, std::uint32_t id, Point at) {
-  auto bitmap = platform::ui::LoadBitmapResource(id);
-  if (!bitmap) return;
-  const DeviceContext source(bitmap->surface());
-  dc.BitBlt(at.x, at.y, bitmap->width(), bitmap->height(), source, 0, 0);
-}
+void DrawResourceBitmap(DeviceContext& dc, std::uint32_t id, Point at) { CResourceDIB(id).Draw(at.x, at.y, dc); }
 
 // The hint letters are drawn in the built-in font at twice its size, about the height of
 // a dialog's default font.
@@ -418,6 +416,38 @@ void LoadToggleImages(Button* button, const ToggleButtonImages& images) {
   }
 }
 
+ChannelColor Channels(Color c) { return {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF}; }
+
+// An image control shows the reader's image on the panel colour: the panel colour is its
+// background and its highlight (paper blends into the panel), the image base colour
+// tints the ridges. A plain static is only placed.
+template <typename Image>
+void SetUpScanImage(Image* image, const Rect& box, std::uint32_t width, std::uint32_t height) {
+  namespace l = enroll_layout;
+  PlaceBox(image, box);
+  if (!image) return;
+  if constexpr (requires { image->SetColors(ChannelColor{}, ChannelColor{}); }) {
+    const Color panel = l::ColorOf(l::kPanelColor);
+    image->SetImageSize(static_cast<int>(width), static_cast<int>(height));
+    image->SetBackgroundColor(panel);
+    image->SetColors(Channels(l::ColorOf(l::kImageBaseColor)), Channels(panel));
+  }
+}
+
+// A quality bar runs from the bar start to the bar end colour over the panel colour; a
+// plain progress bar is only placed.
+template <typename Bar>
+void SetUpQualityBar(Bar* bar, const Rect& box) {
+  namespace l = enroll_layout;
+  PlaceBox(bar, box);
+  if (!bar) return;
+  if constexpr (requires { bar->SetStartColor(Color{}); }) {
+    bar->SetStartColor(l::ColorOf(l::kBarStartColor));
+    bar->SetEndColor(l::ColorOf(l::kBarEndColor));
+    bar->SetBkColor(l::ColorOf(l::kPanelColor));
+  }
+}
+
 }  // namespace
 
 void CNewEnrollDlg::LoadLayout() {
@@ -450,10 +480,10 @@ void CNewEnrollDlg::LayoutWindow() {
     LoadToggleImages(button, FingerButtonImages());
     MoveTo(button, l::Position(l::kFingerButtons + 2 * static_cast<std::uint32_t>(index)));
   }
-  PlaceBox(first_image_.get(), l::Box(l::kFirstImage));
-  PlaceBox(second_image_.get(), l::Box(l::kSecondImage));
-  PlaceBox(first_bar_.get(), l::Box(l::kFirstBar));
-  PlaceBox(second_bar_.get(), l::Box(l::kSecondBar));
+  SetUpScanImage(first_image_.get(), l::Box(l::kFirstImage), params.width, params.height);
+  SetUpScanImage(second_image_.get(), l::Box(l::kSecondImage), params.width, params.height);
+  SetUpQualityBar(first_bar_.get(), l::Box(l::kFirstBar));
+  SetUpQualityBar(second_bar_.get(), l::Box(l::kSecondBar));
 }
 
 void CNewEnrollDlg::PlacePageButtons() {

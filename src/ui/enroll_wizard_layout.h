@@ -10,13 +10,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "platform/ui/bitmap.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/surface.h"
+#include "ui/drawing/cis_bitmap.h"
 
 namespace vexa::ui {
 
@@ -232,6 +233,8 @@ class EnrollPictures {
   // Loads every picture from the current resources.
   static EnrollPictures Load();
   bool Has(std::uint32_t id) const { return pictures_.count(id) != 0; }
+  // The picture, shared (an image control may draw it as its overlay); null when missing.
+  std::shared_ptr<CCISBitmap> Get(std::uint32_t id) const;
   // Opaque copy at (x, y) in the picture's size; nothing when it is missing.
   void Draw(platform::ui::DeviceContext& dc, std::uint32_t id, platform::ui::Point at) const;
   // The same with the pixels of the key colour left out.
@@ -239,12 +242,12 @@ class EnrollPictures {
                        platform::ui::Color key) const;
 
  private:
-  // Drawing reads a picture through a context, which takes a writable surface.
-  mutable std::map<std::uint32_t, platform::ui::Bitmap> pictures_;
+  std::map<std::uint32_t, std::shared_ptr<CCISBitmap>> pictures_;
 };
 
 // The pieces of a wizard paint, each into a context in client coordinates.
-// The frame, then the page picture at the page origin (page pictures are read at each paint).
+// The frame, then the page picture at the page origin (both read from the resources at
+// each paint).
 void DrawPageBackground(platform::ui::DeviceContext& dc, std::uint32_t page, platform::ui::Point origin);
 // The finger-page banner at its place when state.show_banner.
 void DrawFingerBanner(platform::ui::DeviceContext& dc, const EnrollPageState& state);
