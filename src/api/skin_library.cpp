@@ -53,11 +53,17 @@ int CVexaBSPApp::SetSkinResourceW(const char16_t* path) {
 }
 
 int CVexaBSPApp::Replace(const std::filesystem::path* path) {
-  std::lock_guard lock(mutex_);
-  skin_.reset();  // released first, so a path that does not load leaves no skin
+  {
+    std::lock_guard lock(mutex_);
+    skin_.reset();  // released first, so a path that does not load leaves no skin
+  }
   if (!path || path->empty()) return 0;
-  skin_ = LoadSkinPackFile(*path);
-  return skin_ ? 1 : 0;
+  // Read without the lock, so flows starting meanwhile are not held up by the file.
+  std::shared_ptr<const platform::SkinPack> loaded = LoadSkinPackFile(*path);
+  if (!loaded) return 0;
+  std::lock_guard lock(mutex_);
+  skin_ = std::move(loaded);
+  return 1;
 }
 
 std::shared_ptr<const platform::SkinPack> CVexaBSPApp::Skin() const {
