@@ -18,6 +18,8 @@ namespace {
 constexpr std::uint32_t kBackgroundBitmap = 1147;
 constexpr std::uint32_t kWindowRegion = 1133;
 constexpr std::uint32_t kBlinkBitmaps[2] = {1139, 1140};  // phase 1, then the other
+constexpr std::uint32_t kSliderChannel = 1138;
+constexpr std::uint32_t kSliderThumb = 1141;
 
 constexpr std::uint32_t kFirstBlinkMs = 1;
 constexpr std::uint32_t kBlinkMs = 800;
@@ -37,13 +39,6 @@ constexpr int kHintInset = 10;
 constexpr std::uint32_t kMsgShown = msg::kUser + 1;
 
 constexpr std::size_t kBrightnessWord = 5;
-
-Point LayoutPoint(std::uint32_t x_id, int x, int y) { return {GetSkinInt(x_id, x), GetSkinInt(x_id + 1, y)}; }
-
-Rect LayoutRect(std::uint32_t x_id, int x, int y, int width, int height) {
-  return Rect::FromSize(GetSkinInt(x_id, x), GetSkinInt(x_id + 1, y), GetSkinInt(x_id + 2, width),
-                        GetSkinInt(x_id + 3, height));
-}
 
 }  // namespace
 
@@ -105,22 +100,32 @@ void CNewAdjustDlg::OnInitDialog() {
 
   image_window_ = GetChildById(id(), kAdjustImage);
   MoveWindow(image_window_, image_rect_);
+  image_ = Control<CMyStatic>(kAdjustImage);
+  if (image_) {
+    image_->SetImageSize(static_cast<int>(info[2]), static_cast<int>(info[3]));
+    image_->SetBackgroundColor(background_colour_);
+    image_->SetColors(LayoutChannels(286, 0, 0, 255), LayoutChannels(140, 223, 223, 223));
+  }
 
-  progress_ = Control<RangeControl>(kAdjustProgressBar);
+  progress_ = Control<CGradientProgressCtrl>(kAdjustProgressBar);
   MoveWindow(GetChildById(id(), kAdjustProgressBar), progress_rect_);
   if (progress_) {
     progress_->SetRange(0, 100);
     progress_->SetPos(0);
+    progress_->SetStartColor(LayoutColor(155, 255, 0, 0));
+    progress_->SetEndColor(LayoutColor(158, 0, 255, 0));
+    progress_->SetBkColor(background_colour_);
   }
 
-  slider_ = Control<RangeControl>(kAdjustSlider);
+  slider_ = Control<CBitmapSliderCtrl>(kAdjustSlider);
   MoveWindow(GetChildById(id(), kAdjustSlider), slider_rect_);
   if (slider_) {
+    slider_->SetBitmaps(kSliderChannel, kSliderThumb);
     slider_->SetRange(0, kBrightnessMax);
     slider_->SetPos(static_cast<int>(info[kBrightnessWord]));
   }
 
-  for (int i = 0; i < 2; ++i) blink_[i] = LoadBitmapResource(kBlinkBitmaps[i]);
+  for (int i = 0; i < 2; ++i) blink_[i].LoadBitmap(kBlinkBitmaps[i]);
 
   RegisterHotKey(id(), kAdjustHotKeyOk, kModAlt, 'D');
   RegisterHotKey(id(), kAdjustHotKeyCancel, kModAlt, 'C');
@@ -151,8 +156,17 @@ void CNewAdjustDlg::PreviewThread() {
       SensorCall<&ISensorOps::SetBrightness>(sensor_, static_cast<std::uint32_t>(position));
       SensorCall<&ISensorOps::Refresh>(sensor_);
     }
-    SensorCall<&ISensorOps::CaptureFrame>(sensor_, frame_.data());
+    const std::uint32_t taken = SensorCall<&ISensorOps::CaptureFrame>(sensor_, frame_.data());
     SensorCall<&ISensorOps::DrawImage>(sensor_, frame_.data(), 0u, window);
+    // The window system has no pixels of its own that a driver could draw into: the
+    // image control shows the frame.
+    if (image_) {
+      if (taken == VEXA_OK) {
+        image_->SetImage(frame_);
+      } else {
+        image_->ClearImage();
+      }
+    }
     platform::Sleep(kFramePauseMs);
   }
   // A slider moved just before OK still reaches the reader, so OK keeps what it shows.
@@ -254,7 +268,7 @@ void CNewAdjustDlg::OnTimer(std::uintptr_t timer) {
 
 void CNewAdjustDlg::OnPaint(DeviceContext& dc) {
   PaintOffScreen(dc, background_colour_, [&](DeviceContext& off_screen) {
-    DrawBitmap(off_screen, blink_[blink_phase_ == 1 ? 0 : 1], blink_position_.x, blink_position_.y);
+    blink_[blink_phase_ == 1 ? 0 : 1].Draw(off_screen, blink_position_.x, blink_position_.y);
     if (hints_shown()) {
       DrawHint(off_screen, cancel_position_.x, cancel_position_.y - kHintRise, 'C');
       DrawHint(off_screen, ok_position_.x, ok_position_.y - kHintRise, 'D');

@@ -11,6 +11,10 @@
 #include "api/instance.h"
 #include "platform/ui/controls.h"
 #include "ui/callback_gate.h"
+#include "ui/drawing/bitmap_slider.h"
+#include "ui/drawing/cis_bitmap.h"
+#include "ui/drawing/gradient_progress.h"
+#include "ui/drawing/my_static.h"
 #include "ui/skinned_dialog.h"
 #include "vexa/capture.h"
 #include "vexa/sensor_plugin.h"
@@ -90,11 +94,12 @@ class CNewAdjustDlg : public SkinnedDialog {
   std::atomic<bool> stop_{false};
   std::atomic<int> result_{kResultCancel};
   std::atomic<int> blink_phase_{1};
-  std::optional<platform::ui::Bitmap> blink_[2];  // the first for phase 1
+  CCISBitmap blink_[2];  // the first for phase 1
   bool hide_owner_ = false;
   platform::ui::WindowId image_window_ = 0;
-  std::shared_ptr<platform::ui::RangeControl> slider_;
-  std::shared_ptr<platform::ui::RangeControl> progress_;
+  std::shared_ptr<CBitmapSliderCtrl> slider_;
+  std::shared_ptr<CGradientProgressCtrl> progress_;
+  std::shared_ptr<CMyStatic> image_;
   CallbackGate gate_;
   platform::ui::WorkerThread worker_;
 };

@@ -1,12 +1,11 @@
 #include "ui/capture_dialog.h"
 
-#include <cstring>
-
 #include "platform/clock.h"
 #include "ui/adjust_dialog.h"
 #include "ui/capture_flow.h"
 #include "ui/capture_records.h"
 #include "ui/sensor_calls.h"
+#include "ui/drawing/my_static.h"
 #include "ui/skin_helpers.h"
 
 namespace vexa::ui {
@@ -20,6 +19,8 @@ constexpr std::uint32_t kBackgroundBitmap = 1143;
 constexpr std::uint32_t kWindowRegion = 1142;
 constexpr std::uint32_t kGuideBitmap = 1146;
 constexpr std::uint32_t kBlinkBitmaps[2] = {1144, 1145};  // phase 1, then the other
+// The grey image's offset that gives the plain ramp from base to highlight colour.
+constexpr std::uint32_t kPlainGreyRamp = 0xFFFFFFFF;
 
 // How long the worker's outcome timer and the start timer wait, and the blink rhythm.
 constexpr std::uint32_t kOutcomeDelayMs = 100;
@@ -33,13 +34,6 @@ constexpr std::uint32_t kHideOwnerDelayMs = 100;
 constexpr std::uint32_t kFramePauseMs = 10;
 // Hint letters stand this far above their buttons.
 constexpr int kHintRise = 15;
-
-Point LayoutPoint(std::uint32_t x_id, int x, int y) { return {GetSkinInt(x_id, x), GetSkinInt(x_id + 1, y)}; }
-
-Rect LayoutRect(std::uint32_t left_id, int left, int top, int width, int height) {
-  return Rect::FromSize(GetSkinInt(left_id, left), GetSkinInt(left_id + 1, top), GetSkinInt(left_id + 2, width),
-                        GetSkinInt(left_id + 3, height));
-}
 
 void* AsSensorWindow(WindowId window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
 
@@ -66,7 +60,8 @@ CNewCaptureDlg::CNewCaptureDlg(CaptureContext& ctx, CaptureFirOps& fir, WindowId
       blink_position_(LayoutPoint(272, 18, 58)),
       cancel_position_(LayoutPoint(282, 133, 189)),
       adjust_position_(LayoutPoint(284, 34, 189)),
-      base_colour_(LayoutColor(286, 0, 0, 255)),
+      base_channels_(LayoutChannels(286, 0, 0, 255)),
+      background_channels_(LayoutChannels(140, 223, 223, 223)),
       background_colour_(LayoutColor(140, 223, 223, 223)) {}
 
 CNewCaptureDlg::~CNewCaptureDlg() { worker_.Stop(); }
@@ -84,18 +79,30 @@ void CNewCaptureDlg::OnInitDialog() {
   // The image control takes no room: the live image is drawn by the dialog into its
   // rectangle, and the control's window is what every capture call receives.
   image_window_ = GetChildById(id(), kCaptureImage);
+  if (auto image = Control<CMyStatic>(kCaptureImage)) {
+    image->SetImageSize(static_cast<int>(ctx_.width), static_cast<int>(ctx_.height));
+    image->SetBackgroundColor(background_colour_);
+    image->SetColors(base_channels_, background_channels_);
+  }
   MoveWindow(image_window_, {});
   ctx_.preview_window = image_window_;
 
   progress_window_ = GetChildById(id(), kCaptureProgressBar);
   MoveWindow(progress_window_, progress_rect_);
-  if (auto progress = Control<ProgressBar>(kCaptureProgressBar)) {
-    progress->SetRange(0, 100);
-    progress->SetPos(0);
+  progress_ = Control<CGradientProgressCtrl>(kCaptureProgressBar);
+  if (progress_) {
+    progress_->SetRange(0, 100);
+    progress_->SetPos(0);
+    progress_->SetStartColor(LayoutColor(155, 255, 0, 0));
+    progress_->SetEndColor(LayoutColor(158, 0, 255, 0));
+    progress_->SetBkColor(background_colour_);
   }
 
-  guide_ = LoadBitmapResource(kGuideBitmap);
-  for (int i = 0; i < 2; ++i) blink_[i] = LoadBitmapResource(kBlinkBitmaps[i]);
+  // The grey image: from the base colour (black) to the background colour (white).
+  grey_ = CGrayDIB(id());
+  grey_.Create(ctx_.width, ctx_.height, base_channels_, background_channels_, kPlainGreyRamp);
+  guide_.LoadFromResource(kGuideBitmap);
+  for (int i = 0; i < 2; ++i) blink_[i].LoadBitmap(kBlinkBitmaps[i]);
 
   RegisterHotKeys();
   SetTimer(id(), kCaptureTimerStart, kStartDelayMs);
@@ -210,7 +217,7 @@ std::uint32_t CNewCaptureDlg::OnFrame(const FrameInfo& frame) {
     if (quality >= kFingerQuality) {
       {
         std::lock_guard lock(grey_mutex_);
-        grey_.assign(ctx.current_frame.begin(), ctx.current_frame.end());
+        grey_.SetBits(ctx.current_frame.data(), ctx.current_frame.size());
       }
       if (finger_absent_.exchange(false)) {
         KillTimer(id(), kCaptureTimerBlink);
@@ -222,7 +229,7 @@ std::uint32_t CNewCaptureDlg::OnFrame(const FrameInfo& frame) {
     }
   }
   platform::Sleep(kFramePauseMs);
-  if (auto progress = Control<ProgressBar>(kCaptureProgressBar)) progress->SetPos(static_cast<int>(quality));
+  if (progress_) progress_->SetPos(static_cast<int>(quality));
 
   // Cancel, Adjust and the time-out end the capture call in progress; so does a state
   // that has ended the capture for good.
@@ -305,10 +312,11 @@ void CNewCaptureDlg::AdjustAndRestart() {
 void CNewCaptureDlg::OnPaint(DeviceContext& dc) {
   PaintOffScreen(dc, background_colour_, [&](DeviceContext& off_screen) {
     if (finger_absent_) {
-      DrawBitmap(off_screen, guide_, guide_position_.x, guide_position_.y);
-      DrawBitmap(off_screen, blink_[blink_phase_ == 1 ? 0 : 1], blink_position_.x, blink_position_.y);
+      guide_.Draw(guide_position_.x, guide_position_.y, off_screen);
+      blink_[blink_phase_ == 1 ? 0 : 1].Draw(off_screen, blink_position_.x, blink_position_.y);
     } else {
-      DrawGreyImage(off_screen);
+      std::lock_guard lock(grey_mutex_);
+      grey_.Draw(off_screen, &image_rect_);
     }
     if (hints_shown()) {
       DrawHint(off_screen, cancel_position_.x, cancel_position_.y - kHintRise, 'C');
@@ -317,29 +325,12 @@ void CNewCaptureDlg::OnPaint(DeviceContext& dc) {
   });
 }
 
-void CNewCaptureDlg::DrawGreyImage(DeviceContext& dc) {
-  // The grey levels run from the base colour (black) to the background colour (white).
-  Color palette[256];
-  for (int i = 0; i < 256; ++i) {
-    auto mix = [&](int shift) {
-      const int from = static_cast<int>((base_colour_ >> shift) & 0xFF);
-      const int to = static_cast<int>((background_colour_ >> shift) & 0xFF);
-      return static_cast<std::uint8_t>(from + (to - from) * i / 255);
-    };
-    palette[i] = Rgb(mix(16), mix(8), mix(0));
-  }
-  const DibInfo info{static_cast<int>(ctx_.width), -static_cast<int>(ctx_.height), 8};
-  const std::size_t stride = DibStride(info);
-  std::lock_guard lock(grey_mutex_);
-  if (grey_.size() != static_cast<std::size_t>(ctx_.width) * ctx_.height || stride == 0) return;
-  std::vector<std::uint8_t> rows(stride * ctx_.height);
-  for (std::uint32_t y = 0; y < ctx_.height; ++y)
-    std::memcpy(rows.data() + y * stride, grey_.data() + static_cast<std::size_t>(y) * ctx_.width, ctx_.width);
-  dc.StretchDib(image_rect_, info, rows.data(), rows.size(), palette, 256);
-}
-
 void CNewCaptureDlg::OnDestroy() {
   KillTimer(id(), kCaptureTimerBlink);
+  {
+    std::lock_guard lock(grey_mutex_);
+    grey_.Free();
+  }
   ReleaseHotKeys();
   // The dialog ends only after its worker reported, so this join does not wait long.
   stop_ = true;

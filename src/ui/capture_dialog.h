@@ -16,6 +16,10 @@
 #include "platform/ui/controls.h"
 #include "ui/capture_context.h"
 #include "ui/capture_fir_ops.h"
+#include "ui/drawing/cis_bitmap.h"
+#include "ui/drawing/gradient_progress.h"
+#include "ui/drawing/gray_dib.h"
+#include "ui/drawing/resource_dib.h"
 #include "ui/skinned_dialog.h"
 
 namespace vexa::ui {
@@ -80,7 +84,6 @@ class CNewCaptureDlg : public SkinnedDialog {
   // Ends the dialog after the worker's outcome timer.
   void Close(std::uintptr_t outcome);
   void AdjustAndRestart();
-  void DrawGreyImage(platform::ui::DeviceContext& dc);
 
   CaptureContext& ctx_;
   CaptureFirOps& fir_;
@@ -91,10 +94,12 @@ class CNewCaptureDlg : public SkinnedDialog {
   platform::ui::Rect progress_rect_;
   platform::ui::Point blink_position_;
   platform::ui::Point cancel_position_, adjust_position_;
-  platform::ui::Color base_colour_, background_colour_;
+  ChannelColor base_channels_, background_channels_;
+  platform::ui::Color background_colour_;
 
   // The guide picture and the two blink marks (the first for phase 1).
-  std::optional<platform::ui::Bitmap> guide_, blink_[2];
+  CResourceDIB guide_;
+  CCISBitmap blink_[2];
 
   std::atomic<bool> finger_absent_{true};
   std::atomic<int> blink_phase_{1};
@@ -102,11 +107,12 @@ class CNewCaptureDlg : public SkinnedDialog {
   std::atomic<bool> worker_running_{false};
   platform::ui::WindowId image_window_ = 0;
   platform::ui::WindowId progress_window_ = 0;
+  std::shared_ptr<CGradientProgressCtrl> progress_;
 
   // The live image: the latest frame of quality 5 or more, written on the driver's
   // thread and drawn on the dialog's.
   std::mutex grey_mutex_;
-  std::vector<std::uint8_t> grey_;
+  CGrayDIB grey_;
 
   platform::ui::WorkerThread worker_;
 };

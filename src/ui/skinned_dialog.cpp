@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "ui/buttons/track_look_button.h"
+#include "ui/drawing/bitmap_slider.h"
+#include "ui/drawing/gradient_progress.h"
+#include "ui/drawing/my_static.h"
 #include "ui/skin_helpers.h"
 
 namespace vexa::ui {
@@ -17,13 +20,25 @@ constexpr std::uint32_t kHintTextRed = 200;
 // Hot keys a dialog counts toward its hint letters: from this repeat on they show.
 constexpr int kAltRepeatsForHints = 4;
 
-std::uint8_t ClampByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+std::uint32_t ClampByte(int value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 255)); }
 
 }  // namespace
 
+ChannelColor LayoutChannels(std::uint32_t red_id, int red, int green, int blue) {
+  return {ClampByte(GetSkinInt(red_id, red)), ClampByte(GetSkinInt(red_id + 1, green)),
+          ClampByte(GetSkinInt(red_id + 2, blue))};
+}
+
 Color LayoutColor(std::uint32_t red_id, int red, int green, int blue) {
-  return Rgb(ClampByte(GetSkinInt(red_id, red)), ClampByte(GetSkinInt(red_id + 1, green)),
-             ClampByte(GetSkinInt(red_id + 2, blue)));
+  const ChannelColor c = LayoutChannels(red_id, red, green, blue);
+  return Rgb(static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2]));
+}
+
+Point LayoutPoint(std::uint32_t x_id, int x, int y) { return {GetSkinInt(x_id, x), GetSkinInt(x_id + 1, y)}; }
+
+Rect LayoutRect(std::uint32_t left_id, int left, int top, int width, int height) {
+  return Rect::FromSize(GetSkinInt(left_id, left), GetSkinInt(left_id + 1, top), GetSkinInt(left_id + 2, width),
+                        GetSkinInt(left_id + 3, height));
 }
 
 SkinnedDialog::SkinnedDialog(int template_id, std::vector<int> bound_controls, std::uint32_t background_bitmap,
@@ -74,9 +89,10 @@ std::shared_ptr<Window> SkinnedDialog::MakeTemplateControl(const platform::Dialo
     return made;
   }
   if (control.class_name == Button::kClass) return MakeControl<Button>(this->id(), id, rect, control.text);
-  if (control.class_name == ProgressBar::kClass) return MakeControl<ProgressBar>(this->id(), id, rect, control.text);
-  if (control.class_name == Slider::kClass) return MakeControl<Slider>(this->id(), id, rect, control.text);
-  return MakeControl<Static>(this->id(), id, rect, control.text);
+  if (control.class_name == ProgressBar::kClass)
+    return MakeControl<CGradientProgressCtrl>(this->id(), id, rect, control.text);
+  if (control.class_name == Slider::kClass) return MakeControl<CBitmapSliderCtrl>(this->id(), id, rect, control.text);
+  return MakeControl<CMyStatic>(this->id(), id, rect, control.text);
 }
 
 void SkinnedDialog::PlaceControl(int control_id, int x, int y) {

@@ -15,11 +15,17 @@
 #include "platform/resources.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/controls.h"
+#include "ui/drawing/gray_dib.h"
 
 namespace vexa::ui {
 
-// Reads three layout values as red, green, blue.
+// Layout values of the current skin with the code's defaults: three values from red_id
+// on as a colour or as channels, two from x_id as a point, four from left_id as a
+// rectangle (left, top, width, height).
 platform::ui::Color LayoutColor(std::uint32_t red_id, int red, int green, int blue);
+ChannelColor LayoutChannels(std::uint32_t red_id, int red, int green, int blue);
+platform::ui::Point LayoutPoint(std::uint32_t x_id, int x, int y);
+platform::ui::Rect LayoutRect(std::uint32_t left_id, int left, int top, int width, int height);
 
 // A button of the template drawn from three bitmaps of the skin.
 struct SkinnedButton {
