@@ -1,0 +1,194 @@
+// The enrolment wizard as it paints itself with the library's own art: the window's size
+// and shape, each page's picture, where the controls go, the banner, the finish marks and
+// the hot-key letters, checked by a few pixels of snapshots against the skin's bitmaps.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "art.h"
+#include "platform/module_state.h"
+#include "platform/skin_pack.h"
+#include "platform/ui/bitmap.h"
+#include "platform/ui/test_driver.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "ui/enroll_wizard.h"
+#include "ui/enroll_wizard_layout.h"
+
+namespace vexa::ui {
+namespace {
+
+namespace pui = platform::ui;
+namespace bmp = enroll_bitmap;
+namespace lay = enroll_layout;
+using pui::Color;
+using pui::Point;
+using pui::Rect;
+
+class EnrollWizardPaintTest : public ::testing::Test {
+ protected:
+  EnrollWizardPaintTest() : appdata_("VEXA_COMMON_APPDATA", folder_.path().string()) {
+    platform::SkinPackBuilder pack;
+    skingen::AddEnrollWizardArt(pack);
+    skingen::AddEnrollLayoutArt(pack);
+    skin_ = platform::SkinPack::Parse(pack.Serialize());
+  }
+  ~EnrollWizardPaintTest() override {
+    if (thread_.joinable()) {
+      if (pui::IsWindow(dialog_)) pui::EndModal(dialog_, pui::kIdCancel);
+      pui::WakeAllQueues();
+      thread_.join();
+    }
+    for (pui::WindowId w : pui::GetTopLevelWindows()) pui::DestroyWindow(w);
+  }
+
+  void SetUp() override {
+    if (!skin_->FindDialog(enroll::kTemplateId)) GTEST_SKIP() << "the default art has no wizard template yet";
+  }
+
+  // Runs the wizard on a thread of its own, as the flow does, with one finger (right
+  // index, id 2) already enrolled.
+  void Start(const std::function<void(CNewEnrollDlg&)>& configure = {}) {
+    thread_ = std::thread([this, configure] {
+      platform::ModuleStateScope scope(skin_);
+      auto wizard = std::make_shared<CNewEnrollDlg>();
+      wizard->params.width = 128;
+      wizard->params.height = 128;
+      wizard->params.max_fingers = 2;
+      wizard->finger_table[0].in_use = 1;
+      wizard->finger_table[0].finger_id = 2;
+      if (configure) configure(*wizard);
+      wizard_ = wizard;
+      wizard->Run();
+    });
+    dialog_ = pui::WaitForDialog(enroll::kTemplateId);
+    ASSERT_NE(dialog_, 0u);
+  }
+
+  bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pui::WakeAllQueues();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  bool Visible(int control) { return pui::ReadControl(dialog_, control).visible; }
+  // A page is ready once it is current and has shown the controls it shows after its
+  // first paint.
+  bool WaitForPage(std::uint32_t page, int shown_control) {
+    return WaitUntil([&] { return wizard_ && wizard_->page() == page && Visible(shown_control); });
+  }
+  Rect ControlRect(int control) { return pui::GetWindowRect(pui::GetChildById(dialog_, control)); }
+
+  // A pixel of a bitmap of the skin.
+  Color SkinPixel(std::uint32_t id, int x, int y) {
+    platform::ModuleStateScope scope(skin_);
+    const auto bitmap = pui::LoadBitmapResource(id);
+    EXPECT_TRUE(bitmap) << id;
+    return bitmap ? bitmap->surface().Pixel(x, y) : 0;
+  }
+  Point Layout(std::uint32_t x_id) {
+    platform::ModuleStateScope scope(skin_);
+    return lay::Position(x_id);
+  }
+
+  test::TempDir folder_;
+  test::ScopedEnv appdata_;
+  std::shared_ptr<const platform::SkinPack> skin_;
+  std::thread thread_;
+  pui::WindowId dialog_ = 0;
+  std::shared_ptr<CNewEnrollDlg> wizard_;
+};
+
+TEST_F(EnrollWizardPaintTest, PagesPaintTheirPicturesAndPlaceTheirControls) {
+  Start();
+  ASSERT_TRUE(WaitForPage(enroll::kPageWelcome, enroll::kIdNext));
+  const Point origin = Layout(lay::kPageOrigin);
+  {
+    const pui::Surface shot = pui::Snapshot(dialog_);
+    // The window takes the frame's size and the region's rounded corners.
+    EXPECT_EQ(shot.width(), 381);
+    EXPECT_EQ(shot.height(), 380);
+    EXPECT_EQ(shot.Pixel(0, 0), 0u);
+    EXPECT_EQ(shot.Pixel(190, 5), SkinPixel(bmp::kFrame, 190, 5));
+    EXPECT_EQ(shot.Pixel(origin.x + 300, origin.y + 100), SkinPixel(bmp::kPageWelcome, 300, 100));
+    EXPECT_EQ(ControlRect(enroll::kIdWelcomeBox).left, 41);
+    EXPECT_EQ(ControlRect(enroll::kIdWelcomeBox).top, 307);
+    EXPECT_EQ(ControlRect(enroll::kIdNext), Rect::FromSize(198, 339, 70, 24));
+    EXPECT_FALSE(Visible(enroll::kIdFirstFingerButton));
+  }
+
+  ASSERT_TRUE(pui::ClickControl(dialog_, enroll::kIdNext));
+  ASSERT_TRUE(WaitForPage(enroll::kPageFingers, enroll::kIdFirstFingerButton));
+  {
+    const pui::Surface shot = pui::Snapshot(dialog_);
+    EXPECT_EQ(shot.Pixel(origin.x + 10, origin.y + 60), SkinPixel(bmp::kPageFingers, 10, 60));
+    // A finger counts, so the banner shows, Next is offered and Back moves beside it.
+    const Point banner = Layout(lay::kBanner);
+    EXPECT_EQ(shot.Pixel(banner.x + 3, banner.y + 3), SkinPixel(bmp::kFingerBanner, 3, 3));
+    EXPECT_EQ(ControlRect(enroll::kIdBack).left, 125);
+    EXPECT_EQ(ControlRect(1006), Rect::FromSize(236, 109, 16, 16));  // right index
+    EXPECT_EQ(ControlRect(1004), Rect::FromSize(50, 133, 16, 16));   // left little
+  }
+
+  ASSERT_TRUE(pui::ClickControl(dialog_, enroll::kIdNext));
+  ASSERT_TRUE(WaitForPage(enroll::kPageFinish, enroll::kIdDone));
+  {
+    const pui::Surface shot = pui::Snapshot(dialog_);
+    const Color mark = SkinPixel(bmp::kFinishMark, 2, 2);
+    const Point right_index = Layout(lay::kFinishMarks + 2 * 6);
+    const Point right_thumb = Layout(lay::kFinishMarks + 2 * 5);
+    EXPECT_EQ(shot.Pixel(right_index.x + 2, right_index.y + 2), mark);
+    EXPECT_NE(shot.Pixel(right_thumb.x + 2, right_thumb.y + 2), mark);
+    EXPECT_FALSE(Visible(enroll::kIdFirstFingerButton));
+    EXPECT_EQ(ControlRect(enroll::kIdBack).left, 125);
+  }
+}
+
+TEST_F(EnrollWizardPaintTest, AltHeldShowsTheHintLettersOnTheirColour) {
+  Start();
+  ASSERT_TRUE(WaitForPage(enroll::kPageWelcome, enroll::kIdNext));
+  ASSERT_TRUE(pui::ClickControl(dialog_, enroll::kIdNext));
+  ASSERT_TRUE(WaitForPage(enroll::kPageFingers, enroll::kIdFirstFingerButton));
+  // A letter's cell starts 15 pixels above its control; its last column is background.
+  auto cell_pixel = [](const pui::Surface& shot, Point at) { return shot.Pixel(at.x + 11, at.y - 14); };
+  const Point cancel = Layout(lay::kCancel);
+  const Point right_index = Layout(lay::kFingerButtons + 2 * 6);  // digit 7
+  const Color hint_background = pui::Rgb(255, 255, 100);
+  ASSERT_NE(cell_pixel(pui::Snapshot(dialog_), cancel), hint_background);
+
+  for (int i = 0; i < 4; ++i) pui::InputKey(pui::kKeyAlt, pui::kModAlt, true);
+  ASSERT_TRUE(WaitUntil([&] { return wizard_->hints_shown(); }));
+  const pui::Surface shown = pui::Snapshot(dialog_);
+  EXPECT_EQ(cell_pixel(shown, cancel), hint_background);
+  EXPECT_EQ(cell_pixel(shown, right_index), hint_background);
+
+  pui::InputKey(pui::kKeyAlt, pui::kModAlt, false);
+  ASSERT_TRUE(WaitUntil([&] { return !wizard_->hints_shown(); }));
+  EXPECT_NE(cell_pixel(pui::Snapshot(dialog_), cancel), hint_background);
+}
+
+// An embedded wizard opens at its parent's top-left corner and hides the parent once it
+// has painted itself.
+TEST_F(EnrollWizardPaintTest, EmbeddedWizardTakesItsParentsPlaceAndHidesIt) {
+  const pui::WindowId parent =
+      pui::CreateWindow({.class_name = "parent", .rect = Rect::FromSize(140, 60, 500, 400), .visible = true});
+  ASSERT_NE(parent, 0u);
+  Start([&](CNewEnrollDlg& wizard) { wizard.params.parent_window = parent; });
+  ASSERT_TRUE(WaitForPage(enroll::kPageWelcome, enroll::kIdNext));
+  ASSERT_TRUE(WaitUntil([&] { return !pui::IsWindowVisible(parent); }));
+  const Rect rect = pui::GetWindowRect(dialog_);
+  EXPECT_EQ(rect.left, 140);
+  EXPECT_EQ(rect.top, 60);
+  EXPECT_TRUE(Visible(enroll::kIdBack));
+  EXPECT_EQ(ControlRect(enroll::kIdBack).left, 124);
+}
+
+}  // namespace
+}  // namespace vexa::ui
