@@ -10,7 +10,7 @@ const ResourceSource& OwnResources() {
   // Parsed once. The generator checks the embedded bytes with the same parser, so they
   // always parse; the empty pack behind them only keeps this function total.
   static const std::shared_ptr<const SkinPack> own = [] {
-    std::shared_ptr<const SkinPack> pack = SkinPack::Parse(DefaultSkinPackBytes());
+    std::shared_ptr<const SkinPack> pack = SkinPack::ParseStatic(DefaultSkinPackBytes());
     return pack ? pack : SkinPack::Parse(SkinPackBuilder().Serialize());
   }();
   return *own;

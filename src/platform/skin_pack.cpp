@@ -172,7 +172,15 @@ bool SkinPack::NameLess::operator()(std::string_view a, std::string_view b) cons
 
 std::shared_ptr<const SkinPack> SkinPack::Parse(std::span<const std::uint8_t> bytes, std::string* error) {
   std::shared_ptr<SkinPack> pack(new SkinPack());
-  pack->bytes_.assign(bytes.begin(), bytes.end());
+  pack->owned_.assign(bytes.begin(), bytes.end());
+  pack->bytes_ = pack->owned_;
+  if (!pack->Load(error)) return nullptr;
+  return pack;
+}
+
+std::shared_ptr<const SkinPack> SkinPack::ParseStatic(std::span<const std::uint8_t> bytes, std::string* error) {
+  std::shared_ptr<SkinPack> pack(new SkinPack());
+  pack->bytes_ = bytes;
   if (!pack->Load(error)) return nullptr;
   return pack;
 }
@@ -182,7 +190,7 @@ std::shared_ptr<const SkinPack> SkinPack::Parse(std::span<const std::uint8_t> by
 // u32 offset, u32 length), then the payloads, each inside the pack, after the table,
 // and sharing no byte with another.
 bool SkinPack::Load(std::string* error) {
-  const std::span<const std::uint8_t> all(bytes_);
+  const std::span<const std::uint8_t> all = bytes_;
   Reader header(all);
   std::span<const std::uint8_t> magic = header.Bytes(4);
   const std::uint16_t version = header.U16();
@@ -264,7 +272,7 @@ bool SkinPack::Load(std::string* error) {
 }
 
 std::span<const std::uint8_t> SkinPack::View(Slice slice) const {
-  return std::span<const std::uint8_t>(bytes_).subspan(slice.offset, slice.length);
+  return bytes_.subspan(slice.offset, slice.length);
 }
 
 std::optional<std::string> SkinPack::FindString(std::uint32_t id) const {

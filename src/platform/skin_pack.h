@@ -45,6 +45,10 @@ class SkinPack final : public ResourceSource {
   // Parses a pack, copying its bytes. Null (and a reason in *error when given) when
   // the bytes are not a well-formed pack.
   static std::shared_ptr<const SkinPack> Parse(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+  // The same for bytes that live as long as the process (the embedded default skin):
+  // the pack reads them where they are instead of copying them.
+  static std::shared_ptr<const SkinPack> ParseStatic(std::span<const std::uint8_t> bytes,
+                                                     std::string* error = nullptr);
 
   std::optional<std::string> FindString(std::uint32_t id) const override;
   std::span<const std::uint8_t> FindBitmap(std::uint32_t id) const override;
@@ -68,7 +72,8 @@ class SkinPack final : public ResourceSource {
   std::span<const std::uint8_t> View(Slice slice) const;
   bool Load(std::string* error);
 
-  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> owned_;      // the pack's copy of its bytes, unless static
+  std::span<const std::uint8_t> bytes_;  // the bytes every lookup reads
   std::size_t entry_count_ = 0;
   std::map<std::uint32_t, Slice> strings_;
   std::map<std::uint32_t, Slice> bitmaps_;

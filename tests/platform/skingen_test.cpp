@@ -22,6 +22,13 @@ TEST(DefaultSkin, TheEmbeddedPackIsTheLibrarysOwnResources) {
   ASSERT_NE(pack, nullptr) << error;
   const auto& own = dynamic_cast<const platform::SkinPack&>(platform::OwnResources());
   EXPECT_EQ(own.entry_count(), pack->entry_count());
+  EXPECT_GT(own.entry_count(), 0u);
+  // The own pack reads the embedded bytes in place.
+  std::span<const std::uint8_t> bitmap;
+  for (std::uint32_t id = 1000; id < 1200 && bitmap.empty(); ++id) bitmap = own.FindBitmap(id);
+  ASSERT_FALSE(bitmap.empty());
+  const std::span<const std::uint8_t> embedded = platform::DefaultSkinPackBytes();
+  EXPECT_TRUE(bitmap.data() >= embedded.data() && bitmap.data() + bitmap.size() <= embedded.data() + embedded.size());
 }
 
 // A picture whose every pixel differs, 3 x 2 so that rows need padding in both depths.
