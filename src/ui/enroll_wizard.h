@@ -311,6 +311,7 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   EnrollPageState PageState() const;                // what a paint of the current page depends on
   void ComposePage(platform::ui::DeviceContext& dc);  // steps of a paint into the off-screen context
   std::array<const platform::ui::Window*, 4> ScanControls() const;  // both images, both bars
+  void ShowControlGroups(const PageControlGroups& groups, bool show);
 
   platform::ui::WindowId owner_ = 0;
 

@@ -533,17 +533,16 @@ std::array<const ui::Window*, 4> CNewEnrollDlg::ScanControls() const {
   return {first_image_.get(), second_image_.get(), first_bar_.get(), second_bar_.get()};
 }
 
-void CNewEnrollDlg::ShowPageControls() {
-  const PageControlGroups hide = GroupsHiddenOnPage(page_);
-  if (hide.finger_buttons) {
-    for (const auto& button : finger_buttons_) ui::ShowWindow(button->id(), false);
+void CNewEnrollDlg::ShowControlGroups(const PageControlGroups& groups, bool show) {
+  if (groups.finger_buttons) {
+    for (const auto& button : finger_buttons_) ui::ShowWindow(button->id(), show);
   }
-  if (hide.scans) {
-    for (const ui::Window* w : ScanControls()) {
-      ui::ShowWindow(w->id(), false);
-    }
+  if (groups.scans) {
+    for (const ui::Window* w : ScanControls()) ui::ShowWindow(w->id(), show);
   }
 }
+
+void CNewEnrollDlg::ShowPageControls() { ShowControlGroups(GroupsHiddenOnPage(page_), false); }
 
 bool CNewEnrollDlg::OnEraseBkgnd(ui::DeviceContext& dc) {
   // A paint that a page change sets off while it shows the page's controls draws nothing.
@@ -564,15 +563,7 @@ bool CNewEnrollDlg::OnEraseBkgnd(ui::DeviceContext& dc) {
   dc.BitBlt(0, 0, window.width(), window.height(), memory.dc(), 0, 0);
 
   if (page_change_pending_) {
-    const PageControlGroups show = GroupsShownAfterPaint(page);
-    if (show.finger_buttons) {
-      for (const auto& button : finger_buttons_) ui::ShowWindow(button->id(), true);
-    }
-    if (show.scans) {
-      for (const ui::Window* w : ScanControls()) {
-        ui::ShowWindow(w->id(), true);
-      }
-    }
+    ShowControlGroups(GroupsShownAfterPaint(page), true);
     page_change_pending_ = 0;
   }
   // An embedded wizard hides its parent once it has painted itself.
