@@ -21,18 +21,13 @@ constexpr std::uint32_t kBlinkBitmaps[2] = {1139, 1140};  // phase 1, then the o
 constexpr std::uint32_t kSliderChannel = 1138;
 constexpr std::uint32_t kSliderThumb = 1141;
 
-constexpr std::uint32_t kFirstBlinkMs = 1;
-constexpr std::uint32_t kBlinkMs = 800;
 constexpr std::uint32_t kWorkerEndedDelayMs = 10;
 constexpr std::uint32_t kStartFailedDelayMs = 1;
-// The preview's pause after each frame, as the frame callback pauses.
-constexpr std::uint32_t kFramePauseMs = 10;
 // The slider's range, tic spacing and the step of the brightness keys.
 constexpr int kBrightnessMax = 100;
 constexpr int kBrightnessStep = 5;
 // No slider position has this value, so the first pass always applies the slider.
 constexpr int kNoPosition = kBrightnessMax + 1;
-constexpr int kHintRise = 15;
 constexpr int kHintInset = 10;
 // Posted to itself once the modal loop runs: stands for the first background paint,
 // which hides the owner.
@@ -139,7 +134,11 @@ void CNewAdjustDlg::OnInitDialog() {
     PostMessage(id(), kMsgShown);
   }
   if (topmost()) SetTopmost(id(), true);
-  SetTimer(id(), started ? kAdjustTimerBlink : kAdjustTimerStartFailed, started ? kFirstBlinkMs : kStartFailedDelayMs);
+  if (started) {
+    StartBlinking(kAdjustTimerBlink);
+  } else {
+    SetTimer(id(), kAdjustTimerStartFailed, kStartFailedDelayMs);
+  }
 }
 
 void CNewAdjustDlg::PreviewThread() {
@@ -148,7 +147,7 @@ void CNewAdjustDlg::PreviewThread() {
                                        static_cast<void*>(this));
   SensorCall<&ISensorOps::WriteData>(sensor_, VEXA_SENSOR_ADDRESS_CAPTURE, 0u);
   int last_position = kNoPosition;
-  void* const window = reinterpret_cast<void*>(static_cast<std::uintptr_t>(image_window_));
+  void* const window = SensorWindow(image_window_);
   while (!stop_) {
     const int position = slider_ ? slider_->pos() : last_position;
     if (position != last_position) {
@@ -231,8 +230,7 @@ void CNewAdjustDlg::OnTimer(std::uintptr_t timer) {
   KillTimer(id(), timer);
   switch (timer) {
     case kAdjustTimerBlink:
-      blink_phase_ = blink_phase_ == 1 ? 0 : 1;
-      SetTimer(id(), kAdjustTimerBlink, kBlinkMs);
+      Blink(kAdjustTimerBlink);
       break;
     case kAdjustTimerWorkerEnded: {
       worker_.Stop();  // it has reported: join it
@@ -268,12 +266,12 @@ void CNewAdjustDlg::OnTimer(std::uintptr_t timer) {
 
 void CNewAdjustDlg::OnPaint(DeviceContext& dc) {
   PaintOffScreen(dc, background_colour_, [&](DeviceContext& off_screen) {
-    blink_[blink_phase_ == 1 ? 0 : 1].Draw(off_screen, blink_position_.x, blink_position_.y);
+    blink_[blink_index()].Draw(off_screen, blink_position_.x, blink_position_.y);
     if (hints_shown()) {
-      DrawHint(off_screen, cancel_position_.x, cancel_position_.y - kHintRise, 'C');
-      DrawHint(off_screen, ok_position_.x, ok_position_.y - kHintRise, 'D');
-      DrawHint(off_screen, slider_rect_.left, slider_rect_.top - kHintRise, '1');
-      DrawHint(off_screen, slider_rect_.right - kHintInset, slider_rect_.top - kHintRise, '2');
+      DrawHint(off_screen, cancel_position_.x, cancel_position_.y, 'C');
+      DrawHint(off_screen, ok_position_.x, ok_position_.y, 'D');
+      DrawHint(off_screen, slider_rect_.left, slider_rect_.top, '1');
+      DrawHint(off_screen, slider_rect_.right - kHintInset, slider_rect_.top, '2');
     }
   });
 }

@@ -93,7 +93,6 @@ class CNewAdjustDlg : public SkinnedDialog {
 
   std::atomic<bool> stop_{false};
   std::atomic<int> result_{kResultCancel};
-  std::atomic<int> blink_phase_{1};
   CCISBitmap blink_[2];  // the first for phase 1
   bool hide_owner_ = false;
   platform::ui::WindowId image_window_ = 0;

@@ -26,16 +26,8 @@ constexpr std::uint32_t kPlainGreyRamp = 0xFFFFFFFF;
 constexpr std::uint32_t kOutcomeDelayMs = 100;
 constexpr std::uint32_t kStartDelayMs = 100;
 constexpr std::uint32_t kFailedStartDelayMs = 1;
-constexpr std::uint32_t kFirstBlinkMs = 1;
-constexpr std::uint32_t kBlinkMs = 800;
 constexpr std::uint32_t kFingerLeftBlinkMs = 600;
 constexpr std::uint32_t kHideOwnerDelayMs = 100;
-// The frame callback's pause after each frame, which paces the preview.
-constexpr std::uint32_t kFramePauseMs = 10;
-// Hint letters stand this far above their buttons.
-constexpr int kHintRise = 15;
-
-void* AsSensorWindow(WindowId window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
 
 }  // namespace
 
@@ -106,7 +98,7 @@ void CNewCaptureDlg::OnInitDialog() {
 
   RegisterHotKeys();
   SetTimer(id(), kCaptureTimerStart, kStartDelayMs);
-  SetTimer(id(), kCaptureTimerBlink, kFirstBlinkMs);
+  StartBlinking(kCaptureTimerBlink);
   ShowWindow(progress_window_, false);
   finger_absent_ = true;
   if (topmost()) SetTopmost(id(), true);
@@ -170,7 +162,7 @@ void CNewCaptureDlg::CaptureThread() {
   CaptureCallsSetup setup;
   setup.callback = &CNewCaptureDlg::OnCaptureFrame;
   setup.callback_context = this;
-  setup.window = AsSensorWindow(image_window_);
+  setup.window = SensorWindow(image_window_);
   setup.trial_frame = true;
   const std::uint32_t r = RunCaptureCalls(ctx_, fir_, setup);
   const std::uintptr_t outcome = WorkerOutcome(r);
@@ -267,8 +259,7 @@ void CNewCaptureDlg::OnTimer(std::uintptr_t timer) {
       StartWorker();
       break;
     case kCaptureTimerBlink:
-      blink_phase_ = blink_phase_ == 1 ? 0 : 1;
-      SetTimer(id(), kCaptureTimerBlink, kBlinkMs);
+      Blink(kCaptureTimerBlink);
       break;
     case kCaptureTimerHideOwner:
       HideOwner();
@@ -313,14 +304,14 @@ void CNewCaptureDlg::OnPaint(DeviceContext& dc) {
   PaintOffScreen(dc, background_colour_, [&](DeviceContext& off_screen) {
     if (finger_absent_) {
       guide_.Draw(guide_position_.x, guide_position_.y, off_screen);
-      blink_[blink_phase_ == 1 ? 0 : 1].Draw(off_screen, blink_position_.x, blink_position_.y);
+      blink_[blink_index()].Draw(off_screen, blink_position_.x, blink_position_.y);
     } else {
       std::lock_guard lock(grey_mutex_);
       grey_.Draw(off_screen, &image_rect_);
     }
     if (hints_shown()) {
-      DrawHint(off_screen, cancel_position_.x, cancel_position_.y - kHintRise, 'C');
-      DrawHint(off_screen, adjust_position_.x, adjust_position_.y - kHintRise, 'A');
+      DrawHint(off_screen, cancel_position_.x, cancel_position_.y, 'C');
+      DrawHint(off_screen, adjust_position_.x, adjust_position_.y, 'A');
     }
   });
 }

@@ -102,7 +102,6 @@ class CNewCaptureDlg : public SkinnedDialog {
   CCISBitmap blink_[2];
 
   std::atomic<bool> finger_absent_{true};
-  std::atomic<int> blink_phase_{1};
   std::atomic<bool> stop_{false};
   std::atomic<bool> worker_running_{false};
   platform::ui::WindowId image_window_ = 0;

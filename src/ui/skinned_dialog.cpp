@@ -19,6 +19,10 @@ constexpr std::uint32_t kHintBackgroundRed = 197;
 constexpr std::uint32_t kHintTextRed = 200;
 // Hot keys a dialog counts toward its hint letters: from this repeat on they show.
 constexpr int kAltRepeatsForHints = 4;
+// Hint letters stand this far above what their keys work.
+constexpr int kHintRise = 15;
+constexpr std::uint32_t kFirstBlinkMs = 1;
+constexpr std::uint32_t kBlinkMs = 800;
 
 std::uint32_t ClampByte(int value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 255)); }
 
@@ -137,10 +141,17 @@ void SkinnedDialog::DrawHint(DeviceContext& dc, int x, int y, char letter) const
   const Color background = LayoutColor(kHintBackgroundRed, 255, 255, 100);
   const Color text = LayoutColor(kHintTextRed, 0, 0, 0);
   const Rect cell = TextExtent(std::string_view(&letter, 1));
-  const Rect box = Rect::FromSize(x, y, cell.width() + 4, cell.height() + 4);
+  const Rect box = Rect::FromSize(x, y - kHintRise, cell.width() + 4, cell.height() + 4);
   dc.FillRect(box, background);
   dc.FrameRect(box, text);
-  dc.DrawText(x + 2, y + 2, std::string_view(&letter, 1), text);
+  dc.DrawText(box.left + 2, box.top + 2, std::string_view(&letter, 1), text);
+}
+
+void SkinnedDialog::StartBlinking(std::uintptr_t timer) { SetTimer(id(), timer, kFirstBlinkMs); }
+
+void SkinnedDialog::Blink(std::uintptr_t timer) {
+  blink_phase_ = blink_phase_ == 1 ? 0 : 1;
+  SetTimer(id(), timer, kBlinkMs);
 }
 
 void SkinnedDialog::PaintOffScreen(DeviceContext& dc, Color background,

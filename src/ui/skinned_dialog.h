@@ -4,6 +4,7 @@
 // window that style 0x2 hides while the dialog shows.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,6 +27,15 @@ platform::ui::Color LayoutColor(std::uint32_t red_id, int red, int green, int bl
 ChannelColor LayoutChannels(std::uint32_t red_id, int red, int green, int blue);
 platform::ui::Point LayoutPoint(std::uint32_t x_id, int x, int y);
 platform::ui::Rect LayoutRect(std::uint32_t left_id, int left, int top, int width, int height);
+
+// The pause of the dialogs' frame callbacks and preview after each frame, which paces
+// the preview.
+inline constexpr std::uint32_t kFramePauseMs = 10;
+
+// A window as the sensor receives it.
+inline void* SensorWindow(platform::ui::WindowId window) {
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window));
+}
 
 // A button of the template drawn from three bitmaps of the skin.
 struct SkinnedButton {
@@ -72,8 +82,15 @@ class SkinnedDialog : public platform::ui::Dialog {
   bool TrackAltKey(const platform::ui::Message& message);
   bool hints_shown() const { return hints_shown_; }
   void HideHints() { hints_shown_ = false; }
-  // Draws one hint letter: a small box in the hint background colour with the letter.
+  // Draws one hint letter: a small box in the hint background colour with the letter,
+  // standing a little above (x, y), the place of what the key works.
   void DrawHint(platform::ui::DeviceContext& dc, int x, int y, char letter) const;
+
+  // The blinking mark: the first blink comes at once, then one every 800 ms on the
+  // timer given; blink_index() says which of the two pictures shows.
+  void StartBlinking(std::uintptr_t timer);
+  void Blink(std::uintptr_t timer);
+  int blink_index() const { return blink_phase_ == 1 ? 0 : 1; }
 
   // Paints off screen and copies the result to the window in one block: the background
   // bitmap (or the background colour where the skin has none), then paint_over.
@@ -95,6 +112,7 @@ class SkinnedDialog : public platform::ui::Dialog {
   bool topmost_;
   const platform::DialogTemplate* template_ = nullptr;
   std::map<int, std::shared_ptr<platform::ui::Window>> controls_;
+  std::atomic<int> blink_phase_{1};
   int alt_count_ = 0;
   bool hints_shown_ = false;
 };

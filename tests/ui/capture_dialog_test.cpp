@@ -25,7 +25,18 @@ class CaptureDialogTest : public test::DialogFixture {
     return VerifyEx(instance_, fir_, &stored_input_, &result_, nullptr, timeout, &audit_, window, nullptr, 0);
   }
 
+  // Starts a capture through the dialog with no time-out and waits until the dialog
+  // shows and frames come; *dialog is 0 when it does not show.
+  std::unique_ptr<FlowThread> StartCapture(WindowId* dialog, std::uint32_t style = 0) {
+    window_ = WithDialog(style);
+    auto flow = std::make_unique<FlowThread>(clock_, [this] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window_); });
+    *dialog = flow->WaitForDialog(kCaptureDialogTemplate);
+    if (*dialog && !SeeFrames(*flow, 4)) *dialog = 0;
+    return flow;
+  }
+
   test::DialogSkin skin_{dir_.path(), true, true};
+  WindowOption window_{};
   FIRHandle captured_ = nullptr;
   FIRHandle audit_ = nullptr;
   FIRHandle stored_handle_ = nullptr;
@@ -98,15 +109,12 @@ TEST_F(CaptureDialogTest, CancelByButtonEscOrHotKey) {
     SCOPED_TRACE(i);
     ResetLog();
     OpenPlemar("frame 10\nrepeat\n");
-    const WindowOption window = WithDialog();
-    FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
-    const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+    WindowId dialog = 0;
+    const auto flow = StartCapture(&dialog);
     ASSERT_NE(dialog, 0u);
-    // Let the capture run before the user gives up.
-    ASSERT_TRUE(SeeFrames(flow, 4));
     cancels[i](dialog);
-    EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
-    EXPECT_EQ(flow.last_error(), VEXA_CANCELLED);
+    EXPECT_EQ(flow->Finish(), VEXA_CANCELLED);
+    EXPECT_EQ(flow->last_error(), VEXA_CANCELLED);
     EXPECT_EQ(log_.events, std::vector<std::uint32_t>{VEXA_CANCELLED});
     EXPECT_EQ(captured_, nullptr);
     EXPECT_EQ(fir_.live(), 0u);
@@ -116,15 +124,14 @@ TEST_F(CaptureDialogTest, CancelByButtonEscOrHotKey) {
 
 TEST_F(CaptureDialogTest, EnterDoesNotCloseTheDialog) {
   OpenPlemar("frame 10\nrepeat\n");
-  const WindowOption window = WithDialog();
-  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
-  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  WindowId dialog = 0;
+  const auto flow = StartCapture(&dialog);
   ASSERT_NE(dialog, 0u);
   PressKey(kKeyReturn);
-  ASSERT_TRUE(SeeFrames(flow, 5));
+  ASSERT_TRUE(SeeFrames(*flow, 5));
   EXPECT_TRUE(IsInModalLoop(dialog));
   PressKey(kKeyEscape);
-  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+  EXPECT_EQ(flow->Finish(), VEXA_CANCELLED);
 }
 
 TEST_F(CaptureDialogTest, CaptureCallbackEndsTheCaptureWithTheFrameInHand) {
@@ -156,11 +163,10 @@ TEST_F(CaptureDialogTest, AdjustButtonAndHotKeyAdjustThenCaptureAgain) {
     SCOPED_TRACE(i);
     ResetLog();
     OpenPlemar("frame 10\nrepeat\n");
-    const WindowOption window = WithDialog();
-    FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
-    const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+    WindowId dialog = 0;
+    const auto owned_flow = StartCapture(&dialog);
+    FlowThread& flow = *owned_flow;
     ASSERT_NE(dialog, 0u);
-    ASSERT_TRUE(SeeFrames(flow, 4));
     adjusts[i](dialog);
 
     const WindowId adjust = flow.WaitForDialog(kAdjustDialogTemplate);
@@ -185,11 +191,10 @@ TEST_F(CaptureDialogTest, AdjustButtonAndHotKeyAdjustThenCaptureAgain) {
 
 TEST_F(CaptureDialogTest, AfterAnAdjustmentACaptureCallbackStopEndsTheCapture) {
   OpenPlemar("frame 10 image @B\nrepeat\n");
-  const WindowOption window = WithDialog();
-  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
-  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  WindowId dialog = 0;
+  const auto owned_flow = StartCapture(&dialog);
+  FlowThread& flow = *owned_flow;
   ASSERT_NE(dialog, 0u);
-  ASSERT_TRUE(SeeFrames(flow, 2));
   PressKey('A', kModAlt);
   ASSERT_NE(flow.WaitForDialog(kAdjustDialogTemplate), 0u);
   PressKey(kKeyEscape);
@@ -204,9 +209,9 @@ TEST_F(CaptureDialogTest, AfterAnAdjustmentACaptureCallbackStopEndsTheCapture) {
 
 TEST_F(CaptureDialogTest, HoldingAltShowsTheHotKeyLetters) {
   OpenPlemar("frame 10\nrepeat\n");
-  const WindowOption window = WithDialog(VEXA_STYLE_NO_PREVIEW);
-  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
-  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  WindowId dialog = 0;
+  const auto owned_flow = StartCapture(&dialog, VEXA_STYLE_NO_PREVIEW);
+  FlowThread& flow = *owned_flow;
   ASSERT_NE(dialog, 0u);
   const auto object = DialogObject<CNewCaptureDlg>(dialog);
   ASSERT_TRUE(object);
@@ -223,15 +228,14 @@ TEST_F(CaptureDialogTest, HoldingAltShowsTheHotKeyLetters) {
 
 TEST_F(CaptureDialogTest, ThreeAltRepeatsShowNoLetters) {
   OpenPlemar("frame 10\nrepeat\n");
-  const WindowOption window = WithDialog();
-  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_TIMEOUT_NONE, &window); });
-  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  WindowId dialog = 0;
+  const auto flow = StartCapture(&dialog);
   ASSERT_NE(dialog, 0u);
   const auto object = DialogObject<CNewCaptureDlg>(dialog);
   for (int repeat = 0; repeat < 3; ++repeat) InputKey(kKeyAlt, kModAlt, true);
   // Esc comes after the three repeats, so the dialog has seen them once it ends.
   PressKey(kKeyEscape);
-  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+  EXPECT_EQ(flow->Finish(), VEXA_CANCELLED);
   EXPECT_FALSE(object->hot_key_hints_shown());
 }
 
