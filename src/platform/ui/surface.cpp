@@ -38,6 +38,12 @@ Color Surface::Pixel(int x, int y) const {
   return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
 }
 
+std::span<Color> Surface::Row(int y) {
+  if (y < 0 || y >= height_) return {};
+  return std::span<Color>(pixels_).subspan(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
+                                           static_cast<std::size_t>(width_));
+}
+
 void Surface::SetPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   c &= kWhite;
@@ -110,19 +116,20 @@ Color DeviceContext::Convert(const DeviceContext& source, Color c) const {
   return c;
 }
 
+void DeviceContext::CombineAt(Color& d, Color s, RasterOp op) const {
+  switch (op) {
+    case RasterOp::kSrcCopy: d = s; break;
+    case RasterOp::kSrcInvert: d ^= s; break;
+    case RasterOp::kSrcAnd: d &= s; break;
+    case RasterOp::kSrcPaint: d |= s; break;
+  }
+  if (target_->monochrome()) d = ToMonochrome(d);
+}
+
 void DeviceContext::Combine(int x, int y, Color s, RasterOp op) {
   if (!Visible(x, y)) return;
-  Color out = s;
-  if (op != RasterOp::kSrcCopy) {
-    const Color d = Pixel(x, y);
-    switch (op) {
-      case RasterOp::kSrcInvert: out = d ^ s; break;
-      case RasterOp::kSrcAnd: out = d & s; break;
-      case RasterOp::kSrcPaint: out = d | s; break;
-      case RasterOp::kSrcCopy: break;
-    }
-  }
-  target_->SetPixel(x + origin_.x, y + origin_.y, out);
+  std::span<Color> row = target_->Row(y + origin_.y);
+  CombineAt(row[static_cast<std::size_t>(x + origin_.x)], s & kWhite, op);
 }
 
 void DeviceContext::BitBlt(int x, int y, int width, int height, const DeviceContext& source, int sx, int sy,
@@ -203,23 +210,41 @@ void DeviceContext::StretchBlt(int x, int y, int width, int height, const Device
   if (visible.empty()) return;
   // The source block in target orientation, read once (the source may be this surface).
   std::vector<Color> block(static_cast<std::size_t>(ax.source_length) * static_cast<std::size_t>(ay.source_length));
+  const bool converts = source.target_->monochrome() != target_->monochrome();
+  const int source_width = source.target_->width();
+  Color* cell = block.data();
   for (int j = 0; j < ay.source_length; ++j) {
+    const std::span<const Color> row = source.target_->Row(ay.Source(j) + source.origin_.y);
     for (int i = 0; i < ax.source_length; ++i) {
-      block[static_cast<std::size_t>(j) * static_cast<std::size_t>(ax.source_length) + static_cast<std::size_t>(i)] =
-          Convert(source, source.Pixel(ax.Source(i), ay.Source(j)));
+      const int px = ax.Source(i) + source.origin_.x;
+      const Color c = !row.empty() && px >= 0 && px < source_width ? row[static_cast<std::size_t>(px)] : 0;
+      *cell++ = converts ? Convert(source, c) : c;
     }
   }
   const bool box = stretch_mode_ == StretchMode::kHalftone && !source.target_->monochrome() && !target_->monochrome();
+  // The source columns each target column covers, worked out once.
+  std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(visible.width()));
+  for (int tx = visible.left; tx < visible.right; ++tx) {
+    auto& [x0, x1] = columns[static_cast<std::size_t>(tx - visible.left)];
+    ax.Cover(tx - ax.dest_start, x0, x1);
+  }
+  const auto stride = static_cast<std::size_t>(ax.source_length);
+  // Only a shrink averages: elsewhere each target pixel covers one source pixel.
+  const bool averages = box && (ax.source_length > ax.dest_length || ay.source_length > ay.dest_length);
   for (int ty = visible.top; ty < visible.bottom; ++ty) {
     int y0, y1;
     ay.Cover(ty - ay.dest_start, y0, y1);
-    for (int tx = visible.left; tx < visible.right; ++tx) {
-      int x0, x1;
-      ax.Cover(tx - ax.dest_start, x0, x1);
-      const Color c = box ? Average(block, ax.source_length, x0, x1, y0, y1)
-                          : block[static_cast<std::size_t>(y0) * static_cast<std::size_t>(ax.source_length) +
-                                  static_cast<std::size_t>(x0)];
-      Combine(tx, ty, c, op);
+    // visible lies inside the clip, which lies inside the surface.
+    Color* out = target_->Row(ty + origin_.y).data() + (visible.left + origin_.x);
+    const Color* line = block.data() + static_cast<std::size_t>(y0) * stride;
+    if (!averages && op == RasterOp::kSrcCopy && !target_->monochrome()) {
+      for (const auto& column : columns) *out++ = line[column.first];
+      continue;
+    }
+    for (const auto& [x0, x1] : columns) {
+      const bool single = !box || (x1 - x0 == 1 && y1 - y0 == 1);
+      const Color c = single ? line[x0] : Average(block, ax.source_length, x0, x1, y0, y1);
+      CombineAt(*out++, c, op);
     }
   }
 }
@@ -271,7 +296,8 @@ Surface DecodeDibPixels(const DibInfo& info, const std::uint8_t* bits, std::size
   const int height = static_cast<int>(rows);
   Surface surface(info.width, height);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < info.width; ++x) surface.SetPixel(x, y, DibPixel(info, stride, bits, x, y, palette, palette_size));
+    std::span<Color> row = surface.Row(y);
+    for (int x = 0; x < info.width; ++x) row[static_cast<std::size_t>(x)] = DibPixel(info, stride, bits, x, y, palette, palette_size);
   }
   return surface;
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,9 @@ class Surface {
   void SetPixel(int x, int y, Color c);
   const std::vector<Color>& pixels() const { return pixels_; }
   bool monochrome() const { return monochrome_; }
+  // Row y's pixels for writing in bulk (empty outside). Writers keep the pixel form: no
+  // bits above 0xFFFFFF, and only 0 or 0xFFFFFF in a monochrome surface.
+  std::span<Color> Row(int y);
 
  private:
   int width_ = 0;
@@ -149,6 +153,8 @@ class DeviceContext {
   bool Visible(int x, int y) const;
   // Writes one combined pixel; the source colour has already been converted.
   void Combine(int x, int y, Color s, RasterOp op);
+  // Combines target pixel d with source s in place; d is inside the surface and the clip.
+  void CombineAt(Color& d, Color s, RasterOp op) const;
   // A source pixel as this context receives it (monochrome conversions applied).
   Color Convert(const DeviceContext& source, Color c) const;
   Surface* target_;
