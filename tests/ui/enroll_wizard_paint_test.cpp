@@ -3,21 +3,24 @@
 // the hot-key letters, checked by a few pixels of snapshots against the skin's bitmaps.
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "api/instance.h"
 #include "art.h"
+#include "device/device_fixture.h"
+#include "platform/clock.h"
 #include "platform/module_state.h"
 #include "platform/skin_pack.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/test_driver.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
 #include "ui/enroll_wizard.h"
 #include "ui/enroll_wizard_layout.h"
+#include "ui/sensor_calls.h"
 
 namespace vexa::ui {
 namespace {
@@ -29,9 +32,9 @@ using pui::Color;
 using pui::Point;
 using pui::Rect;
 
-class EnrollWizardPaintTest : public ::testing::Test {
+class EnrollWizardPaintTest : public test::DeviceFixture {
  protected:
-  EnrollWizardPaintTest() : appdata_("VEXA_COMMON_APPDATA", folder_.path().string()) {
+  EnrollWizardPaintTest() : clock_(1000, platform::ManualClock::SleepMode::kAdvanceOnSleep), clock_override_(clock_) {
     platform::SkinPackBuilder pack;
     skingen::AddEnrollWizardArt(pack);
     skingen::AddEnrollLayoutArt(pack);
@@ -45,9 +48,16 @@ class EnrollWizardPaintTest : public ::testing::Test {
     }
     for (pui::WindowId w : pui::GetTopLevelWindows()) pui::DestroyWindow(w);
   }
-
   void SetUp() override {
     if (!skin_->FindDialog(enroll::kTemplateId)) GTEST_SKIP() << "the default art has no wizard template yet";
+  }
+
+  // A simulated reader serving the script, opened with the algorithm objects.
+  void OpenReader(const std::string& script) {
+    Install("Plemar.dll", script);
+    ASSERT_EQ(instance_.OpenDevice(0x0004), 0u);
+    ASSERT_EQ(instance_.fir_engine().CreateExtractor(), 0u);
+    ASSERT_EQ(instance_.fir_engine().CreateMatcher(), 0u);
   }
 
   // Runs the wizard on a thread of its own, as the flow does, with one finger (right
@@ -56,9 +66,19 @@ class EnrollWizardPaintTest : public ::testing::Test {
     thread_ = std::thread([this, configure] {
       platform::ModuleStateScope scope(skin_);
       auto wizard = std::make_shared<CNewEnrollDlg>();
-      wizard->params.width = 128;
-      wizard->params.height = 128;
-      wizard->params.max_fingers = 2;
+      auto& p = wizard->params;
+      p.width = 128;
+      p.height = 128;
+      p.max_fingers = 2;
+      if (instance_.opened_device_id() != 0) {
+        p.instance = &instance_;
+        p.sensor = SensorOf(instance_);
+        p.device_id = instance_.opened_device_id();
+        p.width = instance_.sensor_info()[2];
+        p.height = instance_.sensor_info()[3];
+        p.extractor = instance_.fir_engine().Extractor();
+        p.matcher = instance_.fir_engine().Matcher();
+      }
       wizard->finger_table[0].in_use = 1;
       wizard->finger_table[0].finger_id = 2;
       if (configure) configure(*wizard);
@@ -69,12 +89,14 @@ class EnrollWizardPaintTest : public ::testing::Test {
     ASSERT_NE(dialog_, 0u);
   }
 
+  // Steps the clock until the condition holds; real time is only a safety net.
   bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
+      clock_.Advance(10);
       pui::WakeAllQueues();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
   }
@@ -97,9 +119,23 @@ class EnrollWizardPaintTest : public ::testing::Test {
     platform::ModuleStateScope scope(skin_);
     return lay::Position(x_id);
   }
+  // Whether the snapshot shows the skin's picture at a place, by a 5 x 5 grid of its pixels.
+  bool ShowsPicture(const pui::Surface& shot, std::uint32_t id, Point at) {
+    platform::ModuleStateScope scope(skin_);
+    const auto bitmap = pui::LoadBitmapResource(id);
+    if (!bitmap) return false;
+    for (int i = 0; i < 5; ++i) {
+      for (int j = 0; j < 5; ++j) {
+        const int x = (bitmap->width() - 1) * i / 4, y = (bitmap->height() - 1) * j / 4;
+        if (shot.Pixel(at.x + x, at.y + y) != bitmap->surface().Pixel(x, y)) return false;
+      }
+    }
+    return true;
+  }
 
-  test::TempDir folder_;
-  test::ScopedEnv appdata_;
+  platform::ManualClock clock_;
+  platform::ScopedClockOverride clock_override_;
+  api::CBSPInstance instance_;
   std::shared_ptr<const platform::SkinPack> skin_;
   std::thread thread_;
   pui::WindowId dialog_ = 0;
@@ -188,6 +224,36 @@ TEST_F(EnrollWizardPaintTest, EmbeddedWizardTakesItsParentsPlaceAndHidesIt) {
   EXPECT_EQ(rect.top, 60);
   EXPECT_TRUE(Visible(enroll::kIdBack));
   EXPECT_EQ(ControlRect(enroll::kIdBack).left, 124);
+}
+
+// After the last failed match the capture page shows the failure text, the crossed hand
+// and the try-again text until the user answers; a scan waiting for the finger shows the
+// place-finger guide, its hand and the Adjust hint.
+TEST_F(EnrollWizardPaintTest, CapturePageShowsTheGuideAndTheFailurePictures) {
+  // A blank print gives no template, so the two scans never match.
+  const std::string flat = (dir_ / "flat.pgm").string();
+  std::ofstream(flat, std::ios::binary) << "P5\n128 128\n255\n" << std::string(128 * 128, '\x80');
+  const std::string touch = "frame 80 image " + flat + "\n";
+  OpenReader(touch + touch + "frame 0\nrepeat\n");
+  Start([](CNewEnrollDlg& w) {
+    w.params.skip_welcome = 1;
+    w.finger_table[0] = {};
+  });
+  ASSERT_TRUE(WaitForPage(enroll::kPageFingers, enroll::kIdFirstFingerButton + 6));
+  ASSERT_TRUE(pui::ClickControl(dialog_, enroll::kIdFirstFingerButton + 6));  // right index
+  ASSERT_TRUE(WaitUntil([&] { return wizard_->page() == enroll::kPageCapture && Visible(enroll::kIdFirstImage); }));
+  const Point guide_text = Layout(lay::kGuideText), result = Layout(lay::kResult);
+  {
+    const pui::Surface shot = pui::Snapshot(dialog_);
+    EXPECT_TRUE(ShowsPicture(shot, bmp::kInfoAdjust, Layout(lay::kInfo)));
+  }
+
+  ASSERT_TRUE(WaitUntil([&] { return wizard_->attempts_exhausted(); }));
+  const pui::Surface shot = pui::Snapshot(dialog_);
+  EXPECT_TRUE(ShowsPicture(shot, bmp::kFailureText, guide_text));
+  EXPECT_TRUE(ShowsPicture(shot, bmp::kCrossedHand, result));
+  EXPECT_TRUE(ShowsPicture(shot, bmp::kTryAgainText, Layout(lay::kTryAgain)));
+  EXPECT_FALSE(ShowsPicture(shot, bmp::kStopHand, result));
 }
 
 }  // namespace
