@@ -168,6 +168,31 @@ TEST_F(ButtonTest, TrackButtonPicturesFollowTheMouse) {
   EXPECT_EQ(Painted(button->id()).first, kRed);
 }
 
+TEST_F(ButtonTest, TrackButtonDoubleClickPressesItAgain) {
+  auto button = MakeButton<CTrackLookButton>();
+  ASSERT_EQ(button->LoadBitmaps(kNormal), 1);
+  for (std::uint32_t id : {msg::kLButtonDown, msg::kLButtonUp, msg::kLButtonDblClk, msg::kLButtonUp}) Mouse(id, {1, 1});
+  EXPECT_EQ(GetFocus(), button->id());
+  EXPECT_EQ(parent_handler_->Seen(msg::kCommand).size(), 2u);
+  // Unfocused, a double click only takes the focus.
+  SetFocus(parent_);
+  Drain();
+  Mouse(msg::kLButtonDblClk, {1, 1});
+  Mouse(msg::kLButtonUp, {1, 1});
+  EXPECT_EQ(GetFocus(), button->id());
+  EXPECT_EQ(parent_handler_->Seen(msg::kCommand).size(), 2u);
+}
+
+TEST_F(ButtonTest, ToggleReloadsItsImagesFromWhereTheyCameFrom) {
+  auto button = MakeButton<CToggleBitmapButton>();
+  ASSERT_EQ(button->LoadBitmaps(kNormal, 0, 0, 0, 0, skin_), 1);
+  // Another skin with other pictures under the same ids is current when colours change.
+  auto other = SkinPack::Parse(SkinPackBuilder().AddBitmap(kNormal, Picture(kBlue)).Serialize());
+  ModuleStateScope use_other(other);
+  SendMessage(button->id(), msg::kSysColorChange);
+  EXPECT_EQ(Painted(button->id()).first, kRed);
+}
+
 TEST_F(ButtonTest, HiddenTrackButtonIsDisabledAndDrawsItsDisabledPicture) {
   auto button = MakeButton<CTrackLookButton>();
   ASSERT_EQ(button->LoadBitmaps(kNormal, kFocus, kDisabled), 1);

@@ -84,6 +84,8 @@ std::intptr_t CTrackLookButton::HandleMessage(const Message& m) {
       pressed_ = true;
       hover_ = false;
       track_state_ = 1;
+      // A push button takes the focus when pressed, so a double click finds it focused.
+      SetFocus(id());
       return Button::HandleMessage(m);
     case msg::kLButtonUp:
       pressed_ = false;
