@@ -1,13 +1,12 @@
 // Layout and painting of the enrolment wizard.
 #include "ui/enroll_wizard_layout.h"
 
-#include "ui/enroll_wizard.h"
-
 #include <algorithm>
 
 #include "platform/resources.h"
 #include "ui/drawing/gray_dib.h"
 #include "ui/drawing/resource_dib.h"
+#include "ui/enroll_wizard.h"
 #include "ui/skin_helpers.h"
 
 namespace vexa::ui {
@@ -17,7 +16,6 @@ using platform::ui::DeviceContext;
 using platform::ui::Point;
 using platform::ui::Rect;
 using platform::ui::Rgb;
-using platform::ui::Surface;
 
 namespace enroll_layout {
 namespace {
@@ -576,7 +574,7 @@ bool CNewEnrollDlg::OnEraseBkgnd(ui::DeviceContext& dc) {
 
 void CNewEnrollDlg::ComposePage(ui::DeviceContext& dc) {
   const EnrollPageState state = PageState();
-  DrawPageBackground(dc, state.page, places_.page_origin);
+  DrawPageBackground(dc, state.page, {page_rect_.left, page_rect_.top});
   DrawFingerBanner(dc, state);
   if (state.page == enroll::kPageCapture) {
     if (state.verify_state == enroll::kVerifyScanning) {
