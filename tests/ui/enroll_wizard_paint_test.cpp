@@ -254,6 +254,9 @@ TEST_F(EnrollWizardPaintTest, CapturePageShowsTheGuideAndTheFailurePictures) {
   EXPECT_TRUE(ShowsPicture(shot, bmp::kCrossedHand, result));
   EXPECT_TRUE(ShowsPicture(shot, bmp::kTryAgainText, Layout(lay::kTryAgain)));
   EXPECT_FALSE(ShowsPicture(shot, bmp::kStopHand, result));
+  // Back and Adjust wait at their capture-page places.
+  EXPECT_EQ(ControlRect(enroll::kIdAdjust), Rect::FromSize(38, 339, 70, 24));
+  EXPECT_EQ(ControlRect(enroll::kIdBack), Rect::FromSize(198, 339, 70, 24));
 }
 
 }  // namespace
