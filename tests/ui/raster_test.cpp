@@ -68,6 +68,19 @@ TEST(RasterOpTest, XorAndXorLeavesKeyPixelsUnpainted) {
   EXPECT_EQ(target.surface().pixels(), (std::vector<Color>{kGrey, kRed, kWhite, kGreen}));
 }
 
+// Blocks far larger than either surface move only what lies in both.
+TEST(RasterOpTest, HugeBlocksMoveOnlyWhatBothSurfacesHold) {
+  MemoryDC src(Row({kRed, kGreen, kBlue}));
+  MemoryDC dst(4, 2, kWhite);
+  dst.dc().BitBlt(1, 0, 1 << 30, 1 << 30, src.dc(), 0, 0);
+  EXPECT_EQ(dst.surface().pixels(), (std::vector<Color>{kWhite, kRed, kGreen, kBlue, kWhite, kWhite, kWhite, kWhite}));
+  // Target column t takes source column t + 1; columns past the source's end are left.
+  dst.dc().BitBlt(-5, 0, 0x7FFFFFFF, 1, src.dc(), -4, 0);
+  EXPECT_EQ(dst.surface().pixels(), (std::vector<Color>{kGreen, kBlue, kGreen, kBlue, kWhite, kWhite, kWhite, kWhite}));
+  dst.dc().StretchBlt(0, 0, 1 << 30, 1 << 30, src.dc(), 0, 0, 1 << 30, 1 << 30);  // refused, not read
+  EXPECT_EQ(dst.surface().Pixel(0, 1), kWhite);
+}
+
 TEST(StretchTest, NegativeWidthMirrorsInPlace) {
   MemoryDC src(Row({kRed, kGreen, kBlue}));
   MemoryDC dst(5, 1, kWhite);

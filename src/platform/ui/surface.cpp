@@ -24,6 +24,8 @@ namespace {
 
 constexpr Color kWhite = 0xFFFFFF;
 constexpr long long kMaxStretchSource = 1LL << 26;
+// Longer sides than any surface has are cut to this before any arithmetic on them.
+constexpr int kMaxBlockSide = 1 << 24;
 
 // The nearer of black and white, by luminance, for a monochrome surface.
 Color ToMonochrome(Color c) {
@@ -134,21 +136,28 @@ void DeviceContext::Combine(int x, int y, Color s, RasterOp op) {
 
 void DeviceContext::BitBlt(int x, int y, int width, int height, const DeviceContext& source, int sx, int sy,
                            RasterOp op) {
+  // Only the part that lands inside the clip and comes from inside the source's surface
+  // is moved; the rest of the target is left as it is.
+  const Rect from_source = source.target_->bounds().Offset(-source.origin_.x - sx + x, -source.origin_.y - sy + y);
+  const Rect block_rect = Rect::FromSize(x, y, std::clamp(width, 0, kMaxBlockSide), std::clamp(height, 0, kMaxBlockSide));
+  const Rect area = block_rect.Intersect(ClipBox()).Intersect(from_source);
+  if (area.empty()) return;
   // Through a copy, so a block moved within one surface reads no pixel it already wrote.
+  const int dx = sx - x + source.origin_.x, dy = sy - y + source.origin_.y;
+  const bool converts = source.target_->monochrome() != target_->monochrome();
   std::vector<Color> block;
-  block.reserve(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)));
-  for (int j = 0; j < height; ++j) {
-    for (int i = 0; i < width; ++i) block.push_back(Convert(source, source.Pixel(sx + i, sy + j)));
-  }
-  std::size_t k = 0;
-  for (int j = 0; j < height; ++j) {
-    for (int i = 0; i < width; ++i) {
-      // Pixels outside the source's surface are left as they are.
-      const int px = sx + i + source.origin_.x;
-      const int py = sy + j + source.origin_.y;
-      const Color c = block[k++];
-      if (source.target_->bounds().Contains({px, py})) Combine(x + i, y + j, c, op);
+  block.reserve(static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()));
+  for (int ty = area.top; ty < area.bottom; ++ty) {
+    const std::span<const Color> row = source.target_->Row(ty + dy);
+    for (int tx = area.left; tx < area.right; ++tx) {
+      const Color c = row[static_cast<std::size_t>(tx + dx)];
+      block.push_back(converts ? Convert(source, c) : c);
     }
+  }
+  const Color* next = block.data();
+  for (int ty = area.top; ty < area.bottom; ++ty) {
+    Color* out = target_->Row(ty + origin_.y).data() + (area.left + origin_.x);
+    for (int tx = area.left; tx < area.right; ++tx) CombineAt(*out++, *next++, op);
   }
 }
 
