@@ -146,6 +146,33 @@ TEST_F(CaptureDialogTest, CaptureCallbackEndsTheCaptureWithTheFrameInHand) {
   EXPECT_EQ(log_.events, std::vector<std::uint32_t>{VEXA_OK});
 }
 
+TEST_F(CaptureDialogTest, UntilStoppedGoodFramesDoNotEndTheCapture) {
+  OpenPlemar("frame 80 image @A\nrepeat\n");
+  window_ = WithDialog();
+  FlowThread flow(clock_, [&] { return Capture(VEXA_CAPTURE_UNTIL_STOPPED, &window_); });
+  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  ASSERT_TRUE(SeeFrames(flow, 6));
+  EXPECT_TRUE(IsInModalLoop(dialog));
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+}
+
+TEST_F(CaptureDialogTest, DeviceControlOneTakesATrialFrameFirst) {
+  OpenPlemar("frame 80 image @A\nframe 80 image @A\n");
+  window_ = WithDialog();
+  CaptureOption option{};
+  option.DeviceControl = 1;
+  FlowThread flow(clock_, [&] {
+    return CaptureEx(instance_, fir_, 2, &captured_, VEXA_CAPTURE_TIMEOUT_NONE, &audit_, &window_, &option, 0);
+  });
+  ASSERT_EQ(flow.Finish(), VEXA_OK);
+  const std::string log = reader().Log();
+  EXPECT_NE(log.find("WriteData 0 0\nCaptureFrame null\nWriteData 0 0\nCapture 100\nWriteData 0 1\n"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(CaptureDialogTest, ReaderFailureEndsTheDialog) {
   OpenPlemar("frame 10\nfail 0x35\n");
   const WindowOption window = WithDialog();
