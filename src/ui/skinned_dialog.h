@@ -114,7 +114,7 @@ class SkinnedDialog : public platform::ui::Dialog {
   std::map<int, std::shared_ptr<platform::ui::Window>> controls_;
   std::atomic<int> blink_phase_{1};
   int alt_count_ = 0;
-  bool hints_shown_ = false;
+  std::atomic<bool> hints_shown_{false};  // read by tests from another thread
 };
 
 }  // namespace vexa::ui
