@@ -217,7 +217,9 @@ TEST_F(ButtonTest, TrackButtonLoadsByNameAndFailsOnAMissingPicture) {
   EXPECT_EQ(button->LoadBitmaps("NORMAL", "NOSUCH"), 0);
   EXPECT_EQ(Painted(button->id()).first, kRed);  // the hover picture was released
   EXPECT_EQ(button->LoadBitmaps(kCorrupt), 0);
-  EXPECT_EQ(Painted(button->id()).first, 0u);    // nothing to draw
+  // Without pictures it paints as a plain button of its size does.
+  auto plain = MakeControl<Button>(parent_, 1002, GetWindowRect(button->id()));
+  EXPECT_EQ(Painted(button->id()), Painted(plain->id()));
 }
 
 }  // namespace

@@ -120,7 +120,14 @@ std::intptr_t CTrackLookButton::HandleMessage(const Message& m) {
   }
 }
 
-void CTrackLookButton::OnPaint(DeviceContext& dc) { DrawItem(MakeDrawItem(dc)); }
+void CTrackLookButton::OnPaint(DeviceContext& dc) {
+  // Without its pictures it still shows as a plain button with its text.
+  if (!images_[kNormal]) {
+    Button::OnPaint(dc);
+    return;
+  }
+  DrawItem(MakeDrawItem(dc));
+}
 
 void CTrackLookButton::DrawItem(const DrawItemInfo& item) {
   std::optional<Bitmap>* image = &images_[kNormal];

@@ -1,6 +1,7 @@
 // A push button drawn from pictures: normal, hover (the mouse over it or the focus on it),
 // pressed and disabled, and an extra one nothing selects yet. A button that is hidden is
-// also disabled, and enabled again when shown.
+// also disabled, and enabled again when shown. Until its normal picture is loaded it
+// paints as a plain button.
 #pragma once
 
 #include <array>
