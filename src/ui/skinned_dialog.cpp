@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/skin_pack.h"
 #include "ui/buttons/track_look_button.h"
 #include "ui/drawing/bitmap_slider.h"
 #include "ui/drawing/gradient_progress.h"
@@ -23,8 +24,16 @@ constexpr int kAltRepeatsForHints = 4;
 constexpr int kHintRise = 15;
 constexpr std::uint32_t kFirstBlinkMs = 1;
 constexpr std::uint32_t kBlinkMs = 800;
+// The largest dialog a skin may ask for, per side.
+constexpr int kMaxDialogSide = 4096;
 
 std::uint32_t ClampByte(int value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 255)); }
+
+// A place or size from the layout, kept to the range a skin's dialog templates allow so
+// that sums of two stay inside an int.
+int LayoutCoordinate(std::uint32_t id, int default_value) {
+  return std::clamp(GetSkinInt(id, default_value), -platform::skin_pack_format::kMaxCoordinate, platform::skin_pack_format::kMaxCoordinate);
+}
 
 }  // namespace
 
@@ -38,11 +47,13 @@ Color LayoutColor(std::uint32_t red_id, int red, int green, int blue) {
   return Rgb(static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2]));
 }
 
-Point LayoutPoint(std::uint32_t x_id, int x, int y) { return {GetSkinInt(x_id, x), GetSkinInt(x_id + 1, y)}; }
+Point LayoutPoint(std::uint32_t x_id, int x, int y) {
+  return {LayoutCoordinate(x_id, x), LayoutCoordinate(x_id + 1, y)};
+}
 
 Rect LayoutRect(std::uint32_t left_id, int left, int top, int width, int height) {
-  return Rect::FromSize(GetSkinInt(left_id, left), GetSkinInt(left_id + 1, top), GetSkinInt(left_id + 2, width),
-                        GetSkinInt(left_id + 3, height));
+  return Rect::FromSize(LayoutCoordinate(left_id, left), LayoutCoordinate(left_id + 1, top),
+                        LayoutCoordinate(left_id + 2, width), LayoutCoordinate(left_id + 3, height));
 }
 
 SkinnedDialog::SkinnedDialog(int template_id, std::vector<int> bound_controls, std::uint32_t background_bitmap,
@@ -67,6 +78,8 @@ std::intptr_t SkinnedDialog::Run() {
   // The dialog takes the size of its background bitmap.
   background_ = LoadBitmapResource(background_bitmap_);
   if (background_) size = {0, 0, background_->width(), background_->height()};
+  // Every paint makes a picture of the whole window: a skin cannot ask for a giant one.
+  if (size.width() > kMaxDialogSide || size.height() > kMaxDialogSide) return -1;
   // Without an owner the dialog opens at the top-left corner of the screen.
   return DoModal(0, size, template_->caption);
 }

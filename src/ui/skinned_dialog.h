@@ -47,7 +47,8 @@ class SkinnedDialog : public platform::ui::Dialog {
  public:
   // Runs the dialog modally at its template's size (or its background bitmap's, when
   // the skin has that bitmap): kIdOk, kIdCancel, or -1 when the current resources lack
-  // the template, or a control the dialog binds, and nothing was shown.
+  // the template or a control the dialog binds, or ask for a dialog over 4096 pixels a
+  // side, and nothing was shown.
   std::intptr_t Run();
 
  protected:

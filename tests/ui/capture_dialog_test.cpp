@@ -301,6 +301,37 @@ TEST_F(CaptureDialogTest, PlacementAtTheParentAndTopmost) {
   }
 }
 
+TEST_F(CaptureDialogTest, ExtremeLayoutNumbersDrawWithoutHarm) {
+  test::DialogSkin::Strings extreme;
+  for (std::uint32_t id = 270; id <= 288; ++id) extreme[id] = id % 2 ? "2147483647" : "-2147483648";
+  for (std::uint32_t id = 140; id <= 160; ++id) extreme[id] = "99999";
+  for (std::uint32_t id = 197; id <= 202; ++id) extreme[id] = "-7";
+  test::DialogSkin skin(dir_.path(), true, true, extreme);
+  OpenPlemar("frame 10 image @A\nframe 0\nrepeat\n");
+  WindowId dialog = 0;
+  const auto flow = StartCapture(&dialog);
+  ASSERT_NE(dialog, 0u);
+  for (int repeat = 0; repeat < 4; ++repeat) InputKey(kKeyAlt, kModAlt, true);
+  const auto object = DialogObject<CNewCaptureDlg>(dialog);
+  ASSERT_TRUE(flow->StepUntil([&] { return object->hot_key_hints_shown(); }));
+  // Paint with the live image and with the guide picture.
+  for (int shot = 0; shot < 2; ++shot) {
+    ASSERT_TRUE(SeeFrames(*flow, 1));
+    EXPECT_EQ(Snapshot(dialog).width(), 200);
+  }
+  InputKey(kKeyAlt, kModAlt, false);
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow->Finish(), VEXA_CANCELLED);
+}
+
+TEST_F(CaptureDialogTest, ASkinAskingForAGiantDialogIsRefused) {
+  test::DialogSkin giant(dir_.path(), true, true, {}, 32767);
+  OpenPlemar("frame 80 image @A\nrepeat\n");
+  window_ = WithDialog();
+  EXPECT_EQ(Capture(1000, &window_), VEXA_ERROR_FAILED);
+  EXPECT_EQ(reader().Count("Capture 100"), 0u);
+}
+
 TEST_F(CaptureDialogTest, ASkinWithoutTheDialogGivesAPlainFailure) {
   OpenPlemar("frame 80 image @A\nrepeat\n");
   const WindowOption window = WithDialog();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <future>
 #include <thread>
 
@@ -28,19 +29,22 @@ namespace vexa::test {
 constexpr int kSkinCancelX = 140, kSkinCancelY = 190;
 
 // A skin with the capture dialog, the adjustment dialog, or both, loaded as the
-// library's skin while the object lives.
+// library's skin while the object lives. Layout strings given replace the skin's own.
 class DialogSkin {
  public:
-  DialogSkin(const std::filesystem::path& folder, bool capture_dialog, bool adjust_dialog) {
+  using Strings = std::map<std::uint32_t, std::string>;
+  DialogSkin(const std::filesystem::path& folder, bool capture_dialog, bool adjust_dialog, Strings strings = {},
+             int capture_width = 200) {
     using platform::DialogControl;
     platform::SkinPackBuilder pack;
     if (capture_dialog) {
-      pack.AddDialog({ui::kCaptureDialogTemplate, 200, 230, "Capture",
+      pack.AddDialog({ui::kCaptureDialogTemplate, capture_width, 230, "Capture",
                       {DialogControl{platform::ui::kIdCancel, "button", 133, 189, 56, 20, "Cancel"},
                        DialogControl{ui::kCaptureAdjustButton, "button", 34, 189, 56, 20, "Adjust"},
                        DialogControl{ui::kCaptureProgressBar, "progress", 83, 162, 77, 4, ""},
                        DialogControl{ui::kCaptureImage, "static", 82, 71, 79, 88, ""}}});
-      pack.AddString(282, std::to_string(kSkinCancelX)).AddString(283, std::to_string(kSkinCancelY));
+      strings.try_emplace(282, std::to_string(kSkinCancelX));
+      strings.try_emplace(283, std::to_string(kSkinCancelY));
     }
     if (adjust_dialog) {
       pack.AddDialog({ui::kAdjustDialogTemplate, 380, 380, "Adjust",
@@ -50,7 +54,8 @@ class DialogSkin {
                        DialogControl{ui::kAdjustImage, "static", 51, 94, 82, 102, ""},
                        DialogControl{ui::kAdjustSlider, "slider", 45, 245, 290, 20, ""}}});
     }
-    pack.AddString(1, "a test skin");  // never empty
+    strings.try_emplace(1, "a test skin");  // never empty
+    for (const auto& [id, text] : strings) pack.AddString(id, text);
     const std::filesystem::path file = folder / "dialogs.skin";
     const std::vector<std::uint8_t> bytes = pack.Serialize();
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
