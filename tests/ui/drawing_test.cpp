@@ -292,8 +292,10 @@ TEST_F(ControlTest, StaticShowsItsImageAndComposesTheOverlay) {
   label->SetImageSize(4, 2);
   label->SetColors({0, 0, 0}, {255, 255, 255});
   const std::vector<std::uint8_t> image = {10, 20, 30, 230, 40, 50, 60, 70};
-  label->SetImage(image, "caption");
+  label->SetImage(image, "caption", 1, 2, "text", 3);
   EXPECT_EQ(label->caption(), "caption");
+  EXPECT_EQ(label->text(), "text");
+  EXPECT_EQ(label->numbers(), (std::array<std::uint32_t, 3>{1, 2, 3}));
   Surface s = Paint(label->id());
   EXPECT_EQ(s.Pixel(0, 0), Grey(10));
   EXPECT_EQ(s.Pixel(3, 0), kWhite);  // paper takes the highlight

@@ -68,6 +68,16 @@ std::string CMyStatic::caption() const {
   return caption_;
 }
 
+std::string CMyStatic::text() const {
+  std::lock_guard lock(mutex_);
+  return text_;
+}
+
+std::array<std::uint32_t, 3> CMyStatic::numbers() const {
+  std::lock_guard lock(mutex_);
+  return numbers_;
+}
+
 void CMyStatic::OnPaint(DeviceContext& dc) {
   std::lock_guard lock(mutex_);
   const Rect w = GetWindowRect(id());

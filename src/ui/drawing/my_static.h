@@ -5,6 +5,7 @@
 // setters may be called from any thread while the control paints.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,10 @@ class CMyStatic : public platform::ui::Static {
   // An overlay drawn with white transparent at position; null for none.
   void SetOverlay(std::shared_ptr<CCISBitmap> overlay, platform::ui::Point position = {20, 25});
 
+  // What SetImage stored besides the image.
   std::string caption() const;
+  std::string text() const;
+  std::array<std::uint32_t, 3> numbers() const;
 
  protected:
   void OnPaint(platform::ui::DeviceContext& dc) override;
@@ -49,7 +53,7 @@ class CMyStatic : public platform::ui::Static {
   int image_height_ = 292;
   platform::ui::Color background_ = platform::ui::kControlFace;
   std::string caption_, text_;
-  std::uint32_t numbers_[3] = {0, 0, 0};
+  std::array<std::uint32_t, 3> numbers_ = {0, 0, 0};
   std::uint32_t grey_offset_ = 0xFFFFFFFF;  // -1: the plain ramp
   ChannelColor base_ = {0, 0, 0};
   // No default is given for the highlight's green; 222 makes the paper a light grey.
