@@ -9,7 +9,7 @@
 
 namespace vexa::test {
 
-struct DibSpec {
+struct DibPicture {
   int width = 0;
   int height = 0;                  // rows of the picture
   int bits = 8;                    // 1, 4, 8, 24 or 32
@@ -28,7 +28,7 @@ inline void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-inline std::vector<std::uint8_t> MakeDib(const DibSpec& s) {
+inline std::vector<std::uint8_t> MakeDib(const DibPicture& s) {
   std::vector<std::uint8_t> out;
   const std::size_t stride = (static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.bits) + 31) / 32 * 4;
   if (s.core_header) {

@@ -151,7 +151,7 @@ TEST(PackedDibTest, EveryLayoutDecodesTheSamePicture) {
   const std::vector<Color> expected = {kRed, kGreen, kBlue, kWhite, kBlue, kRed};
   struct Case {
     const char* name;
-    test::DibSpec spec;
+    test::DibPicture picture;
   };
   const std::vector<Case> cases = {
       {"4-bit", {3, 2, 4, indices, table16}},
@@ -164,7 +164,7 @@ TEST(PackedDibTest, EveryLayoutDecodesTheSamePicture) {
       {"32-bit top-down", {3, 2, 32, colors, {}, false, true}},
   };
   for (const Case& c : cases) {
-    const std::vector<std::uint8_t> bytes = test::MakeDib(c.spec);
+    const std::vector<std::uint8_t> bytes = test::MakeDib(c.picture);
     std::string error;
     const std::optional<PackedDib> dib = ParsePackedDib(bytes, &error);
     ASSERT_TRUE(dib) << c.name << ": " << error;
@@ -172,16 +172,16 @@ TEST(PackedDibTest, EveryLayoutDecodesTheSamePicture) {
     const std::optional<Bitmap> bitmap = Bitmap::FromDib(*dib);
     ASSERT_TRUE(bitmap) << c.name;
     EXPECT_EQ(bitmap->surface().pixels(), expected) << c.name;
-    EXPECT_EQ(bitmap->bits_per_pixel(), c.spec.bits) << c.name;
+    EXPECT_EQ(bitmap->bits_per_pixel(), c.picture.bits) << c.name;
   }
 }
 
 TEST(PackedDibTest, OneBitRowsPaddedToFourBytes) {
   // 33 pixels need 5 bytes a row, stored in 8.
-  test::DibSpec spec{33, 2, 1, std::vector<std::uint32_t>(66, 0), {0, kWhite}};
-  spec.pixels[32] = 1;       // top row, last pixel
-  spec.pixels[33] = 1;       // bottom row, first pixel
-  const std::vector<std::uint8_t> bytes = test::MakeDib(spec);
+  test::DibPicture picture{33, 2, 1, std::vector<std::uint32_t>(66, 0), {0, kWhite}};
+  picture.pixels[32] = 1;       // top row, last pixel
+  picture.pixels[33] = 1;       // bottom row, first pixel
+  const std::vector<std::uint8_t> bytes = test::MakeDib(picture);
   EXPECT_EQ(bytes.size(), 40u + 8u + 16u);
   const std::optional<Bitmap> b = Bitmap::FromPackedDib(bytes);
   ASSERT_TRUE(b);
@@ -193,8 +193,8 @@ TEST(PackedDibTest, OneBitRowsPaddedToFourBytes) {
 
 // The bytes a DIB takes are exactly header, table and rows: trailing bytes are not its own.
 TEST(PackedDibTest, TotalSizeIgnoresTrailingBytesAndUsesUsedColourCount) {
-  test::DibSpec spec{2, 2, 8, {0, 1, 1, 0}, {kRed, kBlue}, false, false, 2};
-  std::vector<std::uint8_t> bytes = test::MakeDib(spec);
+  test::DibPicture picture{2, 2, 8, {0, 1, 1, 0}, {kRed, kBlue}, false, false, 2};
+  std::vector<std::uint8_t> bytes = test::MakeDib(picture);
   const std::size_t exact = bytes.size();
   EXPECT_EQ(exact, 40u + 2 * 4 + 2 * 4);
   bytes.resize(exact + 100, 0xAB);
