@@ -117,6 +117,19 @@ TEST_F(AdjustDialogTest, ParentHiddenWhileShownAndMovedWhereTheDialogWas) {
   DestroyWindow(parent);
 }
 
+TEST_F(AdjustDialogTest, AParentThatIsNoWindowIsIgnored) {
+  OpenPlemar("frame 80\nrepeat\n");
+  WindowOption window = Events(VEXA_STYLE_AT_PARENT);
+  window.ParentWindow = 0xDEADBEEF;
+  FlowThread flow(clock_, [&] { return AdjustDevice(instance_, &window); });
+  const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_EQ(GetWindowRect(dialog).left, 0);
+  EXPECT_TRUE(IsTopmost(dialog));
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+}
+
 TEST_F(AdjustDialogTest, HoldingAltShowsTheHotKeyLetters) {
   OpenPlemar("frame 80\nrepeat\n");
   FlowThread flow(clock_, [&] { return AdjustDevice(instance_, nullptr); });
