@@ -65,6 +65,12 @@ TEST_F(CaptureDialogTest, CapturesTheBetterFrameIntoBothFIRs) {
   EXPECT_EQ(fir_.live(), 2u);
   EXPECT_EQ(log_.qualities, (std::vector<std::uint32_t>{0, 60, 70}));
   EXPECT_EQ(log_.events, std::vector<std::uint32_t>{VEXA_OK});
+  // The dialog's start, the empty frame's capture start and the end, in order; the
+  // worker starts 100 ms after the dialog and its outcome closes it 100 ms later.
+  ASSERT_EQ(log_.event_times.size(), 3u);
+  EXPECT_LE(log_.event_times[0], log_.event_times[1]);
+  EXPECT_LE(log_.event_times[1], log_.event_times[2]);
+  EXPECT_GE(log_.event_times[2] - log_.event_times[0], 200u);
   EXPECT_EQ(FindDialog(kCaptureDialogTemplate), 0u) << "the dialog is gone";
   // The sensor drew into the dialog's image control, not into no window.
   EXPECT_EQ(reader().Count("Capture 100"), 1u);
