@@ -4,8 +4,8 @@
 #include "ui/adjust_dialog.h"
 #include "ui/capture_flow.h"
 #include "ui/capture_records.h"
-#include "ui/sensor_calls.h"
 #include "ui/drawing/my_static.h"
+#include "ui/sensor_calls.h"
 #include "ui/skin_helpers.h"
 
 namespace vexa::ui {
