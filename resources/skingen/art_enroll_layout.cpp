@@ -32,7 +32,7 @@ constexpr int kPageX = 22, kPageY = 31;
 constexpr int kPageWidth = 337, kPageHeight = 300;
 constexpr int kButtonWidth = 70, kButtonHeight = 24;
 constexpr int kFingerButtonSize = 16;
-constexpr int kGuideWidth = 226;        // the guide-text area's width (string 165)
+constexpr int kGuideWidth = 226;  // the guide-text area's width (string 165)
 constexpr int kGuideTextHeight = 40;
 constexpr int kHandHeight = 120;
 constexpr int kInfoHeight = 50;
@@ -109,7 +109,9 @@ void Lines(Canvas& c, int x, int y, const std::vector<std::string>& lines, Color
   }
 }
 
-void AddPicture(SkinPackBuilder& pack, std::uint32_t id, const Canvas& c) { pack.AddBitmap(id, PackDib24(c.surface())); }
+void AddPicture(SkinPackBuilder& pack, std::uint32_t id, const Canvas& c) {
+  pack.AddBitmap(id, PackDib24(c.surface()));
+}
 
 // ---- The window ----
 
@@ -159,8 +161,8 @@ void AddPages(SkinPackBuilder& pack) {
     Canvas c = PageCanvas("WELCOME");
     Lines(c, 16, 44,
           {"THIS WIZARD REGISTERS YOUR FINGERPRINTS.", "", "1. CHOOSE A FINGER ON THE NEXT PAGE.",
-           "2. PLACE IT ON THE SENSOR AND LIFT IT.", "3. PLACE IT AGAIN: THE TWO SCANS MUST MATCH.",
-           "", "YOU MAY REGISTER MORE THAN ONE FINGER.", "PRESS NEXT TO BEGIN."},
+           "2. PLACE IT ON THE SENSOR AND LIFT IT.", "3. PLACE IT AGAIN: THE TWO SCANS MUST MATCH.", "",
+           "YOU MAY REGISTER MORE THAN ONE FINGER.", "PRESS NEXT TO BEGIN."},
           kBody);
     AddPicture(pack, 1081, c);
   }
@@ -233,7 +235,9 @@ void AddRaisedHand(SkinPackBuilder& pack, std::uint32_t id, bool crossed) {
   Canvas c(kGuideWidth, kResultHeight, kPaper);
   const Color fill = crossed ? kMuted : kBad;
   const Rect palm{88, 46, 138, 100};
-  for (int i = 0; i < 4; ++i) ThickLine(c, palm.left + 6 + i * 13, palm.top + 4, palm.left + 6 + i * 13, 10 + (i == 1 || i == 2 ? 0 : 8), 11, fill);
+  for (int i = 0; i < 4; ++i)
+    ThickLine(c, palm.left + 6 + i * 13, palm.top + 4, palm.left + 6 + i * 13, 10 + (i == 1 || i == 2 ? 0 : 8), 11,
+              fill);
   ThickLine(c, palm.left + 4, palm.top + 30, palm.left - 16, palm.top + 10, 11, fill);
   c.Fill(palm, fill);
   if (crossed) Cross(c, {68, 6, 158, 106}, 7, kBad);
@@ -267,11 +271,11 @@ void AddCapturePictures(SkinPackBuilder& pack) {
   for (int step = 0; step < 6; ++step) {
     Canvas c(kScanWidth, kScanHeight, kWhite);
     const int arm = 8 + step * 7;
-    for (const Rect& r : {Rect{0, 0, arm, 3}, Rect{0, 0, 3, arm}, Rect{kScanWidth - arm, 0, kScanWidth, 3},
-                          Rect{kScanWidth - 3, 0, kScanWidth, arm}, Rect{0, kScanHeight - 3, arm, kScanHeight},
-                          Rect{0, kScanHeight - arm, 3, kScanHeight},
-                          Rect{kScanWidth - arm, kScanHeight - 3, kScanWidth, kScanHeight},
-                          Rect{kScanWidth - 3, kScanHeight - arm, kScanWidth, kScanHeight}}) {
+    for (const Rect& r :
+         {Rect{0, 0, arm, 3}, Rect{0, 0, 3, arm}, Rect{kScanWidth - arm, 0, kScanWidth, 3},
+          Rect{kScanWidth - 3, 0, kScanWidth, arm}, Rect{0, kScanHeight - 3, arm, kScanHeight},
+          Rect{0, kScanHeight - arm, 3, kScanHeight}, Rect{kScanWidth - arm, kScanHeight - 3, kScanWidth, kScanHeight},
+          Rect{kScanWidth - 3, kScanHeight - arm, kScanWidth, kScanHeight}}) {
       c.Fill(r, kGood);
     }
     if (step == 5) Check(c, 22, 30, 34, 6, kGood);
@@ -289,9 +293,9 @@ void AddCapturePictures(SkinPackBuilder& pack) {
 void AddWelcomeBox(SkinPackBuilder& pack) {
   const std::string label = "DO NOT SHOW THIS PAGE AGAIN";
   const int width = 18 + static_cast<int>(label.size()) * 6;
-  for (const auto& [id, box, ticked] :
-       {std::tuple<std::uint32_t, Color, bool>{1100, kBorder, false}, {1099, Rgb(0x20, 0x60, 0xD0), false},
-        {1098, kBorder, true}}) {
+  for (const auto& [id, box, ticked] : {std::tuple<std::uint32_t, Color, bool>{1100, kBorder, false},
+                                        {1099, Rgb(0x20, 0x60, 0xD0), false},
+                                        {1098, kBorder, true}}) {
     Canvas c(width, 14, kWhite);
     c.Fill({0, 1, 12, 13}, box);
     c.Fill({1, 2, 11, 12}, Rgb(0xF4, 0xF6, 0xFA));
@@ -326,8 +330,11 @@ void AddPushButtons(SkinPackBuilder& pack) {
     const char* label;
     std::uint32_t normal, hover, pressed;
   };
-  const Images buttons[] = {{"CANCEL", 1085, 1084, 1083}, {"NEXT", 1089, 1096, 1095}, {"BACK", 1086, 1087, 1088},
-                            {"ADJUST", 1091, 1090, 1097}, {"DONE", 1094, 1093, 1092}};
+  const Images buttons[] = {{"CANCEL", 1085, 1084, 1083},
+                            {"NEXT", 1089, 1096, 1095},
+                            {"BACK", 1086, 1087, 1088},
+                            {"ADJUST", 1091, 1090, 1097},
+                            {"DONE", 1094, 1093, 1092}};
   for (const Images& b : buttons) {
     const std::array<Surface, 4> faces = ButtonFaces(kButtonWidth, kButtonHeight, b.label);
     pack.AddBitmap(b.normal, PackDib24(faces[0]));
@@ -344,20 +351,19 @@ void AddLayoutStrings(SkinPackBuilder& pack) {
     int value;
   };
   static constexpr Value kValues[] = {
-      {100, 22},  {101, 31},  {102, 272}, {103, 339}, {104, 198}, {105, 339}, {106, 124}, {107, 339},
-      {108, 41},  {109, 307}, {110, 50},  {111, 133}, {112, 75},  {113, 109}, {114, 101}, {115, 101},
-      {116, 133}, {117, 111}, {118, 175}, {119, 172}, {120, 201}, {121, 171}, {122, 236}, {123, 109},
-      {124, 268}, {125, 98},  {126, 294}, {127, 104}, {128, 319}, {129, 127}, {130, 198}, {131, 339},
-      {132, 51},  {133, 86},  {134, 79},  {135, 88},  {136, 51},  {137, 204}, {138, 79},  {139, 88},
-      {140, 223}, {141, 223}, {142, 223}, {143, 132}, {144, 86},  {145, 132}, {146, 130}, {147, 50},
-      {148, 175}, {149, 80},  {150, 6},   {151, 50},  {152, 293}, {153, 80},  {154, 6},   {155, 1},
-      {156, 61},  {157, 123}, {158, 32},  {159, 146}, {160, 252}, {161, 132}, {162, 267}, {163, 38},
-      {164, 339}, {165, 226}, {166, 250}, {167, 132}, {168, 256}, {169, 132}, {170, 143}, {171, 198},
-      {172, 339}, {173, 198}, {174, 339}, {175, 125}, {176, 339}, {177, 105}, {178, 186}, {179, 120},
-      {180, 172}, {181, 135}, {182, 167}, {183, 155}, {184, 173}, {185, 180}, {186, 210}, {187, 197},
-      {188, 210}, {189, 220}, {190, 172}, {191, 239}, {192, 164}, {193, 256}, {194, 169}, {195, 271},
-      {196, 182}, {197, 255}, {198, 255}, {199, 100}, {200, 0},   {201, 0},   {202, 0},   {203, 125},
-      {204, 339}, {205, 198}, {206, 339}, {207, 22},  {208, 280}, {286, 0},   {287, 0},   {288, 255},
+      {100, 22},  {101, 31},  {102, 272}, {103, 339}, {104, 198}, {105, 339}, {106, 124}, {107, 339}, {108, 41},
+      {109, 307}, {110, 50},  {111, 133}, {112, 75},  {113, 109}, {114, 101}, {115, 101}, {116, 133}, {117, 111},
+      {118, 175}, {119, 172}, {120, 201}, {121, 171}, {122, 236}, {123, 109}, {124, 268}, {125, 98},  {126, 294},
+      {127, 104}, {128, 319}, {129, 127}, {130, 198}, {131, 339}, {132, 51},  {133, 86},  {134, 79},  {135, 88},
+      {136, 51},  {137, 204}, {138, 79},  {139, 88},  {140, 223}, {141, 223}, {142, 223}, {143, 132}, {144, 86},
+      {145, 132}, {146, 130}, {147, 50},  {148, 175}, {149, 80},  {150, 6},   {151, 50},  {152, 293}, {153, 80},
+      {154, 6},   {155, 1},   {156, 61},  {157, 123}, {158, 32},  {159, 146}, {160, 252}, {161, 132}, {162, 267},
+      {163, 38},  {164, 339}, {165, 226}, {166, 250}, {167, 132}, {168, 256}, {169, 132}, {170, 143}, {171, 198},
+      {172, 339}, {173, 198}, {174, 339}, {175, 125}, {176, 339}, {177, 105}, {178, 186}, {179, 120}, {180, 172},
+      {181, 135}, {182, 167}, {183, 155}, {184, 173}, {185, 180}, {186, 210}, {187, 197}, {188, 210}, {189, 220},
+      {190, 172}, {191, 239}, {192, 164}, {193, 256}, {194, 169}, {195, 271}, {196, 182}, {197, 255}, {198, 255},
+      {199, 100}, {200, 0},   {201, 0},   {202, 0},   {203, 125}, {204, 339}, {205, 198}, {206, 339}, {207, 22},
+      {208, 280}, {286, 0},   {287, 0},   {288, 255},
   };
   for (const Value& v : kValues) pack.AddString(v.id, std::to_string(v.value));
 }

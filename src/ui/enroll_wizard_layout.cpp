@@ -26,6 +26,7 @@ struct LayoutDefault {
 };
 
 // The code's defaults; the library's own string table differs from them in places.
+// clang-format off
 constexpr LayoutDefault kDefaults[] = {
     {100, 22},  {101, 31},                                     // page origin
     {102, 272}, {103, 339},                                    // Cancel
@@ -67,6 +68,7 @@ constexpr LayoutDefault kDefaults[] = {
     {207, 22},  {208, 280},                                    // banner
     {286, 0},   {287, 0},   {288, 255},                        // image base colour
 };
+// clang-format on
 
 }  // namespace
 
@@ -77,9 +79,7 @@ int Default(std::uint32_t id) {
   return 0;
 }
 
-int Value(std::uint32_t id) {
-  return std::clamp(GetSkinInt(id, Default(id)), -kMaxCoordinate, kMaxCoordinate);
-}
+int Value(std::uint32_t id) { return std::clamp(GetSkinInt(id, Default(id)), -kMaxCoordinate, kMaxCoordinate); }
 
 Point Position(std::uint32_t x_id) { return {Value(x_id), Value(x_id + 1)}; }
 
@@ -134,7 +134,8 @@ std::vector<ButtonPlace> PageButtonPlaces(const EnrollPageState& state) {
   using B = WizardButton;
   switch (state.page) {
     case enroll_bitmap::kPageWelcome: {
-      std::vector<ButtonPlace> places = {{B::kCancel, l::Position(l::kCancel)}, {B::kNext, l::Position(l::kWelcomeNext)}};
+      std::vector<ButtonPlace> places = {{B::kCancel, l::Position(l::kCancel)},
+                                         {B::kNext, l::Position(l::kWelcomeNext)}};
       if (state.embedded) places.push_back({B::kBack, l::Position(l::kWelcomeBack)});
       return places;
     }
@@ -212,11 +213,21 @@ GuidePictures GuidePicturesFor(std::uint32_t guide_state, std::uint32_t phase) {
   using namespace enroll_bitmap;
   GuidePictures p{};
   switch (guide_state) {
-    case 0: p.text = kGuidePlace; break;
-    case 1: p.text = kGuideHold; break;
-    case 2: p.text = kGuideRemove; break;
-    case 3: p.text = kGuidePlaceAgain; break;
-    default: p.text = 0; break;
+    case 0:
+      p.text = kGuidePlace;
+      break;
+    case 1:
+      p.text = kGuideHold;
+      break;
+    case 2:
+      p.text = kGuideRemove;
+      break;
+    case 3:
+      p.text = kGuidePlaceAgain;
+      break;
+    default:
+      p.text = 0;
+      break;
   }
   if (guide_state == 1) {
     p.hand = kHandOnSensor1;
@@ -263,11 +274,10 @@ std::optional<Rect> FrameWindowSize(std::uint32_t frame_id) {
 EnrollPictures EnrollPictures::Load() {
   using namespace enroll_bitmap;
   EnrollPictures set;
-  std::vector<std::uint32_t> ids = {kGuidePlace,     kGuideHold,     kGuideRemove,   kGuidePlaceAgain,
-                                    kHandOnSensor0,  kHandOnSensor1, kHandLifted0,   kHandLifted1,
-                                    kInfoSecondScan, kInfoAdjust,    kSuccessText,   kSuccessPicture,
-                                    kFailureText,    kStopHand,      kCrossedHand,   kTryAgainText,
-                                    kFinishMark};
+  std::vector<std::uint32_t> ids = {kGuidePlace,    kGuideHold,      kGuideRemove, kGuidePlaceAgain, kHandOnSensor0,
+                                    kHandOnSensor1, kHandLifted0,    kHandLifted1, kInfoSecondScan,  kInfoAdjust,
+                                    kSuccessText,   kSuccessPicture, kFailureText, kStopHand,        kCrossedHand,
+                                    kTryAgainText,  kFinishMark};
   for (int i = 0; i < kAnimationFrames; ++i) ids.push_back(kAnimationFirst + static_cast<std::uint32_t>(i));
   for (std::uint32_t id : ids) {
     auto picture = std::make_shared<CCISBitmap>();
@@ -465,10 +475,11 @@ void CNewEnrollDlg::LayoutWindow() {
   page_rect_ = Rect::FromSize(places_.page_origin.x, places_.page_origin.y, page.width(), page.height());
 
   // Each button takes the size of its normal image; the pages move them (PlacePageButtons).
-  const std::pair<enroll::TrackButton*, WizardButton> buttons[] = {
-      {cancel_button_.get(), WizardButton::kCancel}, {next_button_.get(), WizardButton::kNext},
-      {back_button_.get(), WizardButton::kBack},     {done_button_.get(), WizardButton::kDone},
-      {adjust_button_.get(), WizardButton::kAdjust}};
+  const std::pair<enroll::TrackButton*, WizardButton> buttons[] = {{cancel_button_.get(), WizardButton::kCancel},
+                                                                   {next_button_.get(), WizardButton::kNext},
+                                                                   {back_button_.get(), WizardButton::kBack},
+                                                                   {done_button_.get(), WizardButton::kDone},
+                                                                   {adjust_button_.get(), WizardButton::kAdjust}};
   for (const auto& [button, role] : buttons) LoadTrackImages(button, TrackButtonImagesOf(role, embedded()));
   LoadToggleImages(welcome_box_.get(), WelcomeBoxImages());
   MoveTo(welcome_box_.get(), l::Position(l::kWelcomeBox));
@@ -492,11 +503,21 @@ void CNewEnrollDlg::PlacePageButtons() {
   for (const ButtonPlace& place : PageButtonPlaces(state)) {
     const ui::Window* button = nullptr;
     switch (place.button) {
-      case WizardButton::kCancel: button = cancel_button_.get(); break;
-      case WizardButton::kNext: button = next_button_.get(); break;
-      case WizardButton::kBack: button = back_button_.get(); break;
-      case WizardButton::kDone: button = done_button_.get(); break;
-      case WizardButton::kAdjust: button = adjust_button_.get(); break;
+      case WizardButton::kCancel:
+        button = cancel_button_.get();
+        break;
+      case WizardButton::kNext:
+        button = next_button_.get();
+        break;
+      case WizardButton::kBack:
+        button = back_button_.get();
+        break;
+      case WizardButton::kDone:
+        button = done_button_.get();
+        break;
+      case WizardButton::kAdjust:
+        button = adjust_button_.get();
+        break;
     }
     MoveTo(button, place.at);
   }

@@ -79,30 +79,30 @@ inline constexpr std::uint32_t kEnrollWindowRegion = 1078;
 // a colour three (red, green, blue); each constant names the first of them.
 namespace enroll_layout {
 inline constexpr std::uint32_t kPageOrigin = 100;
-inline constexpr std::uint32_t kCancel = 102;          // welcome and finger pages (and after)
+inline constexpr std::uint32_t kCancel = 102;  // welcome and finger pages (and after)
 inline constexpr std::uint32_t kWelcomeNext = 104;
-inline constexpr std::uint32_t kWelcomeBack = 106;     // embedded wizards only
+inline constexpr std::uint32_t kWelcomeBack = 106;  // embedded wizards only
 inline constexpr std::uint32_t kWelcomeBox = 108;
-inline constexpr std::uint32_t kFingerButtons = 110;   // ten positions, in FingerLayoutIndex order
-inline constexpr std::uint32_t kFingerBackAlone = 130; // Back when no finger counts
-inline constexpr std::uint32_t kFirstImage = 132;      // box
-inline constexpr std::uint32_t kSecondImage = 136;     // box
+inline constexpr std::uint32_t kFingerButtons = 110;    // ten positions, in FingerLayoutIndex order
+inline constexpr std::uint32_t kFingerBackAlone = 130;  // Back when no finger counts
+inline constexpr std::uint32_t kFirstImage = 132;       // box
+inline constexpr std::uint32_t kSecondImage = 136;      // box
 inline constexpr std::uint32_t kPanelColor = 140;
 inline constexpr std::uint32_t kGuideText = 143;
 inline constexpr std::uint32_t kHand = 145;
-inline constexpr std::uint32_t kFirstBar = 147;        // box
-inline constexpr std::uint32_t kSecondBar = 151;       // box
+inline constexpr std::uint32_t kFirstBar = 147;   // box
+inline constexpr std::uint32_t kSecondBar = 151;  // box
 inline constexpr std::uint32_t kBarStartColor = 155;
 inline constexpr std::uint32_t kBarEndColor = 158;
 inline constexpr std::uint32_t kInfo = 161;
 inline constexpr std::uint32_t kAdjust = 163;
-inline constexpr std::uint32_t kGuideAreaSize = 165;   // width, height of the area repainted on a result
+inline constexpr std::uint32_t kGuideAreaSize = 165;  // width, height of the area repainted on a result
 inline constexpr std::uint32_t kTryAgain = 167;
 inline constexpr std::uint32_t kResult = 169;
 inline constexpr std::uint32_t kCaptureBack = 171;
 inline constexpr std::uint32_t kDone = 173;
 inline constexpr std::uint32_t kFinishBack = 175;
-inline constexpr std::uint32_t kFinishMarks = 177;     // ten positions, in FingerLayoutIndex order
+inline constexpr std::uint32_t kFinishMarks = 177;  // ten positions, in FingerLayoutIndex order
 inline constexpr std::uint32_t kHintBackground = 197;
 inline constexpr std::uint32_t kHintText = 200;
 inline constexpr std::uint32_t kFingerBackPaired = 203;  // Back when fingers count
@@ -154,7 +154,7 @@ struct EnrollPageState {
   // Capture page.
   std::uint32_t verify_state = 0;  // 0 scanning, 1 scans matched, 2 match failed
   bool attempts_exhausted = false;
-  std::uint32_t guide_state = 0;   // 0 place, 1 hold, 2 remove, 3 place again, 4 accepted
+  std::uint32_t guide_state = 0;  // 0 place, 1 hold, 2 remove, 3 place again, 4 accepted
   std::uint32_t guide_phase = 0;
   // Finish page: finger ids of the enrolled slots, in slot order.
   std::vector<int> finished_fingers;

@@ -1,5 +1,7 @@
 // The enrolment wizard's layout numbers, control places, hint letters, guide pictures
 // and the pieces of its paint, against skins made in the test.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -7,8 +9,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/module_state.h"
 #include "platform/skin_pack.h"
@@ -19,8 +19,12 @@
 namespace vexa::ui {
 
 // Readable failure messages.
-void PrintTo(const ButtonPlace& p, std::ostream* os) { *os << "{" << static_cast<int>(p.button) << " at " << p.at.x << "," << p.at.y << "}"; }
-void PrintTo(const HintLetter& h, std::ostream* os) { *os << "{'" << h.letter << "' at " << h.at.x << "," << h.at.y << "}"; }
+void PrintTo(const ButtonPlace& p, std::ostream* os) {
+  *os << "{" << static_cast<int>(p.button) << " at " << p.at.x << "," << p.at.y << "}";
+}
+void PrintTo(const HintLetter& h, std::ostream* os) {
+  *os << "{'" << h.letter << "' at " << h.at.x << "," << h.at.y << "}";
+}
 
 namespace {
 
@@ -79,7 +83,9 @@ std::shared_ptr<const SkinPack> Pack(const SkinPackBuilder& builder) {
 }
 
 // A distinct colour for each bitmap id, so a pixel tells which picture is drawn there.
-Color ColorOfId(std::uint32_t id) { return Rgb(static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), 0x5A); }
+Color ColorOfId(std::uint32_t id) {
+  return Rgb(static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), 0x5A);
+}
 
 // A skin with the frame, every page picture, the banner and the kept pictures, each a
 // solid block of its id's colour.
@@ -102,8 +108,8 @@ TEST(EnrollLayoutTest, ValuesComeFromTheSkinAndFallBackToTheCodeDefaults) {
   b.AddString(108, "  41xy");  // read the way atoi reads
   b.AddString(164, "abc");     // no digits: 0
   b.AddString(100, "99999999999");
-  b.AddString(134, "-20");     // a negative width
-  b.AddString(140, "300");     // colour components outside 0..255
+  b.AddString(134, "-20");  // a negative width
+  b.AddString(140, "300");  // colour components outside 0..255
   b.AddString(141, "-5");
   const auto pack = Pack(b);
   ModuleStateScope scope(pack);
@@ -166,7 +172,8 @@ TEST(EnrollLayoutTest, HintLettersByPage) {
   {
     EnrollPageState s = state(bmp::kPageWelcome);
     s.embedded = true;
-    cases.push_back({"welcome, embedded", s, {{'D', {198, 307}}, {'C', {272, 339}}, {'N', {198, 339}}, {'B', {124, 229}}}});
+    cases.push_back(
+        {"welcome, embedded", s, {{'D', {198, 307}}, {'C', {272, 339}}, {'N', {198, 339}}, {'B', {124, 229}}}});
   }
   {
     EnrollPageState s = state(bmp::kPageFingers);
@@ -174,7 +181,8 @@ TEST(EnrollLayoutTest, HintLettersByPage) {
     cases.push_back({"fingers, none counts", s, {{'C', {272, 339}}, {'B', {198, 339}}}});
     s.next_visible = true;
     s.finger_enabled[2] = true;  // left middle
-    cases.push_back({"fingers, one counts", s, {{'C', {272, 339}}, {'B', {125, 339}}, {'N', {198, 339}}, {'3', {101, 101}}}});
+    cases.push_back(
+        {"fingers, one counts", s, {{'C', {272, 339}}, {'B', {125, 339}}, {'N', {198, 339}}, {'3', {101, 101}}}});
     s.back_visible = false;
     s.next_visible = false;
     s.finger_enabled[2] = false;
@@ -247,9 +255,12 @@ TEST(EnrollLayoutTest, GuidePicturesAlternateTheHandByPhase) {
     GuidePictures expected;
   };
   const Case cases[] = {
-      {0, 0, {kGuidePlace, kHandOnSensor0, kInfoAdjust}},      {0, 1, {kGuidePlace, kHandOnSensor1, kInfoAdjust}},
-      {1, 0, {kGuideHold, kHandOnSensor1, kInfoAdjust}},       {1, 1, {kGuideHold, kHandOnSensor1, kInfoAdjust}},
-      {2, 0, {kGuideRemove, kHandLifted0, kInfoAdjust}},       {2, 1, {kGuideRemove, kHandLifted1, kInfoAdjust}},
+      {0, 0, {kGuidePlace, kHandOnSensor0, kInfoAdjust}},
+      {0, 1, {kGuidePlace, kHandOnSensor1, kInfoAdjust}},
+      {1, 0, {kGuideHold, kHandOnSensor1, kInfoAdjust}},
+      {1, 1, {kGuideHold, kHandOnSensor1, kInfoAdjust}},
+      {2, 0, {kGuideRemove, kHandLifted0, kInfoAdjust}},
+      {2, 1, {kGuideRemove, kHandLifted1, kInfoAdjust}},
       {3, 0, {kGuidePlaceAgain, kHandOnSensor0, kInfoSecondScan}},
       {3, 1, {kGuidePlaceAgain, kHandOnSensor1, kInfoSecondScan}},
       {4, 0, {0, kHandOnSensor0, kInfoAdjust}},
@@ -439,8 +450,8 @@ TEST(EnrollOwnSkinTest, OwnTableAgainstTheCodeDefaults) {
     std::uint32_t id;
     int own, code;
   };
-  const Case cases[] = {{150, 6, 4},     {147, 50, 51},   {108, 41, 198},  {107, 339, 229}, {164, 339, 38},
-                        {166, 250, 258}, {155, 1, 255},   {160, 252, 0},   {178, 186, 176}, {196, 182, 172},
+  const Case cases[] = {{150, 6, 4},     {147, 50, 51},   {108, 41, 198}, {107, 339, 229}, {164, 339, 38},
+                        {166, 250, 258}, {155, 1, 255},   {160, 252, 0},  {178, 186, 176}, {196, 182, 172},
                         {100, 22, 22},   {288, 255, 255}, {208, 280, 280}};
   for (const Case& c : cases) EXPECT_EQ(lay::Value(c.id), c.own) << c.id;
   const auto empty = Pack(SkinPackBuilder{});
@@ -455,7 +466,8 @@ TEST(EnrollOwnSkinTest, EveryPictureFitsWhereTheLayoutPutsIt) {
   const auto window = BitmapResourceSize(bmp::kFrame);
   ASSERT_TRUE(window);
   const EnrollPicturePlaces places = EnrollPicturePlaces::Read();
-  const Rect page = BitmapResourceSize(bmp::kPageWelcome).value_or(Rect{}).Offset(places.page_origin.x, places.page_origin.y);
+  const Rect page =
+      BitmapResourceSize(bmp::kPageWelcome).value_or(Rect{}).Offset(places.page_origin.x, places.page_origin.y);
   ASSERT_FALSE(page.empty());
   EXPECT_EQ(page.Intersect(*window), page);
   const Rect guide_area = GuideTextArea(places);
@@ -469,17 +481,19 @@ TEST(EnrollOwnSkinTest, EveryPictureFitsWhereTheLayoutPutsIt) {
     Rect within;
   };
   std::vector<Case> cases;
-  for (std::uint32_t id : {bmp::kPageFingers, bmp::kPageCapture, bmp::kPageFinish}) cases.push_back({id, places.page_origin, page});
+  for (std::uint32_t id : {bmp::kPageFingers, bmp::kPageCapture, bmp::kPageFinish})
+    cases.push_back({id, places.page_origin, page});
   cases.push_back({bmp::kFingerBanner, lay::Position(lay::kBanner), page});
-  for (std::uint32_t id : {bmp::kGuidePlace, bmp::kGuideHold, bmp::kGuideRemove, bmp::kGuidePlaceAgain, bmp::kSuccessText,
-                           bmp::kFailureText}) {
+  for (std::uint32_t id : {bmp::kGuidePlace, bmp::kGuideHold, bmp::kGuideRemove, bmp::kGuidePlaceAgain,
+                           bmp::kSuccessText, bmp::kFailureText}) {
     cases.push_back({id, places.guide_text, guide_area});
   }
   for (std::uint32_t id : {bmp::kHandOnSensor0, bmp::kHandOnSensor1, bmp::kHandLifted0, bmp::kHandLifted1}) {
     cases.push_back({id, places.hand, guide_area});
   }
   for (std::uint32_t id : {bmp::kInfoSecondScan, bmp::kInfoAdjust}) cases.push_back({id, places.info, guide_area});
-  for (std::uint32_t id : {bmp::kSuccessPicture, bmp::kStopHand, bmp::kCrossedHand}) cases.push_back({id, places.result, guide_area});
+  for (std::uint32_t id : {bmp::kSuccessPicture, bmp::kStopHand, bmp::kCrossedHand})
+    cases.push_back({id, places.result, guide_area});
   cases.push_back({bmp::kTryAgainText, places.try_again, guide_area});
   for (int i = 0; i < 10; ++i) {
     cases.push_back({bmp::kFinishMark, lay::Position(lay::kFinishMarks + 2 * static_cast<std::uint32_t>(i)), page});

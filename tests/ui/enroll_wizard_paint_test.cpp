@@ -1,14 +1,14 @@
 // The enrolment wizard as it paints itself with the library's own art: the window's size
 // and shape, each page's picture, where the controls go, the banner, the finish marks and
 // the hot-key letters, checked by a few pixels of snapshots against the skin's bitmaps.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "api/instance.h"
 #include "art.h"
