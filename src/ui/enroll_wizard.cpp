@@ -23,14 +23,13 @@ void ToggleButton::SetToggle(bool on) {
 }
 
 void ToggleButton::OnLButtonUp(ui::Point at) {
-  // A click flips the button and tells the parent before the click returns.
-  const bool inside = ui::Rect::FromSize(0, 0, ui::GetWindowRect(id()).width(), ui::GetWindowRect(id()).height())
-                          .Contains(at);
-  if (inside && ui::GetCapture() == id()) {
-    toggled_ = !toggled_;
-    ui::SendMessage(ui::GetParent(id()), kMsgFingerButtonToggled, 0, static_cast<std::intptr_t>(id()));
-  }
+  const ui::Rect r = ui::GetWindowRect(id());
+  const bool clicked = ui::GetCapture() == id() && ui::Rect::FromSize(0, 0, r.width(), r.height()).Contains(at);
+  // The press ends first (the capture goes), so that a box the parent shows takes the mouse.
   ui::Button::OnLButtonUp(at);
+  if (!clicked) return;
+  toggled_ = !toggled_;
+  ui::SendMessage(ui::GetParent(id()), kMsgFingerButtonToggled, 0, static_cast<std::intptr_t>(id()));
 }
 
 }  // namespace enroll
@@ -434,7 +433,7 @@ void CNewEnrollDlg::RunCommand(std::uint32_t command) {
 }
 
 void CNewEnrollDlg::EndWizard(std::uint32_t command) {
-  if (command == kEnrollWorkerStartFailure) last_command_ = kEnrollWorkerStartFailure;
+  last_command_ = command;
   NotifyEvent(command == kEnrollCancel ? 0x201u : command == kEnrollReaderFailure ? 0x10Bu : 4u);
   RestoreParent();
   SaveSkipWelcomePage();

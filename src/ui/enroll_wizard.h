@@ -211,6 +211,7 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   bool hints_shown() const { return hints_shown_ != 0; }
   bool worker_running() const { return worker_running_ != 0; }
   bool FingerToggled(std::uint8_t finger_id) const;
+  bool WelcomeBoxToggled() const { return welcome_box_ && welcome_box_->toggled(); }
 
  protected:
   void OnInitDialog() override;
@@ -317,7 +318,7 @@ class CNewEnrollDlg : public platform::ui::Dialog {
 
   // ---- Fields, in the order of the wizard's own table ----
   // The command most recently requested or armed; the flow reads it after the wizard closed.
-  std::atomic<std::uint32_t> last_command_{kEnrollCancel};
+  std::atomic<std::uint32_t> last_command_{enroll::kNoCommand};
   // A command the user asked for while a worker ran: the worker arms it when it ends, in
   // place of its own outcome, so a Back, Cancel or Done is never lost to a frame.
   std::atomic<std::uint32_t> requested_command_{enroll::kNoCommand};

@@ -1,0 +1,493 @@
+// The enrolment wizard driven headless: a simulated reader scripted frame by frame, the
+// wizard on a thread of its own as the flow runs it, the test clicking and pressing keys
+// as a user would, and a hand-driven clock (sleeps move it; the test steps it while it
+// waits for the wizard's timers).
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "api/instance.h"
+#include "art.h"
+#include "device/device_fixture.h"
+#include "platform/clock.h"
+#include "platform/module_state.h"
+#include "platform/profile.h"
+#include "platform/skin_pack.h"
+#include "platform/ui/test_driver.h"
+#include "support/shared_data.h"
+#include "ui/enroll_wizard.h"
+#include "ui/sensor_calls.h"
+#include "winsys_fixture.h"
+
+namespace vexa::test {
+namespace {
+
+namespace ui = platform::ui;
+using ui::kModAlt;
+using vexa::ui::CNewEnrollDlg;
+using namespace vexa::ui::enroll;
+
+constexpr int kRightIndex = 1006;  // finger 2
+constexpr int kLeftIndex = 1001;   // finger 7
+constexpr int kLeftMiddle = 1002;  // finger 8, Alt+3
+
+// What the event callback saw.
+struct EventLog {
+  std::mutex mutex;
+  std::vector<std::uint32_t> codes;
+
+  static std::uint32_t VEXA_CALL OnEvent(void* data, void* user) {
+    auto& log = *static_cast<EventLog*>(user);
+    std::lock_guard lock(log.mutex);
+    log.codes.push_back(static_cast<EventCallbackData*>(data)->Code);
+    return 0;
+  }
+  std::size_t Count(std::uint32_t code) {
+    std::lock_guard lock(mutex);
+    return static_cast<std::size_t>(std::count(codes.begin(), codes.end(), code));
+  }
+};
+
+class EnrollWizardTest : public DeviceFixture {
+ protected:
+  EnrollWizardTest() : clock_(1000, platform::ManualClock::SleepMode::kAdvanceOnSleep), clock_override_(clock_) {
+    platform::SkinPackBuilder pack;
+    skingen::AddEnrollWizardArt(pack);
+    skin_ = platform::SkinPack::Parse(pack.Serialize());
+    WriteFlat("flat.pgm", 128, 128);
+  }
+  ~EnrollWizardTest() override {
+    if (thread_.joinable()) {
+      // A test that failed half-way: end the wizard so the thread can be joined.
+      if (ui::IsWindow(dialog_)) ui::EndModal(dialog_, ui::kIdCancel);
+      ui::WakeAllQueues();
+      thread_.join();
+    }
+    for (ui::WindowId w : ui::GetTopLevelWindows()) ui::DestroyWindow(w);
+  }
+
+  void OpenReader(const std::string& script) {
+    Install("Plemar.dll", script);
+    ASSERT_EQ(instance_.OpenDevice(0x0004), 0u);
+    ASSERT_EQ(instance_.fir_engine().CreateExtractor(), 0u);
+    ASSERT_EQ(instance_.fir_engine().CreateMatcher(), 0u);
+  }
+
+  // Runs the wizard as the flow would, after configure has set what a test needs.
+  void Start(const std::function<void(CNewEnrollDlg&)>& configure = {}) {
+    thread_ = std::thread([this, configure] {
+      platform::ModuleStateScope scope(skin_);
+      auto wizard = std::make_shared<CNewEnrollDlg>();
+      auto& p = wizard->params;
+      p.instance = &instance_;
+      p.sensor = vexa::ui::SensorOf(instance_);
+      p.device_id = instance_.opened_device_id();
+      p.width = instance_.sensor_info()[2];
+      p.height = instance_.sensor_info()[3];
+      p.extractor = instance_.fir_engine().Extractor();
+      p.matcher = instance_.fir_engine().Matcher();
+      p.event_callback = &event_callback_;
+      if (configure) configure(*wizard);
+      wizard_ = wizard;
+      result_ = wizard->Run();
+      finished_ = true;
+    });
+    dialog_ = ui::WaitForDialog(kTemplateId);
+    ASSERT_NE(dialog_, 0u);
+  }
+
+  // The wizard's last commands run from timers: time moves until it has ended.
+  std::intptr_t Finish() {
+    EXPECT_TRUE(StepUntil([&] { return finished_.load(); }));
+    thread_.join();
+    finished_ = false;
+    return result_;
+  }
+
+  // Steps the clock until the condition holds; real time is only a safety net.
+  bool StepUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      clock_.Advance(10);
+      ui::WakeAllQueues();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  bool WaitForPage(std::uint32_t page) {
+    return StepUntil([&] { return wizard_->page() == page && !wizard_->worker_running(); });
+  }
+  bool Visible(int control) { return ui::ReadControl(dialog_, control).visible; }
+  bool Enabled(int control) { return ui::ReadControl(dialog_, control).enabled; }
+  void Click(int control) { ASSERT_TRUE(ui::ClickControl(dialog_, control)) << control; }
+  // Clicks once the control can take the click (a page shows its controls once painted).
+  void ClickWhenShown(int control) {
+    ASSERT_TRUE(StepUntil([&] { return Visible(control) && Enabled(control); })) << control;
+    Click(control);
+  }
+  // Answers the message box and waits until it has gone.
+  void Answer(int answer) {
+    ASSERT_TRUE(ui::AnswerMessageBox(answer));
+    ASSERT_TRUE(StepUntil([] { return ui::FindDialog(ui::kMessageBoxTemplate) == 0; }));
+  }
+  // Picks a finger on the finger page and waits for its capture page.
+  void PickFinger(int control) {
+    ClickWhenShown(control);
+    ASSERT_TRUE(StepUntil([&] { return wizard_->page() == kPageCapture; }));
+  }
+  void CancelWizard() {
+    Click(ui::kIdCancel);
+    ASSERT_TRUE(ui::AnswerMessageBox(ui::kIdYes));
+    EXPECT_EQ(Finish(), ui::kIdCancel);
+  }
+
+  std::filesystem::path TorvanIni() const { return dir_ / "appdata" / "TORVAN.ini"; }
+  std::string SkipWelcomeSetting() const {
+    return platform::GetProfileString(TorvanIni(), "VexaBSP", "SkipWelcomePage", "absent");
+  }
+
+  void WriteFlat(const std::string& name, int width, int height) {
+    std::ofstream out(dir_ / name, std::ios::binary);
+    out << "P5\n" << width << " " << height << "\n255\n" << std::string(static_cast<std::size_t>(width) * height, '\x80');
+  }
+  std::string Flat() const { return (dir_ / "flat.pgm").string(); }
+
+  platform::ManualClock clock_;
+  platform::ScopedClockOverride clock_override_;
+  std::shared_ptr<const platform::SkinPack> skin_;
+  api::CBSPInstance instance_;
+  EventLog events_;
+  CallbackInfo event_callback_{VEXA_CALLBACK_EVENT, &EventLog::OnEvent, &events_};
+  std::shared_ptr<CNewEnrollDlg> wizard_;
+  std::thread thread_;
+  std::intptr_t result_ = -2;
+  std::atomic<bool> finished_{false};
+  ui::WindowId dialog_ = 0;
+};
+
+// A touch of a finger: two good frames of an image, then the finger lifted.
+std::string Touch(const std::string& image, int quality = 80) {
+  const std::string frame = "frame " + std::to_string(quality) + " image " + image + "\n";
+  return frame + frame + "frame 0\n";
+}
+
+TEST_F(EnrollWizardTest, NextAndBackMoveBetweenWelcomeAndFingerPages) {
+  OpenReader("frame 0\nrepeat\n");
+  Start();
+  EXPECT_EQ(wizard_->page(), kPageWelcome);
+  EXPECT_TRUE(Visible(kIdNext));
+  EXPECT_FALSE(Visible(kIdBack)) << "a wizard that is not embedded has no page before the welcome page";
+  EXPECT_TRUE(Visible(kIdWelcomeBox));
+
+  Click(kIdNext);
+  ASSERT_TRUE(WaitForPage(kPageFingers));
+  EXPECT_FALSE(Visible(kIdNext)) << "no finger is enrolled yet";
+  EXPECT_TRUE(Visible(kIdBack));
+  EXPECT_FALSE(Visible(kIdWelcomeBox));
+  EXPECT_TRUE(StepUntil([&] { return Visible(kRightIndex); })) << "the finger buttons show once the page is painted";
+
+  Click(kIdBack);
+  ASSERT_TRUE(WaitForPage(kPageWelcome));
+  ui::PressKey('N', kModAlt);
+  ASSERT_TRUE(WaitForPage(kPageFingers));
+
+  CancelWizard();
+  EXPECT_EQ(wizard_->last_command(), vexa::ui::kEnrollCancel);
+  EXPECT_EQ(events_.Count(0x201), 1u);
+  EXPECT_EQ(SkipWelcomeSetting(), "0");
+}
+
+TEST_F(EnrollWizardTest, CancelPromptAnsweredNoKeepsTheWizardOpen) {
+  OpenReader("frame 0\nrepeat\n");
+  Start([](CNewEnrollDlg& w) { w.params.cancel_prompt = "Really stop?"; });
+  Click(ui::kIdCancel);
+  ASSERT_NE(ui::WaitForDialog(ui::kMessageBoxTemplate), 0u);
+  EXPECT_EQ(ui::MessageBoxText(), "Really stop?");
+  Answer(ui::kIdNo);
+  Click(kIdNext);
+  ASSERT_TRUE(WaitForPage(kPageFingers)) << "the wizard goes on after No";
+  ui::PressKey('C', kModAlt);
+  ASSERT_TRUE(ui::AnswerMessageBox(ui::kIdYes));
+  EXPECT_EQ(Finish(), ui::kIdCancel);
+  EXPECT_EQ(events_.Count(0x201), 1u);
+}
+
+TEST_F(EnrollWizardTest, SavedWelcomeBoxStartsOnTheFingerPage) {
+  OpenReader("frame 0\nrepeat\n");
+  std::filesystem::create_directories(TorvanIni().parent_path());
+  std::ofstream(TorvanIni()) << "[VexaBSP]\nSkipWelcomePage=1\n";
+  Start();
+  EXPECT_EQ(wizard_->page(), kPageFingers);
+  EXPECT_TRUE(Visible(kIdBack));
+  Click(kIdBack);
+  ASSERT_TRUE(WaitForPage(kPageWelcome));
+  EXPECT_TRUE(wizard_->WelcomeBoxToggled());
+  ui::PressKey('D', kModAlt);
+  ASSERT_TRUE(StepUntil([&] { return !wizard_->WelcomeBoxToggled(); }));
+  CancelWizard();
+  EXPECT_EQ(SkipWelcomeSetting(), "0") << "the setting follows the welcome box as it stood at the end";
+}
+
+TEST_F(EnrollWizardTest, EmbeddedWizardGoesBackFromItsFirstPage) {
+  OpenReader("frame 0\nrepeat\n");
+  const ui::WindowId parent = ui::CreateWindow(
+      {.class_name = "parent", .rect = ui::Rect::FromSize(40, 30, 300, 200), .visible = true,
+       .handler = std::make_shared<ui::test::RecordingHandler>()});
+  ASSERT_NE(parent, 0u);
+  Start([&](CNewEnrollDlg& w) { w.params.parent_window = parent; });
+  EXPECT_EQ(ui::GetWindowRect(dialog_).left, 40);
+  EXPECT_EQ(ui::GetWindowRect(dialog_).top, 30);
+  EXPECT_FALSE(ui::IsWindowVisible(parent)) << "the wizard takes the parent's place once it has painted";
+  EXPECT_TRUE(Visible(kIdBack));
+  Click(kIdBack);
+  EXPECT_EQ(Finish(), ui::kIdOk);
+  EXPECT_EQ(wizard_->last_command(), vexa::ui::kEnrollBackFromFirstPage);
+  EXPECT_EQ(wizard_->finger_count(), 0u);
+  EXPECT_EQ(events_.Count(0x202), 1u);
+  EXPECT_TRUE(ui::IsWindowVisible(parent));
+}
+
+// Two enrolled fingers (2 and 7) as the flow pre-fills them from a stored FIR.
+void PreFill(CNewEnrollDlg& w) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto& slot = w.finger_table[i];
+    slot.in_use = 1;
+    slot.finger_id = i == 0 ? 2 : 7;
+    slot.AllocateMissingBuffers(static_cast<std::size_t>(w.params.width) * w.params.height);
+  }
+  w.params.skip_welcome = 1;
+}
+
+TEST_F(EnrollWizardTest, FingerChoiceStopsAtTheMaximumAndRemovingReopensIt) {
+  OpenReader("frame 0\nrepeat\n");
+  Start([](CNewEnrollDlg& w) {
+    PreFill(w);
+    w.params.max_fingers = 2;
+  });
+  ASSERT_TRUE(StepUntil([&] { return Visible(kRightIndex); }));
+  for (const FingerButton& b : kFingerButtons) {
+    const bool enrolled = b.finger_id == 2 || b.finger_id == 7;
+    EXPECT_EQ(Enabled(b.control_id), enrolled) << b.control_id;
+    EXPECT_EQ(wizard_->FingerToggled(b.finger_id), enrolled) << b.control_id;
+  }
+  EXPECT_TRUE(Visible(kIdNext));
+
+  Click(kLeftIndex);  // finger 7 is enrolled: the wizard asks before removing it
+  Answer(ui::kIdNo);
+  ASSERT_TRUE(StepUntil([&] { return wizard_->FingerToggled(7); })) << "No leaves the finger enrolled";
+  Click(kLeftIndex);
+  Answer(ui::kIdYes);
+  ASSERT_TRUE(StepUntil([&] { return !wizard_->FingerToggled(7); }));
+  for (const FingerButton& b : kFingerButtons) EXPECT_TRUE(Enabled(b.control_id)) << b.control_id;
+
+  Click(kIdNext);
+  ASSERT_TRUE(WaitForPage(kPageFinish));
+  Click(kIdDone);
+  EXPECT_EQ(Finish(), ui::kIdOk);
+  EXPECT_EQ(wizard_->finger_count(), 1u);
+  EXPECT_EQ(wizard_->finger_table[1].removed, 1u);
+}
+
+TEST_F(EnrollWizardTest, FingerOptionsKeepAFingerOffUnlessEnrolled) {
+  OpenReader("frame 0\nrepeat\n");
+  WindowOption2 options{};
+  options.DisabledFingers[3 - 1] = 1;  // right middle
+  options.DisabledFingers[2 - 1] = 1;  // right index, enrolled below
+  Start([&](CNewEnrollDlg& w) {
+    PreFill(w);
+    w.params.max_fingers = 5;
+    w.params.finger_options = &options;
+  });
+  ASSERT_TRUE(StepUntil([&] { return Visible(kRightIndex); }));
+  EXPECT_FALSE(Enabled(1007)) << "finger 3 is not offered";
+  EXPECT_TRUE(Enabled(kRightIndex)) << "finger 2 is not offered but is enrolled, so it can be removed";
+  EXPECT_TRUE(Enabled(1008));
+  CancelWizard();
+}
+
+TEST_F(EnrollWizardTest, MinimumFingersKeepsNextHidden) {
+  OpenReader("frame 0\nrepeat\n");
+  Start([](CNewEnrollDlg& w) {
+    PreFill(w);
+    w.finger_table[1] = {};
+    w.params.max_fingers = 3;
+    w.params.min_fingers = 2;
+  });
+  ASSERT_TRUE(StepUntil([&] { return Visible(kRightIndex); }));
+  EXPECT_FALSE(Visible(kIdNext)) << "one finger counts for nothing while two are required";
+  CancelWizard();
+}
+
+TEST_F(EnrollWizardTest, DigitHotKeysPickFingersOnlyOnTheFingerPage) {
+  OpenReader("frame 20\nrepeat\n");
+  Start();
+  ui::PressKey('3', kModAlt);  // welcome page: nothing
+  ui::PressKey('N', kModAlt);
+  ASSERT_TRUE(WaitForPage(kPageFingers));
+  ASSERT_TRUE(StepUntil([&] { return Enabled(kLeftMiddle) && Visible(kLeftMiddle); }));
+  ui::PressKey('3', kModAlt);
+  ASSERT_TRUE(StepUntil([&] { return wizard_->page() == kPageCapture; }));
+  EXPECT_TRUE(wizard_->FingerToggled(8)) << "Alt+3 is the left middle finger";
+  CancelWizard();
+}
+
+TEST_F(EnrollWizardTest, HoldingAltShowsTheHintLetters) {
+  OpenReader("frame 0\nrepeat\n");
+  Start();
+  for (int i = 0; i < 3; ++i) ui::InputKey(ui::kKeyAlt, kModAlt, true);
+  ui::InputKey('Q', kModAlt, true);
+  ASSERT_TRUE(StepUntil([&] { return wizard_->hints_shown(); })) << "the fourth key with Alt held shows them";
+  ui::InputKey(ui::kKeyAlt, kModAlt, false);
+  ASSERT_TRUE(StepUntil([&] { return !wizard_->hints_shown(); }));
+  CancelWizard();
+}
+
+TEST_F(EnrollWizardTest, TwoMatchingScansEnrolTheFinger) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B/101_1.tif");
+  const std::string print = SharedPath("data/fvc2002/DB1_B/101_1.tif").string();
+  OpenReader(Touch(print, 70) + Touch(print, 90) + "frame 0\nrepeat\n");
+  Start([](CNewEnrollDlg& w) { w.params.skip_welcome = 1; });
+  PickFinger(kRightIndex);
+  ASSERT_TRUE(StepUntil([&] { return wizard_->page() == kPageFingers; }));
+  EXPECT_TRUE(wizard_->FingerToggled(2));
+  ASSERT_TRUE(StepUntil([&] { return Visible(kIdNext); }));
+  Click(kIdNext);
+  ASSERT_TRUE(WaitForPage(kPageFinish));
+  ui::PressKey('F', kModAlt);
+  EXPECT_EQ(Finish(), ui::kIdOk);
+
+  EXPECT_EQ(wizard_->finger_count(), 1u);
+  const auto& slot = wizard_->finger_table[0];
+  EXPECT_TRUE(slot.IsEnrolled());
+  EXPECT_EQ(slot.finger_id, 2);
+  EXPECT_EQ(slot.qualities[0], 70u);
+  EXPECT_EQ(slot.qualities[1], 90u);
+  EXPECT_EQ(wizard_->last_quality(), 90u);
+  EXPECT_GT(slot.template_lengths[0], 80u);
+  EXPECT_EQ(slot.template_lengths[0], slot.template_lengths[1]);
+  for (std::uint32_t code : {0x205u, 0x207u, 0x208u, 0x209u}) EXPECT_GE(events_.Count(code), 1u) << code;
+  EXPECT_EQ(events_.Count(0x20A), 0u);
+  EXPECT_EQ(events_.Count(0), 1u) << "the end of the wizard";
+}
+
+TEST_F(EnrollWizardTest, ThreeFailedMatchesWaitForBack) {
+  // A blank print gives no template, so the two scans never match.
+  OpenReader(Touch(Flat()) + "repeat\n");
+  Start([](CNewEnrollDlg& w) { w.params.skip_welcome = 1; });
+  PickFinger(kRightIndex);
+  ASSERT_TRUE(StepUntil([&] { return wizard_->attempts_exhausted(); }));
+  EXPECT_EQ(wizard_->attempts(), 3u);
+  EXPECT_EQ(events_.Count(0x20A), 3u);
+  EXPECT_EQ(wizard_->page(), kPageCapture) << "the failure stays until the user answers it";
+  EXPECT_FALSE(wizard_->worker_running());
+
+  ClickWhenShown(kIdBack);
+  ASSERT_TRUE(WaitForPage(kPageFingers));
+  EXPECT_FALSE(wizard_->FingerToggled(2));
+  EXPECT_FALSE(Visible(kIdNext));
+  CancelWizard();
+  EXPECT_EQ(wizard_->finger_count(), 0u);
+}
+
+// A scan that never gets a good frame, and what ends it.
+TEST_F(EnrollWizardTest, ScanWithoutAGoodFrameEnds) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::uint32_t timeout;
+    std::uint32_t event;       // an event that must come during the scan
+    int press;                 // control clicked once it came, or 0
+    std::uint32_t page_after;  // or 0 when the wizard ends
+  };
+  const Case cases[] = {
+      {"Back during the scan", "frame 20\nrepeat\n", 0, 0x206, kIdBack, kPageFingers},
+      {"time-out", "frame 10\nrepeat\n", 5000, 0x205, 0, kPageFingers},
+      {"reader lost", "frame 20\nframe 20\nend 0x35\n", 0, 0x10B, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenReader(c.script);
+    Start([&](CNewEnrollDlg& w) {
+      w.params.skip_welcome = 1;
+      w.params.timeout = c.timeout;
+    });
+    const std::uint32_t started = clock_.NowMs();
+    ClickWhenShown(kRightIndex);
+    ASSERT_TRUE(StepUntil([&] { return events_.Count(c.event) > 0; }));
+    if (c.press) Click(c.press);
+    if (c.page_after) {
+      ASSERT_TRUE(WaitForPage(c.page_after));
+      EXPECT_FALSE(wizard_->FingerToggled(2));
+      if (c.timeout) {
+        EXPECT_GE(clock_.NowMs() - started, c.timeout);
+      }
+      CancelWizard();
+    } else {
+      EXPECT_EQ(Finish(), ui::kIdCancel);
+      EXPECT_EQ(wizard_->last_command(), vexa::ui::kEnrollReaderFailure);
+    }
+    events_.codes.clear();
+    instance_.CloseDevice(0x0004);
+  }
+}
+
+// The caller's capture callback holds the frame that completes the first scan until the
+// user has confirmed Cancel: the scan then ends with an accepted frame, and the Cancel
+// must still end the wizard.
+struct HeldFrame {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int good_frames = 0;
+  bool reached = false;
+  bool released = false;
+
+  static std::uint32_t VEXA_CALL OnFrame(void* data, void* user) {
+    auto& held = *static_cast<HeldFrame*>(user);
+    if (static_cast<CaptureCallbackData*>(data)->Quality < 50) return 0;
+    std::unique_lock lock(held.mutex);
+    if (++held.good_frames == 2) {
+      held.reached = true;
+      held.changed.notify_all();
+      held.changed.wait(lock, [&] { return held.released; });
+    }
+    return 0;
+  }
+  bool Reached() {
+    std::lock_guard lock(mutex);
+    return reached;
+  }
+  void Release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
+TEST_F(EnrollWizardTest, CancelWhileAFrameIsAcceptedIsNotLost) {
+  OpenReader(Touch(Flat()) + "repeat\n");
+  HeldFrame held;
+  const CallbackInfo capture{VEXA_CALLBACK_CAPTURE, &HeldFrame::OnFrame, &held};
+  Start([&](CNewEnrollDlg& w) {
+    w.params.skip_welcome = 1;
+    w.params.capture_callback = &capture;
+  });
+  PickFinger(kRightIndex);
+  ASSERT_TRUE(StepUntil([&] { return held.Reached(); }));
+  Click(ui::kIdCancel);
+  ASSERT_TRUE(ui::AnswerMessageBox(ui::kIdYes));
+  ASSERT_TRUE(StepUntil([&] { return wizard_->last_command() == vexa::ui::kEnrollCancel; }));
+  held.Release();
+  EXPECT_EQ(Finish(), ui::kIdCancel);
+  EXPECT_EQ(wizard_->last_command(), vexa::ui::kEnrollCancel);
+  EXPECT_EQ(events_.Count(0x201), 1u);
+}
+
+}  // namespace
+}  // namespace vexa::test
