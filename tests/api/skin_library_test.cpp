@@ -167,7 +167,8 @@ TEST_F(SkinLibraryTest, ThreadsMayReplaceTheSkinWhileOthersUseIt) {
       for (int i = 0; i < 2000; ++i) {
         platform::ModuleStateScope flow(app.Skin());
         const std::optional<std::string> name = platform::CurrentResources().FindString(1);
-        if (name) {
+        // Between two loads no skin is selected and the library's own string shows.
+        if (name && *name != platform::OwnResources().FindString(1)) {
           EXPECT_TRUE(*name == "a" || *name == "b");
         }
       }

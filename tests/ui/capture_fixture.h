@@ -43,7 +43,8 @@ struct CallbackLog {
     auto& log = *static_cast<CallbackLog*>(user);
     const auto& event = *static_cast<EventCallbackData*>(data);
     log.events.push_back(event.Code);
-    log.event_times.insert(log.event_times.end(), event.Times, event.Times + 3);
+    // The enrolment wizard's events carry no times.
+    if (event.Times) log.event_times.insert(log.event_times.end(), event.Times, event.Times + 3);
     return 0;
   }
 };

@@ -1,9 +1,13 @@
 // The windowless capture and verification flows against the scripted simulated reader.
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "capture_fixture.h"
 #include "dialog_fixture.h"
 #include "platform/last_error.h"
+#include "platform/ui/test_driver.h"
 #include "ui/capture_flow.h"
 
 namespace vexa::ui {
@@ -159,6 +163,31 @@ TEST_F(CaptureFlowTest, RefusesWhatItCannotDo) {
       << "enrolment";
   EXPECT_EQ(reader().Count("Capture 100"), 0u);
   EXPECT_EQ(log_.frames, 0);
+}
+
+TEST_F(CaptureFlowTest, EnrolmentPurposeShowsTheWizard) {
+  OpenPlemar("frame 80\nrepeat\n");
+  const WindowOption windowless = Windowless();
+  std::atomic<bool> ended{false};
+  std::uint32_t code = 0;
+  std::thread flow([&] {
+    code = CaptureEx(instance_, fir_, 4, &captured_, 1000, &audit_, &windowless, nullptr, 0);
+    ended = true;
+  });
+  ASSERT_NE(platform::ui::WaitForDialog(6020), 0u);
+  platform::ui::PressKey(platform::ui::kKeyEscape);
+  ASSERT_TRUE(platform::ui::AnswerMessageBox(platform::ui::kIdYes));
+  // The wizard ends from a timer: time moves until it has.
+  while (!ended) {
+    clock_.Advance(20);
+    platform::ui::WakeAllQueues();
+    std::this_thread::yield();
+  }
+  flow.join();
+  EXPECT_EQ(code, VEXA_CANCELLED) << "cancelled on its welcome page";
+  EXPECT_EQ(log_.events, std::vector<std::uint32_t>{VEXA_CANCELLED});
+  EXPECT_EQ(captured_, nullptr);
+  EXPECT_EQ(reader().Count("Capture 100"), 0u);
 }
 
 TEST_F(CaptureFlowTest, DeviceControlSwitchesTheReaderAroundEveryCapture) {

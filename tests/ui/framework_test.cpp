@@ -26,6 +26,7 @@ class SampleDialog : public Dialog {
   std::atomic<int> sends_served{0};
   WorkerThread worker;
   bool start_worker = false;
+  bool topmost = false;
 
  protected:
   void OnInitDialog() override {
@@ -38,6 +39,7 @@ class SampleDialog : public Dialog {
     EnableWindow(disabled->id(), false);
     RegisterHotKey(id(), 1100, kModAlt, 'C');
     SetTimer(id(), 1, 100);
+    if (topmost) SetTopmost(id(), true);
     if (start_worker) {
       const WindowId self = id();
       worker.Start([this, self](std::stop_token stop) {
@@ -152,6 +154,19 @@ TEST_F(FrameworkTest, MessageBoxKeepsTheDialogTimersRunning) {
   EXPECT_TRUE(IsWindowEnabled(run.window));
   PressKey(kKeyReturn);
   EXPECT_EQ(run.Result(), kIdOk);
+}
+
+TEST_F(FrameworkTest, MessageBoxOfATopmostDialogTakesTheClicks) {
+  auto dialog = std::make_shared<SampleDialog>();
+  dialog->topmost = true;
+  DialogRun run(dialog);
+  ClickControl(run.window, kAction);
+  ASSERT_NE(WaitForDialog(kMessageBoxTemplate), 0u);
+  ASSERT_TRUE(AnswerMessageBox(kIdOk));
+  while (dialog->answer == 0) std::this_thread::yield();
+  EXPECT_EQ(dialog->answer, kIdOk) << "the box opened above its topmost owner";
+  PressKey(kKeyEscape);
+  EXPECT_EQ(run.Result(), kIdCancel);
 }
 
 TEST_F(FrameworkTest, SliderMovesWithKeysInsideItsRange) {

@@ -49,8 +49,10 @@ std::intptr_t Window::HandleMessage(const Message& m) {
 }
 
 std::intptr_t Dialog::DoModal(WindowId owner, const Rect& rect, const std::string& caption) {
+  // A dialog owned by a topmost window is topmost too, or it would open behind its owner.
+  const bool topmost = owner != 0 && IsTopmost(GetTopLevel(owner));
   if (!Create({.class_name = class_name_, .text = caption, .rect = rect, .owner = owner, .control_id = template_id_,
-               .visible = true})) {
+               .visible = true, .topmost = topmost})) {
     return -1;
   }
   const WindowId previous_focus = GetFocus();
