@@ -259,6 +259,25 @@ TEST_F(CaptureDialogTest, HoldingAltShowsTheHotKeyLetters) {
   EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
 }
 
+TEST_F(CaptureDialogTest, TheLiveImageShowsUnlessStyleSaysNone) {
+  // The middle of the live image's rectangle (the code's default layout).
+  const Point middle{82 + 79 / 2, 71 + 88 / 2};
+  const Color background = Rgb(223, 223, 223);
+  for (std::uint32_t style : {0u, VEXA_STYLE_NO_PREVIEW}) {
+    SCOPED_TRACE(style);
+    OpenPlemar("frame 10 image @A\nrepeat\n");
+    WindowId dialog = 0;
+    const auto flow = StartCapture(&dialog, style);
+    ASSERT_NE(dialog, 0u);
+    const Color shown = Snapshot(dialog).Pixel(middle.x, middle.y);
+    EXPECT_EQ(shown == background, style == VEXA_STYLE_NO_PREVIEW) << std::hex << shown;
+    EXPECT_EQ(DialogObject<CNewCaptureDlg>(dialog)->finger_absent(), style == VEXA_STYLE_NO_PREVIEW);
+    PressKey(kKeyEscape);
+    EXPECT_EQ(flow->Finish(), VEXA_CANCELLED);
+    ASSERT_EQ(instance_.CloseDevice(4), 0u);
+  }
+}
+
 TEST_F(CaptureDialogTest, ThreeAltRepeatsShowNoLetters) {
   OpenPlemar("frame 10\nrepeat\n");
   WindowId dialog = 0;
