@@ -32,7 +32,8 @@ std::uint32_t ClampByte(int value) { return static_cast<std::uint32_t>(std::clam
 // A place or size from the layout, kept to the range a skin's dialog templates allow so
 // that sums of two stay inside an int.
 int LayoutCoordinate(std::uint32_t id, int default_value) {
-  return std::clamp(GetSkinInt(id, default_value), -platform::skin_pack_format::kMaxCoordinate, platform::skin_pack_format::kMaxCoordinate);
+  constexpr int kLimit = platform::skin_pack_format::kMaxCoordinate;
+  return std::clamp(GetSkinInt(id, default_value), -kLimit, kLimit);
 }
 
 }  // namespace

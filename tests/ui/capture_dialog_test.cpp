@@ -394,7 +394,9 @@ TEST_F(OwnSkinDialogTest, TheLibrarysOwnSkinCarriesBothDialogs) {
   EXPECT_TRUE(GetWindowRegion(dialog).has_value());
   EXPECT_EQ(GetWindowRect(GetChildById(dialog, kIdCancel)).left, 133);
   EXPECT_EQ(GetWindowRect(GetChildById(dialog, kCaptureAdjustButton)).left, 34);
-  if (const char* folder = std::getenv("VEXA_SNAPSHOT_DIR")) SnapshotToPng(dialog, std::string(folder) + "/capture.png");
+  // VEXA_SNAPSHOT_DIR keeps pictures of both dialogs for a person to look at.
+  const char* snapshots = std::getenv("VEXA_SNAPSHOT_DIR");
+  if (snapshots) SnapshotToPng(dialog, std::string(snapshots) + "/capture.png");
 
   PressKey('A', kModAlt);
   const WindowId adjust = flow.WaitForDialog(kAdjustDialogTemplate);
@@ -404,7 +406,7 @@ TEST_F(OwnSkinDialogTest, TheLibrarysOwnSkinCarriesBothDialogs) {
   EXPECT_TRUE(GetWindowRegion(adjust).has_value());
   EXPECT_EQ(GetWindowRect(GetChildById(adjust, kAdjustSlider)), Rect::FromSize(45, 245, 290, 20));
   EXPECT_EQ(GetWindowRect(GetChildById(adjust, kIdOk)).left, 198);
-  if (const char* folder = std::getenv("VEXA_SNAPSHOT_DIR")) SnapshotToPng(adjust, std::string(folder) + "/adjust.png");
+  if (snapshots) SnapshotToPng(adjust, std::string(snapshots) + "/adjust.png");
   PressKey(kKeyEscape);
   ASSERT_TRUE(flow.StepUntil([&] { return FindDialog(kAdjustDialogTemplate) == 0; }));
   PressKey(kKeyEscape);
