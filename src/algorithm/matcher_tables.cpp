@@ -70,6 +70,11 @@ void InitToleranceTables(MatcherTables& t) noexcept {
   std::copy(std::begin(kDirectionToleranceValues), std::end(kDirectionToleranceValues), t.DirectionTolerance);
   std::copy(std::begin(kAngleScoreValues), std::end(kAngleScoreValues), t.AngleScore);
   for (std::int32_t k = 0; k < 30; ++k) t.DistanceScore[k] = 10 - k / 3;
+  for (std::int32_t d = 0; d <= kMaxToleranceDistance; ++d) {
+    const Tolerances tol = ComputeTolerancesAt(t, static_cast<std::uint32_t>(d));
+    t.CappedTolerances[d] = {static_cast<std::uint8_t>(tol.Distance), static_cast<std::uint8_t>(tol.Angle),
+                             static_cast<std::uint8_t>(tol.Direction)};
+  }
 }
 
 void InitSectorWrapTable(MatcherTables& t) noexcept {

@@ -43,6 +43,13 @@ struct PolarEntry {
   std::uint8_t Atan;
 };
 
+// The three tolerances of one neighbour distance, capped as the comparisons use them.
+struct ToleranceEntry {
+  std::uint8_t Distance;
+  std::uint8_t Angle;
+  std::uint8_t Direction;
+};
+
 struct MatcherTables {
   std::uint8_t Hypot[kPolarTableSide][kPolarTableSide];  // [|dx|][|dy|]
   std::uint8_t Atan[kPolarTableSide][kPolarTableSide];   // [|dx|][|dy|], 0..32
@@ -55,6 +62,9 @@ struct MatcherTables {
   std::int32_t AngleScore[14];
   std::int32_t DistanceScore[30];
   std::int32_t SectorWrap[15];
+  // TolerancesAt by distance, from the three tables above (distances from 724 on read
+  // the last entry).
+  ToleranceEntry CappedTolerances[kMaxToleranceDistance + 1];
 };
 
 // Runs the once-only set-up: 0, or 1 when the table self-test fails (the next call then
@@ -78,12 +88,18 @@ struct Tolerances {
   std::int32_t Angle;
   std::int32_t Direction;
 };
-inline Tolerances TolerancesAt(std::uint32_t distance) noexcept {
-  const MatcherTables& t = MatchTables();
+// The distance tolerance is capped at 20, the angle tolerance kept within 3..9 and the
+// direction tolerance read at distance / 10, at most 14.
+inline Tolerances ComputeTolerancesAt(const MatcherTables& t, std::uint32_t distance) noexcept {
   const std::uint32_t d = distance < kMaxToleranceDistance ? distance : kMaxToleranceDistance;
   const std::int32_t dist = t.DistanceTolerance[d] < 20 ? t.DistanceTolerance[d] : 20;
   const std::int32_t angle = t.AngleTolerance[d] < 3 ? 3 : (t.AngleTolerance[d] > 9 ? 9 : t.AngleTolerance[d]);
   return {dist, angle, t.DirectionTolerance[distance / 10 < 14 ? distance / 10 : 14]};
+}
+inline Tolerances TolerancesAt(std::uint32_t distance) noexcept {
+  const ToleranceEntry& e =
+      MatchTables().CappedTolerances[distance < kMaxToleranceDistance ? distance : kMaxToleranceDistance];
+  return {e.Distance, e.Angle, e.Direction};
 }
 
 // Table fillers, exposed for the table tests.

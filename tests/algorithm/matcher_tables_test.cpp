@@ -1,6 +1,7 @@
 #include "algorithm/matcher_tables.h"
 
 #include <cstdint>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,14 @@ TEST(MatcherTables, TolerancesAreCappedAndIndexedSafely) {
     EXPECT_EQ(t.Distance, c.expected.Distance);
     EXPECT_EQ(t.Angle, c.expected.Angle);
     EXPECT_EQ(t.Direction, c.expected.Direction);
+  }
+  // The lookup by distance gives what the three tables give at every distance.
+  for (std::uint32_t d = 0; d < 1500; ++d) {
+    const Tolerances looked = TolerancesAt(d);
+    const Tolerances computed = ComputeTolerancesAt(MatchTables(), d);
+    ASSERT_EQ(std::tie(looked.Distance, looked.Angle, looked.Direction),
+              std::tie(computed.Distance, computed.Angle, computed.Direction))
+        << d;
   }
 }
 
