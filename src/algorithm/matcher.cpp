@@ -50,6 +50,10 @@ std::uint32_t PrepareBoth(MatchWorkspace& ws, const std::uint8_t* a, std::size_t
   return kMatchOk;
 }
 
+std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, const PreparedTemplate* viewed,
+                        PairViewCache& views, MatchScratch& scratch, std::int32_t* score, std::int32_t* matched,
+                        MatchDetail* detail) noexcept;
+
 std::uint32_t RunMatch(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,
                        std::int32_t* score, std::int32_t* matched, MatchDetail* detail) noexcept {
   MatchWorkspace* ws = ThreadWorkspace();
@@ -67,6 +71,22 @@ std::uint32_t RunMatch(const std::uint8_t* a, std::size_t aSize, const std::uint
 
 std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b, MatchScratch& scratch,
                             std::int32_t* score, std::int32_t* matched, MatchDetail* detail) noexcept {
+  // A's pairs are each asked for once, B's many times: B's views are worth keeping.
+  scratch.Views.Reset();
+  return RunStages(a, b, &b, scratch.Views, scratch, score, matched, detail);
+}
+
+std::uint32_t MatchPreparedSharingViews(const PreparedTemplate& a, const PreparedTemplate& b,
+                                        const PreparedTemplate& viewed, PairViewCache& views, MatchScratch& scratch,
+                                        std::int32_t* score, std::int32_t* matched) noexcept {
+  return RunStages(a, b, &viewed, views, scratch, score, matched, nullptr);
+}
+
+namespace {
+
+std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, const PreparedTemplate* viewed,
+                        PairViewCache& views, MatchScratch& scratch, std::int32_t* score, std::int32_t* matched,
+                        MatchDetail* detail) noexcept {
   std::int32_t ignoredScore = 0;
   std::int32_t ignoredMatched = 0;
   if (score == nullptr) score = &ignoredScore;
@@ -91,15 +111,13 @@ std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b
 
   FindCandidatePairs(a, b, sets);
   if (params.UseAnchor) {
-    scratch.ViewsB.Reset();
-    auto source = [&scratch](const PreparedTemplate& t, bool cached) {
+    auto source = [&](const PreparedTemplate& t) {
       PairViewSource s{t.Records, t.Count()};
       if (!t.PairViews.empty()) s.Matrix = t.PairViews.data();
-      else if (cached) s.Cache = &scratch.ViewsB;
+      else if (&t == viewed) s.Cache = &views;
       return s;
     };
-    // A's pairs are each asked for once; B's many times.
-    if (!SelectAnchorPair(source(a, false), source(b, true), sets, &scratch.Anchor)) return kMatchRejected;
+    if (!SelectAnchorPair(source(a), source(b), sets, &scratch.Anchor)) return kMatchRejected;
     SwapScoreFields(nA, sets);
     FilterByAnchor(a.Records, sets, nA, b.Records, scratch.Anchor, &scratch.Penalty);
   }
@@ -126,6 +144,8 @@ std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b
   }
   return kMatchOk;
 }
+
+}  // namespace
 
 std::uint32_t MatchTemplatesVerify(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,
                                    std::int32_t* score, std::int32_t* matched, MatchDetail* detail) noexcept {

@@ -51,13 +51,20 @@ struct MatchScratch {
   CandidateSet Sets[kMaxMatchMinutiae];
   AnchorPair Anchor;
   AnchorPenalty Penalty;
-  PairViewCache ViewsB;
+  PairViewCache Views;  // of B, or of A when only B has precomputed views; reset per match
 };
 
 // Runs the stages on two prepared templates (A owns the candidate sets). Both must have
 // been prepared successfully (a count of at least 8); otherwise 5 or 6.
 std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b, MatchScratch& scratch,
                             std::int32_t* score, std::int32_t* matched, MatchDetail* detail = nullptr) noexcept;
+
+// MatchPrepared with the pair views of `viewed` (a or b, one without precomputed views)
+// read through `views`, which the caller resets whenever `viewed` is prepared again:
+// matching the same two templates in both orders then computes each view once.
+std::uint32_t MatchPreparedSharingViews(const PreparedTemplate& a, const PreparedTemplate& b,
+                                        const PreparedTemplate& viewed, PairViewCache& views, MatchScratch& scratch,
+                                        std::int32_t* score, std::int32_t* matched) noexcept;
 
 std::uint32_t MatchTemplatesVerify(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,
                                    std::int32_t* score, std::int32_t* matched, MatchDetail* detail) noexcept;

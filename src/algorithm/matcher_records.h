@@ -140,16 +140,20 @@ struct AnchorPenalty {
   std::int32_t ErrorSum = 0;
 };
 
-// Views of pairs of B minutiae computed once per match: the anchor search asks for the
-// same pairs many times. Entries are valid when their stamp equals the generation.
+// Views of pairs of one template's minutiae computed once: the anchor search asks for
+// the same pairs many times, and both orders of a match ask for many of the same. Entry
+// p x Count + q is valid when its stamp equals the generation.
 struct PairViewCache {
+  struct Entry {
+    std::uint32_t Stamp;
+    PackedPairView View;
+  };
   std::uint32_t Generation = 0;
-  std::uint32_t Stamp[kMaxMatchMinutiae * kMaxMatchMinutiae] = {};
-  PairView View[kMaxMatchMinutiae * kMaxMatchMinutiae];
-  // Forgets every entry (called once per match).
+  Entry Entries[kMaxMatchMinutiae * kMaxMatchMinutiae] = {};
+  // Forgets every entry (whenever the template it holds views of changes).
   void Reset() noexcept {
     if (++Generation == 0) {
-      for (std::uint32_t& s : Stamp) s = 0;
+      for (Entry& e : Entries) e.Stamp = 0;
       Generation = 1;
     }
   }

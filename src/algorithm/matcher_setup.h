@@ -142,19 +142,21 @@ struct PairViewSource {
   const MinutiaWorkRecord* Records = nullptr;
   std::int32_t Count = 0;
   const PackedPairView* Matrix = nullptr;  // Count x Count, or none
-  PairViewCache* Cache = nullptr;          // reset for this match, or none
+  PairViewCache* Cache = nullptr;          // holding views of this template only, or none
   PairView Get(std::int32_t p, std::int32_t q) const noexcept {
     if (Matrix != nullptr) {
       const PackedPairView v = Matrix[p * Count + q];
       return {v.Distance, v.Relative, v.DirDiff};
     }
     if (Cache == nullptr) return ViewPair(Records, p, q);
-    const std::size_t k = static_cast<std::size_t>(p) * kMaxMatchMinutiae + static_cast<std::size_t>(q);
-    if (Cache->Stamp[k] != Cache->Generation) {
-      Cache->View[k] = ViewPair(Records, p, q);
-      Cache->Stamp[k] = Cache->Generation;
+    PairViewCache::Entry& e = Cache->Entries[static_cast<std::size_t>(p * Count + q)];
+    if (e.Stamp != Cache->Generation) {
+      const PairView v = ViewPair(Records, p, q);
+      e.View = {static_cast<std::int16_t>(v.Distance), static_cast<std::uint8_t>(v.Relative),
+                static_cast<std::int8_t>(v.DirDiff)};
+      e.Stamp = Cache->Generation;
     }
-    return Cache->View[k];
+    return {e.View.Distance, e.View.Relative, e.View.DirDiff};
   }
 };
 

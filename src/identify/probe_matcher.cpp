@@ -11,6 +11,8 @@ struct CProbeMatcher::Workspace {
   algorithm::PreparedTemplate Probe;
   algorithm::PreparedTemplate Candidate;
   algorithm::MatchScratch Scratch;
+  // Views of the candidate's pairs, shared by its two orders (the probe keeps all its own).
+  algorithm::PairViewCache CandidateViews;
 };
 
 namespace {
@@ -46,6 +48,7 @@ CProbeMatcher::CProbeMatcher(const algorithm::CFeatureMatcher& matcher, const st
 CProbeMatcher::~CProbeMatcher() = default;
 
 bool CProbeMatcher::PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Picks picks) {
+  work_->CandidateViews.Reset();
   return usable_ && Prepare(candidate, size, work_->Candidate, picks);
 }
 
@@ -60,7 +63,8 @@ bool CProbeMatcher::Passes(bool probeFirst) {
   const algorithm::PreparedTemplate& b = probeFirst ? work_->Candidate : work_->Probe;
   std::int32_t score = 0;
   std::int32_t matched = 0;
-  return algorithm::MatchPrepared(a, b, work_->Scratch, &score, &matched) == algorithm::kMatchOk &&
+  return algorithm::MatchPreparedSharingViews(a, b, work_->Candidate, work_->CandidateViews, work_->Scratch, &score,
+                                              &matched) == algorithm::kMatchOk &&
          matcher_.IsMatchAtLevel(score, level_);
 }
 

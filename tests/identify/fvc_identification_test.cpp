@@ -8,8 +8,11 @@
 #include <string>
 
 #include "algorithm/feature_extractor.h"
+#include "algorithm/matcher.h"
+#include "algorithm/matcher_setup.h"
 #include "identify/identify_fixtures.h"
 #include "identify/probe_matcher.h"
+#include "algorithm/template_files.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 
@@ -132,6 +135,79 @@ TEST(StoredPicks, PrepareAndDecideAsTheTemplateBytes) {
     }
   }
   EXPECT_GT(matches, 3 * 20);  // more than each template with itself: genuine pairs decide too
+}
+
+// The way a search matches a stored candidate (the probe with all its pair views, the
+// candidate prepared from its picks, the candidate's views shared by both orders) gives
+// the scores of the plain matcher, on real prints of several fingers and both sets, the
+// third-party readings of some of them, and synthetic templates.
+TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB3_B");
+  VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
+  std::vector<Bytes> templates;
+  algorithm::CFeatureExtractor extractor;
+  for (const char* set : {"data/fvc2002/DB1_B", "data/fvc2002/DB3_B"}) {
+    int taken = 0;
+    for (const auto& file : TiffFiles(SharedPath(set))) {
+      if (taken++ == 20) break;
+      const GreyImage image = ReadGreyTiff(file);
+      Bytes t(1024, 0);
+      ASSERT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, t.data(), nullptr, 400),
+                0);
+      t.resize(400);
+      templates.push_back(t);
+    }
+  }
+  for (const char* name : {"db1_108_1_iso.read.tmpl", "db1_108_2_iso.read.tmpl", "db1_101_1_iso.read.tmpl"}) {
+    Bytes t = ReadFileBytes(SharedPath(std::string("reference/templates/") + name));
+    t.resize(400, 0);
+    templates.push_back(t);
+  }
+  templates.push_back(SyntheticTemplate(12));
+  templates.push_back(TemplateOf(RandomFinger(7, 80)));
+
+  struct Result {
+    std::uint32_t Code;
+    std::int32_t Score;
+    std::int32_t Matched;
+    bool operator==(const Result&) const = default;
+  };
+  auto probe = std::make_unique<algorithm::PreparedTemplate>();
+  auto candidate = std::make_unique<algorithm::PreparedTemplate>();
+  auto views = std::make_unique<algorithm::PairViewCache>();
+  auto scratch = std::make_unique<algorithm::MatchScratch>();
+  int passing = 0;
+  for (std::size_t p = 0; p < templates.size(); ++p) {
+    const Bytes& tp = templates[p];
+    ASSERT_EQ(algorithm::PrepareMatchTemplate(tp.data(), tp.size(), *probe), algorithm::kUnpackOk) << p;
+    algorithm::BuildPairViews(*probe);
+    for (std::size_t c = 0; c < templates.size(); ++c) {
+      SCOPED_TRACE(testing::Message() << "probe " << p << " candidate " << c);
+      const Bytes& tc = templates[c];
+      Result plain[2]{};
+      plain[0].Code = algorithm::MatchTemplatePair(tp.data(), tp.size(), tc.data(), tc.size(), &plain[0].Score,
+                                                   &plain[0].Matched);
+      plain[1].Code = algorithm::MatchTemplatePair(tc.data(), tc.size(), tp.data(), tp.size(), &plain[1].Score,
+                                                   &plain[1].Matched);
+      const auto picks = identify::CProbeMatcher::PicksFor(tc.data(), tc.size());
+      ASSERT_EQ(algorithm::PrepareMatchTemplateWithPicks(tc.data(), tc.size(), picks.data(), picks.size(), *candidate),
+                algorithm::kUnpackOk);
+      views->Reset();
+      // Either order may come first and fill the shared views.
+      Result shared[2]{};
+      for (int k = 0; k < 2; ++k) {
+        const int order = (p + c + k) % 2;
+        const algorithm::PreparedTemplate& a = order == 0 ? *probe : *candidate;
+        const algorithm::PreparedTemplate& b = order == 0 ? *candidate : *probe;
+        shared[order].Code = algorithm::MatchPreparedSharingViews(a, b, *candidate, *views, *scratch,
+                                                                  &shared[order].Score, &shared[order].Matched);
+      }
+      EXPECT_TRUE(shared[0] == plain[0]) << shared[0].Score << " " << plain[0].Score;
+      EXPECT_TRUE(shared[1] == plain[1]) << shared[1].Score << " " << plain[1].Score;
+      passing += plain[0].Score > 1015;
+    }
+  }
+  EXPECT_GT(passing, static_cast<int>(templates.size()) + 20);  // genuine pairs of other prints too
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, FvcIdentification, ::testing::Bool(),
