@@ -1,8 +1,11 @@
 #include "algorithm/matcher_consolidation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <utility>
+
+#include <emmintrin.h>
 
 #include "algorithm/matcher_setup.h"
 
@@ -121,6 +124,30 @@ bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const 
 
 namespace {
 
+constexpr std::int32_t kNearLanes = 16;
+// Far enough from any template coordinate (below 1024 in size) to be beyond every offset.
+constexpr std::int16_t kFarCoordinate = 0x4000;
+
+// Sets bit k of near[k / 16] for every point k among `blocks` x 16 with |x - x0| and
+// |y - y0| both at most `offset`, eight points at a time in 16-bit lanes.
+void MarkNearPoints(const std::int16_t* xs, const std::int16_t* ys, std::int32_t blocks, std::int32_t x0,
+                    std::int32_t y0, std::int32_t offset, std::uint16_t* near) noexcept {
+  const __m128i cx = _mm_set1_epi16(static_cast<std::int16_t>(x0));
+  const __m128i cy = _mm_set1_epi16(static_cast<std::int16_t>(y0));
+  const __m128i limit = _mm_set1_epi16(static_cast<std::int16_t>(offset + 1));
+  const __m128i zero = _mm_setzero_si128();
+  auto within = [&](const std::int16_t* v, __m128i c) {
+    const __m128i d = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(v)), c);
+    return _mm_cmpgt_epi16(limit, _mm_max_epi16(d, _mm_sub_epi16(zero, d)));  // |d| <= offset
+  };
+  for (std::int32_t block = 0; block < blocks; ++block) {
+    const std::int32_t k = block * kNearLanes;
+    const __m128i low = _mm_and_si128(within(xs + k, cx), within(ys + k, cy));
+    const __m128i high = _mm_and_si128(within(xs + k + 8, cx), within(ys + k + 8, cy));
+    near[block] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+  }
+}
+
 // The anchor search, with the way B's pair views are read fixed at compile time: it
 // asks for them in its innermost loop.
 template <bool kMatrixB>
@@ -145,9 +172,14 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
     std::uint8_t Partner[kMaxCandidates];
   };
   Active active[kMaxMatchMinutiae];
+  // Their coordinates side by side, padded with points far from every minutia.
+  alignas(16) std::int16_t xs[kMaxMatchMinutiae + kNearLanes] = {};
+  alignas(16) std::int16_t ys[kMaxMatchMinutiae + kNearLanes] = {};
   std::int32_t nActive = 0;
   for (std::int32_t i = 0; i < nA; ++i) {
     if (sets[i].Count == 0) continue;
+    xs[nActive] = static_cast<std::int16_t>(recordsA[i].X);
+    ys[nActive] = static_cast<std::int16_t>(recordsA[i].Y);
     Active& a = active[nActive++];
     a.X = recordsA[i].X;
     a.Y = recordsA[i].Y;
@@ -156,6 +188,7 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
     for (std::int32_t c = 0; c < a.Count; ++c)
       a.Partner[c] = sets[i].Pairs[c].Score >= params.MinCandidateScore ? sets[i].Pairs[c].OtherIndex : kNoNeighbour;
   }
+  for (std::int32_t k = nActive; k < nActive + kNearLanes; ++k) xs[k] = ys[k] = kFarCoordinate;
 
   std::int32_t best = 0;
   bool found = false;
@@ -165,36 +198,41 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
     CandidateSet& set = sets[i];
     std::int32_t count[kMaxCandidates] = {};
     std::int32_t total[kMaxCandidates] = {};
-    for (std::int32_t am = 0; am < nActive; ++am) {
-      const Active& cm = active[am];
-      const std::int32_t m = cm.Index;
-      if (m == i) continue;
-      if (std::abs(ca.X - cm.X) > params.MaxPairOffset || std::abs(ca.Y - cm.Y) > params.MaxPairOffset) continue;
-      // The A side of (i, m) is the same for every candidate pairing.
-      const PairView viewA = viewsA.Get(i, m);
-      const Tolerances tol = TolerancesAt(static_cast<std::uint32_t>(viewA.Distance));
-      const std::int32_t reach = viewA.Distance + tol.Distance;
-      for (std::int32_t c = 0; c < ca.Count; ++c) {
-        const std::int32_t j = ca.Partner[c];
-        if (j == kNoNeighbour) continue;
-        std::int32_t bestM = 0;
-        for (std::int32_t c2 = 0; c2 < cm.Count; ++c2) {
-          const std::int32_t jm = cm.Partner[c2];
-          if (jm == kNoNeighbour || jm == j) continue;
-          PairView viewB;
-          if constexpr (kMatrixB) {
-            const PackedPairView v = viewsB.Matrix[j * viewsB.Count + jm];
-            viewB = {v.Distance, v.Relative, v.DirDiff};
-          } else {
-            if (SurelyFarther(recordsB[j], recordsB[jm], reach)) continue;
-            viewB = viewsB.Get(j, jm);
+    // The other active minutiae within the pair offset in x and y, in order.
+    std::uint16_t near[kMaxMatchMinutiae / kNearLanes + 1];
+    const std::int32_t blocks = (nActive + kNearLanes - 1) / kNearLanes;
+    MarkNearPoints(xs, ys, blocks, ca.X, ca.Y, params.MaxPairOffset, near);
+    near[ai / kNearLanes] &= static_cast<std::uint16_t>(~(1u << (ai % kNearLanes)));
+    for (std::int32_t block = 0; block < blocks; ++block) {
+      for (std::uint32_t bits = near[block]; bits != 0; bits &= bits - 1) {
+        const Active& cm = active[block * kNearLanes + std::countr_zero(bits)];
+        const std::int32_t m = cm.Index;
+        // The A side of (i, m) is the same for every candidate pairing.
+        const PairView viewA = viewsA.Get(i, m);
+        const Tolerances tol = TolerancesAt(static_cast<std::uint32_t>(viewA.Distance));
+        const std::int32_t reach = viewA.Distance + tol.Distance;
+        for (std::int32_t c = 0; c < ca.Count; ++c) {
+          const std::int32_t j = ca.Partner[c];
+          if (j == kNoNeighbour) continue;
+          std::int32_t bestM = 0;
+          for (std::int32_t c2 = 0; c2 < cm.Count; ++c2) {
+            const std::int32_t jm = cm.Partner[c2];
+            if (jm == kNoNeighbour || jm == j) continue;
+            PairView viewB;
+            if constexpr (kMatrixB) {
+              const PackedPairView v = viewsB.Matrix[j * viewsB.Count + jm];
+              viewB = {v.Distance, v.Relative, v.DirDiff};
+            } else {
+              if (SurelyFarther(recordsB[j], recordsB[jm], reach)) continue;
+              viewB = viewsB.Get(j, jm);
+            }
+            if (std::abs(viewA.Distance - viewB.Distance) > tol.Distance) continue;  // the cheap test first
+            bestM = std::max(bestM, CompareViews(viewA, viewB, tol).Score);
           }
-          if (std::abs(viewA.Distance - viewB.Distance) > tol.Distance) continue;  // the cheap test first
-          bestM = std::max(bestM, CompareViews(viewA, viewB, tol).Score);
-        }
-        if (bestM > 0) {
-          count[c] += 1;
-          total[c] += bestM;
+          if (bestM > 0) {
+            count[c] += 1;
+            total[c] += bestM;
+          }
         }
       }
     }
