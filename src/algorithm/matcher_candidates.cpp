@@ -50,31 +50,61 @@ void InsertEntry(SectorEntry (&list)[3], const SectorEntry& e) noexcept {
   }
 }
 
+// One B slot (of B minutia j) against a neighbour of the A minutia: an entry of the
+// sector's list when it agrees within the tolerances and the caps.
+void CompareSlot(SectorEntry (&list)[3], const ReferenceNeighbour& r, const NeighbourSlot& s, std::int32_t j,
+                 std::int32_t nB) noexcept {
+  if (s.Index >= nB || s.Index == j) return;
+  const std::int32_t eD = std::abs(r.Distance - static_cast<std::int32_t>(s.Distance));
+  if (eD > r.Tol.Distance || eD >= 30) return;
+  const std::int32_t eR = std::abs(WrapDirection(r.Relative - s.RelativeDirection));
+  if (eR > r.Tol.Angle || eR >= 14) return;
+  const std::int32_t eT = std::abs(WrapDirection(r.DirDiff - s.DirectionDifference));
+  if (eT > r.Tol.Direction || eT >= 14) return;
+  const MatcherTables& t = MatchTables();
+  SectorEntry e;
+  e.Score = t.AngleScore[eT] + t.AngleScore[eR] + t.DistanceScore[eD];
+  e.DirectionError = eT;
+  e.AngleError = eR;
+  e.DistanceError = eD;
+  e.Neighbour = s.Index;
+  InsertEntry(list, e);
+}
+
+void ClearEntries(SectorMatch& match) noexcept {
+  for (auto& sector : match.Entries)
+    for (SectorEntry& e : sector) e.Score = 0;
+}
+
 void CompareWithReference(SectorMatch& match, const ReferenceNeighbour ref[kSectors], std::int32_t j,
                           const MinutiaWorkRecord& b, std::int32_t nB) noexcept {
   const MatcherTables& t = MatchTables();
-  for (auto& sector : match.Entries)
-    for (SectorEntry& e : sector) e.Score = 0;
+  ClearEntries(match);
   for (std::int32_t k = 0; k < kSectors; ++k) {
     const ReferenceNeighbour& r = ref[k];
     if (!r.Present) continue;
-    for (std::int32_t step = 0; step < 3; ++step) {
-      const NeighbourSlot& s = b.Slots[t.SectorWrap[k + step]];
-      if (s.Index >= nB || s.Index == j) continue;
-      const std::int32_t eD = std::abs(r.Distance - static_cast<std::int32_t>(s.Distance));
-      if (eD > r.Tol.Distance || eD >= 30) continue;
-      const std::int32_t eR = std::abs(WrapDirection(r.Relative - s.RelativeDirection));
-      if (eR > r.Tol.Angle || eR >= 14) continue;
-      const std::int32_t eT = std::abs(WrapDirection(r.DirDiff - s.DirectionDifference));
-      if (eT > r.Tol.Direction || eT >= 14) continue;
-      SectorEntry e;
-      e.Score = t.AngleScore[eT] + t.AngleScore[eR] + t.DistanceScore[eD];
-      e.DirectionError = eT;
-      e.AngleError = eR;
-      e.DistanceError = eD;
-      e.Neighbour = s.Index;
-      InsertEntry(match.Entries[k], e);
-    }
+    for (std::int32_t step = 0; step < 3; ++step)
+      CompareSlot(match.Entries[k], r, b.Slots[t.SectorWrap[k + step]], j, nB);
+  }
+}
+
+// Per neighbour of the A minutia and each of the three B sectors around it, 0xFF where
+// the B minutia's slot in that sector passed the pre-test.
+using StepHits = std::uint8_t[3][kMaxMatchMinutiae];
+
+// CompareWithReference over the present neighbours only, and for each only the B
+// sectors whose slot passed the pre-test (a slot that fails it never agrees): the same
+// entries in the same order.
+void CompareWithWindows(SectorMatch& match, const ReferenceNeighbour ref[kSectors], const NeighbourWindow* windows,
+                        std::int32_t count, const StepHits* stepHits, std::int32_t j, const MinutiaWorkRecord& b,
+                        std::int32_t nB) noexcept {
+  const MatcherTables& t = MatchTables();
+  ClearEntries(match);
+  for (std::int32_t w = 0; w < count; ++w) {
+    const std::int32_t k = windows[w].Sector;
+    const ReferenceNeighbour& r = ref[k];
+    for (std::int32_t step = 0; step < 3; ++step)
+      if (stepHits[w][step][j] != 0) CompareSlot(match.Entries[k], r, b.Slots[t.SectorWrap[k + step]], j, nB);
   }
 }
 
@@ -86,8 +116,9 @@ constexpr std::int32_t kLaneGroups = kMaxMatchMinutiae / kLanes;
 // neighbours of the A minutia in two sectors or more: for a neighbour of A, one of the
 // three B sectors around it must hold a slot within its tolerances, and a candidate
 // needs two matching sectors, so the other B minutiae can never become candidates. The
-// test only errs toward a hit (distances saturate). Covers whole groups of 32 column
-// entries from `firstGroup` to `lastGroup`; the other words are left alone.
+// test only errs toward a hit (distances saturate). Each single test is kept in
+// `stepHits`. Covers whole groups of 32 column entries from `firstGroup` to
+// `lastGroup`; the other entries are left alone.
 // Under ThreadSanitizer the clone resolver runs, instrumented, before the sanitizer's
 // runtime starts and crashes the program while it loads, so such builds keep one copy.
 #if defined(__SANITIZE_THREAD__)
@@ -97,7 +128,8 @@ constexpr std::int32_t kLaneGroups = kMaxMatchMinutiae / kLanes;
 #endif
 VEXA_SECTOR_HITS_CLONES
 void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows, std::int32_t count,
-                           std::int32_t firstGroup, std::int32_t lastGroup, std::uint32_t* promising) noexcept {
+                           std::int32_t firstGroup, std::int32_t lastGroup, std::uint32_t* promising,
+                           StepHits* stepHits) noexcept {
   for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
     const std::int32_t j = g * kLanes;
     // (Helpers returning vectors would change the calling convention between the
@@ -118,7 +150,9 @@ void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows,
             reinterpret_cast<ByteLanes>(static_cast<ByteLanes>((rel - w.RelativeLow) & 127) <= w.RelativeWidth);
         const ByteLanes inT =
             reinterpret_cast<ByteLanes>(static_cast<ByteLanes>((t - w.DirectionLow) & 127) <= w.DirectionWidth);
-        any |= inD & inR & inT;
+        const ByteLanes hit = inD & inR & inT;
+        std::memcpy(stepHits[k][step] + j, &hit, sizeof hit);
+        any |= hit;
       }
       twice |= once & any;
       once |= any;
@@ -237,9 +271,11 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
     // Only B minutiae with agreeing neighbours in two sectors or more go to the full
     // comparison, in ascending order.
     std::uint32_t promising[kLaneGroups];
+    StepHits stepHits[kSectors];
     const std::int32_t firstGroup = first / kLanes;
     const std::int32_t lastGroup = last / kLanes;
-    MarkPromisingPartners(b.Columns, a.Columns.Windows[i], present, firstGroup, lastGroup, promising);
+    const NeighbourWindow* windows = a.Columns.Windows[i];
+    MarkPromisingPartners(b.Columns, windows, present, firstGroup, lastGroup, promising, stepHits);
     bool described = false;
     for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
       std::uint32_t bits = promising[g];
@@ -254,7 +290,7 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
           DescribeNeighbours(ra, i, nA, ref, a.Columns.Tolerance[i]);
           described = true;
         }
-        CompareWithReference(match, ref, j, rb, nB);
+        CompareWithWindows(match, ref, windows, present, stepHits, j, rb, nB);
         std::int32_t total = 0;
         std::int32_t sectors = 0;
         for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
