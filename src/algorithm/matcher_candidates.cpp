@@ -88,23 +88,22 @@ void CompareWithReference(SectorMatch& match, const ReferenceNeighbour ref[kSect
   }
 }
 
-// Per neighbour of the A minutia and each of the three B sectors around it, 0xFF where
-// the B minutia's slot in that sector passed the pre-test.
-using StepHits = std::uint8_t[3][kMaxMatchMinutiae];
+// Per neighbour of the A minutia, 0xFF where a slot of the B minutia in the three
+// sectors around it passed the pre-test.
+using WindowHits = std::uint8_t[kMaxMatchMinutiae];
 
-// CompareWithReference over the present neighbours only, and for each only the B
-// sectors whose slot passed the pre-test (a slot that fails it never agrees): the same
-// entries in the same order.
+// CompareWithReference over the present neighbours whose B sectors passed the
+// pre-test (a slot that fails it never agrees): the same entries in the same order.
 void CompareWithWindows(SectorMatch& match, const ReferenceNeighbour ref[kSectors], const NeighbourWindow* windows,
-                        std::int32_t count, const StepHits* stepHits, std::int32_t j, const MinutiaWorkRecord& b,
+                        std::int32_t count, const WindowHits* hits, std::int32_t j, const MinutiaWorkRecord& b,
                         std::int32_t nB) noexcept {
   const MatcherTables& t = MatchTables();
   ClearEntries(match);
   for (std::int32_t w = 0; w < count; ++w) {
+    if (hits[w][j] == 0) continue;
     const std::int32_t k = windows[w].Sector;
-    const ReferenceNeighbour& r = ref[k];
     for (std::int32_t step = 0; step < 3; ++step)
-      if (stepHits[w][step][j] != 0) CompareSlot(match.Entries[k], r, b.Slots[t.SectorWrap[k + step]], j, nB);
+      CompareSlot(match.Entries[k], ref[k], b.Slots[t.SectorWrap[k + step]], j, nB);
   }
 }
 
@@ -116,8 +115,8 @@ constexpr std::int32_t kLaneGroups = kMaxMatchMinutiae / kLanes;
 // neighbours of the A minutia in two sectors or more: for a neighbour of A, one of the
 // three B sectors around it must hold a slot within its tolerances, and a candidate
 // needs two matching sectors, so the other B minutiae can never become candidates. The
-// test only errs toward a hit (distances saturate). Each single test is kept in
-// `stepHits`. Covers whole groups of 32 column entries from `firstGroup` to
+// test only errs toward a hit (distances saturate). The test of each neighbour is kept
+// in `windowHits`. Covers whole groups of 32 column entries from `firstGroup` to
 // `lastGroup`; the other entries are left alone.
 // Under ThreadSanitizer the clone resolver runs, instrumented, before the sanitizer's
 // runtime starts and crashes the program while it loads, so such builds keep one copy.
@@ -129,7 +128,7 @@ constexpr std::int32_t kLaneGroups = kMaxMatchMinutiae / kLanes;
 VEXA_SECTOR_HITS_CLONES
 void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows, std::int32_t count,
                            std::int32_t firstGroup, std::int32_t lastGroup, std::uint32_t* promising,
-                           StepHits* stepHits) noexcept {
+                           WindowHits* windowHits) noexcept {
   for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
     const std::int32_t j = g * kLanes;
     // (Helpers returning vectors would change the calling convention between the
@@ -150,10 +149,9 @@ void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows,
             reinterpret_cast<ByteLanes>(static_cast<ByteLanes>((rel - w.RelativeLow) & 127) <= w.RelativeWidth);
         const ByteLanes inT =
             reinterpret_cast<ByteLanes>(static_cast<ByteLanes>((t - w.DirectionLow) & 127) <= w.DirectionWidth);
-        const ByteLanes hit = inD & inR & inT;
-        std::memcpy(stepHits[k][step] + j, &hit, sizeof hit);
-        any |= hit;
+        any |= inD & inR & inT;
       }
+      std::memcpy(windowHits[k] + j, &any, sizeof any);
       twice |= once & any;
       once |= any;
     }
@@ -271,11 +269,11 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
     // Only B minutiae with agreeing neighbours in two sectors or more go to the full
     // comparison, in ascending order.
     std::uint32_t promising[kLaneGroups];
-    StepHits stepHits[kSectors];
+    WindowHits windowHits[kSectors];
     const std::int32_t firstGroup = first / kLanes;
     const std::int32_t lastGroup = last / kLanes;
     const NeighbourWindow* windows = a.Columns.Windows[i];
-    MarkPromisingPartners(b.Columns, windows, present, firstGroup, lastGroup, promising, stepHits);
+    MarkPromisingPartners(b.Columns, windows, present, firstGroup, lastGroup, promising, windowHits);
     bool described = false;
     for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
       std::uint32_t bits = promising[g];
@@ -290,7 +288,7 @@ void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, Ca
           DescribeNeighbours(ra, i, nA, ref, a.Columns.Tolerance[i]);
           described = true;
         }
-        CompareWithWindows(match, ref, windows, present, stepHits, j, rb, nB);
+        CompareWithWindows(match, ref, windows, present, windowHits, j, rb, nB);
         std::int32_t total = 0;
         std::int32_t sectors = 0;
         for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
