@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "platform/ui/presenter.h"
 #include "platform/ui/window_state.h"
 #include "platform/ui/windows.h"
 
@@ -23,8 +24,22 @@ namespace {
 constexpr auto kTimerPoll = std::chrono::milliseconds(5);
 
 std::intptr_t CallHandler(WindowId window, const Message& message) {
-  std::shared_ptr<MessageHandler> handler = GetHandler(window);
-  return handler ? handler->HandleMessage(message) : 0;
+  std::shared_ptr<MessageHandler> handler;
+  {
+    WindowState& state = State();
+    std::lock_guard lock(state.mutex);
+    WindowRecord* r = state.Find(window);
+    if (r == nullptr) return 0;
+    // A window being destroyed paints nothing: its handler may have let go of what it
+    // draws (a presenter's paint can be served while the window's kDestroy runs).
+    if (message.id == msg::kPaint && r->dying) return 0;
+    handler = r->handler;
+  }
+  if (!handler) return 0;
+  const std::intptr_t result = handler->HandleMessage(message);
+  // Whatever a handler does may change what it paints; a paint changes nothing.
+  if (message.id != msg::kPaint) detail::NoteChange();
+  return result;
 }
 
 // Serves one message sent to this thread, if any. Takes the lock held and returns it held.

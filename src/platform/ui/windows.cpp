@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/ui/presenter.h"
 #include "platform/ui/queue.h"
 #include "platform/ui/window_state.h"
 
@@ -235,6 +236,8 @@ WindowId CreateWindow(WindowParams params) {
     }
   }
   if (handler) handler->HandleMessage({id, msg::kCreate, 0, 0});
+  detail::NoteChange();
+  if (params.parent == 0) detail::OnTopLevelCreated();
   return id;
 }
 
@@ -250,21 +253,27 @@ bool DestroyWindow(WindowId window) {
     for (WindowId w : doomed) state.Find(w)->dying = true;
   }
   for (WindowId w : doomed) SendMessage(w, msg::kDestroy);
-  std::lock_guard lock(state.mutex);
-  for (WindowId w : doomed) {
-    WindowRecord* r = state.Find(w);
-    if (r == nullptr) continue;
-    std::erase(SiblingList(state, *r), w);
-    detail::ForgetWindow(state, w);
-    // A modal loop of the window wakes to see it gone.
-    if (detail::ThreadQueue* queue = r->modal ? state.QueueOf(r->thread) : nullptr) {
-      queue->posted.push_back({0, msg::kNull, 0, 0});
-      queue->changed.notify_all();
+  bool top_level_gone = false;
+  {
+    std::lock_guard lock(state.mutex);
+    for (WindowId w : doomed) {
+      WindowRecord* r = state.Find(w);
+      if (r == nullptr) continue;
+      if (r->parent == 0) top_level_gone = true;
+      std::erase(SiblingList(state, *r), w);
+      detail::ForgetWindow(state, w);
+      // A modal loop of the window wakes to see it gone.
+      if (detail::ThreadQueue* queue = r->modal ? state.QueueOf(r->thread) : nullptr) {
+        queue->posted.push_back({0, msg::kNull, 0, 0});
+        queue->changed.notify_all();
+      }
+      const std::uint16_t generation = r->generation;
+      *r = WindowRecord{};
+      r->generation = generation;
     }
-    const std::uint16_t generation = r->generation;
-    *r = WindowRecord{};
-    r->generation = generation;
   }
+  detail::NoteChange();
+  if (top_level_gone) detail::OnTopLevelDestroyed();
   return true;
 }
 
@@ -320,6 +329,7 @@ std::shared_ptr<MessageHandler> GetHandler(WindowId window) {
 bool SetWindowText(WindowId window, std::string text) {
   return WithRecord(window, false, [&](WindowState&, WindowRecord& r) {
     r.text = std::move(text);
+    detail::NoteChange();
     return true;
   });
 }
@@ -331,6 +341,7 @@ std::string GetWindowText(WindowId window) {
 bool MoveWindow(WindowId window, const Rect& rect) {
   return WithRecord(window, false, [&](WindowState&, WindowRecord& r) {
     r.rect = rect;
+    detail::NoteChange();
     return true;
   });
 }
@@ -377,6 +388,7 @@ bool ShowWindow(WindowId window, bool show) {
   if (changed) NotifyStateChange(window, msg::kShowWindow, show);
   return ok && WithRecord(window, false, [&](WindowState& state, WindowRecord& r) {
     r.visible = show;
+    detail::NoteChange();
     if (!show && state.focus != 0 && !VisibleChain(state, state.focus)) state.focus = 0;
     return true;
   });
@@ -391,6 +403,7 @@ bool EnableWindow(WindowId window, bool enable) {
   const bool ok = WithRecord(window, false, [&](WindowState& state, WindowRecord& r) {
     changed = r.enabled != enable;
     r.enabled = enable;
+    detail::NoteChange();
     if (!enable && state.focus != 0 && !EnabledChain(state, state.focus)) state.focus = 0;
     if (!enable && state.capture != 0 && !EnabledChain(state, state.capture)) state.capture = 0;
     return true;
@@ -418,6 +431,7 @@ bool BringWindowToTop(WindowId window) {
     } else {
       RaiseWithOwned(state, window);
     }
+    detail::NoteChange();
     return true;
   });
 }
@@ -427,6 +441,7 @@ bool SetTopmost(WindowId window, bool topmost) {
     if (r.parent != 0) return false;
     r.topmost = topmost;
     RaiseWithOwned(state, window);
+    detail::NoteChange();
     return true;
   });
 }
@@ -445,6 +460,7 @@ WindowId SetFocus(WindowId window) {
     if (previous == window) return previous;
     state.focus = window;
   }
+  detail::NoteChange();
   if (previous != 0) PostMessage(previous, msg::kKillFocus, window);
   PostMessage(window, msg::kSetFocus, previous);
   return previous;
@@ -462,7 +478,9 @@ namespace {
 std::atomic<Cursor> g_cursor{Cursor::kArrow};
 }  // namespace
 
-void SetCursor(Cursor cursor) { g_cursor = cursor; }
+void SetCursor(Cursor cursor) {
+  if (g_cursor.exchange(cursor) != cursor) detail::NoteChange();
+}
 Cursor GetCursor() { return g_cursor; }
 
 WindowId SetCapture(WindowId window) {
@@ -489,6 +507,7 @@ WindowId GetCapture() {
 bool SetWindowRegion(WindowId window, std::optional<Region> region) {
   return WithRecord(window, false, [&](WindowState&, WindowRecord& r) {
     r.region = std::move(region);
+    detail::NoteChange();
     return true;
   });
 }

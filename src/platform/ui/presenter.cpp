@@ -1,0 +1,165 @@
+#include "platform/ui/presenter.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "platform/ui/presenter_backend.h"
+#include "platform/ui/windows.h"
+
+namespace vexa::platform::ui {
+namespace {
+
+std::atomic<std::uint64_t> g_changes{0};
+// Set while a wake-up is written and not yet taken, so a burst of changes writes once.
+// It starts set: nobody listens until a presenter takes it.
+std::atomic<bool> g_wake_pending{true};
+// One event descriptor for the process, made by the first presenter and never closed, so
+// a thread noting a change never writes to a descriptor that was closed and reused.
+std::atomic<int> g_wake_fd{-1};
+std::mutex g_told_mutex;
+std::set<std::string> g_told;  // the reasons already written
+
+void Wake() {
+  const int fd = g_wake_fd.load();
+  if (fd < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
+}
+
+void ClearWake() {
+  g_wake_pending = false;
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = read(g_wake_fd.load(), &count, sizeof count);
+}
+
+// Says why windows are not shown, once for each reason in the life of the process.
+void TellHeadless(const std::string& why) {
+  {
+    std::lock_guard lock(g_told_mutex);
+    if (!g_told.insert(why).second) return;
+  }
+  std::fprintf(stderr, "vexa: windows are not shown (%s); running headless\n", why.c_str());
+}
+
+// One run of the presenter thread.
+struct Run {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> finished{false};
+  std::string display;  // the DISPLAY it was started for
+  std::string failure;  // why it ended by itself; read after the join
+  std::thread thread;
+};
+
+class Controller {
+ public:
+  // Never destroyed: windows may still be destroyed while other statics go at unload.
+  static Controller& Get() {
+    static Controller* controller = new Controller;
+    return *controller;
+  }
+
+  void Start() {
+    const char* mode = std::getenv("VEXA_DISPLAY");
+    if (mode == nullptr || *mode == '\0' || std::string(mode) == "headless") return;
+    std::lock_guard lock(mutex_);
+    if (run_ && !run_->finished) return;
+    if (run_) {
+      // It ended by itself (its display went away): take its reason.
+      run_->thread.join();
+      if (!run_->failure.empty()) failed_display_ = run_->display;
+      run_.reset();
+    }
+    if (std::string(mode) != "x11") {
+      TellHeadless("VEXA_DISPLAY=" + std::string(mode) + " is neither x11 nor headless");
+      return;
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+      TellHeadless("DISPLAY is not set");
+      return;
+    }
+    // A display that failed is not tried again: opening it may take long each time.
+    if (failed_display_ == display) return;
+    if (g_wake_fd.load() < 0) {
+      const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+      if (fd < 0) {
+        TellHeadless("no event descriptor for the presenter");
+        return;
+      }
+      g_wake_fd = fd;
+    }
+    run_ = std::make_unique<Run>();
+    run_->display = display;
+    Run* run = run_.get();
+    run->thread = std::thread([run] {
+      const detail::PresenterLink link{g_wake_fd.load(), &run->stop, &ClearWake};
+      run->failure = detail::RunPresenterBackend(link);
+      if (!run->failure.empty()) TellHeadless(run->failure);
+      run->finished = true;
+    });
+  }
+
+  // Stops the presenter when no top-level window is left (or always, at unload).
+  void Stop(bool only_without_windows) {
+    std::unique_ptr<Run> run;
+    {
+      std::lock_guard lock(mutex_);
+      if (!run_ || (only_without_windows && !GetTopLevelWindows().empty())) return;
+      run = std::move(run_);
+      run->stop = true;
+    }
+    // Joined without the lock: a presenter painting a window that was just created waits
+    // for that window's thread, which may be starting the next presenter meanwhile.
+    Wake();
+    run->thread.join();
+    // The stopped run may have taken a wake-up meant for the next one.
+    Wake();
+    if (!run->failure.empty()) {
+      std::lock_guard lock(mutex_);
+      failed_display_ = run->display;
+    }
+  }
+
+  bool Running() {
+    std::lock_guard lock(mutex_);
+    return run_ && !run_->finished;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<Run> run_;
+  std::string failed_display_;
+};
+
+// Stops the presenter when the library is unloaded.
+struct StopAtUnload {
+  ~StopAtUnload() { Controller::Get().Stop(false); }
+} g_stop_at_unload;
+
+}  // namespace
+
+std::uint64_t ChangeCount() { return g_changes.load(); }
+bool PresenterRunning() { return Controller::Get().Running(); }
+bool PresenterBuiltIn() { return detail::PresenterBackendBuiltIn(); }
+
+namespace detail {
+
+void NoteChange() {
+  g_changes.fetch_add(1, std::memory_order_relaxed);
+  if (!g_wake_pending.load(std::memory_order_relaxed) && !g_wake_pending.exchange(true)) Wake();
+}
+
+void OnTopLevelCreated() { Controller::Get().Start(); }
+void OnTopLevelDestroyed() { Controller::Get().Stop(true); }
+
+}  // namespace detail
+}  // namespace vexa::platform::ui

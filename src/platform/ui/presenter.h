@@ -1,0 +1,39 @@
+// Showing the windows on a real display.
+//
+// The window system is headless unless VEXA_DISPLAY=x11 asks for a presenter: then, when
+// a top-level window is created and none runs, a presenter thread opens the X display
+// named by DISPLAY and shows each visible top-level window in an X window of its own,
+// repainted from the window's own painting (as Snapshot does) whenever the window system
+// changes. X mouse and keys are fed into InputMouse and InputKey. The presenter is
+// stopped and joined when the last top-level window is destroyed, and at unload. Without
+// X (a build without Xlib, no DISPLAY, a display that cannot be opened) the windows stay
+// headless and the reason is written once on stderr.
+#pragma once
+
+#include <cstdint>
+
+namespace vexa::platform::ui {
+
+// Grows whenever something a window shows may have changed: a window created, destroyed,
+// moved, shown, hidden, restacked, reshaped, retitled or enabled, the focus or the cursor
+// set, or a message handled (handlers change what they paint). The presenter repaints
+// when it moves, and only then.
+std::uint64_t ChangeCount();
+// Whether a presenter thread runs now (it may still be opening its display).
+bool PresenterRunning();
+// Whether this build can show windows on X at all.
+bool PresenterBuiltIn();
+// The name of the X window property holding the window id of the window it shows
+// (a 32-bit CARDINAL), so that tools and tests can find the X window of a window.
+inline constexpr const char* kPresenterWindowProperty = "_VEXA_WINDOW_ID";
+
+namespace detail {
+
+// Called by the window system: after anything a window shows may have changed, after a
+// top-level window was created, and after a top-level window was destroyed.
+void NoteChange();
+void OnTopLevelCreated();
+void OnTopLevelDestroyed();
+
+}  // namespace detail
+}  // namespace vexa::platform::ui

@@ -1,0 +1,533 @@
+// The X11 back end of the presenter: one X window for each visible top-level window,
+// repainted from Snapshot when the window system changes, its shape from the window's
+// region; X pointer and key events become InputMouse and InputKey calls.
+//
+// Only the presenter thread talks to its display. The presenter reads the window system
+// through its public calls and never changes it, except for kClose posted when the user
+// closes an X window.
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ui/framework.h"
+#include "platform/ui/presenter.h"
+#include "platform/ui/presenter_backend.h"
+#include "platform/ui/queue.h"
+#include "platform/ui/windows.h"
+
+// Xlib's headers define macros (None, Bool, Status...), so they come after ours.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+namespace vexa::platform::ui::detail {
+namespace {
+
+// A burst of changes (a mouse sweep over buttons, a live image) is painted at most this
+// often; when nothing changes nothing is painted.
+constexpr auto kPaintInterval = std::chrono::milliseconds(16);
+// Windows larger than this on a side are not shown (a snapshot of one would be huge).
+constexpr int kMaxSide = 8192;
+
+// X errors are the presenter's own business: a protocol error on one of its displays is
+// noted and ignored, a lost connection ends the presenter; neither ends the process. The
+// handlers are process-wide, so errors of other displays go to the handlers set before.
+std::mutex g_displays_mutex;
+std::set<Display*> g_displays;    // the presenters' displays
+std::set<Display*> g_lost;        // of these, the ones whose connection was lost
+XErrorHandler g_previous_error = nullptr;
+XIOErrorHandler g_previous_io_error = nullptr;
+
+bool IsOurs(Display* display) {
+  std::lock_guard lock(g_displays_mutex);
+  return g_displays.contains(display);
+}
+
+int OnXError(Display* display, XErrorEvent* event) {
+  if (IsOurs(display)) return 0;
+  return g_previous_error != nullptr ? g_previous_error(display, event) : 0;
+}
+
+int OnXIoError(Display* display) {
+  if (IsOurs(display)) {
+    std::lock_guard lock(g_displays_mutex);
+    g_lost.insert(display);
+    return 0;
+  }
+  return g_previous_io_error != nullptr ? g_previous_io_error(display) : 0;
+}
+
+#ifdef VEXA_HAVE_XIO_EXIT_HANDLER
+// Called in place of exit() when the connection of one of our displays is lost.
+void OnXIoErrorExit(Display* display, void*) {
+  std::lock_guard lock(g_displays_mutex);
+  g_lost.insert(display);
+}
+#endif
+
+void InstallErrorHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_previous_error = XSetErrorHandler(&OnXError);
+    g_previous_io_error = XSetIOErrorHandler(&OnXIoError);
+  });
+}
+
+bool Lost(Display* display) {
+  std::lock_guard lock(g_displays_mutex);
+  return g_lost.contains(display);
+}
+
+// The window system's key code of an X key, 0 for keys it has no code for.
+std::uint32_t KeyOf(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return static_cast<std::uint32_t>('A' + (sym - XK_a));
+  if (sym >= XK_A && sym <= XK_Z) return static_cast<std::uint32_t>(sym);
+  if (sym >= XK_0 && sym <= XK_9) return static_cast<std::uint32_t>(sym);
+  switch (sym) {
+    case XK_Return:
+    case XK_KP_Enter:
+      return kKeyReturn;
+    case XK_Escape:
+      return kKeyEscape;
+    case XK_Up:
+    case XK_KP_Up:
+      return kKeyUp;
+    case XK_Down:
+    case XK_KP_Down:
+      return kKeyDown;
+    case XK_Alt_L:
+    case XK_Alt_R:
+      return kKeyAlt;
+    default:
+      return 0;
+  }
+}
+
+std::uint32_t ModifiersOf(unsigned int state) {
+  std::uint32_t modifiers = 0;
+  if ((state & Mod1Mask) != 0) modifiers |= kModAlt;
+  if ((state & ControlMask) != 0) modifiers |= kModControl;
+  if ((state & ShiftMask) != 0) modifiers |= kModShift;
+  return modifiers;
+}
+
+// X coordinates and sizes are 16 bits on the wire.
+short ClampCoordinate(int v) { return static_cast<short>(std::clamp(v, -32768, 32767)); }
+unsigned short ClampSize(int v) { return static_cast<unsigned short>(std::clamp(v, 0, 65535)); }
+
+// How a 0x00RRGGBB pixel becomes a pixel of a true-colour visual.
+class PixelFormat {
+ public:
+  explicit PixelFormat(const Visual* visual)
+      : red_(visual->red_mask), green_(visual->green_mask), blue_(visual->blue_mask) {}
+  unsigned long Pixel(Color c) const {
+    return Channel((c >> 16) & 0xFF, red_) | Channel((c >> 8) & 0xFF, green_) | Channel(c & 0xFF, blue_);
+  }
+  // The pixels can be handed to X as they are.
+  bool Native(const XImage& image) const {
+    const bool little = [] {
+      const std::uint16_t probe = 1;
+      return *reinterpret_cast<const unsigned char*>(&probe) == 1;
+    }();
+    return image.bits_per_pixel == 32 && red_ == 0xFF0000 && green_ == 0xFF00 && blue_ == 0xFF &&
+           image.byte_order == (little ? LSBFirst : MSBFirst);
+  }
+
+ private:
+  static unsigned long Channel(unsigned long value, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    int bits = 0;
+    while (((mask >> (shift + bits)) & 1) != 0) ++bits;
+    const unsigned long scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
+    return (scaled << shift) & mask;
+  }
+  unsigned long red_, green_, blue_;
+};
+
+// What the X window of one window-system window shows now.
+struct Shown {
+  ::Window xid = 0;
+  Rect rect;
+  std::optional<std::vector<Rect>> shape;  // none: the whole rectangle
+  std::string title;
+  bool mapped = false;
+  Surface picture;
+};
+
+class X11Presenter {
+ public:
+  X11Presenter(Display* display, const PresenterLink& link) : display_(display), link_(link) {}
+
+  // Picks a true-colour visual; false when the display has none.
+  bool Init() {
+    screen_ = DefaultScreen(display_);
+    root_ = RootWindow(display_, screen_);
+    XVisualInfo info{};
+    const int depths[] = {24, 32, 16, 15};
+    bool found = false;
+    for (int depth : depths) {
+      if (XMatchVisualInfo(display_, screen_, depth, TrueColor, &info) != 0) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+    visual_ = info.visual;
+    depth_ = info.depth;
+    colormap_ = XCreateColormap(display_, root_, visual_, AllocNone);
+    int event_base = 0, error_base = 0;
+    shape_ = XShapeQueryExtension(display_, &event_base, &error_base) != 0;
+    wm_protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+    wm_delete_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    id_property_ = XInternAtom(display_, kPresenterWindowProperty, False);
+    motif_hints_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+    net_state_ = XInternAtom(display_, "_NET_WM_STATE", False);
+    net_above_ = XInternAtom(display_, "_NET_WM_STATE_ABOVE", False);
+    arrow_ = XCreateFontCursor(display_, XC_left_ptr);
+    hand_ = XCreateFontCursor(display_, XC_hand2);
+    return true;
+  }
+
+  ~X11Presenter() {
+    if (Lost(display_)) return;  // nothing can be sent any more
+    for (auto& [id, shown] : shown_) XDestroyWindow(display_, shown.xid);
+    XFreeCursor(display_, arrow_);
+    XFreeCursor(display_, hand_);
+    XFreeColormap(display_, colormap_);
+    XFlush(display_);
+  }
+
+  // Shows the windows until told to stop; returns why it ended by itself.
+  std::string Run() {
+    using Clock = std::chrono::steady_clock;
+    std::uint64_t painted = ChangeCount() - 1;  // paint once at the start
+    Clock::time_point last_paint = Clock::now() - kPaintInterval;
+    const int x_fd = ConnectionNumber(display_);
+    link_.clear_wake();
+    for (;;) {
+      if (link_.stop->load()) return {};
+      if (Lost(display_)) return "the X connection was lost";
+      int timeout_ms = -1;
+      if (ChangeCount() != painted) {
+        const auto due = last_paint + kPaintInterval;
+        const auto now = Clock::now();
+        if (now >= due) {
+          link_.clear_wake();
+          painted = ChangeCount();
+          Sync();
+          last_paint = Clock::now();
+          continue;
+        }
+        timeout_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+      }
+      XFlush(display_);
+      if (XPending(display_) == 0) {
+        pollfd fds[2] = {{link_.wake_fd, POLLIN, 0}, {x_fd, POLLIN, 0}};
+        poll(fds, 2, timeout_ms);
+        if ((fds[0].revents & POLLIN) != 0) link_.clear_wake();
+        if ((fds[1].revents & (POLLHUP | POLLERR)) != 0 && XPending(display_) == 0) {
+          // XPending reads the socket and notes a lost connection through the handlers.
+          if (!Lost(display_)) return "the X connection was lost";
+        }
+      }
+      while (!Lost(display_) && XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        HandleEvent(event);
+      }
+    }
+  }
+
+ private:
+  // Brings the X windows in line with the window system.
+  void Sync() {
+    const std::vector<WindowId> tops = GetTopLevelWindows();
+    for (auto it = shown_.begin(); it != shown_.end();) {
+      if (std::find(tops.begin(), tops.end(), it->first) == tops.end()) {
+        XDestroyWindow(display_, it->second.xid);
+        it = shown_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    std::vector<::Window> stack;  // front first
+    for (WindowId window : tops) {
+      const Rect rect = GetWindowRect(window);
+      const bool showable = IsWindowVisible(window) && !rect.empty() && rect.width() <= kMaxSide &&
+                            rect.height() <= kMaxSide;
+      auto it = shown_.find(window);
+      if (!showable) {
+        if (it != shown_.end() && it->second.mapped) {
+          XUnmapWindow(display_, it->second.xid);
+          it->second.mapped = false;
+        }
+        continue;
+      }
+      if (it == shown_.end()) it = shown_.emplace(window, Create(window, rect)).first;
+      Shown& shown = it->second;
+      Follow(window, rect, shown);
+      Surface picture = Snapshot(window);
+      const bool repaint = picture.width() != shown.picture.width() || picture.height() != shown.picture.height() ||
+                           picture.pixels() != shown.picture.pixels();
+      shown.picture = std::move(picture);
+      if (!shown.mapped) {
+        XMapWindow(display_, shown.xid);
+        shown.mapped = true;
+      }
+      if (repaint) Put(shown, Rect{0, 0, shown.picture.width(), shown.picture.height()});
+      stack.push_back(shown.xid);
+    }
+    if (stack != stack_ && !stack.empty()) XRestackWindows(display_, stack.data(), static_cast<int>(stack.size()));
+    stack_ = stack;
+    const Cursor cursor = GetCursor();
+    if (cursor != cursor_) {
+      cursor_ = cursor;
+      for (auto& [id, shown] : shown_) XDefineCursor(display_, shown.xid, XCursor());
+    }
+  }
+
+  ::Cursor XCursor() const { return cursor_ == Cursor::kHand ? hand_ : arrow_; }
+
+  Shown Create(WindowId window, const Rect& rect) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;  // no flash of a background before each paint
+    attributes.border_pixel = 0;
+    attributes.colormap = colormap_;
+    attributes.cursor = XCursor();
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                            KeyReleaseMask | StructureNotifyMask;
+    Shown shown;
+    shown.xid = XCreateWindow(display_, root_, ClampCoordinate(rect.left), ClampCoordinate(rect.top),
+                              std::max<unsigned>(1, ClampSize(rect.width())),
+                              std::max<unsigned>(1, ClampSize(rect.height())), 0, depth_, InputOutput, visual_,
+                              CWBackPixmap | CWBorderPixel | CWColormap | CWCursor | CWEventMask, &attributes);
+    shown.rect = rect;
+    const unsigned long id = window;
+    XChangeProperty(display_, shown.xid, id_property_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&id), 1);
+    XSetWMProtocols(display_, shown.xid, &wm_delete_, 1);
+    XClassHint class_hint{};
+    std::string name = GetClassName(window);
+    std::string class_name = "vexabsp";
+    class_hint.res_name = name.data();
+    class_hint.res_class = class_name.data();
+    XSetClassHint(display_, shown.xid, &class_hint);
+    XWMHints wm_hints{};
+    wm_hints.flags = InputHint;
+    wm_hints.input = True;
+    XSetWMHints(display_, shown.xid, &wm_hints);
+    // An owned window stays with its owner.
+    if (auto owner = shown_.find(GetOwner(window)); owner != shown_.end()) {
+      XSetTransientForHint(display_, shown.xid, owner->second.xid);
+    }
+    if (IsTopmost(window)) {
+      XChangeProperty(display_, shown.xid, net_state_, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&net_above_), 1);
+    }
+    SetSizeHints(shown.xid, rect);
+    shown.title = GetWindowText(window);
+    XStoreName(display_, shown.xid, shown.title.c_str());
+    ApplyShape(shown, GetWindowRegion(window));
+    return shown;
+  }
+
+  // Place and size are the window's own (a window manager is asked not to change them).
+  void SetSizeHints(::Window xid, const Rect& rect) {
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
+    hints.x = rect.left;
+    hints.y = rect.top;
+    hints.width = hints.min_width = hints.max_width = std::max(1, rect.width());
+    hints.height = hints.min_height = hints.max_height = std::max(1, rect.height());
+    XSetWMNormalHints(display_, xid, &hints);
+  }
+
+  void Follow(WindowId window, const Rect& rect, Shown& shown) {
+    if (rect != shown.rect) {
+      SetSizeHints(shown.xid, rect);
+      XMoveResizeWindow(display_, shown.xid, ClampCoordinate(rect.left), ClampCoordinate(rect.top),
+                        std::max<unsigned>(1, ClampSize(rect.width())), std::max<unsigned>(1, ClampSize(rect.height())));
+      shown.rect = rect;
+    }
+    std::string title = GetWindowText(window);
+    if (title != shown.title) {
+      shown.title = std::move(title);
+      XStoreName(display_, shown.xid, shown.title.c_str());
+    }
+    ApplyShape(shown, GetWindowRegion(window));
+  }
+
+  // The window's region as the X window's shape; a shaped window has no frame from a
+  // window manager, since the window draws its own.
+  void ApplyShape(Shown& shown, const std::optional<Region>& region) {
+    std::optional<std::vector<Rect>> shape;
+    if (region) shape = region->rects();
+    if (shape == shown.shape && shown.xid != 0 && shown.mapped) return;
+    shown.shape = shape;
+    if (!shape_) return;
+    if (!shape) {
+      XShapeCombineMask(display_, shown.xid, ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+      std::vector<XRectangle> rects;
+      rects.reserve(shape->size());
+      for (const Rect& r : *shape) {
+        if (r.empty()) continue;
+        rects.push_back({ClampCoordinate(r.left), ClampCoordinate(r.top), ClampSize(r.width()), ClampSize(r.height())});
+      }
+      XShapeCombineRectangles(display_, shown.xid, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                              ShapeSet, Unsorted);
+    }
+    // _MOTIF_WM_HINTS: flags (decorations given), functions, decorations (none or all).
+    const unsigned long hints[5] = {2, 0, shape ? 0UL : 1UL, 0, 0};
+    XChangeProperty(display_, shown.xid, motif_hints_, motif_hints_, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+  }
+
+  // Puts an area of the window's picture into its X window.
+  void Put(const Shown& shown, const Rect& area) {
+    const Surface& picture = shown.picture;
+    const Rect part = area.Intersect(picture.bounds());
+    if (part.empty() || !shown.mapped) return;
+    XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                                 static_cast<unsigned>(picture.width()), static_cast<unsigned>(picture.height()), 32, 0);
+    if (image == nullptr) return;
+    const PixelFormat format(visual_);
+    std::vector<char> converted;
+    if (format.Native(*image)) {
+      // XPutImage only reads the pixels.
+      image->data = reinterpret_cast<char*>(const_cast<Color*>(picture.pixels().data()));
+      image->bytes_per_line = picture.width() * 4;
+    } else {
+      converted.resize(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(picture.height()));
+      image->data = converted.data();
+      for (int y = part.top; y < part.bottom; ++y) {
+        for (int x = part.left; x < part.right; ++x) XPutPixel(image, x, y, format.Pixel(picture.Pixel(x, y)));
+      }
+    }
+    XPutImage(display_, shown.xid, DefaultGC(display_, screen_), image, part.left, part.top, part.left, part.top,
+              static_cast<unsigned>(part.width()), static_cast<unsigned>(part.height()));
+    image->data = nullptr;  // the pixels are not X's to free
+    XDestroyImage(image);
+  }
+
+  Shown* ShownOf(::Window xid, WindowId* window) {
+    for (auto& [id, shown] : shown_) {
+      if (shown.xid == xid) {
+        *window = id;
+        return &shown;
+      }
+    }
+    return nullptr;
+  }
+
+  void HandleEvent(XEvent& event) {
+    WindowId window = 0;
+    Shown* shown = ShownOf(event.xany.window, &window);
+    if (shown == nullptr) return;
+    switch (event.type) {
+      case Expose:
+        Put(*shown, Rect::FromSize(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height));
+        break;
+      case MotionNotify: {
+        // Only the latest place of a sweep matters.
+        while (XCheckTypedWindowEvent(display_, shown->xid, MotionNotify, &event)) {
+        }
+        InputMouse(msg::kMouseMove, {shown->rect.left + event.xmotion.x, shown->rect.top + event.xmotion.y});
+        break;
+      }
+      case ButtonPress:
+      case ButtonRelease:
+        if (event.xbutton.button == Button1) {
+          InputMouse(event.type == ButtonPress ? msg::kLButtonDown : msg::kLButtonUp,
+                     {shown->rect.left + event.xbutton.x, shown->rect.top + event.xbutton.y});
+        }
+        break;
+      case KeyPress:
+      case KeyRelease: {
+        const std::uint32_t key = KeyOf(XLookupKeysym(&event.xkey, 0));
+        if (key == 0) break;
+        std::uint32_t modifiers = ModifiersOf(event.xkey.state);
+        // The Alt key itself comes as a key pressed with Alt.
+        if (key == kKeyAlt) modifiers |= kModAlt;
+        InputKey(key, modifiers, event.type == KeyPress);
+        break;
+      }
+      case ClientMessage:
+        if (event.xclient.message_type == wm_protocols_ &&
+            static_cast<Atom>(event.xclient.data.l[0]) == wm_delete_) {
+          PostMessage(window, msg::kClose);
+        }
+        break;
+      case DestroyNotify:
+        // Destroyed by someone else: made anew at the next paint.
+        if (event.xdestroywindow.window == shown->xid) {
+          shown_.erase(window);
+          stack_.clear();
+          NoteChange();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  Display* display_;
+  PresenterLink link_;
+  int screen_ = 0;
+  ::Window root_ = 0;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  Colormap colormap_ = 0;
+  bool shape_ = false;
+  Atom wm_protocols_ = 0, wm_delete_ = 0, id_property_ = 0, motif_hints_ = 0, net_state_ = 0, net_above_ = 0;
+  ::Cursor arrow_ = 0, hand_ = 0;
+  Cursor cursor_ = Cursor::kArrow;
+  std::map<WindowId, Shown> shown_;
+  std::vector<::Window> stack_;
+};
+
+}  // namespace
+
+std::string RunPresenterBackend(const PresenterLink& link) {
+  InstallErrorHandlers();
+  const char* name = std::getenv("DISPLAY");
+  const std::string display_name = name != nullptr ? name : "";
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (display == nullptr) return "cannot open X display \"" + display_name + "\"";
+  {
+    std::lock_guard lock(g_displays_mutex);
+    g_displays.insert(display);
+  }
+#ifdef VEXA_HAVE_XIO_EXIT_HANDLER
+  XSetIOErrorExitHandler(display, &OnXIoErrorExit, nullptr);
+#endif
+  std::string outcome;
+  {
+    X11Presenter presenter(display, link);
+    outcome = presenter.Init() ? presenter.Run() : "X display \"" + display_name + "\" has no true-colour visual";
+  }
+  // A lost connection is closed too: what closing it would still send fails quietly in
+  // the handlers above.
+  XCloseDisplay(display);
+  std::lock_guard lock(g_displays_mutex);
+  g_displays.erase(display);
+  g_lost.erase(display);
+  return outcome;
+}
+
+bool PresenterBackendBuiltIn() { return true; }
+
+}  // namespace vexa::platform::ui::detail

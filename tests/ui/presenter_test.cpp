@@ -1,0 +1,380 @@
+// The X11 presenter under a virtual X server: what it shows matches the window system's
+// own snapshots, it follows the windows, and X mouse and keys reach the dialogs. Skipped
+// when Xvfb or the X11 back end is missing.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/presenter.h"
+#include "platform/ui/test_driver.h"
+#include "support/scoped_env.h"
+#include "ui/winsys_fixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+#ifdef VEXA_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
+
+extern char** environ;
+
+namespace vexa::platform::ui::test {
+namespace {
+
+using namespace std::chrono_literals;
+using vexa::test::ScopedEnv;
+
+// Polls until the condition holds, up to a bound that only keeps a broken run from hanging.
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 10s) {
+  const auto give_up = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+bool HaveXvfb() {
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+    if (access((std::string(dir) + "Xvfb").c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// An Xvfb server on a display number it picks itself (-displayfd), killed at the end.
+class VirtualServer {
+ public:
+  VirtualServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string fd_text = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                          nullptr};
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (pid_ != 0 && std::chrono::steady_clock::now() < give_up) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1) break;
+      if (c == '\n') {
+        name_ = ":" + number;
+        break;
+      }
+      number += c;
+    }
+    close(fds[0]);
+  }
+  ~VirtualServer() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+};
+
+constexpr int kTemplate = 5150;
+constexpr int kPress = 1001, kLabel = 1002;
+constexpr int kHotKeyId = 1200;
+constexpr Color kBackground = Rgb(0x20, 0x60, 0xA0);
+constexpr Rect kPlace{40, 30, 240, 130};  // 200 x 100
+
+// A dialog with a button and a label whose lower right corner is cut away by its region.
+// The button ends it with its own id; Alt+C is a hot key it counts.
+class ShownDialog : public Dialog {
+ public:
+  ShownDialog() : Dialog(kTemplate) {}
+  std::atomic<int> hot_keys{0};
+
+ protected:
+  void OnInitDialog() override {
+    MakeControl<Button>(id(), kPress, Rect::FromSize(10, 10, 80, 24), "Press");
+    MakeControl<Static>(id(), kLabel, Rect::FromSize(10, 50, 80, 12), "Shown");
+    Region shape;
+    shape.Add({0, 0, 200, 80});
+    shape.Add({0, 80, 100, 100});
+    SetWindowRegion(id(), shape);
+    RegisterHotKey(id(), kHotKeyId, kModAlt, 'C');
+  }
+  void OnHotKey(int id) override {
+    if (id == kHotKeyId) ++hot_keys;
+  }
+  bool OnCommand(int control_id, std::uint16_t notification) override {
+    if (control_id == kPress && notification == kNotifyClicked) {
+      EndDialog(kPress);
+      return true;
+    }
+    return Dialog::OnCommand(control_id, notification);
+  }
+  void OnPaint(DeviceContext& dc) override { dc.FillRect({0, 0, kPlace.width(), kPlace.height()}, kBackground); }
+};
+
+class PresenterTest : public WinsysTest {
+ protected:
+  void SetUp() override {
+    if (!PresenterBuiltIn()) GTEST_SKIP() << "this build has no X11 presenter";
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    server_.emplace();
+    if (server_->name().empty()) GTEST_SKIP() << "Xvfb did not start";
+    display_env_.emplace("DISPLAY", server_->name());
+    mode_env_.emplace("VEXA_DISPLAY", "x11");
+    display_ = XOpenDisplay(server_->name().c_str());
+    ASSERT_NE(display_, nullptr);
+    id_atom_ = XInternAtom(display_, kPresenterWindowProperty, False);
+  }
+  void TearDown() override {
+    WinsysTest::TearDown();
+    if (display_ != nullptr) {
+      // The presenter goes with the last window.
+      EXPECT_TRUE(Eventually([] { return !PresenterRunning(); }));
+      XCloseDisplay(display_);
+    }
+  }
+
+  void StartDialog() {
+    dialog_ = std::make_shared<ShownDialog>();
+    result_ = std::async(std::launch::async, [d = dialog_] { return d->DoModal(0, kPlace, "Presenter"); });
+    window_ = WaitForDialog(kTemplate);
+    ASSERT_NE(window_, 0u);
+  }
+  std::intptr_t Result() {
+    if (result_.wait_for(10s) != std::future_status::ready) {
+      EndModal(window_, -1);  // do not leave the dialog's thread behind
+      ADD_FAILURE() << "the dialog did not end";
+    }
+    return result_.get();
+  }
+
+  // The X window showing a window-system window, 0 while there is none.
+  ::Window XWindowOf(WindowId window) {
+    ::Window root_return = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    XSync(display_, False);
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root_return, &parent, &children, &count) == 0) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, children[i], id_atom_, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) == Success &&
+          data != nullptr) {
+        if (items == 1 && *reinterpret_cast<unsigned long*>(data) == window) found = children[i];
+        XFree(data);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+  bool Viewable(::Window xid) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, xid, &attributes) != 0 && attributes.map_state == IsViewable;
+  }
+  Rect XRectOf(::Window xid) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, xid, &attributes);
+    return Rect::FromSize(attributes.x, attributes.y, attributes.width, attributes.height);
+  }
+  // Whether the X window shows the window's snapshot at each point.
+  bool ShowsSnapshotAt(::Window xid, const std::vector<Point>& points) {
+    const Surface picture = Snapshot(window_);
+    XImage* image = XGetImage(display_, xid, 0, 0, static_cast<unsigned>(picture.width()),
+                              static_cast<unsigned>(picture.height()), AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    bool same = true;
+    for (const Point& p : points) same = same && (XGetPixel(image, p.x, p.y) & 0xFFFFFF) == picture.Pixel(p.x, p.y);
+    XDestroyImage(image);
+    return same;
+  }
+  ::Window ShownXWindow() {
+    ::Window xid = 0;
+    Eventually([&] { return (xid = XWindowOf(window_)) != 0 && Viewable(xid); });
+    return xid;
+  }
+
+  // Clicks the left button at a place of the screen, as a user would.
+  void ClickAt(::Window xid, Point screen) {
+#ifdef VEXA_HAVE_XTEST
+    (void)xid;
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), screen.x, screen.y, 0);
+    XTestFakeButtonEvent(display_, Button1, True, 0);
+    XTestFakeButtonEvent(display_, Button1, False, 0);
+#else
+    const Rect at = XRectOf(xid);
+    for (int type : {ButtonPress, ButtonRelease}) {
+      XEvent event{};
+      event.xbutton = {type, 0, True, display_, xid, DefaultRootWindow(display_), 0, CurrentTime,
+                       screen.x - at.left, screen.y - at.top, screen.x, screen.y, 0, Button1, True};
+      XSendEvent(display_, xid, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+#endif
+    XFlush(display_);
+  }
+  // Presses and releases a key with Alt held or not, into the X window.
+  void TypeKey(::Window xid, KeySym sym, bool alt) {
+    XSetInputFocus(display_, xid, RevertToPointerRoot, CurrentTime);
+#ifdef VEXA_HAVE_XTEST
+    const KeyCode alt_code = XKeysymToKeycode(display_, XK_Alt_L);
+    const KeyCode code = XKeysymToKeycode(display_, sym);
+    if (alt) XTestFakeKeyEvent(display_, alt_code, True, 0);
+    XTestFakeKeyEvent(display_, code, True, 0);
+    XTestFakeKeyEvent(display_, code, False, 0);
+    if (alt) XTestFakeKeyEvent(display_, alt_code, False, 0);
+#else
+    for (int type : {KeyPress, KeyRelease}) {
+      XEvent event{};
+      event.xkey = {type, 0, True, display_, xid, DefaultRootWindow(display_), 0, CurrentTime, 1, 1, 1, 1,
+                    alt ? Mod1Mask : 0u, XKeysymToKeycode(display_, sym), True};
+      XSendEvent(display_, xid, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+#endif
+    XFlush(display_);
+  }
+
+  std::optional<VirtualServer> server_;
+  std::optional<ScopedEnv> display_env_, mode_env_;
+  Display* display_ = nullptr;
+  Atom id_atom_ = 0;
+  std::shared_ptr<ShownDialog> dialog_;
+  std::future<std::intptr_t> result_;
+  WindowId window_ = 0;
+};
+
+TEST_F(PresenterTest, ShowsTheDialogInItsShapeAndTakesAClickOnItsButton) {
+  StartDialog();
+  const ::Window xid = ShownXWindow();
+  ASSERT_NE(xid, 0u);
+  EXPECT_EQ(XRectOf(xid), kPlace);
+  // Background, the button's face, the label, and the part of the region below the cut.
+  const std::vector<Point> probes{{150, 40}, {14, 14}, {12, 52}, {50, 90}};
+  EXPECT_TRUE(Eventually([&] { return ShowsSnapshotAt(xid, probes); }));
+  EXPECT_EQ(Snapshot(window_).Pixel(150, 40), kBackground);
+
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(display_, xid, ShapeBounding, &count, &ordering);
+  const auto shaped_in = [&](int x, int y) {
+    for (int i = 0; i < count; ++i) {
+      if (x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y && y < rects[i].y + rects[i].height) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(shaped_in(50, 90));
+  EXPECT_TRUE(shaped_in(150, 40));
+  EXPECT_FALSE(shaped_in(150, 90));
+  if (rects != nullptr) XFree(rects);
+
+  ClickAt(xid, {kPlace.left + 50, kPlace.top + 22});
+  EXPECT_EQ(Result(), kPress);
+  EXPECT_TRUE(Eventually([&] { return XWindowOf(window_) == 0; }));
+}
+
+TEST_F(PresenterTest, AltHotKeyAndEscapeComeFromTheXKeyboard) {
+  StartDialog();
+  const ::Window xid = ShownXWindow();
+  ASSERT_NE(xid, 0u);
+  TypeKey(xid, XK_c, true);
+  EXPECT_TRUE(Eventually([&] { return dialog_->hot_keys == 1; }));
+  TypeKey(xid, XK_Escape, false);
+  EXPECT_EQ(Result(), kIdCancel);
+}
+
+TEST_F(PresenterTest, FollowsMovesHidingTextAndAWindowDestroyedBehindItsBack) {
+  StartDialog();
+  const ::Window xid = ShownXWindow();
+  ASSERT_NE(xid, 0u);
+  const Rect moved = Rect::FromSize(120, 90, 200, 100);
+  MoveWindow(window_, moved);
+  EXPECT_TRUE(Eventually([&] { return XRectOf(xid) == moved; }));
+
+  ShowWindow(window_, false);
+  EXPECT_TRUE(Eventually([&] { return !Viewable(xid); }));
+  ShowWindow(window_, true);
+  EXPECT_TRUE(Eventually([&] { return Viewable(xid); }));
+  SetFocus(window_);  // hiding it took the focus away
+
+  // The label's new text is painted: the X window follows the snapshot where the old text
+  // and the new one differ.
+  SetWindowText(GetChildById(window_, kLabel), "WWWWWWWWWWWW");
+  std::vector<Point> label;
+  for (int x = 10; x < 90; ++x) label.push_back({x, 54});
+  EXPECT_TRUE(Eventually([&] { return ShowsSnapshotAt(xid, label); }));
+
+  // Someone else destroys the X window: the presenter gets errors it ignores and shows the
+  // dialog in a new one.
+  XDestroyWindow(display_, xid);
+  XSync(display_, False);
+  ::Window again = 0;
+  EXPECT_TRUE(Eventually([&] { return (again = XWindowOf(window_)) != 0 && again != xid && Viewable(again); }));
+  PressKey(kKeyEscape);
+  EXPECT_EQ(Result(), kIdCancel);
+}
+
+TEST_F(PresenterTest, ALostConnectionLeavesTheProcessAndTheDialogRunning) {
+  StartDialog();
+  const ::Window xid = ShownXWindow();
+  ASSERT_NE(xid, 0u);
+  ::testing::internal::CaptureStderr();
+  XKillClient(display_, xid);
+  XSync(display_, False);
+  EXPECT_TRUE(Eventually([] { return !PresenterRunning(); }));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("running headless"), std::string::npos) << said;
+  // Headless from here on, and the dialog still answers.
+  PressKey(kKeyEscape);
+  EXPECT_EQ(Result(), kIdCancel);
+}
+
+// Without a display that opens, windows stay headless, and that is said once.
+TEST_F(WinsysTest, PresenterWithoutADisplayStaysHeadlessAndSaysSoOnce) {
+  ScopedEnv mode("VEXA_DISPLAY", "x11");
+  ScopedEnv display("DISPLAY", ":987654");
+  ::testing::internal::CaptureStderr();
+  for (int round = 0; round < 2; ++round) {
+    const WindowId window = Make(nullptr, {.rect = Rect::FromSize(0, 0, 10, 10), .visible = true});
+    EXPECT_TRUE(Eventually([] { return !PresenterRunning(); }));
+    DestroyWindow(window);
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  if (!PresenterBuiltIn()) {
+    EXPECT_NE(said.find("no X11 support"), std::string::npos) << said;
+  } else {
+    EXPECT_NE(said.find("cannot open X display \":987654\""), std::string::npos) << said;
+  }
+  EXPECT_EQ(said.find("headless"), said.rfind("headless")) << said;
+}
+
+}  // namespace
+}  // namespace vexa::platform::ui::test
