@@ -48,9 +48,6 @@ class EnrollWizardPaintTest : public test::DeviceFixture {
     }
     for (pui::WindowId w : pui::GetTopLevelWindows()) pui::DestroyWindow(w);
   }
-  void SetUp() override {
-    if (!skin_->FindDialog(enroll::kTemplateId)) GTEST_SKIP() << "the default art has no wizard template yet";
-  }
 
   // A simulated reader serving the script, opened with the algorithm objects.
   void OpenReader(const std::string& script) {
