@@ -145,12 +145,8 @@ class DialogWizard final : public EnrollWizard {
 
   EnrollWizardParams& Params() override { return dialog_->params; }
   EnrollFingerTable& Fingers() override { return dialog_->finger_table; }
-  std::intptr_t DoModal() override {
-    // The wizard's Adjust runs the instance's adjustment dialog over the wizard.
-    if (api::CBSPInstance* instance = dialog_->params.instance)
-      dialog_->adjust_device = [instance](const WindowOption& window) { AdjustDevice(*instance, &window); };
-    return dialog_->Run();
-  }
+  // The wizard's Adjust runs the instance's adjustment dialog over the wizard itself.
+  std::intptr_t DoModal() override { return dialog_->Run(); }
   std::uint32_t LastCommand() const override { return dialog_->last_command(); }
   std::uint32_t LastQuality() const override { return dialog_->last_quality(); }
 

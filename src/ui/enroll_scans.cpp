@@ -32,6 +32,9 @@ constexpr std::uint32_t kRemovalWaitMs = 10000;
 // Pause of a frame callback before it looks at the frame.
 constexpr std::uint32_t kFramePauseMs = 10;
 constexpr std::uint32_t kBlinkPauseMs = 500;
+// The grey offset that shows a scan as it is, and where an overlay picture goes.
+constexpr std::uint32_t kNoGreyOffset = 0xFFFFFFFF;
+constexpr ui::Point kOverlayPosition{20, 25};
 
 void* WindowArgument(const ui::Window* window) {
   return window ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(window->id())) : nullptr;
@@ -40,6 +43,21 @@ void* WindowArgument(const ui::Window* window) {
 }  // namespace
 
 // ---- The capture page ----
+
+void CNewEnrollDlg::ShowScan(ScanImage& control, const std::vector<std::uint8_t>* image) {
+  // The image controls keep the texts and numbers the wizard always gives them.
+  if (image) {
+    control.SetImage(*image, "", 25, 0xFFFF, "Arial", 1);
+  } else {
+    control.SetImage({}, "", 25, 0xFFFF, "Arial", 1);
+  }
+}
+
+void CNewEnrollDlg::SetScanOverlays(std::uint32_t bitmap, ui::Point position) {
+  std::shared_ptr<CCISBitmap> overlay = bitmap ? pictures_.Get(bitmap) : nullptr;
+  first_image_->SetOverlay(overlay, position);
+  second_image_->SetOverlay(overlay, position);
+}
 
 void CNewEnrollDlg::StartFingerCapture(std::uint8_t finger_id) {
   verify_state_ = kVerifyScanning;
@@ -70,14 +88,13 @@ void CNewEnrollDlg::StartFingerCapture(std::uint8_t finger_id) {
     slot.templates[j].assign(kEnrollTemplateSize, 0);
     slot.template_lengths[j] = kEnrollTemplateSize;
   }
-  first_image_->SetGreyOffset(-1);
-  second_image_->SetGreyOffset(-1);
+  first_image_->SetGreyOffset(kNoGreyOffset);
+  second_image_->SetGreyOffset(kNoGreyOffset);
   attempts_ = 0;
   attempts_exhausted_ = 0;
   first_scan_done_ = 0;
   second_scan_done_ = 0;
-  second_image_->SetImage(nullptr);
-  second_image_->Refresh();
+  ShowScan(*second_image_, nullptr);
   second_bar_->SetPos(1);
   slot.finger_id = finger_id;
   ShowCapturePage();
@@ -91,19 +108,14 @@ void CNewEnrollDlg::ShowCapturePage() {
   ShowButton(next_button_.get(), false);
   ShowButton(done_button_.get(), false);
   PlacePageButtons();
-  for (ScanImage* image : {first_image_.get(), second_image_.get()}) {
-    image->SetOverlayPosition(20, 25);
-    image->SetOverlayBitmap(0);
-  }
-  first_image_->SetImage(nullptr);
+  SetScanOverlays(0, kOverlayPosition);
+  ShowScan(*first_image_, nullptr);
   first_bar_->SetPos(0);
   guide_phase_ = 0;
   if (first_scan_done_ == 0) {
-    first_image_->SetImage(nullptr);
-    if (second_scan_done_ == 0) second_image_->SetImage(nullptr);
+    ShowScan(*first_image_, nullptr);
+    if (second_scan_done_ == 0) ShowScan(*second_image_, nullptr);
   }
-  first_image_->Refresh();
-  second_image_->Refresh();
   ArmCommand(kTimerStartFirstScan, 1);
   Repaint();
   ArmCommand(kTimerRepaint, 2);
@@ -137,10 +149,7 @@ void CNewEnrollDlg::StartFirstScan() {
 }
 
 void CNewEnrollDlg::StartSecondScan() {
-  for (ScanImage* image : {first_image_.get(), second_image_.get()}) {
-    image->SetOverlayBitmap(0);
-    image->SetOverlayPosition(20, 25);
-  }
+  SetScanOverlays(0, kOverlayPosition);
   StartWorker([this] { CaptureSecondScanThread(); });
 }
 
@@ -202,11 +211,9 @@ void CNewEnrollDlg::CaptureFirstScanThread() {
       ShowButton(back_button_.get(), false);
       scan_outcome_ = kEnrollFirstScanAgain;
     } else {
-      first_image_->SetImage(slot.images[0].data());
-      first_image_->Refresh();
+      ShowScan(*first_image_, &slot.images[0]);
       ArmGuide(kGuideRemove);
       if (params.device_id != kSingleFrameDeviceId) r = WaitForRemoval();
-      second_image_->Refresh();
       ArmGuide(kGuidePlaceAgain);
     }
   }
@@ -235,16 +242,13 @@ void CNewEnrollDlg::RecaptureThread(std::uint32_t command) {
   const bool both = command == kEnrollRetryBothScans;
   if (both) {
     ArmGuide(kGuideRemove);
-    first_image_->SetImage(nullptr);
-    first_image_->Refresh();
+    ShowScan(*first_image_, nullptr);
   } else {
-    second_image_->SetImage(nullptr);
-    second_image_->Refresh();
+    ShowScan(*second_image_, nullptr);
   }
   std::uint32_t r = 0;
   if (params.device_id != kSingleFrameDeviceId) r = WaitForRemoval();
   ArmGuide(both ? kGuidePlace : kGuidePlaceAgain);
-  second_image_->Refresh();
   scan_outcome_ = command;
   FinishWorker(r);
 }
@@ -372,18 +376,16 @@ void CNewEnrollDlg::VerifySamples(std::uint32_t which) {
     ShowButton(back_button_.get(), true);
     ShowButton(adjust_button_.get(), true);
     if (which == 0) {
-      second_image_->SetImage(slot.images[1].data());
+      ShowScan(*second_image_, &slot.images[1]);
     } else {
-      first_image_->SetImage(slot.images[0].data());
+      ShowScan(*first_image_, &slot.images[0]);
     }
     ++attempts_;
   } else {
-    first_image_->SetImage(slot.images[0].data());
-    second_image_->SetImage(slot.images[1].data());
+    ShowScan(*first_image_, &slot.images[0]);
+    ShowScan(*second_image_, &slot.images[1]);
     ShowScansAccepted();
   }
-  first_image_->Refresh();
-  second_image_->Refresh();
   if (!matched) {
     verify_state_ = kVerifyFailed;
     InvalidateGuideText();
@@ -395,8 +397,8 @@ void CNewEnrollDlg::VerifySamples(std::uint32_t which) {
 void CNewEnrollDlg::ShowScansAccepted() {
   verify_state_ = kVerifyMatched;
   InvalidateGuideText();
-  first_image_->SetImage(CurrentSlot().images[0].data());
-  second_image_->SetImage(CurrentSlot().images[1].data());
+  ShowScan(*first_image_, &CurrentSlot().images[0]);
+  ShowScan(*second_image_, &CurrentSlot().images[1]);
   animation_step_ = 0;
   ArmGuide(kGuideAccepted);
   ArmCommand(kTimerAnimation, animation_period_);
@@ -406,10 +408,7 @@ void CNewEnrollDlg::StepTemplateAnimation() {
   DrawAnimationFrame(animation_step_);
   if (++animation_step_ >= kAnimationSteps) {
     fade_level_ = 0;
-    for (ScanImage* image : {first_image_.get(), second_image_.get()}) {
-      image->SetOverlayBitmap(kLastAnimationFrame);
-      image->SetOverlayPosition(0, 0);
-    }
+    SetScanOverlays(kLastAnimationFrame, {0, 0});
     ArmCommand(kTimerFade, animation_period_);
   } else {
     ArmCommand(kTimerAnimation, animation_period_);
@@ -418,8 +417,7 @@ void CNewEnrollDlg::StepTemplateAnimation() {
 
 void CNewEnrollDlg::StepFade() {
   for (ScanImage* image : {first_image_.get(), second_image_.get()}) {
-    image->SetGreyOffset(static_cast<int>(fade_level_));
-    image->Refresh();
+    image->SetGreyOffset(fade_level_);
   }
   fade_level_ += kFadeStep;
   if (fade_level_ < 256) {

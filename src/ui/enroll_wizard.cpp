@@ -10,29 +10,13 @@
 #include "platform/resources.h"
 #include "platform/ui/queue.h"
 #include "platform/ui/windows.h"
+#include "ui/adjust_dialog.h"
 
 namespace vexa::ui {
 
 namespace ui = platform::ui;
 using namespace enroll;
 
-namespace enroll {
-
-void ToggleButton::SetToggle(bool on) {
-  if (ui::IsWindowEnabled(id())) toggled_ = on;
-}
-
-void ToggleButton::OnLButtonUp(ui::Point at) {
-  const ui::Rect r = ui::GetWindowRect(id());
-  const bool clicked = ui::GetCapture() == id() && ui::Rect::FromSize(0, 0, r.width(), r.height()).Contains(at);
-  // The press ends first (the capture goes), so that a box the parent shows takes the mouse.
-  ui::Button::OnLButtonUp(at);
-  if (!clicked) return;
-  toggled_ = !toggled_;
-  ui::SendMessage(ui::GetParent(id()), kMsgFingerButtonToggled, 0, static_cast<std::intptr_t>(id()));
-}
-
-}  // namespace enroll
 
 namespace {
 
@@ -64,7 +48,7 @@ std::intptr_t CNewEnrollDlg::Run() {
 
 bool CNewEnrollDlg::FingerToggled(std::uint8_t finger_id) const {
   const ToggleButton* button = GetFingerButton(finger_id);
-  return button && button->toggled();
+  return button && button->GetToggle() != 0;
 }
 
 // ---- Initialisation and controls ----
@@ -138,7 +122,7 @@ void CNewEnrollDlg::OnInitDialog() {
   RegisterHotKeys();
   if (params.topmost != 0) ui::SetTopmost(id(), true);
   if (ReadSkipWelcomePage()) welcome_box_->SetToggle(true);
-  if (params.skip_welcome == 0 && !welcome_box_->toggled()) {
+  if (params.skip_welcome == 0 && !welcome_box_->GetToggle() != 0) {
     ShowWelcomePage();
   } else {
     abort_ = 0;
@@ -452,12 +436,13 @@ void CNewEnrollDlg::RestoreParent() {
 void CNewEnrollDlg::AdjustCommand() {
   UnregisterHotKeys();
   HideHints();
-  if (adjust_device) {
+  if (params.instance) {
     WindowOption option{};
     option.Length = sizeof option;
     option.Style = VEXA_STYLE_AT_PARENT;
     option.ParentWindow = id();
-    adjust_device(option);
+    // Its result is not used: the finger is captured afresh whatever the user chose.
+    (void)AdjustDeviceCore(*params.instance, &option);
   }
   RegisterHotKeys();
   CurrentSlot().in_use = 0;
@@ -514,7 +499,6 @@ void CNewEnrollDlg::ConfirmRemoveFinger(std::uint8_t finger_id, ToggleButton& bu
     return;
   }
   button.SetToggle(false);
-  button.ClearHover();
   const int slot = FindSlot(finger_id, false);
   if (slot >= 0) finger_table[slot].removed = 1;
   UpdateFingerButtons();
@@ -536,7 +520,10 @@ bool CNewEnrollDlg::OnCommand(int control_id, std::uint16_t notification) {
 
 std::intptr_t CNewEnrollDlg::OnOtherMessage(const ui::Message& m) {
   if (m.id == kMsgFingerButtonToggled) {
-    OnFingerButtonToggled(0, static_cast<ui::WindowId>(m.lparam));
+    const auto button = static_cast<ui::WindowId>(m.wparam);
+    // The press is over: a prompt shown now must get the mouse, not the button.
+    if (ui::GetCapture() == button) ui::ReleaseCapture();
+    OnFingerButtonToggled(0, button);
     return 1;
   }
   return ui::Dialog::OnOtherMessage(m);
@@ -556,6 +543,9 @@ void CNewEnrollDlg::Repaint() {
   }
   // The window is drawn off screen; a presenter shows what it draws.
   (void)ui::Snapshot(id());
+  // A page that hid or disabled the control with the focus gives the focus to the wizard,
+  // so its keys (Alt and the hint letters) still reach it.
+  if (ui::GetFocus() == 0) ui::SetFocus(id());
 }
 
 // ---- Hot keys ----
@@ -594,7 +584,7 @@ bool CNewEnrollDlg::HandleHotKey(int hot_key) {
       if (ButtonVisible(adjust_button_.get())) OnAdjust();
       return true;
     case kHotKeyWelcomeBox:
-      if (ButtonVisible(welcome_box_.get())) welcome_box_->SetToggle(!welcome_box_->toggled());
+      if (ButtonVisible(welcome_box_.get())) welcome_box_->SetToggle(!welcome_box_->GetToggle() != 0);
       return true;
     default:
       break;
@@ -604,7 +594,7 @@ bool CNewEnrollDlg::HandleHotKey(int hot_key) {
   for (std::size_t i = 0; i < kFingerButtons.size(); ++i) {
     ToggleButton& button = *finger_buttons_[i];
     if (kFingerButtons[i].digit != digit || !ui::IsWindowEnabled(button.id())) continue;
-    button.SetToggle(!button.toggled());
+    button.SetToggle(!button.GetToggle() != 0);
     OnFingerButtonToggled(0, button.id());
   }
   return true;
@@ -651,7 +641,7 @@ bool CNewEnrollDlg::ReadSkipWelcomePage() const {
 void CNewEnrollDlg::SaveSkipWelcomePage() {
   const std::optional<std::filesystem::path> path = SettingsPath();
   if (!path) return;
-  platform::WriteProfileString(*path, kSettingsSection, kSkipWelcomeKey, welcome_box_->toggled() ? "1" : "0");
+  platform::WriteProfileString(*path, kSettingsSection, kSkipWelcomeKey, welcome_box_->GetToggle() != 0 ? "1" : "0");
 }
 
 }  // namespace vexa::ui

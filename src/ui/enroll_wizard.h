@@ -20,7 +20,11 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/framework.h"
+#include "ui/buttons/toggle_bitmap_button.h"
+#include "ui/buttons/track_look_button.h"
 #include "ui/callback_gate.h"
+#include "ui/drawing/gradient_progress.h"
+#include "ui/drawing/my_static.h"
 #include "ui/enroll_records.h"
 #include "ui/enroll_wizard_layout.h"
 #include "vexa/capture.h"
@@ -124,56 +128,20 @@ inline constexpr std::array<FingerButton, 10> kFingerButtons{{
     {1005, 1, '6'}, {1006, 2, '7'}, {1007, 3, '8'}, {1008, 4, '9'}, {1009, 5, '0'},
 }};
 
-// The message a finger button sends the wizard when a click has flipped it (WM_USER+1;
-// lparam: the button's window).
-inline constexpr std::uint32_t kMsgFingerButtonToggled = platform::ui::msg::kUser + 1;
+// The message a finger button sends the wizard when a click has flipped it (wparam: the
+// button's window).
+inline constexpr std::uint32_t kMsgFingerButtonToggled = CToggleBitmapButton::kToggledMessage;
 
 // Settings file and key of the welcome box.
 inline constexpr const char* kSettingsFile = "TORVAN.ini";
 inline constexpr const char* kSettingsSection = "VexaBSP";
 inline constexpr const char* kSkipWelcomeKey = "SkipWelcomePage";
 
-// A button that keeps a toggle state: a click flips it and tells the parent with
-// kMsgFingerButtonToggled before the click returns. A toggle change takes effect only on
-// an enabled button.
-class ToggleButton : public platform::ui::Button {
- public:
-  bool toggled() const { return toggled_; }
-  void SetToggle(bool on);
-  void ClearHover() {}
-
- protected:
-  void OnLButtonUp(platform::ui::Point at) override;
-
- private:
-  std::atomic<bool> toggled_{false};
-};
-
-// Push buttons of the wizard (Cancel, Next, Back, Done, Adjust, OK).
-using TrackButton = platform::ui::Button;
-
-// A scan image control: what it shows and how.
-class ScanImage : public platform::ui::Static {
- public:
-  // Shows the image (null: none) of the reader's size.
-  void SetImage(const std::uint8_t* image) { image_ = image; }
-  const std::uint8_t* image() const { return image_; }
-  void SetGreyOffset(int offset) { grey_offset_ = offset; }
-  int grey_offset() const { return grey_offset_; }
-  void SetOverlayPosition(int x, int y) { overlay_ = {x, y}; }
-  void SetOverlayBitmap(std::uint32_t id) { overlay_bitmap_ = id; }  // 0: none
-  std::uint32_t overlay_bitmap() const { return overlay_bitmap_; }
-  void Refresh() {}
-
- private:
-  std::atomic<const std::uint8_t*> image_{nullptr};
-  std::atomic<int> grey_offset_{-1};
-  platform::ui::Point overlay_{20, 25};
-  std::atomic<std::uint32_t> overlay_bitmap_{0};
-};
-
-// A quality bar; SetPos may be called from any thread.
-using QualityBar = platform::ui::ProgressBar;
+// The classes the wizard binds its controls to.
+using ToggleButton = CToggleBitmapButton;  // finger buttons and the welcome box
+using TrackButton = CTrackLookButton;      // Cancel, Next, Back, Done, Adjust, OK
+using ScanImage = CMyStatic;               // the two scans
+using QualityBar = CGradientProgressCtrl;  // their quality bars
 
 }  // namespace enroll
 
@@ -187,9 +155,6 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   // ---- Set by the flow before DoModal ----
   EnrollWizardParams params;
   EnrollFingerTable finger_table{};
-  // Runs the adjustment dialog for the wizard's reader (command 11); its result is not
-  // used. Without it, Adjust only captures the current finger again.
-  std::function<void(const WindowOption&)> adjust_device;
 
   // Shows the wizard modally on the calling thread: kIdOk when it finished (Done, or Back
   // from the first page), kIdCancel when it was cancelled or failed, -1 when it could not
@@ -211,7 +176,7 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   bool hints_shown() const { return hints_shown_ != 0; }
   bool worker_running() const { return worker_running_ != 0; }
   bool FingerToggled(std::uint8_t finger_id) const;
-  bool WelcomeBoxToggled() const { return welcome_box_ && welcome_box_->toggled(); }
+  bool WelcomeBoxToggled() const { return welcome_box_ && welcome_box_->GetToggle() != 0; }
 
  protected:
   void OnInitDialog() override;
@@ -294,6 +259,9 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   void FinishEnrollment();
   void ArmGuide(std::uint32_t state);
   EnrollFingerRecord& CurrentSlot() { return finger_table[current_slot_]; }
+  // Shows a scan in an image control (null: none).
+  static void ShowScan(enroll::ScanImage& control, const std::vector<std::uint8_t>* image);
+  void SetScanOverlays(std::uint32_t bitmap, platform::ui::Point position);
 
   // ---- enroll_wizard_layout.cpp: placement and painting ----
   void LoadLayout();          // constructor: guide bitmaps and the layout values read once

@@ -386,7 +386,7 @@ void MoveTo(const ui::Window* control, Point at) {
 
 // Gives a control the size of a bitmap resource, keeping its place; without the bitmap
 // it keeps the size its template gave it.
-void SizeToBitmap(const ui::Window* control, std::uint32_t bitmap_id) {
+[[maybe_unused]] void SizeToBitmap(const ui::Window* control, std::uint32_t bitmap_id) {
   if (!control) return;
   const std::optional<Rect> size = BitmapResourceSize(bitmap_id);
   if (!size) return;

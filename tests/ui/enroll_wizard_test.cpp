@@ -59,6 +59,7 @@ class EnrollWizardTest : public DeviceFixture {
   EnrollWizardTest() : clock_(1000, platform::ManualClock::SleepMode::kAdvanceOnSleep), clock_override_(clock_) {
     platform::SkinPackBuilder pack;
     skingen::AddEnrollWizardArt(pack);
+    skingen::AddAdjustDialogArt(pack);
     skin_ = platform::SkinPack::Parse(pack.Serialize());
     WriteFlat("flat.pgm", 128, 128);
   }
@@ -341,6 +342,10 @@ TEST_F(EnrollWizardTest, DigitHotKeysPickFingersOnlyOnTheFingerPage) {
 TEST_F(EnrollWizardTest, HoldingAltShowsTheHintLetters) {
   OpenReader("frame 0\nrepeat\n");
   Start();
+  // The clicked Next button takes the focus and is then hidden: the keys still reach the wizard.
+  Click(kIdNext);
+  ASSERT_TRUE(WaitForPage(kPageFingers));
+  ASSERT_TRUE(StepUntil([&] { return ui::GetFocus() == dialog_; }));
   for (int i = 0; i < 3; ++i) ui::InputKey(ui::kKeyAlt, kModAlt, true);
   ui::InputKey('Q', kModAlt, true);
   ASSERT_TRUE(StepUntil([&] { return wizard_->hints_shown(); })) << "the fourth key with Alt held shows them";
@@ -394,6 +399,22 @@ TEST_F(EnrollWizardTest, ThreeFailedMatchesWaitForBack) {
   EXPECT_FALSE(Visible(kIdNext));
   CancelWizard();
   EXPECT_EQ(wizard_->finger_count(), 0u);
+}
+
+TEST_F(EnrollWizardTest, AdjustAfterFailedMatchesScansTheFingerAfresh) {
+  OpenReader(Touch(Flat()) + "repeat\n");
+  Start([](CNewEnrollDlg& w) { w.params.skip_welcome = 1; });
+  PickFinger(kRightIndex);
+  ASSERT_TRUE(StepUntil([&] { return wizard_->attempts_exhausted(); }));
+  ClickWhenShown(kIdAdjust);
+  ASSERT_TRUE(StepUntil([] { return ui::FindDialog(1065) != 0; })) << "the adjustment dialog opens over the wizard";
+  const ui::WindowId adjust = ui::WaitForDialog(1065);
+  ui::PressKey(ui::kKeyEscape);
+  ASSERT_TRUE(StepUntil([&] { return !ui::IsWindow(adjust); }));
+  ASSERT_TRUE(StepUntil([&] { return wizard_->attempts() > 0 || wizard_->worker_running(); }));
+  EXPECT_EQ(wizard_->page(), kPageCapture);
+  EXPECT_FALSE(wizard_->attempts_exhausted()) << "the finger is scanned again from its first scan";
+  CancelWizard();
 }
 
 // A scan that never gets a good frame, and what ends it.
