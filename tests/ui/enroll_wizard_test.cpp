@@ -154,9 +154,10 @@ class EnrollWizardTest : public DeviceFixture {
     return platform::GetProfileString(TorvanIni(), "VexaBSP", "SkipWelcomePage", "absent");
   }
 
-  void WriteFlat(const std::string& name, int width, int height) {
+  void WriteFlat(const std::string& name, int width, int height, std::uint8_t value = 0x80) {
     std::ofstream out(dir_ / name, std::ios::binary);
-    out << "P5\n" << width << " " << height << "\n255\n" << std::string(static_cast<std::size_t>(width) * height, '\x80');
+    out << "P5\n" << width << " " << height << "\n255\n"
+        << std::string(static_cast<std::size_t>(width) * height, static_cast<char>(value));
   }
   std::string Flat() const { return (dir_ / "flat.pgm").string(); }
 
@@ -415,6 +416,51 @@ TEST_F(EnrollWizardTest, AdjustAfterFailedMatchesScansTheFingerAfresh) {
   EXPECT_EQ(wizard_->page(), kPageCapture);
   EXPECT_FALSE(wizard_->attempts_exhausted()) << "the finger is scanned again from its first scan";
   CancelWizard();
+}
+
+// The wizard's frame rule over the frames of a first scan: which frame and quality it keeps.
+TEST_F(EnrollWizardTest, FirstScanKeepsTheBetterOfTwoGoodFrames) {
+  WriteFlat("a.pgm", 128, 128, 30);
+  WriteFlat("b.pgm", 128, 128, 200);
+  const std::string a = (dir_ / "a.pgm").string(), b = (dir_ / "b.pgm").string();
+  struct Case {
+    const char* name;
+    std::string frames;
+    std::uint16_t device_id;  // 0: the reader's own
+    std::uint32_t quality;
+    std::uint8_t pixel;
+  };
+  const Case cases[] = {
+      {"the better second frame", "frame 60 image " + a + "\nframe 70 image " + b + "\n", 0, 70, 200},
+      {"the better first frame", "frame 70 image " + a + "\nframe 60 image " + b + "\n", 0, 70, 30},
+      {"no end at 95", "frame 99 image " + a + "\nframe 80 image " + b + "\n", 0, 99, 30},
+      {"one frame on reader 0x00A1", "frame 50 image " + a + "\nframe 90 image " + b + "\n", 0x00A1, 50, 30},
+      {"a frame with status 60 does not count",
+       "frame 90 status 60 image " + b + "\nframe 70 image " + a + "\nframe 70 image " + a + "\n", 0, 70, 30},
+      {"a frame below the threshold drops the held one",
+       "frame 90 image " + b + "\nframe 20 image " + b + "\nframe 60 image " + a + "\nframe 60 image " + a + "\n",
+       0, 60, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenReader(c.frames + "frame 0\nrepeat\n");
+    Start([&](CNewEnrollDlg& w) {
+      w.params.skip_welcome = 1;
+      if (c.device_id) w.params.device_id = c.device_id;
+    });
+    PickFinger(kRightIndex);
+    ASSERT_TRUE(StepUntil([&] { return events_.Count(0x207) > 0; })) << "the first scan was accepted";
+    // While the prompt is up the scans ignore every frame, so the slot holds still.
+    Click(ui::kIdCancel);
+    ASSERT_NE(ui::WaitForDialog(ui::kMessageBoxTemplate), 0u);
+    const auto& slot = wizard_->finger_table[0];
+    EXPECT_EQ(slot.qualities[0], c.quality);
+    EXPECT_EQ(slot.images[0][0], c.pixel);
+    Answer(ui::kIdYes);
+    EXPECT_EQ(Finish(), ui::kIdCancel);
+    events_.codes.clear();
+    instance_.CloseDevice(0x0004);
+  }
 }
 
 // A scan that never gets a good frame, and what ends it.
