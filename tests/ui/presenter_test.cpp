@@ -136,6 +136,8 @@ class ShownDialog : public Dialog {
     return Dialog::OnCommand(control_id, notification);
   }
   void OnPaint(DeviceContext& dc) override { dc.FillRect({0, 0, kPlace.width(), kPlace.height()}, kBackground); }
+  // A press anywhere on it drags it, as on the skinned dialogs.
+  void OnLButtonDown(Point) override { PostMessage(id(), msg::kNcLButtonDown, kHitCaption, 0); }
 };
 
 class PresenterTest : public WinsysTest {
@@ -338,6 +340,36 @@ TEST_F(PresenterTest, FollowsMovesHidingTextAndAWindowDestroyedBehindItsBack) {
   XSync(display_, False);
   ::Window again = 0;
   EXPECT_TRUE(Eventually([&] { return (again = XWindowOf(window_)) != 0 && again != xid && Viewable(again); }));
+  PressKey(kKeyEscape);
+  EXPECT_EQ(Result(), kIdCancel);
+}
+
+TEST_F(PresenterTest, DraggedByThePointerAndTheXWindowFollows) {
+  StartDialog();
+  const ::Window xid = ShownXWindow();
+  ASSERT_NE(xid, 0u);
+#ifdef VEXA_HAVE_XTEST
+  const int screen = DefaultScreen(display_);
+  XTestFakeMotionEvent(display_, screen, kPlace.left + 150, kPlace.top + 40, 0);
+  XTestFakeButtonEvent(display_, Button1, True, 0);
+  XFlush(display_);
+  // The drag begins once the dialog has served its press; step until the window moves.
+  int step = 0;
+  EXPECT_TRUE(Eventually([&] {
+    ++step;
+    XTestFakeMotionEvent(display_, screen, kPlace.left + 150 + step, kPlace.top + 40 + step, 0);
+    XFlush(display_);
+    return GetWindowRect(window_) != kPlace;
+  }));
+  XTestFakeButtonEvent(display_, Button1, False, 0);
+  XFlush(display_);
+  EXPECT_TRUE(Eventually([&] {
+    const Rect now = GetWindowRect(window_);
+    return now.left > kPlace.left && now.top > kPlace.top && XRectOf(xid) == now;
+  }));
+#else
+  GTEST_SKIP() << "dragging needs XTest";
+#endif
   PressKey(kKeyEscape);
   EXPECT_EQ(Result(), kIdCancel);
 }

@@ -68,5 +68,37 @@ TEST_F(WindowMessagesTest, MovesAskForTheCursorAndCarryTheLeftButton) {
   EXPECT_EQ(h->Seen(msg::kSetCursor)[0].wparam, w);
 }
 
+// A window that asks for a caption drag on each press, as the skinned dialogs do.
+TEST_F(WindowMessagesTest, CaptionPressDragsTheWindowWhileTheButtonIsHeld) {
+  std::shared_ptr<RecordingHandler> h;
+  const WindowId w = Make(&h, {.rect = {100, 100, 200, 150}, .visible = true});
+  h->on_message = [&](const Message& m) {
+    if (m.id == msg::kLButtonDown) PostMessage(w, msg::kNcLButtonDown, kHitCaption, m.lparam);
+    return 0;
+  };
+  InputMouse(msg::kLButtonDown, {110, 120});
+  Drain();
+  InputMouse(msg::kMouseMove, {140, 100});
+  InputMouse(msg::kMouseMove, {150, 90});
+  EXPECT_EQ(GetWindowRect(w), (Rect{140, 70, 240, 120}));
+  InputMouse(msg::kLButtonUp, {160, 95});
+  EXPECT_EQ(GetWindowRect(w), (Rect{150, 75, 250, 125}));
+  Drain();
+  // The drag took the mouse: the window saw neither the moves nor the release.
+  EXPECT_TRUE(h->Seen(msg::kMouseMove).empty());
+  EXPECT_TRUE(h->Seen(msg::kLButtonUp).empty());
+  // Released: moves reach the window again and leave it in place.
+  InputMouse(msg::kMouseMove, {170, 100});
+  Drain();
+  EXPECT_EQ(GetWindowRect(w), (Rect{150, 75, 250, 125}));
+  EXPECT_EQ(h->Seen(msg::kMouseMove).size(), 1u);
+  // A click whose release comes before the drag request is served drags nothing.
+  InputMouse(msg::kLButtonDown, {170, 100});
+  InputMouse(msg::kLButtonUp, {170, 100});
+  Drain();
+  InputMouse(msg::kMouseMove, {190, 110});
+  EXPECT_EQ(GetWindowRect(w), (Rect{150, 75, 250, 125}));
+}
+
 }  // namespace
 }  // namespace vexa::platform::ui::test

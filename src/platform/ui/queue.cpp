@@ -1,7 +1,6 @@
 #include "platform/ui/queue.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 
 #include "platform/clock.h"
@@ -170,9 +169,29 @@ bool GetMessage(Message& out) {
 
 bool PeekMessage(Message& out) { return NextMessage(out, false); }
 
+namespace {
+
+// A press on a window's caption (kNcLButtonDown with kHitCaption, as skinned dialogs post
+// for a press anywhere on them) drags its top-level window while the left button stays
+// held; a press already released by then drags nothing.
+void BeginCaptionDrag(WindowId window) {
+  const WindowId top = GetTopLevel(window);
+  WindowState& state = State();
+  std::lock_guard lock(state.mutex);
+  const WindowRecord* r = state.Find(top);
+  if (r == nullptr || !state.left_down) return;
+  state.drag_window = top;
+  state.drag_anchor = state.mouse;
+  state.drag_start = r->rect;
+}
+
+}  // namespace
+
 std::intptr_t DispatchMessage(const Message& message) {
   if (message.window == 0) return 0;
-  return CallHandler(message.window, message);
+  const std::intptr_t result = CallHandler(message.window, message);
+  if (message.id == msg::kNcLButtonDown && message.wparam == kHitCaption) BeginCaptionDrag(message.window);
+  return result;
 }
 
 void WakeAllQueues() {
@@ -243,9 +262,27 @@ void InputKey(std::uint32_t key, std::uint32_t modifiers, bool down) {
 
 void InputMouse(std::uint32_t id, Point screen) {
   // The left button's state rides along in every mouse message, as a real mouse's does.
-  static std::atomic<bool> left_down{false};
-  if (id == msg::kLButtonDown || id == msg::kLButtonDblClk) left_down = true;
-  if (id == msg::kLButtonUp) left_down = false;
+  bool left_down = false;
+  WindowId dragged = 0;
+  Rect dragged_to;
+  {
+    WindowState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (id == msg::kLButtonDown || id == msg::kLButtonDblClk) state.left_down = true;
+    if (id == msg::kLButtonUp) state.left_down = false;
+    left_down = state.left_down;
+    state.mouse = screen;
+    // A caption drag takes the mouse until the button is released.
+    if (state.drag_window != 0) {
+      dragged = state.drag_window;
+      dragged_to = state.drag_start.Offset(screen.x - state.drag_anchor.x, screen.y - state.drag_anchor.y);
+      if (!left_down) state.drag_window = 0;
+    }
+  }
+  if (dragged != 0) {
+    MoveWindow(dragged, dragged_to);
+    return;
+  }
   WindowId target = GetCapture();
   const bool captured = target != 0;
   if (!captured) {

@@ -79,6 +79,13 @@ struct WindowState {
   WindowId capture = 0;
   std::unordered_map<std::thread::id, std::shared_ptr<ThreadQueue>> queues;
   std::vector<HotKey> hot_keys;
+  // The mouse: where it was last, whether the left button is held, and the top-level
+  // window a caption drag moves (0: none) with where the drag began.
+  Point mouse;
+  bool left_down = false;
+  WindowId drag_window = 0;
+  Point drag_anchor;
+  Rect drag_start;
 
   // The live record of an id, or null (caller holds the mutex).
   WindowRecord* Find(WindowId id);

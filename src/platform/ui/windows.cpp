@@ -65,6 +65,7 @@ ThreadQueue& OwnQueue(std::unique_lock<std::mutex>&) {
 void ForgetWindow(WindowState& state, WindowId id) {
   if (state.focus == id) state.focus = 0;
   if (state.capture == id) state.capture = 0;
+  if (state.drag_window == id) state.drag_window = 0;
   std::erase_if(state.hot_keys, [&](const HotKey& k) { return k.window == id; });
   for (auto& [thread, queue] : state.queues) {
     std::erase_if(queue->timers, [&](const auto& entry) { return entry.first.first == id; });
