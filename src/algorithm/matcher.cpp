@@ -50,9 +50,12 @@ std::uint32_t PrepareBoth(MatchWorkspace& ws, const std::uint8_t* a, std::size_t
   return kMatchOk;
 }
 
+// The local rescoring keeps a minutia only with three agreeing matched neighbours.
+constexpr std::int32_t kMinRescoredMinutiae = 4;
+
 std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, const PreparedTemplate* viewed,
                         PairViewCache& views, MatchScratch& scratch, std::int32_t* score, std::int32_t* matched,
-                        MatchDetail* detail) noexcept;
+                        MatchDetail* detail, std::int32_t needed) noexcept;
 
 std::uint32_t RunMatch(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,
                        std::int32_t* score, std::int32_t* matched, MatchDetail* detail) noexcept {
@@ -73,20 +76,20 @@ std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b
                             std::int32_t* score, std::int32_t* matched, MatchDetail* detail) noexcept {
   // A's pairs are each asked for once, B's many times: B's views are worth keeping.
   scratch.Views.Reset();
-  return RunStages(a, b, &b, scratch.Views, scratch, score, matched, detail);
+  return RunStages(a, b, &b, scratch.Views, scratch, score, matched, detail, -1);
 }
 
 std::uint32_t MatchPreparedSharingViews(const PreparedTemplate& a, const PreparedTemplate& b,
                                         const PreparedTemplate& viewed, PairViewCache& views, MatchScratch& scratch,
-                                        std::int32_t* score, std::int32_t* matched) noexcept {
-  return RunStages(a, b, &viewed, views, scratch, score, matched, nullptr);
+                                        std::int32_t* score, std::int32_t* matched, std::int32_t needed) noexcept {
+  return RunStages(a, b, &viewed, views, scratch, score, matched, nullptr, needed);
 }
 
 namespace {
 
 std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, const PreparedTemplate* viewed,
                         PairViewCache& views, MatchScratch& scratch, std::int32_t* score, std::int32_t* matched,
-                        MatchDetail* detail) noexcept {
+                        MatchDetail* detail, std::int32_t needed) noexcept {
   std::int32_t ignoredScore = 0;
   std::int32_t ignoredMatched = 0;
   if (score == nullptr) score = &ignoredScore;
@@ -110,6 +113,11 @@ std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, co
   scratch.Penalty = AnchorPenalty{};
 
   FindCandidatePairs(a, b, sets);
+  if (needed >= 0 && params.UseLocalRescoring) {
+    std::int32_t withCandidates = 0;
+    for (std::int32_t i = 0; i < nA; ++i) withCandidates += sets[i].Count > 0 ? 1 : 0;
+    if (withCandidates < kMinRescoredMinutiae) return kMatchRejected;  // the score is 0
+  }
   if (params.UseAnchor) {
     auto source = [&](const PreparedTemplate& t) {
       PairViewSource s{t.Records, t.Count()};

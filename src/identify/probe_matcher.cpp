@@ -64,7 +64,7 @@ bool CProbeMatcher::Passes(bool probeFirst) {
   std::int32_t score = 0;
   std::int32_t matched = 0;
   return algorithm::MatchPreparedSharingViews(a, b, work_->Candidate, work_->CandidateViews, work_->Scratch, &score,
-                                              &matched) == algorithm::kMatchOk &&
+                                              &matched, matcher_.Threshold(level_)) == algorithm::kMatchOk &&
          matcher_.IsMatchAtLevel(score, level_);
 }
 

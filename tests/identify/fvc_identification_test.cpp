@@ -177,6 +177,7 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
   auto views = std::make_unique<algorithm::PairViewCache>();
   auto scratch = std::make_unique<algorithm::MatchScratch>();
   int passing = 0;
+  int stopped = 0;
   for (std::size_t p = 0; p < templates.size(); ++p) {
     const Bytes& tp = templates[p];
     ASSERT_EQ(algorithm::PrepareMatchTemplate(tp.data(), tp.size(), *probe), algorithm::kUnpackOk) << p;
@@ -204,10 +205,28 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
       }
       EXPECT_TRUE(shared[0] == plain[0]) << shared[0].Score << " " << plain[0].Score;
       EXPECT_TRUE(shared[1] == plain[1]) << shared[1].Score << " " << plain[1].Score;
+      // Asked only whether a score passes a threshold, a match may stop early: the same
+      // decisions, and the score itself whenever the match ran to its end.
+      for (const std::int32_t needed : {0, 258, 1015}) {
+        for (int order = 0; order < 2; ++order) {
+          const algorithm::PreparedTemplate& a = order == 0 ? *probe : *candidate;
+          const algorithm::PreparedTemplate& b = order == 0 ? *candidate : *probe;
+          Result decided{};
+          decided.Code = algorithm::MatchPreparedSharingViews(a, b, *candidate, *views, *scratch, &decided.Score,
+                                                              &decided.Matched, needed);
+          EXPECT_EQ(decided.Code == 0 && decided.Score > needed, plain[order].Code == 0 && plain[order].Score > needed)
+              << needed;
+          if (decided.Code == 0) {
+            EXPECT_TRUE(decided == plain[order]) << needed;
+          }
+          stopped += decided.Code != plain[order].Code;
+        }
+      }
       passing += plain[0].Score > 1015;
     }
   }
   EXPECT_GT(passing, static_cast<int>(templates.size()) + 20);  // genuine pairs of other prints too
+  EXPECT_GT(stopped, 0);                                          // and matches that stopped early
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, FvcIdentification, ::testing::Bool(),
