@@ -384,76 +384,48 @@ void MoveTo(const ui::Window* control, Point at) {
   ui::MoveWindow(control->id(), Rect::FromSize(at.x, at.y, r.width(), r.height()));
 }
 
-// Gives a control the size of a bitmap resource, keeping its place; without the bitmap
-// it keeps the size its template gave it.
-[[maybe_unused]] void SizeToBitmap(const ui::Window* control, std::uint32_t bitmap_id) {
-  if (!control) return;
-  const std::optional<Rect> size = BitmapResourceSize(bitmap_id);
-  if (!size) return;
-  const Rect r = ui::GetWindowRect(control->id());
-  ui::MoveWindow(control->id(), Rect::FromSize(r.left, r.top, size->width(), size->height()));
-}
-
 void PlaceBox(const ui::Window* control, const Rect& box) {
   if (control) ui::MoveWindow(control->id(), box);
 }
 
-// A skinned push button loads its images and takes its normal image's size; a plain
-// button only takes that size.
-template <typename Button>
-void LoadTrackImages(Button* button, const TrackButtonImages& images) {
+// A push button loads its normal, hover, disabled and pressed images and takes the
+// normal one's size; without its images it keeps the template's size.
+void LoadTrackImages(enroll::TrackButton* button, const TrackButtonImages& images) {
   if (!button) return;
-  if constexpr (requires { button->LoadBitmaps(std::uint16_t{}, std::uint16_t{}, std::uint16_t{}, std::uint16_t{}); }) {
-    button->LoadBitmaps(static_cast<std::uint16_t>(images.normal), static_cast<std::uint16_t>(images.hover),
-                        static_cast<std::uint16_t>(images.disabled), static_cast<std::uint16_t>(images.pressed));
-  } else {
-    SizeToBitmap(button, images.normal);
-  }
+  button->LoadBitmaps(static_cast<std::uint16_t>(images.normal), static_cast<std::uint16_t>(images.hover),
+                      static_cast<std::uint16_t>(images.disabled), static_cast<std::uint16_t>(images.pressed));
 }
 
-// A skinned toggle button loads its images, sized to the normal one, over a white
-// background; a plain button only takes the normal image's size.
-template <typename Button>
-void LoadToggleImages(Button* button, const ToggleButtonImages& images) {
+// A toggle button loads its images, sized to the normal one, over a white background.
+void LoadToggleImages(enroll::ToggleButton* button, const ToggleButtonImages& images) {
   if (!button) return;
-  if constexpr (requires { button->SetBackgroundColor(Color{}); }) {
-    button->LoadBitmaps(images.normal, images.selected, images.focus, images.disabled, images.toggled);
-    button->SetBackgroundColor(Rgb(255, 255, 255));
-  } else {
-    SizeToBitmap(button, images.normal);
-  }
+  button->LoadBitmaps(images.normal, images.selected, images.focus, images.disabled, images.toggled);
+  button->SetBackgroundColor(Rgb(255, 255, 255));
 }
 
 ChannelColor Channels(Color c) { return {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF}; }
 
 // An image control shows the reader's image on the panel colour: the panel colour is its
 // background and its highlight (paper blends into the panel), the image base colour
-// tints the ridges. A plain static is only placed.
-template <typename Image>
-void SetUpScanImage(Image* image, const Rect& box, std::uint32_t width, std::uint32_t height) {
+// tints the ridges.
+void SetUpScanImage(enroll::ScanImage* image, const Rect& box, std::uint32_t width, std::uint32_t height) {
   namespace l = enroll_layout;
-  PlaceBox(image, box);
   if (!image) return;
-  if constexpr (requires { image->SetColors(ChannelColor{}, ChannelColor{}); }) {
-    const Color panel = l::ColorOf(l::kPanelColor);
-    image->SetImageSize(static_cast<int>(width), static_cast<int>(height));
-    image->SetBackgroundColor(panel);
-    image->SetColors(Channels(l::ColorOf(l::kImageBaseColor)), Channels(panel));
-  }
+  PlaceBox(image, box);
+  const Color panel = l::ColorOf(l::kPanelColor);
+  image->SetImageSize(static_cast<int>(width), static_cast<int>(height));
+  image->SetBackgroundColor(panel);
+  image->SetColors(Channels(l::ColorOf(l::kImageBaseColor)), Channels(panel));
 }
 
-// A quality bar runs from the bar start to the bar end colour over the panel colour; a
-// plain progress bar is only placed.
-template <typename Bar>
-void SetUpQualityBar(Bar* bar, const Rect& box) {
+// A quality bar runs from the bar start to the bar end colour over the panel colour.
+void SetUpQualityBar(enroll::QualityBar* bar, const Rect& box) {
   namespace l = enroll_layout;
-  PlaceBox(bar, box);
   if (!bar) return;
-  if constexpr (requires { bar->SetStartColor(Color{}); }) {
-    bar->SetStartColor(l::ColorOf(l::kBarStartColor));
-    bar->SetEndColor(l::ColorOf(l::kBarEndColor));
-    bar->SetBkColor(l::ColorOf(l::kPanelColor));
-  }
+  PlaceBox(bar, box);
+  bar->SetStartColor(l::ColorOf(l::kBarStartColor));
+  bar->SetEndColor(l::ColorOf(l::kBarEndColor));
+  bar->SetBkColor(l::ColorOf(l::kPanelColor));
 }
 
 }  // namespace
