@@ -16,6 +16,7 @@
 #include "ui/capture_records.h"
 #include "ui/enroll_wizard.h"
 #include "ui/sensor_calls.h"
+#include "ui/skinned_dialog.h"
 
 namespace vexa::ui {
 
@@ -29,16 +30,10 @@ constexpr std::uint32_t kStatusLifted = 60;
 constexpr std::uint32_t kStatusReady = 61;
 // A finger lying on the reader longer than this counts as lifted.
 constexpr std::uint32_t kRemovalWaitMs = 10000;
-// Pause of a frame callback before it looks at the frame.
-constexpr std::uint32_t kFramePauseMs = 10;
 constexpr std::uint32_t kBlinkPauseMs = 500;
 // The grey offset that shows a scan as it is, and where an overlay picture goes.
 constexpr std::uint32_t kNoGreyOffset = 0xFFFFFFFF;
 constexpr ui::Point kOverlayPosition{20, 25};
-
-void* WindowArgument(const ui::Window* window) {
-  return window ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(window->id())) : nullptr;
-}
 
 }  // namespace
 
@@ -164,7 +159,7 @@ std::uint32_t CNewEnrollDlg::RunCapture(FrameCallback callback, std::uint8_t* bu
     held_quality_ = 0;
     scan_start_tick_ = platform::TickCount();
     if (!closing_) {
-      r = SensorCall<&ISensorOps::Capture>(sensor, buffer, kSensorWait, WindowArgument(preview),
+      r = SensorCall<&ISensorOps::Capture>(sensor, buffer, kSensorWait, SensorWindow(preview ? preview->id() : 0),
                                            kSensorCaptureQuality);
     }
     if (after_capture_) after_capture_();
@@ -287,6 +282,9 @@ std::uint32_t CNewEnrollDlg::ScanFrame(const FrameInfo* frame, int which) {
   std::vector<std::uint8_t>& image = slot.images[which];
   const std::uint32_t quality = frame->quality;
   (which == 0 ? first_bar_ : second_bar_)->SetPos(static_cast<int>(quality));
+  // The window system has no pixels a driver could draw into: the scan's control shows
+  // the live frame.
+  ShowScan(which == 0 ? *first_image_ : *second_image_, &image);
 
   if (params.capture_callback && CallCaptureCallback(*params.capture_callback, quality, image.data(), frame->status)) {
     // The caller asks to stop: that is a request like Back, and the next frame honours it.
@@ -442,6 +440,9 @@ void CNewEnrollDlg::OnMatchFailedTimer(std::uint32_t timer) {
     ui::KillTimer(id(), kTimerGuideStep);
     DrawAttemptsExhausted();
     attempts_exhausted_ = 1;  // now only Back, Adjust or Cancel go on
+    // A Back or Adjust pressed while the failure blinked is carried out now.
+    const std::uint32_t request = requested_command_.exchange(kNoCommand);
+    if (request != kNoCommand) ArmCommand(request, 10);
     return;
   }
   verify_state_ = kVerifyScanning;
