@@ -222,6 +222,27 @@ TEST_F(ControlTest, GradientEdgeCasesPaintSoundly) {
   EXPECT_EQ(Paint(bar->id()).Pixel(0, 0), kGrey);
 }
 
+TEST_F(ControlTest, GradientPercentTextRoundsPositionTimesHundredOverUpper) {
+  // Halves are rounded to even, and position x 100 / upper is exact where position / upper
+  // x 100 is not: 23 of 40 is 57.5, shown as 58, and 109 of 200 is 54.5, shown as 54.
+  struct Case {
+    int position, upper;
+    const char* text;
+  };
+  for (const Case& c : {Case{23, 40, "58%"}, Case{109, 200, "54%"}, Case{1, 3, "33%"}, Case{40, 40, "100%"}}) {
+    auto bar = MakeControl<CGradientProgressCtrl>(parent_, 1, Rect::FromSize(0, 0, 60, 12));
+    bar->SetRange(0, c.upper);
+    bar->SetPos(c.position);
+    Drain();
+    Surface expected = Paint(bar->id());
+    const Rect extent = TextExtent(c.text);
+    DeviceContext(expected).DrawText((60 - extent.width()) / 2, (12 - extent.height()) / 2, c.text, kWhite);
+    bar->ShowPercent(true);
+    EXPECT_EQ(Paint(bar->id()).pixels(), expected.pixels()) << c.position << " of " << c.upper;
+    DestroyWindow(bar->id());
+  }
+}
+
 TEST_F(ControlTest, GradientSetPosFromAnotherThreadIsPostedNotWaitedFor) {
   auto bar = MakeControl<CGradientProgressCtrl>(parent_, 1, Rect::FromSize(0, 0, 20, 2));
   std::thread([&] { bar->SetPos(70); }).join();  // this thread serves no message meanwhile

@@ -55,7 +55,10 @@ void CGradientProgressCtrl::OnPaint(DeviceContext& dc) {
   }
   if (percent_) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.0f%%", fraction * 100.0);
+    // position x 100 / upper, in that order: position / upper x 100 rounds some halves
+    // the other way (23 of 40 would show 57% instead of 58%).
+    const double percent = upper != 0 ? static_cast<double>(position) * 100.0 / upper : 0.0;
+    std::snprintf(text, sizeof text, "%.0f%%", percent);
     const Rect extent = TextExtent(text);
     dc.DrawText((client.width() - extent.width()) / 2, (client.height() - extent.height()) / 2, text, text_);
   }
