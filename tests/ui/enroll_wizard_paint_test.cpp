@@ -140,7 +140,12 @@ class EnrollWizardPaintTest : public test::DeviceFixture {
 };
 
 TEST_F(EnrollWizardPaintTest, PagesPaintTheirPicturesAndPlaceTheirControls) {
-  Start();
+  // Besides the enrolled right index, a right thumb that was enrolled and removed again.
+  Start([](CNewEnrollDlg& w) {
+    w.finger_table[1].in_use = 1;
+    w.finger_table[1].removed = 1;
+    w.finger_table[1].finger_id = 1;
+  });
   ASSERT_TRUE(WaitForPage(enroll::kPageWelcome, enroll::kIdNext));
   const Point origin = Layout(lay::kPageOrigin);
   {
@@ -178,7 +183,7 @@ TEST_F(EnrollWizardPaintTest, PagesPaintTheirPicturesAndPlaceTheirControls) {
     const Point right_index = Layout(lay::kFinishMarks + 2 * 6);
     const Point right_thumb = Layout(lay::kFinishMarks + 2 * 5);
     EXPECT_EQ(shot.Pixel(right_index.x + 2, right_index.y + 2), mark);
-    EXPECT_NE(shot.Pixel(right_thumb.x + 2, right_thumb.y + 2), mark);
+    EXPECT_NE(shot.Pixel(right_thumb.x + 2, right_thumb.y + 2), mark) << "a removed finger has no mark";
     EXPECT_FALSE(Visible(enroll::kIdFirstFingerButton));
     EXPECT_EQ(ControlRect(enroll::kIdBack).left, 125);
   }
