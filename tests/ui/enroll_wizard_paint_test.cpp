@@ -12,7 +12,7 @@
 
 #include "api/instance.h"
 #include "art.h"
-#include "device/device_fixture.h"
+#include "enroll_wizard_fixture.h"
 #include "platform/clock.h"
 #include "platform/module_state.h"
 #include "platform/skin_pack.h"
@@ -32,72 +32,19 @@ using pui::Color;
 using pui::Point;
 using pui::Rect;
 
-class EnrollWizardPaintTest : public test::DeviceFixture {
+class EnrollWizardPaintTest : public test::EnrollWizardFixture {
  protected:
-  EnrollWizardPaintTest() : clock_(1000, platform::ManualClock::SleepMode::kAdvanceOnSleep), clock_override_(clock_) {
-    platform::SkinPackBuilder pack;
-    skingen::AddEnrollWizardArt(pack);
-    skingen::AddEnrollLayoutArt(pack);
-    skin_ = platform::SkinPack::Parse(pack.Serialize());
-  }
-  ~EnrollWizardPaintTest() override {
-    if (thread_.joinable()) {
-      if (pui::IsWindow(dialog_)) pui::EndModal(dialog_, pui::kIdCancel);
-      pui::WakeAllQueues();
-      thread_.join();
-    }
-    for (pui::WindowId w : pui::GetTopLevelWindows()) pui::DestroyWindow(w);
-  }
-
-  // A simulated reader serving the script, opened with the algorithm objects.
-  void OpenReader(const std::string& script) {
-    Install("Plemar.dll", script);
-    ASSERT_EQ(instance_.OpenDevice(0x0004), 0u);
-    ASSERT_EQ(instance_.fir_engine().CreateExtractor(), 0u);
-    ASSERT_EQ(instance_.fir_engine().CreateMatcher(), 0u);
-  }
-
-  // Runs the wizard on a thread of its own, as the flow does, with one finger (right
-  // index, id 2) already enrolled.
+  // Runs the wizard with one finger (right index, id 2) already enrolled, of two.
   void Start(const std::function<void(CNewEnrollDlg&)>& configure = {}) {
-    thread_ = std::thread([this, configure] {
-      platform::ModuleStateScope scope(skin_);
-      auto wizard = std::make_shared<CNewEnrollDlg>();
-      auto& p = wizard->params;
-      p.width = 128;
-      p.height = 128;
-      p.max_fingers = 2;
-      if (instance_.opened_device_id() != 0) {
-        p.instance = &instance_;
-        p.sensor = SensorOf(instance_);
-        p.device_id = instance_.opened_device_id();
-        p.width = instance_.sensor_info()[2];
-        p.height = instance_.sensor_info()[3];
-        p.extractor = instance_.fir_engine().Extractor();
-        p.matcher = instance_.fir_engine().Matcher();
-      }
-      wizard->finger_table[0].in_use = 1;
-      wizard->finger_table[0].finger_id = 2;
-      if (configure) configure(*wizard);
-      wizard_ = wizard;
-      wizard->Run();
+    EnrollWizardFixture::Start([configure](CNewEnrollDlg& w) {
+      w.params.max_fingers = 2;
+      w.finger_table[0].in_use = 1;
+      w.finger_table[0].finger_id = 2;
+      if (configure) configure(w);
     });
-    dialog_ = pui::WaitForDialog(enroll::kTemplateId);
-    ASSERT_NE(dialog_, 0u);
   }
 
-  // Steps the clock until the condition holds; real time is only a safety net.
-  bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      clock_.Advance(10);
-      pui::WakeAllQueues();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-  }
-  bool Visible(int control) { return pui::ReadControl(dialog_, control).visible; }
+  bool WaitUntil(const std::function<bool()>& done) { return StepUntil(done); }
   // A page is ready once it is current and has shown the controls it shows after its
   // first paint.
   bool WaitForPage(std::uint32_t page, int shown_control) {
@@ -130,13 +77,6 @@ class EnrollWizardPaintTest : public test::DeviceFixture {
     return true;
   }
 
-  platform::ManualClock clock_;
-  platform::ScopedClockOverride clock_override_;
-  api::CBSPInstance instance_;
-  std::shared_ptr<const platform::SkinPack> skin_;
-  std::thread thread_;
-  pui::WindowId dialog_ = 0;
-  std::shared_ptr<CNewEnrollDlg> wizard_;
 };
 
 TEST_F(EnrollWizardPaintTest, PagesPaintTheirPicturesAndPlaceTheirControls) {

@@ -1,28 +1,14 @@
 // The enrolment wizard driven headless: a simulated reader scripted frame by frame, the
-// wizard on a thread of its own as the flow runs it, the test clicking and pressing keys
-// as a user would, and a hand-driven clock (sleeps move it; the test steps it while it
-// waits for the wizard's timers).
-#include <algorithm>
-#include <chrono>
+// wizard on a thread of its own, the test clicking and pressing keys as a user would.
 #include <condition_variable>
 #include <fstream>
-#include <functional>
 #include <mutex>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "api/instance.h"
-#include "art.h"
-#include "device/device_fixture.h"
-#include "platform/clock.h"
-#include "platform/module_state.h"
+#include "enroll_wizard_fixture.h"
 #include "platform/profile.h"
-#include "platform/skin_pack.h"
-#include "platform/ui/test_driver.h"
 #include "support/shared_data.h"
-#include "ui/enroll_wizard.h"
-#include "ui/sensor_calls.h"
 #include "winsys_fixture.h"
 
 namespace vexa::test {
@@ -37,96 +23,13 @@ constexpr int kRightIndex = 1006;  // finger 2
 constexpr int kLeftIndex = 1001;   // finger 7
 constexpr int kLeftMiddle = 1002;  // finger 8, Alt+3
 
-// What the event callback saw.
-struct EventLog {
-  std::mutex mutex;
-  std::vector<std::uint32_t> codes;
-
-  static std::uint32_t VEXA_CALL OnEvent(void* data, void* user) {
-    auto& log = *static_cast<EventLog*>(user);
-    std::lock_guard lock(log.mutex);
-    log.codes.push_back(static_cast<EventCallbackData*>(data)->Code);
-    return 0;
-  }
-  std::size_t Count(std::uint32_t code) {
-    std::lock_guard lock(mutex);
-    return static_cast<std::size_t>(std::count(codes.begin(), codes.end(), code));
-  }
-};
-
-class EnrollWizardTest : public DeviceFixture {
+class EnrollWizardTest : public EnrollWizardFixture {
  protected:
-  EnrollWizardTest() : clock_(1000, platform::ManualClock::SleepMode::kAdvanceOnSleep), clock_override_(clock_) {
-    platform::SkinPackBuilder pack;
-    skingen::AddEnrollWizardArt(pack);
-    skingen::AddAdjustDialogArt(pack);
-    skin_ = platform::SkinPack::Parse(pack.Serialize());
-    WriteFlat("flat.pgm", 128, 128);
-  }
-  ~EnrollWizardTest() override {
-    if (thread_.joinable()) {
-      // A test that failed half-way: end the wizard so the thread can be joined.
-      if (ui::IsWindow(dialog_)) ui::EndModal(dialog_, ui::kIdCancel);
-      ui::WakeAllQueues();
-      thread_.join();
-    }
-    for (ui::WindowId w : ui::GetTopLevelWindows()) ui::DestroyWindow(w);
-  }
+  EnrollWizardTest() { WriteFlat("flat.pgm", 128, 128); }
 
-  void OpenReader(const std::string& script) {
-    Install("Plemar.dll", script);
-    ASSERT_EQ(instance_.OpenDevice(0x0004), 0u);
-    ASSERT_EQ(instance_.fir_engine().CreateExtractor(), 0u);
-    ASSERT_EQ(instance_.fir_engine().CreateMatcher(), 0u);
-  }
-
-  // Runs the wizard as the flow would, after configure has set what a test needs.
-  void Start(const std::function<void(CNewEnrollDlg&)>& configure = {}) {
-    thread_ = std::thread([this, configure] {
-      platform::ModuleStateScope scope(skin_);
-      auto wizard = std::make_shared<CNewEnrollDlg>();
-      auto& p = wizard->params;
-      p.instance = &instance_;
-      p.sensor = vexa::ui::SensorOf(instance_);
-      p.device_id = instance_.opened_device_id();
-      p.width = instance_.sensor_info()[2];
-      p.height = instance_.sensor_info()[3];
-      p.extractor = instance_.fir_engine().Extractor();
-      p.matcher = instance_.fir_engine().Matcher();
-      p.event_callback = &event_callback_;
-      if (configure) configure(*wizard);
-      wizard_ = wizard;
-      result_ = wizard->Run();
-      finished_ = true;
-    });
-    dialog_ = ui::WaitForDialog(kTemplateId);
-    ASSERT_NE(dialog_, 0u);
-  }
-
-  // The wizard's last commands run from timers: time moves until it has ended.
-  std::intptr_t Finish() {
-    EXPECT_TRUE(StepUntil([&] { return finished_.load(); }));
-    thread_.join();
-    finished_ = false;
-    return result_;
-  }
-
-  // Steps the clock until the condition holds; real time is only a safety net.
-  bool StepUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      clock_.Advance(10);
-      ui::WakeAllQueues();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-  }
   bool WaitForPage(std::uint32_t page) {
     return StepUntil([&] { return wizard_->page() == page && !wizard_->worker_running(); });
   }
-  bool Visible(int control) { return ui::ReadControl(dialog_, control).visible; }
-  bool Enabled(int control) { return ui::ReadControl(dialog_, control).enabled; }
   void Click(int control) { ASSERT_TRUE(ui::ClickControl(dialog_, control)) << control; }
   // Clicks once the control can take the click (a page shows its controls once painted).
   void ClickWhenShown(int control) {
@@ -160,18 +63,6 @@ class EnrollWizardTest : public DeviceFixture {
         << std::string(static_cast<std::size_t>(width) * height, static_cast<char>(value));
   }
   std::string Flat() const { return (dir_ / "flat.pgm").string(); }
-
-  platform::ManualClock clock_;
-  platform::ScopedClockOverride clock_override_;
-  std::shared_ptr<const platform::SkinPack> skin_;
-  api::CBSPInstance instance_;
-  EventLog events_;
-  CallbackInfo event_callback_{VEXA_CALLBACK_EVENT, &EventLog::OnEvent, &events_};
-  std::shared_ptr<CNewEnrollDlg> wizard_;
-  std::thread thread_;
-  std::intptr_t result_ = -2;
-  std::atomic<bool> finished_{false};
-  ui::WindowId dialog_ = 0;
 };
 
 // A touch of a finger: two good frames of an image, then the finger lifted.
@@ -458,7 +349,7 @@ TEST_F(EnrollWizardTest, FirstScanKeepsTheBetterOfTwoGoodFrames) {
     EXPECT_EQ(slot.images[0][0], c.pixel);
     Answer(ui::kIdYes);
     EXPECT_EQ(Finish(), ui::kIdCancel);
-    events_.codes.clear();
+    events_.Clear();
     instance_.CloseDevice(0x0004);
   }
 }
@@ -500,7 +391,7 @@ TEST_F(EnrollWizardTest, ScanWithoutAGoodFrameEnds) {
       EXPECT_EQ(Finish(), ui::kIdCancel);
       EXPECT_EQ(wizard_->last_command(), vexa::ui::kEnrollReaderFailure);
     }
-    events_.codes.clear();
+    events_.Clear();
     instance_.CloseDevice(0x0004);
   }
 }
