@@ -229,6 +229,9 @@ TEST_F(ButtonTest, HiddenTrackButtonIsDisabledAndDrawsItsDisabledPicture) {
 
 TEST_F(ButtonTest, TrackButtonLoadsByNameAndFailsOnAMissingPicture) {
   auto button = MakeButton<CTrackLookButton>();
+  // A picture that fails after the normal one leaves the button its size.
+  EXPECT_EQ(button->LoadBitmaps(kNormal, 99), 0);
+  EXPECT_EQ(GetWindowRect(button->id()), Rect::FromSize(kButtonAt.x, kButtonAt.y, 50, 30));
   EXPECT_EQ(button->LoadBitmaps("normal", "hover"), 1);  // names ignore case
   Mouse(msg::kMouseMove, {1, 1});
   EXPECT_EQ(Painted(button->id()).first, kGreen);

@@ -12,11 +12,10 @@ int CTrackLookButton::LoadAll(const std::array<Key, 5>& keys, LoadOne load_one) 
     if (i > 0 && keys[i] == Key{}) continue;
     images_[kOrder[i]] = load_one(keys[i]);
     if (!images_[kOrder[i]]) return 0;
-    if (i == 0) {
-      const Rect r = GetWindowRect(id());
-      MoveWindow(id(), Rect::FromSize(r.left, r.top, images_[kNormal]->width(), images_[kNormal]->height()));
-    }
   }
+  // Sized only once every picture asked for has loaded; a failed load keeps the size.
+  const Rect r = GetWindowRect(id());
+  MoveWindow(id(), Rect::FromSize(r.left, r.top, images_[kNormal]->width(), images_[kNormal]->height()));
   return 1;
 }
 

@@ -19,8 +19,8 @@ class CTrackLookButton : public platform::ui::Button {
  public:
   // The pictures by resource id (0 = none), or by name (empty = none), from the current
   // resources. All pictures are released first; the normal one is required (0 without
-  // it) and the first other one that fails gives 0. The button is sized to the normal
-  // picture, keeping its place. 1 on success.
+  // it) and the first other one that fails gives 0, leaving the button's size. Once all
+  // have loaded the button is sized to the normal picture, keeping its place; 1.
   int LoadBitmaps(std::uint16_t normal, std::uint16_t hover = 0, std::uint16_t disabled = 0, std::uint16_t pressed = 0,
                   std::uint16_t extra = 0);
   int LoadBitmaps(std::string_view normal, std::string_view hover = {}, std::string_view disabled = {},
