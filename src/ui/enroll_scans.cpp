@@ -251,42 +251,55 @@ void CNewEnrollDlg::RecaptureThread(std::uint32_t command) {
 // ---- Frame callbacks (on the driver's thread) ----
 
 std::uint32_t VEXA_CALL CNewEnrollDlg::FirstScanFrameCallback(void* context, FrameInfo* frame) {
-  return static_cast<CNewEnrollDlg*>(context)->ScanFrame(frame, 0);
+  return static_cast<CNewEnrollDlg*>(context)->OnFrame(frame, FrameRule::kFirstScan);
 }
 
 std::uint32_t VEXA_CALL CNewEnrollDlg::SecondScanFrameCallback(void* context, FrameInfo* frame) {
-  return static_cast<CNewEnrollDlg*>(context)->ScanFrame(frame, 1);
+  return static_cast<CNewEnrollDlg*>(context)->OnFrame(frame, FrameRule::kSecondScan);
 }
 
 std::uint32_t VEXA_CALL CNewEnrollDlg::RemovalWaitCallback(void* context, FrameInfo* frame) {
-  return static_cast<CNewEnrollDlg*>(context)->RemovalFrame(frame);
+  return static_cast<CNewEnrollDlg*>(context)->OnFrame(frame, FrameRule::kRemovalWait);
 }
 
-std::uint32_t CNewEnrollDlg::ScanFrame(const FrameInfo* frame, int which) {
+std::uint32_t CNewEnrollDlg::OnFrame(const FrameInfo* frame, FrameRule rule) {
+  // What every frame callback does first: nothing once the wizard lets go of the reader,
+  // a pause, nothing while the cancel prompt is up, and a stop when asked.
   CallbackGate::Pass pass(gate_);
   if (!pass || closing_) return VEXA_FRAME_STOP;
   platform::Sleep(kFramePauseMs);
   if (prompt_open_) return VEXA_FRAME_CONTINUE;
   if (abort_.exchange(0)) return VEXA_FRAME_STOP;
   if (!frame) return VEXA_FRAME_CONTINUE;
+  switch (rule) {
+    case FrameRule::kFirstScan:
+      return ScanFrame(*frame, 0);
+    case FrameRule::kSecondScan:
+      return ScanFrame(*frame, 1);
+    case FrameRule::kRemovalWait:
+      return RemovalFrame(*frame);
+  }
+  return VEXA_FRAME_CONTINUE;
+}
 
+std::uint32_t CNewEnrollDlg::ScanFrame(const FrameInfo& frame, int which) {
   const std::int32_t timeout = static_cast<std::int32_t>(params.timeout);
   if (timeout > 0 && !frame_held_ && platform::TickCount() - scan_start_tick_ > params.timeout) {
     std::uint32_t none = kNoCommand;
     scan_outcome_.compare_exchange_strong(none, kEnrollBack);
     return VEXA_FRAME_STOP;
   }
-  if (frame->status != 0 && frame->status != kStatusReady) return VEXA_FRAME_CONTINUE;
+  if (frame.status != 0 && frame.status != kStatusReady) return VEXA_FRAME_CONTINUE;
 
   EnrollFingerRecord& slot = CurrentSlot();
   std::vector<std::uint8_t>& image = slot.images[which];
-  const std::uint32_t quality = frame->quality;
+  const std::uint32_t quality = frame.quality;
   (which == 0 ? first_bar_ : second_bar_)->SetPos(static_cast<int>(quality));
   // The window system has no pixels a driver could draw into: the scan's control shows
   // the live frame.
   ShowScan(which == 0 ? *first_image_ : *second_image_, &image);
 
-  if (params.capture_callback && CallCaptureCallback(*params.capture_callback, quality, image.data(), frame->status)) {
+  if (params.capture_callback && CallCaptureCallback(*params.capture_callback, quality, image.data(), frame.status)) {
     // The caller asks to stop: that is a request like Back, and the next frame honours it.
     std::uint32_t none = kNoCommand;
     requested_command_.compare_exchange_strong(none, kEnrollBack);
@@ -321,16 +334,10 @@ std::uint32_t CNewEnrollDlg::ScanFrame(const FrameInfo* frame, int which) {
   return VEXA_FRAME_STOP;
 }
 
-std::uint32_t CNewEnrollDlg::RemovalFrame(const FrameInfo* frame) {
-  CallbackGate::Pass pass(gate_);
-  if (!pass || closing_) return VEXA_FRAME_STOP;
-  platform::Sleep(kFramePauseMs);
-  if (prompt_open_) return VEXA_FRAME_CONTINUE;
-  if (abort_.exchange(0)) return VEXA_FRAME_STOP;
-  if (!frame) return VEXA_FRAME_CONTINUE;
-  const std::uint32_t status = frame->status;
+std::uint32_t CNewEnrollDlg::RemovalFrame(const FrameInfo& frame) {
+  const std::uint32_t status = frame.status;
   if (status != 0 && status != kStatusLifted && status != kStatusReady) return VEXA_FRAME_CONTINUE;
-  const bool lifted = frame->quality < params.quality_threshold / 2 || params.device_id == kSingleFrameDeviceId ||
+  const bool lifted = frame.quality < params.quality_threshold / 2 || params.device_id == kSingleFrameDeviceId ||
                       status == kStatusLifted || status == kStatusReady ||
                       platform::TickCount() - scan_start_tick_ > kRemovalWaitMs;
   return lifted ? VEXA_FRAME_STOP : VEXA_FRAME_CONTINUE;
@@ -425,9 +432,7 @@ void CNewEnrollDlg::StepFade() {
   EnrollFingerRecord& slot = CurrentSlot();
   slot.in_use = 1;
   slot.removed = 0;
-  abort_ = 0;
-  verify_state_ = kVerifyScanning;
-  attempts_exhausted_ = 0;
+  ResetScanState();
   ShowFingerPage();
 }
 

@@ -125,9 +125,7 @@ void CNewEnrollDlg::OnInitDialog() {
   if (params.skip_welcome == 0 && !welcome_box_->GetToggle() != 0) {
     ShowWelcomePage();
   } else {
-    abort_ = 0;
-    verify_state_ = kVerifyScanning;
-    attempts_exhausted_ = 0;
+    ResetScanState();
     ShowFingerPage();
   }
 }
@@ -178,9 +176,7 @@ void CNewEnrollDlg::ShowFingerPage() { ShowFingerPageSteps(); }
 
 void CNewEnrollDlg::ShowFinishPage() {
   page_ = kPageFinish;
-  abort_ = 0;
-  verify_state_ = kVerifyScanning;
-  attempts_exhausted_ = 0;
+  ResetScanState();
   ShowButton(cancel_button_.get(), true);
   ShowButton(done_button_.get(), true);
   ShowButton(back_button_.get(), true);
@@ -188,6 +184,12 @@ void CNewEnrollDlg::ShowFinishPage() {
   ShowButton(adjust_button_.get(), false);
   PlacePageButtons();
   Repaint();
+}
+
+void CNewEnrollDlg::ResetScanState() {
+  abort_ = 0;
+  verify_state_ = kVerifyScanning;
+  attempts_exhausted_ = 0;
 }
 
 std::uint32_t CNewEnrollDlg::EnrolledCount() const {
@@ -299,9 +301,7 @@ void CNewEnrollDlg::OnCancel() {
 
 void CNewEnrollDlg::OnNextCommand() {
   if (page_ == kPageWelcome) {
-    abort_ = 0;
-    verify_state_ = kVerifyScanning;
-    attempts_exhausted_ = 0;
+    ResetScanState();
     ShowFingerPage();
   } else if (page_ == kPageFingers) {
     ShowFinishPage();
@@ -329,9 +329,7 @@ void CNewEnrollDlg::OnBackCommand() {
     if (ToggleButton* button = GetFingerButton(slot.finger_id)) button->SetToggle(false);
     slot.in_use = 0;
   }
-  abort_ = 0;
-  verify_state_ = kVerifyScanning;
-  attempts_exhausted_ = 0;
+  ResetScanState();
   ShowFingerPageSteps();
 }
 

@@ -198,6 +198,7 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   void ShowFinishPage();
   void ShowFingerPageSteps();
   void UpdateFingerButtons();
+  void ResetScanState();  // abort, verify state and attempts exhausted back to their start
   void OnNextCommand();
   void OnBackCommand();
   void OnNext();
@@ -245,8 +246,10 @@ class CNewEnrollDlg : public platform::ui::Dialog {
                            bool clear_result);
   std::uint32_t WaitForRemoval();
   void FinishWorker(std::uint32_t sensor_result);
-  std::uint32_t ScanFrame(const FrameInfo* frame, int which);
-  std::uint32_t RemovalFrame(const FrameInfo* frame);
+  enum class FrameRule { kFirstScan, kSecondScan, kRemovalWait };
+  std::uint32_t OnFrame(const FrameInfo* frame, FrameRule rule);
+  std::uint32_t ScanFrame(const FrameInfo& frame, int which);
+  std::uint32_t RemovalFrame(const FrameInfo& frame);
   static std::uint32_t VEXA_CALL FirstScanFrameCallback(void* context, FrameInfo* frame);
   static std::uint32_t VEXA_CALL SecondScanFrameCallback(void* context, FrameInfo* frame);
   static std::uint32_t VEXA_CALL RemovalWaitCallback(void* context, FrameInfo* frame);
