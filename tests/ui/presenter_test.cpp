@@ -51,6 +51,12 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::millisecond
   }
 }
 
+// The test's own connection looks at windows that may go at any moment (the presenter's),
+// so its errors are ignored. Installed before any presenter starts, so the presenter's
+// handler passes the errors of this connection on to it.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+const bool g_test_error_handler = (XSetErrorHandler(&IgnoreXError), true);
+
 bool HaveXvfb() {
   for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
     if (access((std::string(dir) + "Xvfb").c_str(), X_OK) == 0) return true;
@@ -374,6 +380,47 @@ TEST_F(PresenterTest, DraggedByThePointerAndTheXWindowFollows) {
   EXPECT_EQ(Result(), kIdCancel);
 }
 
+// Two windows of this thread, so the test serves their paints while it waits.
+TEST_F(PresenterTest, StacksTheWindowsAsTheWindowSystemDoesAndDropsTheDestroyed) {
+  struct Fill : MessageHandler {
+    Color color;
+    explicit Fill(Color c) : color(c) {}
+    std::intptr_t HandleMessage(const Message& m) override {
+      if (m.id == msg::kPaint) reinterpret_cast<DeviceContext*>(m.lparam)->FillRect({0, 0, 80, 60}, color);
+      return 0;
+    }
+  };
+  const WindowId back = CreateWindow({.rect = Rect::FromSize(20, 20, 80, 60), .visible = true,
+                                      .handler = std::make_shared<Fill>(Rgb(255, 0, 0))});
+  const WindowId front = CreateWindow({.rect = Rect::FromSize(60, 40, 80, 60), .visible = true,
+                                       .handler = std::make_shared<Fill>(Rgb(0, 0, 255))});
+  // The X windows' order, back first, with what the screen shows where they overlap.
+  const auto order = [&] {
+    Drain();
+    const ::Window a = XWindowOf(back), b = XWindowOf(front);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<WindowId> stack;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
+      for (unsigned i = 0; i < count; ++i) {
+        if (children[i] != 0 && (children[i] == a || children[i] == b)) stack.push_back(children[i] == a ? back : front);
+      }
+      XFree(children);
+    }
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 70, 50, 1, 1, AllPlanes, ZPixmap);
+    const Color overlap = image != nullptr ? static_cast<Color>(XGetPixel(image, 0, 0) & 0xFFFFFF) : 0;
+    if (image != nullptr) XDestroyImage(image);
+    return std::make_pair(stack, overlap);
+  };
+  EXPECT_TRUE(Eventually([&] { return order() == std::make_pair(std::vector<WindowId>{back, front}, Rgb(0, 0, 255)); }));
+  BringWindowToTop(back);
+  EXPECT_TRUE(Eventually([&] { return order() == std::make_pair(std::vector<WindowId>{front, back}, Rgb(255, 0, 0)); }));
+  DestroyWindow(back);
+  EXPECT_TRUE(Eventually([&] { return order().first == std::vector<WindowId>{front}; }));
+  DestroyWindow(front);
+  EXPECT_TRUE(Eventually([] { return !PresenterRunning(); }));
+}
+
 TEST_F(PresenterTest, ALostConnectionLeavesTheProcessAndTheDialogRunning) {
   StartDialog();
   const ::Window xid = ShownXWindow();
@@ -391,8 +438,11 @@ TEST_F(PresenterTest, ALostConnectionLeavesTheProcessAndTheDialogRunning) {
 
 // Without a display that opens, windows stay headless, and that is said once.
 TEST_F(WinsysTest, PresenterWithoutADisplayStaysHeadlessAndSaysSoOnce) {
+  // A display that failed is not tried again, so each run of the test names a new one.
+  static int run = 0;
+  const std::string name = ":98" + std::to_string(7000 + run++);
   ScopedEnv mode("VEXA_DISPLAY", "x11");
-  ScopedEnv display("DISPLAY", ":987654");
+  ScopedEnv display("DISPLAY", name);
   ::testing::internal::CaptureStderr();
   for (int round = 0; round < 2; ++round) {
     const WindowId window = Make(nullptr, {.rect = Rect::FromSize(0, 0, 10, 10), .visible = true});
@@ -403,7 +453,7 @@ TEST_F(WinsysTest, PresenterWithoutADisplayStaysHeadlessAndSaysSoOnce) {
   if (!PresenterBuiltIn()) {
     EXPECT_NE(said.find("no X11 support"), std::string::npos) << said;
   } else {
-    EXPECT_NE(said.find("cannot open X display \":987654\""), std::string::npos) << said;
+    EXPECT_NE(said.find("cannot open X display \"" + name + "\""), std::string::npos) << said;
   }
   EXPECT_EQ(said.find("headless"), said.rfind("headless")) << said;
 }

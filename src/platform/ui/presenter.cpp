@@ -41,9 +41,10 @@ void ClearWake() {
   [[maybe_unused]] const ssize_t n = read(g_wake_fd.load(), &count, sizeof count);
 }
 
-// Says why windows are not shown, once for each reason in the life of the process.
-void TellHeadless(const std::string& why) {
-  {
+// Says why windows are not shown. A reason that each new top-level window would meet
+// again (the settings, the build) is said once in the life of the process.
+void TellHeadless(const std::string& why, bool once = true) {
+  if (once) {
     std::lock_guard lock(g_told_mutex);
     if (!g_told.insert(why).second) return;
   }
@@ -54,6 +55,7 @@ void TellHeadless(const std::string& why) {
 struct Run {
   std::atomic<bool> stop{false};
   std::atomic<bool> finished{false};
+  std::atomic<bool> connected{false};
   std::string display;  // the DISPLAY it was started for
   std::string failure;  // why it ended by itself; read after the join
   std::thread thread;
@@ -73,9 +75,10 @@ class Controller {
     std::lock_guard lock(mutex_);
     if (run_ && !run_->finished) return;
     if (run_) {
-      // It ended by itself (its display went away): take its reason.
+      // It ended by itself: a display that never opened is not tried again, one whose
+      // connection was lost is.
       run_->thread.join();
-      if (!run_->failure.empty()) failed_display_ = run_->display;
+      NoteFailure(*run_);
       run_.reset();
     }
     if (std::string(mode) != "x11") {
@@ -101,9 +104,10 @@ class Controller {
     run_->display = display;
     Run* run = run_.get();
     run->thread = std::thread([run] {
-      const detail::PresenterLink link{g_wake_fd.load(), &run->stop, &ClearWake};
+      const detail::PresenterLink link{g_wake_fd.load(), &run->stop, &run->connected, &ClearWake};
       run->failure = detail::RunPresenterBackend(link);
-      if (!run->failure.empty()) TellHeadless(run->failure);
+      // A lost connection is news each time; a display that does not open is not tried again.
+      if (!run->failure.empty()) TellHeadless(run->failure, !run->connected);
       run->finished = true;
     });
   }
@@ -123,10 +127,12 @@ class Controller {
     run->thread.join();
     // The stopped run may have taken a wake-up meant for the next one.
     Wake();
-    if (!run->failure.empty()) {
-      std::lock_guard lock(mutex_);
-      failed_display_ = run->display;
-    }
+    std::lock_guard lock(mutex_);
+    NoteFailure(*run);
+  }
+
+  void NoteFailure(const Run& run) {
+    if (!run.failure.empty() && !run.connected) failed_display_ = run.display;
   }
 
   bool Running() {

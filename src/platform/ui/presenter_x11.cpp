@@ -219,7 +219,7 @@ class X11Presenter {
     link_.clear_wake();
     for (;;) {
       if (link_.stop->load()) return {};
-      if (Lost(display_)) return "the X connection was lost";
+      if (Lost(display_)) return LostReason();
       int timeout_ms = -1;
       if (ChangeCount() != painted) {
         const auto due = last_paint + kPaintInterval;
@@ -240,7 +240,7 @@ class X11Presenter {
         if ((fds[0].revents & POLLIN) != 0) link_.clear_wake();
         if ((fds[1].revents & (POLLHUP | POLLERR)) != 0 && XPending(display_) == 0) {
           // XPending reads the socket and notes a lost connection through the handlers.
-          if (!Lost(display_)) return "the X connection was lost";
+          if (!Lost(display_)) return LostReason();
         }
       }
       while (!Lost(display_) && XPending(display_) > 0) {
@@ -298,6 +298,8 @@ class X11Presenter {
       for (auto& [id, shown] : shown_) XDefineCursor(display_, shown.xid, XCursor());
     }
   }
+
+  std::string LostReason() const { return "the connection to X display \"" + std::string(DisplayString(display_)) + "\" was lost"; }
 
   ::Cursor XCursor() const { return cursor_ == Cursor::kHand ? hand_ : arrow_; }
 
@@ -517,7 +519,12 @@ std::string RunPresenterBackend(const PresenterLink& link) {
   std::string outcome;
   {
     X11Presenter presenter(display, link);
-    outcome = presenter.Init() ? presenter.Run() : "X display \"" + display_name + "\" has no true-colour visual";
+    if (presenter.Init()) {
+      *link.connected = true;
+      outcome = presenter.Run();
+    } else {
+      outcome = "X display \"" + display_name + "\" has no true-colour visual";
+    }
   }
   // A lost connection is closed too: what closing it would still send fails quietly in
   // the handlers above.
