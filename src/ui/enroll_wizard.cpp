@@ -602,7 +602,9 @@ bool CNewEnrollDlg::PreTranslateMessage(const ui::Message& m) {
   switch (m.id) {
     case ui::msg::kHotKey: {
       const int hot_key = static_cast<int>(m.wparam);
-      if (hot_key < kHotKeyNext || hot_key > kHotKeyLast) return true;
+      // While a box of the wizard is up (the wizard is disabled) its hot keys do nothing:
+      // a page must not change under a question about it.
+      if (hot_key < kHotKeyNext || hot_key > kHotKeyLast || !ui::IsWindowEnabled(id())) return true;
       return HandleHotKey(hot_key);
     }
     case ui::msg::kSysKeyDown:

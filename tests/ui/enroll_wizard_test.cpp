@@ -41,6 +41,11 @@ class EnrollWizardTest : public EnrollWizardFixture {
     ASSERT_TRUE(ui::AnswerMessageBox(answer));
     ASSERT_TRUE(StepUntil([] { return ui::FindDialog(ui::kMessageBoxTemplate) == 0; }));
   }
+  // Lets time pass for the wizard's timers.
+  void StepFor(std::uint32_t ms) {
+    const std::uint32_t until = clock_.NowMs() + ms;
+    StepUntil([&] { return static_cast<std::int32_t>(clock_.NowMs() - until) >= 0; });
+  }
   // Picks a finger on the finger page and waits for its capture page.
   void PickFinger(int control) {
     ClickWhenShown(control);
@@ -103,7 +108,10 @@ TEST_F(EnrollWizardTest, CancelPromptAnsweredNoKeepsTheWizardOpen) {
   Click(ui::kIdCancel);
   ASSERT_NE(ui::WaitForDialog(ui::kMessageBoxTemplate), 0u);
   EXPECT_EQ(ui::MessageBoxText(), "Really stop?");
+  ui::PressKey('N', kModAlt);  // the wizard takes no hot key while its prompt is up
   Answer(ui::kIdNo);
+  StepFor(100);
+  EXPECT_EQ(wizard_->page(), kPageWelcome);
   Click(kIdNext);
   ASSERT_TRUE(WaitForPage(kPageFingers)) << "the wizard goes on after No";
   ui::PressKey('C', kModAlt);
@@ -272,6 +280,20 @@ TEST_F(EnrollWizardTest, TwoMatchingScansEnrolTheFinger) {
   for (std::uint32_t code : {0x205u, 0x207u, 0x208u, 0x209u}) EXPECT_GE(events_.Count(code), 1u) << code;
   EXPECT_EQ(events_.Count(0x20A), 0u);
   EXPECT_EQ(events_.Count(0), 1u) << "the end of the wizard";
+}
+
+TEST_F(EnrollWizardTest, FingersOnTheLPPathNeverMatch) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B/101_1.tif");
+  const std::string print = SharedPath("data/fvc2002/DB1_B/101_1.tif").string();
+  OpenReader(Touch(print) + "repeat\n");
+  Start([](CNewEnrollDlg& w) {
+    w.params.skip_welcome = 1;
+    w.params.lp_flag = 1;
+  });
+  PickFinger(kRightIndex);
+  ASSERT_TRUE(StepUntil([&] { return events_.Count(0x20A) > 0; })) << "the same print twice does not match";
+  EXPECT_EQ(events_.Count(0x209), 0u);
+  CancelWizard();
 }
 
 TEST_F(EnrollWizardTest, ThreeFailedMatchesWaitForBack) {
