@@ -120,6 +120,7 @@ class ShownDialog : public Dialog {
  public:
   ShownDialog() : Dialog(kTemplate) {}
   std::atomic<int> hot_keys{0};
+  std::atomic<int> alt_downs{0};
 
  protected:
   void OnInitDialog() override {
@@ -130,6 +131,10 @@ class ShownDialog : public Dialog {
     shape.Add({0, 80, 100, 100});
     SetWindowRegion(id(), shape);
     RegisterHotKey(id(), kHotKeyId, kModAlt, 'C');
+  }
+  std::intptr_t OnOtherMessage(const Message& m) override {
+    if (m.id == msg::kSysKeyDown && m.wparam == kKeyAlt) ++alt_downs;
+    return 0;
   }
   void OnHotKey(int id) override {
     if (id == kHotKeyId) ++hot_keys;
@@ -315,6 +320,15 @@ TEST_F(PresenterTest, AltHotKeyAndEscapeComeFromTheXKeyboard) {
   ASSERT_NE(xid, 0u);
   TypeKey(xid, XK_c, true);
   EXPECT_TRUE(Eventually([&] { return dialog_->hot_keys == 1; }));
+#ifdef VEXA_HAVE_XTEST
+  // A held Alt repeats, as the hint letters of the dialogs need.
+  const int before = dialog_->alt_downs;
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Alt_L), True, 0);
+  XFlush(display_);
+  EXPECT_TRUE(Eventually([&] { return dialog_->alt_downs >= before + 4; }));
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Alt_L), False, 0);
+  XFlush(display_);
+#endif
   TypeKey(xid, XK_Escape, false);
   EXPECT_EQ(Result(), kIdCancel);
 }

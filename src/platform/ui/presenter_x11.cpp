@@ -37,6 +37,10 @@ namespace {
 // A burst of changes (a mouse sweep over buttons, a live image) is painted at most this
 // often; when nothing changes nothing is painted.
 constexpr auto kPaintInterval = std::chrono::milliseconds(16);
+// A held Alt key repeats like a held letter, as the dialogs expect (they show their hint
+// letters after a few repeats); X does not repeat modifier keys.
+constexpr auto kAltRepeatDelay = std::chrono::milliseconds(500);
+constexpr auto kAltRepeatInterval = std::chrono::milliseconds(33);
 // Windows larger than this on a side are not shown (a snapshot of one would be huge).
 constexpr int kMaxSide = 8192;
 
@@ -233,6 +237,16 @@ class X11Presenter {
         }
         timeout_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
       }
+      if (alt_held_) {
+        const auto now = Clock::now();
+        if (now >= alt_repeat_at_) {
+          InputKey(kKeyAlt, alt_modifiers_, true);
+          alt_repeat_at_ = now + kAltRepeatInterval;
+        }
+        const int alt_ms =
+            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(alt_repeat_at_ - now).count());
+        timeout_ms = timeout_ms < 0 ? alt_ms : std::min(timeout_ms, alt_ms);
+      }
       XFlush(display_);
       if (XPending(display_) == 0) {
         pollfd fds[2] = {{link_.wake_fd, POLLIN, 0}, {x_fd, POLLIN, 0}};
@@ -310,7 +324,7 @@ class X11Presenter {
     attributes.colormap = colormap_;
     attributes.cursor = XCursor();
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask;
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
     Shown shown;
     shown.xid = XCreateWindow(display_, root_, ClampCoordinate(rect.left), ClampCoordinate(rect.top),
                               std::max<unsigned>(1, ClampSize(rect.width())),
@@ -463,10 +477,19 @@ class X11Presenter {
         if (key == 0) break;
         std::uint32_t modifiers = ModifiersOf(event.xkey.state);
         // The Alt key itself comes as a key pressed with Alt.
-        if (key == kKeyAlt) modifiers |= kModAlt;
+        if (key == kKeyAlt) {
+          modifiers |= kModAlt;
+          alt_held_ = event.type == KeyPress;
+          alt_modifiers_ = modifiers;
+          alt_repeat_at_ = std::chrono::steady_clock::now() + kAltRepeatDelay;
+        }
         InputKey(key, modifiers, event.type == KeyPress);
         break;
       }
+      case FocusOut:
+        // The release of a key held while the focus leaves never comes.
+        alt_held_ = false;
+        break;
       case ClientMessage:
         if (event.xclient.message_type == wm_protocols_ &&
             static_cast<Atom>(event.xclient.data.l[0]) == wm_delete_) {
@@ -499,6 +522,9 @@ class X11Presenter {
   Cursor cursor_ = Cursor::kArrow;
   std::map<WindowId, Shown> shown_;
   std::vector<::Window> stack_;
+  bool alt_held_ = false;
+  std::uint32_t alt_modifiers_ = 0;
+  std::chrono::steady_clock::time_point alt_repeat_at_;
 };
 
 }  // namespace
