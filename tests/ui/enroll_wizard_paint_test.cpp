@@ -141,6 +141,8 @@ TEST_F(EnrollWizardPaintTest, AltHeldShowsTheHintLettersOnTheirColour) {
   const Color hint_background = pui::Rgb(255, 255, 100);
   ASSERT_NE(cell_pixel(pui::Snapshot(dialog_), cancel), hint_background);
 
+  // The keys go to the focus, which the page change may have moved to the wizard.
+  ASSERT_TRUE(WaitUntil([] { return pui::GetFocus() != 0; }));
   for (int i = 0; i < 4; ++i) pui::InputKey(pui::kKeyAlt, pui::kModAlt, true);
   ASSERT_TRUE(WaitUntil([&] { return wizard_->hints_shown(); }));
   const pui::Surface shown = pui::Snapshot(dialog_);
@@ -150,6 +152,31 @@ TEST_F(EnrollWizardPaintTest, AltHeldShowsTheHintLettersOnTheirColour) {
   pui::InputKey(pui::kKeyAlt, pui::kModAlt, false);
   ASSERT_TRUE(WaitUntil([&] { return !wizard_->hints_shown(); }));
   EXPECT_NE(cell_pixel(pui::Snapshot(dialog_), cancel), hint_background);
+}
+
+// Below the minimum number of fingers the one enrolled finger does not count: no banner,
+// Next hidden, Back alone at its single place, and the hint letters follow the buttons
+// (B over Back where it is, no N).
+TEST_F(EnrollWizardPaintTest, BelowTheMinimumNoBannerAndTheHintsFollowTheButtons) {
+  Start([](CNewEnrollDlg& w) { w.params.min_fingers = 2; });
+  ASSERT_TRUE(WaitForPage(enroll::kPageWelcome, enroll::kIdNext));
+  ASSERT_TRUE(pui::ClickControl(dialog_, enroll::kIdNext));
+  ASSERT_TRUE(WaitForPage(enroll::kPageFingers, enroll::kIdFirstFingerButton));
+  EXPECT_FALSE(Visible(enroll::kIdNext));
+  EXPECT_EQ(ControlRect(enroll::kIdBack).left, 198);
+
+  // Next had the focus; once the page has hidden it the wizard takes the keys.
+  ASSERT_TRUE(WaitUntil([] { return pui::GetFocus() != 0; }));
+  for (int i = 0; i < 4; ++i) pui::InputKey(pui::kKeyAlt, pui::kModAlt, true);
+  ASSERT_TRUE(WaitUntil([&] { return wizard_->hints_shown(); }));
+  const pui::Surface shot = pui::Snapshot(dialog_);
+  const Point banner = Layout(lay::kBanner);
+  EXPECT_NE(shot.Pixel(banner.x + 3, banner.y + 3), SkinPixel(bmp::kFingerBanner, 3, 3));
+  const Color hint_background = pui::Rgb(255, 255, 100);
+  auto cell_pixel = [&](Point at) { return shot.Pixel(at.x + 11, at.y - 14); };
+  EXPECT_EQ(cell_pixel(Layout(lay::kFingerBackAlone)), hint_background);
+  EXPECT_NE(cell_pixel(Layout(lay::kFingerBackPaired)), hint_background);
+  pui::InputKey(pui::kKeyAlt, pui::kModAlt, false);
 }
 
 // An embedded wizard opens at its parent's top-left corner and hides the parent once it
