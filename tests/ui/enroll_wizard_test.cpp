@@ -76,6 +76,14 @@ std::string Touch(const std::string& image, int quality = 80) {
   return frame + frame + "frame 0\n";
 }
 
+TEST_F(EnrollWizardTest, ASkinWithoutTheWizardEndsItAsAFailure) {
+  platform::ModuleStateScope empty(platform::SkinPack::Parse(platform::SkinPackBuilder().Serialize()));
+  auto wizard = std::make_shared<CNewEnrollDlg>();
+  EXPECT_TRUE(wizard->params.caption.empty()) << "texts the skin lacks stay empty";
+  EXPECT_EQ(wizard->Run(), ui::kIdCancel);
+  EXPECT_EQ(wizard->last_command(), vexa::ui::kEnrollWorkerStartFailure) << "the flow answers 4";
+}
+
 TEST_F(EnrollWizardTest, NextAndBackMoveBetweenWelcomeAndFingerPages) {
   OpenReader("frame 0\nrepeat\n");
   Start();
