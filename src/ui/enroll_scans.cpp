@@ -179,6 +179,11 @@ std::uint32_t CNewEnrollDlg::WaitForRemoval() {
 }
 
 void CNewEnrollDlg::FinishWorker(std::uint32_t sensor_result) {
+  if (closing_) {
+    // The wizard has ended: its last command stands, and nothing more is armed.
+    worker_running_ = 0;
+    return;
+  }
   std::uint32_t command = scan_outcome_.exchange(kNoCommand);
   if (IsReaderFailure(sensor_result)) {
     command = kEnrollReaderFailure;
@@ -467,7 +472,7 @@ void CNewEnrollDlg::FinishEnrollment() {
   NotifyEvent(last_command_ == kEnrollBackFromFirstPage ? 0x202u : 0u);
   RestoreParent();
   SaveSkipWelcomePage();
-  EndDialog(ui::kIdOk);
+  CloseWizard(ui::kIdOk);
 }
 
 }  // namespace vexa::ui

@@ -122,7 +122,7 @@ void CNewEnrollDlg::OnInitDialog() {
   RegisterHotKeys();
   if (params.topmost != 0) ui::SetTopmost(id(), true);
   if (ReadSkipWelcomePage()) welcome_box_->SetToggle(true);
-  if (params.skip_welcome == 0 && !welcome_box_->GetToggle() != 0) {
+  if (params.skip_welcome == 0 && welcome_box_->GetToggle() == 0) {
     ShowWelcomePage();
   } else {
     ResetScanState();
@@ -289,14 +289,7 @@ void CNewEnrollDlg::OnCancel() {
   prompt_open_ = 1;
   const int answer = ui::MessageBox(id(), params.cancel_prompt, params.caption, ui::MessageBoxButtons::kYesNo);
   prompt_open_ = 0;
-  if (answer != ui::kIdYes) return;
-  last_command_ = kEnrollCancel;
-  if (worker_running_) {
-    requested_command_ = kEnrollCancel;
-    abort_ = 1;
-  } else {
-    ArmCommand(kEnrollCancel, 10);
-  }
+  if (answer == ui::kIdYes) RequestCommand(kEnrollCancel);
 }
 
 void CNewEnrollDlg::OnNextCommand() {
@@ -419,7 +412,13 @@ void CNewEnrollDlg::EndWizard(std::uint32_t command) {
   NotifyEvent(command == kEnrollCancel ? 0x201u : command == kEnrollReaderFailure ? 0x10Bu : 4u);
   RestoreParent();
   SaveSkipWelcomePage();
-  EndDialog(ui::kIdCancel);
+  CloseWizard(ui::kIdCancel);
+}
+
+void CNewEnrollDlg::CloseWizard(std::intptr_t result) {
+  // From here on no frame callback or worker may change what the flow reads back.
+  closing_ = true;
+  EndDialog(result);
 }
 
 void CNewEnrollDlg::RestoreParent() {
@@ -582,7 +581,7 @@ bool CNewEnrollDlg::HandleHotKey(int hot_key) {
       if (ButtonVisible(adjust_button_.get())) OnAdjust();
       return true;
     case kHotKeyWelcomeBox:
-      if (ButtonVisible(welcome_box_.get())) welcome_box_->SetToggle(!welcome_box_->GetToggle() != 0);
+      if (ButtonVisible(welcome_box_.get())) welcome_box_->SetToggle(welcome_box_->GetToggle() == 0);
       return true;
     default:
       break;
@@ -592,7 +591,7 @@ bool CNewEnrollDlg::HandleHotKey(int hot_key) {
   for (std::size_t i = 0; i < kFingerButtons.size(); ++i) {
     ToggleButton& button = *finger_buttons_[i];
     if (kFingerButtons[i].digit != digit || !ui::IsWindowEnabled(button.id())) continue;
-    button.SetToggle(!button.GetToggle() != 0);
+    button.SetToggle(button.GetToggle() == 0);
     OnFingerButtonToggled(0, button.id());
   }
   return true;

@@ -212,6 +212,7 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   void RunCommand(std::uint32_t command);
   void EndWizard(std::uint32_t command);
   void RestoreParent();
+  void CloseWizard(std::intptr_t result);
   void AdjustCommand();
   void OnFingerButtonToggled(std::uint8_t finger_id, platform::ui::WindowId button);
   void ConfirmRemoveFinger(std::uint8_t finger_id, enroll::ToggleButton& button);
