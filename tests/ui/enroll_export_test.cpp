@@ -1,0 +1,136 @@
+// Enrolment from end to end: VexaAPI_Enroll on a thread of its own (an
+// application's UI thread) shows the library's own wizard, the test clicks
+// through it as a user would while the simulated reader serves two impressions
+// of a real finger, and the template FIR that comes back verifies a fresh
+// impression of that finger and refuses another.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "algorithm/template_utilities.h"
+#include "dialog_fixture.h"
+#include "fir/fir_engine.h"
+#include "support/grey_tiff.h"
+#include "support/shared_data.h"
+#include "ui/enroll_wizard.h"
+
+namespace vexa::ui {
+namespace {
+
+namespace wui = platform::ui;
+using fir::CFIREngine;
+
+constexpr int kRightIndexButton = 1006;  // finger 2
+
+std::string PrintPath(const std::string& print) {
+  return test::SharedPath("data/fvc2002/DB1_B/" + print + ".tif").string();
+}
+
+// One touch of a finger: two good frames of the print, then the finger lifted.
+std::string Touch(const std::string& print, int quality) {
+  const std::string frame = "frame " + std::to_string(quality) + " image " + PrintPath(print) + "\n";
+  return frame + frame + "frame 0\n";
+}
+
+// The codes the event callback received (the wizard's events carry no times).
+struct EventCodes {
+  std::mutex mutex;
+  std::vector<std::uint32_t> codes;
+  static std::uint32_t VEXA_CALL OnEvent(void* data, void* user) {
+    auto& log = *static_cast<EventCodes*>(user);
+    std::lock_guard lock(log.mutex);
+    log.codes.push_back(static_cast<const EventCallbackData*>(data)->Code);
+    return 0;
+  }
+};
+
+class EnrollExportTest : public test::DialogFixture {
+ protected:
+  ~EnrollExportTest() override {
+    for (FIRHandle handle : {made_, audit_})
+      if (handle) CFIREngine::FreeFIRHandle(handle);
+  }
+
+  VexaHandle handle() { return reinterpret_cast<VexaHandle>(&instance_); }
+
+  // 1 when a fresh capture of the print matches the enrolled FIR.
+  std::uint32_t Verify(const std::string& print) {
+    const std::vector<std::uint8_t> image = test::ReadGreyTiff(PrintPath(print)).pixels;
+    FIRHandle captured = nullptr;
+    EXPECT_EQ(instance_.fir_engine().CreateFIRFromImages(image.data(), VEXA_PURPOSE_VERIFY, 80, &captured, nullptr, 0),
+              0u);
+    const InputFIR probe = HandleInput(&captured), stored = HandleInput(&made_);
+    std::uint32_t result = 0xEE;
+    EXPECT_EQ(instance_.fir_engine().VerifyMatch(&probe, &stored, &result, nullptr, 0), 0u);
+    CFIREngine::FreeFIRHandle(captured);
+    return result;
+  }
+
+  FIRHandle made_ = nullptr;
+  FIRHandle audit_ = nullptr;
+};
+
+TEST_F(EnrollExportTest, AUserEnrolsAFingerThroughTheWizardAndTheFIRVerifiesIt) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B/101_1.tif");
+  OpenSized("Plemar.dll", 0x0004, Touch("101_1", 70) + Touch("101_2", 90) + "frame 0\nrepeat\n");
+  std::uint8_t bound[] = {'k', 'e', 'y'};
+  const FIRPayload payload{sizeof bound, bound};
+  EventCodes events;
+  WindowOption window{};
+  window.Length = sizeof window;
+  window.EventCallback = {VEXA_CALLBACK_EVENT, &EventCodes::OnEvent, &events};
+
+  test::FlowThread flow(clock_, [&] {
+    return VexaAPI_Enroll(handle(), nullptr, &made_, &payload, VEXA_CAPTURE_TIMEOUT_DEFAULT, &audit_, &window);
+  });
+  const wui::WindowId wizard = flow.WaitForDialog(enroll::kTemplateId);
+  ASSERT_NE(wizard, 0u) << "the library's own skin shows the wizard";
+  auto visible = [&](int control) {
+    const wui::ControlState state = wui::ReadControl(wizard, control);
+    return state.visible && state.enabled;
+  };
+  auto click_when_shown = [&](int control) {
+    ASSERT_TRUE(flow.StepUntil([&] { return visible(control); })) << control;
+    ASSERT_TRUE(wui::ClickControl(wizard, control)) << control;
+  };
+
+  click_when_shown(enroll::kIdNext);    // welcome page
+  click_when_shown(kRightIndexButton);  // finger page: the right index, scanned twice
+  click_when_shown(enroll::kIdNext);    // back on the finger page with the finger enrolled
+  click_when_shown(enroll::kIdDone);    // finish page
+  EXPECT_EQ(flow.Finish(), VEXA_OK);
+  EXPECT_EQ(flow.last_error(), VEXA_OK);
+  for (std::uint32_t code :
+       {VEXA_EVENT_PLACE_FINGER, VEXA_EVENT_REMOVE_FINGER, VEXA_EVENT_PLACE_AGAIN, VEXA_EVENT_SCANS_MATCHED})
+    EXPECT_NE(std::find(events.codes.begin(), events.codes.end(), code), events.codes.end()) << code;
+  ASSERT_FALSE(events.codes.empty());
+  EXPECT_EQ(events.codes.back(), VEXA_OK) << "the wizard's end reaches the event callback";
+
+  ASSERT_NE(made_, nullptr);
+  const fir::FIRRecord& made = *fir::ToRecord(made_);
+  EXPECT_EQ(made.header.DataType, VEXA_FIR_DATA_PROCESSED);
+  EXPECT_EQ(made.header.Purpose, VEXA_PURPOSE_ENROLL);
+  EXPECT_EQ(made.header.Quality, 90u) << "the last accepted scan";
+  ASSERT_EQ(made.fingerCount, 1u);
+  EXPECT_EQ(made.fingers[0].fingerId, 2u);
+  EXPECT_EQ(made.samplesPerFinger, 2u);
+  EXPECT_EQ(made.payload, std::vector<std::uint8_t>(bound, bound + sizeof bound));
+  ASSERT_NE(audit_, nullptr);
+  const fir::FIRRecord& audit = *fir::ToRecord(audit_);
+  EXPECT_EQ(audit.header.Purpose, VEXA_PURPOSE_AUDIT);
+  ASSERT_EQ(audit.templates.size(), 2u);
+  auto score = [&](std::size_t j) {
+    return algorithm::EstimateImageQuality(made.imageWidth, made.imageHeight, audit.Template(0, j).data(),
+                                           audit.Template(0, j).size(), made.Template(0, j).data(),
+                                           made.Template(0, j).size());
+  };
+  EXPECT_GE(score(1), score(0)) << "the scan the estimator rates higher is sample 2";
+
+  EXPECT_EQ(Verify("101_3"), 1u) << "a fresh impression of the enrolled finger";
+  EXPECT_EQ(Verify("103_1"), 0u) << "another finger";
+}
+
+}  // namespace
+}  // namespace vexa::ui
