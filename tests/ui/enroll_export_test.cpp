@@ -132,5 +132,53 @@ TEST_F(EnrollExportTest, AUserEnrolsAFingerThroughTheWizardAndTheFIRVerifiesIt) 
   EXPECT_EQ(Verify("103_1"), 0u) << "another finger";
 }
 
+TEST_F(EnrollExportTest, AStoredFIRsFingersComeBackUnchangedWhenTheUserOnlyConfirms) {
+  OpenPlemar("frame 0\nrepeat\n");
+  // A stored template of fingers 2 and 7, two samples each, with a payload.
+  std::unique_ptr<fir::FIRRecord> record =
+      instance_.NewRecord(VEXA_FIR_DATA_PROCESSED, VEXA_PURPOSE_ENROLL, 70, 2, 0, 2);
+  std::uint32_t offset = 0;
+  for (std::uint8_t id : {2, 7}) {
+    record->fingers.push_back({id, offset});
+    for (std::uint8_t j = 0; j < 2; ++j) {
+      record->templates.emplace_back(100, static_cast<std::uint8_t>(id * 16 + j));
+      offset += 4 + 100;
+    }
+  }
+  record->payload = {'o', 'l', 'd'};
+  fir::UpdateFIRDataLength(*record, offset);
+  FIRHandle stored = fir::ToHandle(record.release());
+  const InputFIR stored_input = HandleInput(&stored);
+  WindowOption window{};
+  window.Length = sizeof window;
+  window.Style = VEXA_STYLE_SKIP_WELCOME;
+
+  test::FlowThread flow(clock_, [&] {
+    return VexaAPI_Enroll(handle(), &stored_input, &made_, nullptr, VEXA_CAPTURE_TIMEOUT_DEFAULT, nullptr, &window);
+  });
+  const wui::WindowId wizard = flow.WaitForDialog(enroll::kTemplateId);
+  ASSERT_NE(wizard, 0u);
+  auto object = DialogObject<CNewEnrollDlg>(wizard);
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(object->FingerToggled(2) && object->FingerToggled(7)) << "the stored fingers show as enrolled";
+  for (int control : {enroll::kIdNext, enroll::kIdDone}) {
+    ASSERT_TRUE(flow.StepUntil([&] {
+      const wui::ControlState state = wui::ReadControl(wizard, control);
+      return state.visible && state.enabled;
+    })) << control;
+    ASSERT_TRUE(wui::ClickControl(wizard, control)) << control;
+  }
+  object.reset();
+  EXPECT_EQ(flow.Finish(), VEXA_OK);
+
+  ASSERT_NE(made_, nullptr);
+  const fir::FIRRecord& made = *fir::ToRecord(made_);
+  EXPECT_EQ(made.templates, fir::ToRecord(stored)->templates);
+  EXPECT_EQ(made.fingers, fir::ToRecord(stored)->fingers);
+  EXPECT_EQ(made.header.Quality, 0u) << "no scan was taken";
+  EXPECT_EQ(made.payload, fir::ToRecord(stored)->payload);
+  CFIREngine::FreeFIRHandle(stored);
+}
+
 }  // namespace
 }  // namespace vexa::ui
