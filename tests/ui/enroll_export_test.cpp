@@ -14,6 +14,7 @@
 #include "fir/fir_engine.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
+#include "ui/adjust_dialog.h"
 #include "ui/enroll_wizard.h"
 
 namespace vexa::ui {
@@ -178,6 +179,44 @@ TEST_F(EnrollExportTest, AStoredFIRsFingersComeBackUnchangedWhenTheUserOnlyConfi
   EXPECT_EQ(made.header.Quality, 0u) << "no scan was taken";
   EXPECT_EQ(made.payload, fir::ToRecord(stored)->payload);
   CFIREngine::FreeFIRHandle(stored);
+}
+
+TEST_F(EnrollExportTest, AdjustDuringAScanShowsTheAdjustmentDialogAndThenScansTheFingerAgain) {
+  OpenPlemar("frame 0\nrepeat\n");
+  WindowOption window{};
+  window.Length = sizeof window;
+  window.Style = VEXA_STYLE_SKIP_WELCOME;
+  test::FlowThread flow(clock_, [&] {
+    return VexaAPI_Enroll(handle(), nullptr, &made_, nullptr, VEXA_CAPTURE_TIMEOUT_NONE, nullptr, &window);
+  });
+  const wui::WindowId wizard = flow.WaitForDialog(enroll::kTemplateId);
+  ASSERT_NE(wizard, 0u);
+  auto click_when_shown = [&](wui::WindowId dialog, int control) {
+    ASSERT_TRUE(flow.StepUntil([&] {
+      const wui::ControlState state = wui::ReadControl(dialog, control);
+      return state.visible && state.enabled;
+    })) << control;
+    ASSERT_TRUE(wui::ClickControl(dialog, control)) << control;
+  };
+  auto object = DialogObject<CNewEnrollDlg>(wizard);
+  ASSERT_NE(object, nullptr);
+  click_when_shown(wizard, kRightIndexButton);
+  ASSERT_TRUE(flow.StepUntil([&] { return object->worker_running(); })) << "the first scan runs";
+  click_when_shown(wizard, enroll::kIdAdjust);
+
+  const wui::WindowId adjust = flow.WaitForDialog(kAdjustDialogTemplate);
+  ASSERT_NE(adjust, 0u) << "the instance's adjustment dialog opens over the wizard";
+  click_when_shown(adjust, wui::kIdCancel);
+  ASSERT_TRUE(flow.StepUntil([&] {
+    return wui::FindDialog(kAdjustDialogTemplate) == 0 && object->page() == enroll::kPageCapture &&
+           object->worker_running();
+  })) << "the finger is scanned again";
+  object.reset();
+
+  click_when_shown(wizard, wui::kIdCancel);
+  ASSERT_TRUE(wui::AnswerMessageBox(wui::kIdYes));
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+  EXPECT_EQ(made_, nullptr);
 }
 
 }  // namespace
