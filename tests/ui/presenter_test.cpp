@@ -435,6 +435,26 @@ TEST_F(PresenterTest, StacksTheWindowsAsTheWindowSystemDoesAndDropsTheDestroyed)
   EXPECT_TRUE(Eventually([] { return !PresenterRunning(); }));
 }
 
+// A program that exits while its window is shown and a paint of it is due: the presenter
+// is stopped and joined at unload, before the window table goes.
+TEST_F(PresenterTest, ExitWithAWindowShownStopsThePresenter) {
+  EXPECT_EXIT(
+      {
+        display_ = XOpenDisplay(server_->name().c_str());  // the parent's connection stays the parent's
+        auto handler = std::make_shared<RecordingHandler>();
+        const WindowId window = CreateWindow({.rect = Rect::FromSize(10, 10, 50, 50), .visible = true, .handler = handler});
+        Eventually([&] {
+          Drain();
+          return XWindowOf(window) != 0;
+        });
+        // Not served from here on: the next paint waits for this thread.
+        SetWindowText(window, "exiting");
+        std::this_thread::sleep_for(50ms);
+        std::exit(PresenterRunning() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(PresenterTest, ALostConnectionLeavesTheProcessAndTheDialogRunning) {
   StartDialog();
   const ::Window xid = ShownXWindow();

@@ -61,6 +61,12 @@ struct Run {
   std::thread thread;
 };
 
+// Stops the presenter when the library is unloaded. Made by the first start, after the
+// window table, so it goes before the table does.
+struct StopAtUnload {
+  ~StopAtUnload();
+};
+
 class Controller {
  public:
   // Never destroyed: windows may still be destroyed while other statics go at unload.
@@ -72,6 +78,7 @@ class Controller {
   void Start() {
     const char* mode = std::getenv("VEXA_DISPLAY");
     if (mode == nullptr || *mode == '\0' || std::string(mode) == "headless") return;
+    static StopAtUnload stop_at_unload;
     std::lock_guard lock(mutex_);
     if (run_ && !run_->finished) return;
     if (run_) {
@@ -146,10 +153,7 @@ class Controller {
   std::string failed_display_;
 };
 
-// Stops the presenter when the library is unloaded.
-struct StopAtUnload {
-  ~StopAtUnload() { Controller::Get().Stop(false); }
-} g_stop_at_unload;
+StopAtUnload::~StopAtUnload() { Controller::Get().Stop(false); }
 
 }  // namespace
 
