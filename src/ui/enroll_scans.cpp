@@ -17,6 +17,7 @@
 #include "ui/enroll_wizard.h"
 #include "ui/sensor_calls.h"
 #include "ui/skinned_dialog.h"
+#include "vexa/result.h"
 
 namespace vexa::ui {
 
@@ -400,7 +401,7 @@ void CNewEnrollDlg::VerifySamples(std::uint32_t which) {
     verify_state_ = kVerifyFailed;
     InvalidateGuideText();
     ArmCommand(kTimerMatchFailedAfterSecond + which, animation_period_);
-    NotifyEvent(kEventNotMatched);
+    NotifyEvent(VEXA_EVENT_SCANS_DIFFER);
   }
 }
 
@@ -469,7 +470,7 @@ void CNewEnrollDlg::OnMatchFailedTimer(std::uint32_t timer) {
 void CNewEnrollDlg::FinishEnrollment() {
   // The flow puts each newly scanned finger's better scan second (OrderScansByQuality).
   finger_count_ = EnrolledCount();
-  NotifyEvent(last_command_ == kEnrollBackFromFirstPage ? 0x202u : 0u);
+  NotifyEvent(last_command_ == kEnrollBackFromFirstPage ? VEXA_ENROLL_BACK : VEXA_OK);
   RestoreParent();
   SaveSkipWelcomePage();
   CloseWizard(ui::kIdOk);

@@ -11,6 +11,7 @@
 #include "platform/ui/queue.h"
 #include "platform/ui/windows.h"
 #include "ui/adjust_dialog.h"
+#include "vexa/result.h"
 
 namespace vexa::ui {
 
@@ -402,14 +403,17 @@ void CNewEnrollDlg::RunCommand(std::uint32_t command) {
       return StepGuide(dc);
     }
     default:
-      if (command >= kTimerGuidePlace && command <= kTimerGuideAccepted) NotifyEvent(command + 358);
+      if (command >= kTimerGuidePlace && command <= kTimerGuideAccepted)
+        NotifyEvent(VEXA_EVENT_PLACE_FINGER + (command - kTimerGuidePlace));
       return;
   }
 }
 
 void CNewEnrollDlg::EndWizard(std::uint32_t command) {
   last_command_ = command;
-  NotifyEvent(command == kEnrollCancel ? 0x201u : command == kEnrollReaderFailure ? 0x10Bu : 4u);
+  NotifyEvent(command == kEnrollCancel          ? VEXA_CANCELLED
+              : command == kEnrollReaderFailure ? VEXA_ERROR_DEVICE_LOST
+                                                : VEXA_ERROR_FAILED);
   RestoreParent();
   SaveSkipWelcomePage();
   CloseWizard(ui::kIdCancel);

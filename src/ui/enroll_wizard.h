@@ -72,7 +72,7 @@ enum Timer : std::uint32_t {
   kTimerStartFirstScan = 156,
   kTimerRepaint = 157,
   kTimerGuideStep = 158,
-  kTimerGuidePlace = 159,  // 159..163 send events 0x205..0x209 (id + 358)
+  kTimerGuidePlace = 159,  // 159..163 send the guide events 0x205..0x209
   kTimerGuideHold = 160,
   kTimerGuideRemove = 161,
   kTimerGuidePlaceAgain = 162,
@@ -83,7 +83,6 @@ inline constexpr std::uint32_t kNoCommand = 0xFFFFFFFF;
 
 // The accepted-scans animation: six frames, then the scans fade in steps of 25.
 inline constexpr std::uint32_t kAnimationSteps = 6;
-inline constexpr std::uint32_t kFirstAnimationFrame = 1115;
 inline constexpr std::uint32_t kLastAnimationFrame = 1120;
 inline constexpr std::uint32_t kFadeStep = 25;
 
@@ -98,11 +97,6 @@ enum GuideState : std::uint32_t {
 
 // Verify states of the capture page.
 enum VerifyState : std::uint32_t { kVerifyScanning = 0, kVerifyMatched = 1, kVerifyFailed = 2 };
-
-// Event codes the wizard passes to the event callback.
-inline constexpr std::uint32_t kEventPlace = 0x205;
-inline constexpr std::uint32_t kEventMatched = 0x209;
-inline constexpr std::uint32_t kEventNotMatched = 0x20A;
 
 // The reader whose scans end at the first good frame and skip the removal wait.
 inline constexpr std::uint16_t kSingleFrameDeviceId = 0x00A1;
