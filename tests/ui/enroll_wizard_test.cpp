@@ -384,6 +384,22 @@ TEST_F(EnrollWizardTest, FirstScanKeepsTheBetterOfTwoGoodFrames) {
   }
 }
 
+TEST_F(EnrollWizardTest, AFrameWithStatus60EndsTheWaitForTheLiftedFinger) {
+  WriteFlat("b.pgm", 128, 128, 200);
+  const std::string b = (dir_ / "b.pgm").string();
+  // No frame of quality 0 between the scans: only the status-60 frame says the finger left.
+  // Had the wait gone on, it would have taken the second scan's frames and met the end.
+  OpenReader("frame 80 image " + Flat() + "\nframe 80 image " + Flat() + "\nframe 90 status 60 image " + b +
+             "\nframe 80 image " + b + "\nframe 80 image " + b + "\nend 0x35\n");
+  Start([](CNewEnrollDlg& w) { w.params.skip_welcome = 1; });
+  PickFinger(kRightIndex);
+  ASSERT_TRUE(StepUntil([&] { return events_.Count(0x20A) > 0 || finished_; }));
+  EXPECT_EQ(events_.Count(0x20A), 1u) << "the second scan was taken and compared";
+  ASSERT_TRUE(StepUntil([&] { return finished_.load(); }));
+  EXPECT_EQ(Finish(), ui::kIdCancel);
+  EXPECT_EQ(wizard_->last_command(), vexa::ui::kEnrollReaderFailure) << "the stream's end is a lost reader";
+}
+
 // A scan that never gets a good frame, and what ends it.
 TEST_F(EnrollWizardTest, ScanWithoutAGoodFrameEnds) {
   struct Case {
