@@ -67,7 +67,8 @@ bool HaveXvfb() {
 // An Xvfb server on a display number it picks itself (-displayfd), killed at the end.
 class VirtualServer {
  public:
-  VirtualServer() {
+  // screen: width x height x depth of its one screen.
+  explicit VirtualServer(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -76,7 +77,7 @@ class VirtualServer {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string fd_text = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                           nullptr};
     if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -156,7 +157,7 @@ class PresenterTest : public WinsysTest {
   void SetUp() override {
     if (!PresenterBuiltIn()) GTEST_SKIP() << "this build has no X11 presenter";
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
-    server_.emplace();
+    server_.emplace(ScreenSpec());
     if (server_->name().empty()) GTEST_SKIP() << "Xvfb did not start";
     display_env_.emplace("DISPLAY", server_->name());
     mode_env_.emplace("VEXA_DISPLAY", "x11");
@@ -220,13 +221,34 @@ class PresenterTest : public WinsysTest {
     return Rect::FromSize(attributes.x, attributes.y, attributes.width, attributes.height);
   }
   // Whether the X window shows the window's snapshot at each point.
+  virtual std::string ScreenSpec() const { return "640x480x24"; }
+
+  // Whether an X pixel holds a colour, to the precision of the display's visual.
+  bool SameColour(unsigned long pixel, Color c) {
+    const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
+    const int shifts[] = {16, 8, 0};
+    const unsigned long masks[] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+    for (int i = 0; i < 3; ++i) {
+      unsigned long mask = masks[i];
+      unsigned long value = pixel & mask;
+      while ((mask & 1) == 0) {
+        mask >>= 1;
+        value >>= 1;
+      }
+      int bits = 0;
+      for (; (mask & 1) != 0; mask >>= 1) ++bits;
+      if (value != ((c >> shifts[i]) & 0xFF) >> (8 - bits)) return false;
+    }
+    return true;
+  }
+
   bool ShowsSnapshotAt(::Window xid, const std::vector<Point>& points) {
     const Surface picture = Snapshot(window_);
     XImage* image = XGetImage(display_, xid, 0, 0, static_cast<unsigned>(picture.width()),
                               static_cast<unsigned>(picture.height()), AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     bool same = true;
-    for (const Point& p : points) same = same && (XGetPixel(image, p.x, p.y) & 0xFFFFFF) == picture.Pixel(p.x, p.y);
+    for (const Point& p : points) same = same && SameColour(XGetPixel(image, p.x, p.y), picture.Pixel(p.x, p.y));
     XDestroyImage(image);
     return same;
   }
@@ -312,6 +334,26 @@ TEST_F(PresenterTest, ShowsTheDialogInItsShapeAndTakesAClickOnItsButton) {
   ClickAt(xid, {kPlace.left + 50, kPlace.top + 22});
   EXPECT_EQ(Result(), kPress);
   EXPECT_TRUE(Eventually([&] { return XWindowOf(window_) == 0; }));
+}
+
+// A display of 16-bit pixels: the presenter packs each pixel for the visual.
+class PresenterOn16BitTest : public PresenterTest {
+ protected:
+  std::string ScreenSpec() const override { return "640x480x16"; }
+};
+
+TEST_F(PresenterOn16BitTest, ShowsTheDialogInTheDisplaysPixels) {
+  StartDialog();
+  const ::Window xid = ShownXWindow();
+  ASSERT_NE(xid, 0u);
+  ASSERT_EQ(DefaultDepth(display_, DefaultScreen(display_)), 16);
+  std::vector<Point> probes;
+  for (int y = 0; y < 80; y += 7) {
+    for (int x = 0; x < 200; x += 9) probes.push_back({x, y});
+  }
+  EXPECT_TRUE(Eventually([&] { return ShowsSnapshotAt(xid, probes); }));
+  PressKey(kKeyEscape);
+  EXPECT_EQ(Result(), kIdCancel);
 }
 
 TEST_F(PresenterTest, AltHotKeyAndEscapeComeFromTheXKeyboard) {

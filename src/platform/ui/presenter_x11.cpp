@@ -179,18 +179,23 @@ class X11Presenter {
   bool Init() {
     screen_ = DefaultScreen(display_);
     root_ = RootWindow(display_, screen_);
-    XVisualInfo info{};
-    const int depths[] = {24, 32, 16, 15};
-    bool found = false;
-    for (int depth : depths) {
-      if (XMatchVisualInfo(display_, screen_, depth, TrueColor, &info) != 0) {
-        found = true;
-        break;
+    // The screen's own visual when it is true-colour, else one of the usual depths (not 32:
+    // its pixels would carry an alpha the pictures do not have).
+    visual_ = DefaultVisual(display_, screen_);
+    depth_ = DefaultDepth(display_, screen_);
+    if (visual_->c_class != TrueColor || depth_ > 24) {
+      XVisualInfo info{};
+      const int depths[] = {24, 16, 15};
+      visual_ = nullptr;
+      for (int depth : depths) {
+        if (XMatchVisualInfo(display_, screen_, depth, TrueColor, &info) != 0) {
+          visual_ = info.visual;
+          depth_ = info.depth;
+          break;
+        }
       }
+      if (visual_ == nullptr) return false;
     }
-    if (!found) return false;
-    visual_ = info.visual;
-    depth_ = info.depth;
     colormap_ = XCreateColormap(display_, root_, visual_, AllocNone);
     int event_base = 0, error_base = 0;
     shape_ = XShapeQueryExtension(display_, &event_base, &error_base) != 0;
