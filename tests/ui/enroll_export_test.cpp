@@ -5,12 +5,11 @@
 // impression of that finger and refuses another.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "algorithm/template_utilities.h"
 #include "dialog_fixture.h"
+#include "enroll_wizard_fixture.h"
 #include "fir/fir_engine.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
@@ -34,18 +33,6 @@ std::string Touch(const std::string& print, int quality) {
   const std::string frame = "frame " + std::to_string(quality) + " image " + PrintPath(print) + "\n";
   return frame + frame + "frame 0\n";
 }
-
-// The codes the event callback received (the wizard's events carry no times).
-struct EventCodes {
-  std::mutex mutex;
-  std::vector<std::uint32_t> codes;
-  static std::uint32_t VEXA_CALL OnEvent(void* data, void* user) {
-    auto& log = *static_cast<EventCodes*>(user);
-    std::lock_guard lock(log.mutex);
-    log.codes.push_back(static_cast<const EventCallbackData*>(data)->Code);
-    return 0;
-  }
-};
 
 class EnrollExportTest : public test::DialogFixture {
  protected:
@@ -78,10 +65,10 @@ TEST_F(EnrollExportTest, AUserEnrolsAFingerThroughTheWizardAndTheFIRVerifiesIt) 
   OpenSized("Plemar.dll", 0x0004, Touch("101_1", 70) + Touch("101_2", 90) + "frame 0\nrepeat\n");
   std::uint8_t bound[] = {'k', 'e', 'y'};
   const FIRPayload payload{sizeof bound, bound};
-  EventCodes events;
+  test::EnrollEventLog events;
   WindowOption window{};
   window.Length = sizeof window;
-  window.EventCallback = {VEXA_CALLBACK_EVENT, &EventCodes::OnEvent, &events};
+  window.EventCallback = {VEXA_CALLBACK_EVENT, &test::EnrollEventLog::OnEvent, &events};
 
   test::FlowThread flow(clock_, [&] {
     return VexaAPI_Enroll(handle(), nullptr, &made_, &payload, VEXA_CAPTURE_TIMEOUT_DEFAULT, &audit_, &window);
@@ -105,7 +92,7 @@ TEST_F(EnrollExportTest, AUserEnrolsAFingerThroughTheWizardAndTheFIRVerifiesIt) 
   EXPECT_EQ(flow.last_error(), VEXA_OK);
   for (std::uint32_t code :
        {VEXA_EVENT_PLACE_FINGER, VEXA_EVENT_REMOVE_FINGER, VEXA_EVENT_PLACE_AGAIN, VEXA_EVENT_SCANS_MATCHED})
-    EXPECT_NE(std::find(events.codes.begin(), events.codes.end(), code), events.codes.end()) << code;
+    EXPECT_GE(events.Count(code), 1u) << code;
   ASSERT_FALSE(events.codes.empty());
   EXPECT_EQ(events.codes.back(), VEXA_OK) << "the wizard's end reaches the event callback";
 
