@@ -80,11 +80,23 @@ void OnXIoErrorExit(Display* display, void*) {
 }
 #endif
 
+// Puts the handlers that were there before back when the library is unloaded, so that no
+// handler of an unloaded library stays set; a handler someone set after ours stays.
+struct ErrorHandlersInstalled {
+  bool installed = false;
+  ~ErrorHandlersInstalled() {
+    if (!installed) return;
+    if (XErrorHandler now = XSetErrorHandler(g_previous_error); now != &OnXError) XSetErrorHandler(now);
+    if (XIOErrorHandler now = XSetIOErrorHandler(g_previous_io_error); now != &OnXIoError) XSetIOErrorHandler(now);
+  }
+} g_error_handlers;
+
 void InstallErrorHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
     g_previous_error = XSetErrorHandler(&OnXError);
     g_previous_io_error = XSetIOErrorHandler(&OnXIoError);
+    g_error_handlers.installed = true;
   });
 }
 
