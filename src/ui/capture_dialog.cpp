@@ -149,8 +149,14 @@ bool CNewCaptureDlg::StartWorker() {
   // A stop asked for while no capture call ran must not end the next one.
   stop_ = false;
   worker_running_ = true;
+  // The time-out runs from the worker's start. It is armed here, on the dialog's
+  // thread, so that an Adjust pressed as the worker starts always finds it armed and
+  // stops it; armed by the worker, it could come after that stop and end the capture
+  // that follows the adjustment.
+  if (static_cast<std::int32_t>(ctx_.timeout) > 0) SetTimer(id(), kCaptureTimerTimeout, ctx_.timeout);
   if (!worker_.Start([this](std::stop_token) { CaptureThread(); })) {
     worker_running_ = false;
+    KillTimer(id(), kCaptureTimerTimeout);
     SetTimer(id(), kCaptureCloseFailed, kFailedStartDelayMs);
     return false;
   }
@@ -158,7 +164,6 @@ bool CNewCaptureDlg::StartWorker() {
 }
 
 void CNewCaptureDlg::CaptureThread() {
-  if (static_cast<std::int32_t>(ctx_.timeout) > 0) SetTimer(id(), kCaptureTimerTimeout, ctx_.timeout);
   CaptureCallsSetup setup;
   setup.callback = &CNewCaptureDlg::OnCaptureFrame;
   setup.callback_context = this;
@@ -284,6 +289,8 @@ void CNewCaptureDlg::Close(std::uintptr_t outcome) {
 }
 
 void CNewCaptureDlg::AdjustAndRestart() {
+  // No time-out while the user adjusts: the capture after it gets the full time-out.
+  KillTimer(id(), kCaptureTimerTimeout);
   ReleaseHotKeys();
   HideHints();
   if (ctx_.instance) {

@@ -222,6 +222,33 @@ TEST_F(CaptureDialogTest, AdjustButtonAndHotKeyAdjustThenCaptureAgain) {
   }
 }
 
+TEST_F(CaptureDialogTest, AfterAnAdjustmentTheTimeOutStartsAgainWithItsFullLength) {
+  // Frames move the test clock on, so the time-out is long enough for the key to come
+  // before it.
+  constexpr std::int32_t kTimeout = 30000;
+  OpenPlemar("frame 10\nrepeat\n");
+  window_ = WithDialog();
+  FlowThread flow(clock_, [&] { return Capture(kTimeout, &window_); });
+  const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  ASSERT_TRUE(SeeFrames(flow, 4));
+  PressKey('A', kModAlt);
+  ASSERT_NE(flow.WaitForDialog(kAdjustDialogTemplate), 0u);
+  // The user spends longer than the whole time-out over the adjustment.
+  const std::uint32_t adjust_shown = clock_.NowMs();
+  ASSERT_TRUE(flow.StepUntil([&] { return clock_.NowMs() - adjust_shown > kTimeout + 1000; }));
+  EXPECT_TRUE(IsWindow(dialog)) << "no time-out while the adjustment shows";
+  // The capture starts again only after this moment.
+  const std::uint32_t before_ok = clock_.NowMs();
+  PressKey('D', kModAlt);
+
+  EXPECT_EQ(flow.Finish(), VEXA_TIMEOUT);
+  EXPECT_EQ(log_.events, std::vector<std::uint32_t>{VEXA_TIMEOUT});
+  ASSERT_EQ(log_.event_times.size(), 3u);
+  EXPECT_GE(log_.event_times[2] - before_ok, static_cast<std::uint32_t>(kTimeout)) << "the full time-out again";
+  EXPECT_EQ(reader().Count("Capture 100"), 2u);
+}
+
 TEST_F(CaptureDialogTest, AfterAnAdjustmentACaptureCallbackStopEndsTheCapture) {
   OpenPlemar("frame 10 image @B\nrepeat\n");
   WindowId dialog = 0;

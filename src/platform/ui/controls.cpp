@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 namespace vexa::platform::ui {
@@ -105,11 +106,16 @@ void Slider::OnPaint(DeviceContext& dc) {
 bool WorkerThread::Start(std::function<void(std::stop_token)> body) {
   if (thread_.joinable()) return false;
   finished_ = std::make_shared<std::atomic<bool>>(false);
-  thread_ = std::jthread([finished = finished_, body = std::move(body)](std::stop_token stop) {
-    body(stop);
-    *finished = true;
-    WakeAllQueues();
-  });
+  try {
+    thread_ = std::jthread([finished = finished_, body = std::move(body)](std::stop_token stop) {
+      body(stop);
+      *finished = true;
+      WakeAllQueues();
+    });
+  } catch (const std::system_error&) {
+    // The system has no thread to give: the caller's failed-start path takes over.
+    return false;
+  }
   return true;
 }
 

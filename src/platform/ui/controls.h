@@ -114,7 +114,8 @@ class WorkerThread {
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
 
-  // Starts the body unless a thread is already running.
+  // Starts the body; false when a thread is already running or the system cannot make
+  // one.
   bool Start(std::function<void(std::stop_token)> body);
   void Stop();
   bool running() const { return thread_.joinable(); }
