@@ -14,6 +14,8 @@
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 #include "ui/adjust_dialog.h"
+#include "ui/capture_flow.h"
+#include "ui/engine_fir_ops.h"
 #include "ui/enroll_wizard.h"
 
 namespace vexa::ui {
@@ -56,6 +58,15 @@ class EnrollExportTest : public test::DialogFixture {
     return result;
   }
 
+  // Clicks the control once it shows and takes clicks (a page shows its controls once painted).
+  static void ClickWhenShown(test::FlowThread& flow, wui::WindowId dialog, int control) {
+    ASSERT_TRUE(flow.StepUntil([&] {
+      const wui::ControlState state = wui::ReadControl(dialog, control);
+      return state.visible && state.enabled;
+    })) << control;
+    ASSERT_TRUE(wui::ClickControl(dialog, control)) << control;
+  }
+
   FIRHandle made_ = nullptr;
   FIRHandle audit_ = nullptr;
 };
@@ -75,19 +86,10 @@ TEST_F(EnrollExportTest, AUserEnrolsAFingerThroughTheWizardAndTheFIRVerifiesIt) 
   });
   const wui::WindowId wizard = flow.WaitForDialog(enroll::kTemplateId);
   ASSERT_NE(wizard, 0u) << "the library's own skin shows the wizard";
-  auto visible = [&](int control) {
-    const wui::ControlState state = wui::ReadControl(wizard, control);
-    return state.visible && state.enabled;
-  };
-  auto click_when_shown = [&](int control) {
-    ASSERT_TRUE(flow.StepUntil([&] { return visible(control); })) << control;
-    ASSERT_TRUE(wui::ClickControl(wizard, control)) << control;
-  };
-
-  click_when_shown(enroll::kIdNext);    // welcome page
-  click_when_shown(kRightIndexButton);  // finger page: the right index, scanned twice
-  click_when_shown(enroll::kIdNext);    // back on the finger page with the finger enrolled
-  click_when_shown(enroll::kIdDone);    // finish page
+  ClickWhenShown(flow, wizard, enroll::kIdNext);    // welcome page
+  ClickWhenShown(flow, wizard, kRightIndexButton);  // finger page: the right index, scanned twice
+  ClickWhenShown(flow, wizard, enroll::kIdNext);    // back on the finger page with the finger enrolled
+  ClickWhenShown(flow, wizard, enroll::kIdDone);    // finish page
   EXPECT_EQ(flow.Finish(), VEXA_OK);
   EXPECT_EQ(flow.last_error(), VEXA_OK);
   for (std::uint32_t code :
@@ -149,13 +151,8 @@ TEST_F(EnrollExportTest, AStoredFIRsFingersComeBackUnchangedWhenTheUserOnlyConfi
   auto object = DialogObject<CNewEnrollDlg>(wizard);
   ASSERT_NE(object, nullptr);
   EXPECT_TRUE(object->FingerToggled(2) && object->FingerToggled(7)) << "the stored fingers show as enrolled";
-  for (int control : {enroll::kIdNext, enroll::kIdDone}) {
-    ASSERT_TRUE(flow.StepUntil([&] {
-      const wui::ControlState state = wui::ReadControl(wizard, control);
-      return state.visible && state.enabled;
-    })) << control;
-    ASSERT_TRUE(wui::ClickControl(wizard, control)) << control;
-  }
+  ClickWhenShown(flow, wizard, enroll::kIdNext);
+  ClickWhenShown(flow, wizard, enroll::kIdDone);
   object.reset();
   EXPECT_EQ(flow.Finish(), VEXA_OK);
 
@@ -168,6 +165,34 @@ TEST_F(EnrollExportTest, AStoredFIRsFingersComeBackUnchangedWhenTheUserOnlyConfi
   CFIREngine::FreeFIRHandle(stored);
 }
 
+TEST_F(EnrollExportTest, EnrolmentByCaptureIgnoresTheCaptureOptionAndBindsNoPayload) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B/101_1.tif");
+  OpenSized("Plemar.dll", 0x0004, Touch("101_1", 70) + Touch("101_2", 90) + "frame 0\nrepeat\n");
+  CaptureOption option{};
+  option.VerificationMode = VEXA_CAPTURE_UNTIL_MATCH;  // a capture refuses this without a FIR to compare
+  WindowOption window{};
+  window.Length = sizeof window;
+  window.Style = VEXA_STYLE_SKIP_WELCOME;
+  EngineFirOps fir(instance_.fir_engine());
+
+  test::FlowThread flow(clock_, [&] {
+    return CaptureEx(instance_, fir, 4, &made_, VEXA_CAPTURE_TIMEOUT_DEFAULT, nullptr, &window, &option, 0);
+  });
+  const wui::WindowId wizard = flow.WaitForDialog(enroll::kTemplateId);
+  ASSERT_NE(wizard, 0u);
+  ClickWhenShown(flow, wizard, kRightIndexButton);
+  ClickWhenShown(flow, wizard, enroll::kIdNext);
+  ClickWhenShown(flow, wizard, enroll::kIdDone);
+  EXPECT_EQ(flow.Finish(), VEXA_OK);
+
+  ASSERT_NE(made_, nullptr);
+  const fir::FIRRecord& made = *fir::ToRecord(made_);
+  EXPECT_EQ(made.header.Purpose, VEXA_PURPOSE_ENROLL);
+  EXPECT_EQ(made.fingerCount, 1u);
+  EXPECT_TRUE(made.payload.empty());
+  EXPECT_EQ(Verify("101_3"), 1u);
+}
+
 TEST_F(EnrollExportTest, AdjustDuringAScanShowsTheAdjustmentDialogAndThenScansTheFingerAgain) {
   OpenPlemar("frame 0\nrepeat\n");
   WindowOption window{};
@@ -178,29 +203,22 @@ TEST_F(EnrollExportTest, AdjustDuringAScanShowsTheAdjustmentDialogAndThenScansTh
   });
   const wui::WindowId wizard = flow.WaitForDialog(enroll::kTemplateId);
   ASSERT_NE(wizard, 0u);
-  auto click_when_shown = [&](wui::WindowId dialog, int control) {
-    ASSERT_TRUE(flow.StepUntil([&] {
-      const wui::ControlState state = wui::ReadControl(dialog, control);
-      return state.visible && state.enabled;
-    })) << control;
-    ASSERT_TRUE(wui::ClickControl(dialog, control)) << control;
-  };
   auto object = DialogObject<CNewEnrollDlg>(wizard);
   ASSERT_NE(object, nullptr);
-  click_when_shown(wizard, kRightIndexButton);
+  ClickWhenShown(flow, wizard, kRightIndexButton);
   ASSERT_TRUE(flow.StepUntil([&] { return object->worker_running(); })) << "the first scan runs";
-  click_when_shown(wizard, enroll::kIdAdjust);
+  ClickWhenShown(flow, wizard, enroll::kIdAdjust);
 
   const wui::WindowId adjust = flow.WaitForDialog(kAdjustDialogTemplate);
   ASSERT_NE(adjust, 0u) << "the instance's adjustment dialog opens over the wizard";
-  click_when_shown(adjust, wui::kIdCancel);
+  ClickWhenShown(flow, adjust, wui::kIdCancel);
   ASSERT_TRUE(flow.StepUntil([&] {
     return wui::FindDialog(kAdjustDialogTemplate) == 0 && object->page() == enroll::kPageCapture &&
            object->worker_running();
   })) << "the finger is scanned again";
   object.reset();
 
-  click_when_shown(wizard, wui::kIdCancel);
+  ClickWhenShown(flow, wizard, wui::kIdCancel);
   ASSERT_TRUE(wui::AnswerMessageBox(wui::kIdYes));
   EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
   EXPECT_EQ(made_, nullptr);
