@@ -475,8 +475,11 @@ class X11Presenter {
         Put(*shown, Rect::FromSize(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height));
         break;
       case MotionNotify: {
-        // Only the latest place of a sweep matters.
-        while (XCheckTypedWindowEvent(display_, shown->xid, MotionNotify, &event)) {
+        // Only the latest place of a sweep matters; a press or release after it keeps its turn.
+        XEvent next;
+        while (XPending(display_) > 0 && XPeekEvent(display_, &next) == 1 && next.type == MotionNotify &&
+               next.xmotion.window == shown->xid) {
+          XNextEvent(display_, &event);
         }
         InputMouse(msg::kMouseMove, {shown->rect.left + event.xmotion.x, shown->rect.top + event.xmotion.y});
         break;
