@@ -7,6 +7,7 @@
 #include "ui/capture_records.h"
 #include "ui/flow_settings.h"
 #include "ui/sensor_calls.h"
+#include "ui/skin_helpers.h"
 #include "vexa/result.h"
 
 namespace vexa::ui {
@@ -114,7 +115,7 @@ std::uint32_t RollCapture(api::CBSPInstance& instance, CaptureFirOps& fir, std::
   if (!device::SupportsRollCapture(DeviceStateOf(instance))) return VEXA_ERROR_DEVICE_NOT_OPEN;
   ISensor* const sensor = SensorOf(instance);
   if (!sensor) return SetLastErrorAndReturn(VEXA_ERROR_DEVICE_NOT_OPEN);
-  platform::ModuleStateScope module_state(nullptr);
+  const platform::ModuleStateScope module_state = UseSkinResources();
   if (captured) *captured = nullptr;
   if (audit) *audit = nullptr;
 
