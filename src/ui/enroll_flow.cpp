@@ -9,7 +9,6 @@
 #include "platform/last_error.h"
 #include "platform/module_state.h"
 #include "platform/ui/message.h"
-#include "ui/adjust_dialog.h"
 #include "ui/capture_records.h"
 #include "ui/enroll_wizard.h"
 #include "ui/flow_settings.h"
@@ -145,7 +144,6 @@ class DialogWizard final : public EnrollWizard {
 
   EnrollWizardParams& Params() override { return dialog_->params; }
   EnrollFingerTable& Fingers() override { return dialog_->finger_table; }
-  // The wizard's Adjust runs the instance's adjustment dialog over the wizard itself.
   std::intptr_t DoModal() override { return dialog_->Run(); }
   std::uint32_t LastCommand() const override { return dialog_->last_command(); }
   std::uint32_t LastQuality() const override { return dialog_->last_quality(); }
