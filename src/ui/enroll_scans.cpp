@@ -71,6 +71,7 @@ void CNewEnrollDlg::StartFingerCapture(std::uint8_t finger_id) {
                                         [](const EnrollFingerRecord& slot) { return slot.in_use == 0; });
     if (free_slot == finger_table.end()) {
       // No slot is left for a new finger: its button goes back off.
+      if (ToggleButton* button = GetFingerButton(finger_id)) button->SetToggle(false);
       UpdateFingerButtons();
       return;
     }

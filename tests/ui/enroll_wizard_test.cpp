@@ -204,6 +204,25 @@ TEST_F(EnrollWizardTest, FingerChoiceStopsAtTheMaximumAndRemovingReopensIt) {
   EXPECT_EQ(wizard_->finger_table[1].removed, 1u);
 }
 
+TEST_F(EnrollWizardTest, ANewFingerWithoutAFreeSlotIsRefused) {
+  OpenReader("frame 0\nrepeat\n");
+  Start([](CNewEnrollDlg& w) {
+    // A pre-filled table whose ten slots all hold removed fingers of ids the wizard has no
+    // button for.
+    for (std::size_t i = 0; i < w.finger_table.size(); ++i) {
+      w.finger_table[i].in_use = 1;
+      w.finger_table[i].removed = 1;
+      w.finger_table[i].finger_id = static_cast<std::uint8_t>(20 + i);
+    }
+    w.params.skip_welcome = 1;
+  });
+  ClickWhenShown(kRightIndex);
+  StepFor(100);
+  EXPECT_EQ(wizard_->page(), kPageFingers);
+  EXPECT_FALSE(wizard_->FingerToggled(2));
+  CancelWizard();
+}
+
 TEST_F(EnrollWizardTest, FingerOptionsKeepAFingerOffUnlessEnrolled) {
   OpenReader("frame 0\nrepeat\n");
   WindowOption2 options{};
