@@ -214,5 +214,12 @@ TEST_F(FrameworkTest, WorkerSendingToItsDialogIsJoinedWhenTheDialogCloses) {
   EXPECT_FALSE(dialog->worker.running());
 }
 
+// A dialog whose window is closed from outside ends as if cancelled.
+TEST_F(FrameworkTest, ClosingTheDialogsWindowCancelsIt) {
+  DialogRun run(std::make_shared<SampleDialog>());
+  PostMessage(run.window, msg::kClose);
+  EXPECT_EQ(run.Result(), kIdCancel);
+}
+
 }  // namespace
 }  // namespace vexa::platform::ui::test

@@ -356,6 +356,23 @@ TEST_F(PresenterOn16BitTest, ShowsTheDialogInTheDisplaysPixels) {
   EXPECT_EQ(Result(), kIdCancel);
 }
 
+// The window manager's close (WM_DELETE_WINDOW) cancels the dialog.
+TEST_F(PresenterTest, WindowManagersCloseCancelsTheDialog) {
+  StartDialog();
+  const ::Window xid = ShownXWindow();
+  ASSERT_NE(xid, 0u);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xid;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, xid, False, NoEventMask, &event);
+  XFlush(display_);
+  EXPECT_EQ(Result(), kIdCancel);
+}
+
 TEST_F(PresenterTest, AltHotKeyAndEscapeComeFromTheXKeyboard) {
   StartDialog();
   const ::Window xid = ShownXWindow();

@@ -313,8 +313,13 @@ bool InsideDialog(WindowId window, WindowId dialog) {
   return false;
 }
 
-// Esc and Enter pressed inside the dialog become its Cancel and OK commands.
+// Esc and Enter pressed inside the dialog become its Cancel and OK commands; closing the
+// dialog's own window (kClose, as a window manager's close asks) is Cancel too.
 bool DialogKey(const Message& message, WindowId dialog) {
+  if (message.id == msg::kClose && message.window == dialog) {
+    SendMessage(dialog, msg::kCommand, PackCommand(kIdCancel, kNotifyClicked), GetChildById(dialog, kIdCancel));
+    return true;
+  }
   if (message.id != msg::kKeyDown || !InsideDialog(message.window, dialog)) return false;
   if (message.wparam == kKeyEscape) {
     SendMessage(dialog, msg::kCommand, PackCommand(kIdCancel, kNotifyClicked), GetChildById(dialog, kIdCancel));
