@@ -167,7 +167,10 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyEx(VexaHandle handle, const In
                                                      const WindowOption* window, const CaptureOption* option);
 
 /* Runs the enrolment wizard (optionally pre-filled from stored) and makes the template
- * FIR *newFIR carrying payload, and, when audit is given, the audit FIR of the scans. */
+ * FIR *newFIR carrying payload, and, when audit is given, the audit FIR of the scans. A
+ * NULL payload keeps a stored FIR's own. Returns 0x201 when the user cancels, and 0x202
+ * when an embedded wizard (VEXA_STYLE_AT_PARENT) is left with Back from its first page:
+ * the FIRs are then made only when fingers were enrolled. See docs/enrolment.md. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFIR,
                                                 const FIRPayload* payload, int32_t timeout, FIRHandle* audit,
                                                 const WindowOption* window);
