@@ -22,6 +22,8 @@ class CBSPInstance;
 
 namespace vexa::ui {
 
+class CNewCaptureDlg;
+
 // Time-out of a capture that good frames never end.
 constexpr std::uint32_t kTimeoutUntilStopped = static_cast<std::uint32_t>(VEXA_CAPTURE_UNTIL_STOPPED);
 // A frame of this quality or more ends the capture without waiting for a second one.
@@ -78,6 +80,10 @@ struct CaptureContext {
   // A verification code that ends the flow with that code (0: none).
   std::uint32_t failure_code = 0;
   CallbackGate gate;
+  // The capture dialog that takes the frames while it runs. Frame callbacks reach it
+  // through the context and its gate, which outlive it, so a driver's late frame after
+  // the dialog closed finds the gate shut instead of a dialog that is gone.
+  CNewCaptureDlg* frame_dialog = nullptr;
 
   // Moves the state unless a final state is already set; true when it moved.
   bool TrySetState(std::uint32_t next) {

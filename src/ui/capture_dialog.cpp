@@ -54,9 +54,14 @@ CNewCaptureDlg::CNewCaptureDlg(CaptureContext& ctx, CaptureFirOps& fir, WindowId
       adjust_position_(LayoutPoint(284, 34, 189)),
       base_channels_(LayoutChannels(286, 0, 0, 255)),
       background_channels_(LayoutChannels(140, 223, 223, 223)),
-      background_colour_(LayoutColor(140, 223, 223, 223)) {}
+      background_colour_(LayoutColor(140, 223, 223, 223)) {
+  ctx_.frame_dialog = this;
+}
 
-CNewCaptureDlg::~CNewCaptureDlg() { worker_.Stop(); }
+CNewCaptureDlg::~CNewCaptureDlg() {
+  worker_.Stop();
+  ctx_.frame_dialog = nullptr;
+}
 
 void CNewCaptureDlg::OnInitDialog() {
   CreateControls();
@@ -166,7 +171,7 @@ bool CNewCaptureDlg::StartWorker() {
 void CNewCaptureDlg::CaptureThread() {
   CaptureCallsSetup setup;
   setup.callback = &CNewCaptureDlg::OnCaptureFrame;
-  setup.callback_context = this;
+  setup.callback_context = &ctx_;
   setup.window = SensorWindow(image_window_);
   setup.trial_frame = true;
   const std::uint32_t r = RunCaptureCalls(ctx_, fir_, setup);
@@ -197,11 +202,11 @@ std::uintptr_t CNewCaptureDlg::WorkerOutcome(std::uint32_t r) {
 
 std::uint32_t VEXA_CALL CNewCaptureDlg::OnCaptureFrame(void* context, FrameInfo* frame) {
   if (!context) return VEXA_FRAME_STOP;
-  auto& dialog = *static_cast<CNewCaptureDlg*>(context);
-  CallbackGate::Pass pass(dialog.ctx_.gate);
-  if (!pass || dialog.ctx_.call_decided) return VEXA_FRAME_STOP;
+  auto& ctx = *static_cast<CaptureContext*>(context);
+  CallbackGate::Pass pass(ctx.gate);
+  if (!pass || ctx.call_decided || !ctx.frame_dialog) return VEXA_FRAME_STOP;
   if (!frame) return VEXA_FRAME_CONTINUE;
-  return dialog.OnFrame(*frame);
+  return ctx.frame_dialog->OnFrame(*frame);
 }
 
 std::uint32_t CNewCaptureDlg::OnFrame(const FrameInfo& frame) {

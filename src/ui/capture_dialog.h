@@ -54,7 +54,8 @@ class CNewCaptureDlg : public SkinnedDialog {
   CNewCaptureDlg(CaptureContext& ctx, CaptureFirOps& fir, platform::ui::WindowId owner, bool topmost);
   ~CNewCaptureDlg() override;
 
-  // The frame callback of the worker's capture calls; context is the dialog.
+  // The frame callback of the worker's capture calls; context is the CaptureContext,
+  // whose frame_dialog is the dialog.
   static std::uint32_t VEXA_CALL OnCaptureFrame(void* context, FrameInfo* frame);
 
   // What a test may read: whether the guide picture shows, and the hint letters.

@@ -7,7 +7,9 @@
 #include <future>
 #include <thread>
 
+#include "dialog_fixture.h"
 #include "fake_fir_ops.h"
+#include "ui/capture_dialog.h"
 #include "ui/capture_flow.h"
 
 namespace vexa::ui {
@@ -53,13 +55,21 @@ std::uint32_t VEXA_CALL CountFrames(void*, void* user) {
   return 0;
 }
 
-TEST(LateDriverCallbacks, NeverReachTheFlowAfterItLetGo) {
+// A LateSensor ready for use.
+struct LateReader {
+  LateReader() {
+    ops.SetCallback = &LateSensor::SetCallback;
+    ops.Capture = &LateSensor::Capture;
+    sensor.ops = &ops;
+    sensor.interface_version = VEXA_SENSOR_INTERFACE_VERSION;
+  }
   ISensorOps ops{};
-  ops.SetCallback = &LateSensor::SetCallback;
-  ops.Capture = &LateSensor::Capture;
   LateSensor sensor;
-  sensor.ops = &ops;
-  sensor.interface_version = VEXA_SENSOR_INTERFACE_VERSION;
+};
+
+TEST(LateDriverCallbacks, NeverReachTheFlowAfterItLetGo) {
+  LateReader reader;
+  LateSensor& sensor = reader.sensor;
 
   std::atomic<int> frames{0};
   CaptureContext ctx(4, 2);
@@ -75,6 +85,39 @@ TEST(LateDriverCallbacks, NeverReachTheFlowAfterItLetGo) {
   EXPECT_EQ(frames.load(), 1) << "the caller's callback saw only the frame of the call";
   EXPECT_EQ(sensor.late_results_not_stop.load(), 0) << "late frames are told to stop";
   EXPECT_EQ(ctx.state.load(), kStateGoodFrame);
+  EXPECT_EQ(ctx.result_quality.load(), 96u);
+  EXPECT_EQ(ctx.status60_seen.load(), 0u);
+}
+
+// The capture dialog is gone before the flow has built its FIRs; late frames of that
+// time must not reach the dialog.
+class LateDialogCallbacks : public test::DialogFixture {
+ protected:
+  test::DialogSkin skin_{dir_.path(), true, true};
+};
+
+TEST_F(LateDialogCallbacks, NeverReachTheDialogAfterItClosed) {
+  LateReader reader;
+  LateSensor& sensor = reader.sensor;
+  std::atomic<int> frames{0};
+  CaptureContext ctx(4, 2);
+  ctx.sensor = &sensor;
+  ctx.threshold = 30;
+  ctx.timeout = 1000;
+  ctx.capture_callback = {VEXA_CALLBACK_CAPTURE, &CountFrames, &frames};
+  test::FakeFirOps fir;
+  WindowOption window{};
+  window.Length = sizeof window;
+  test::FlowThread flow(clock_, [&] {
+    bool shown = false;
+    return RunCaptureDialog(ctx, fir, window, &shown) && shown ? 1u : 0u;
+  });
+  ASSERT_EQ(flow.Finish(), 1u);
+  sensor.flow_returned.set_value();
+  sensor.driver.join();
+
+  EXPECT_EQ(frames.load(), 1);
+  EXPECT_EQ(sensor.late_results_not_stop.load(), 0);
   EXPECT_EQ(ctx.result_quality.load(), 96u);
   EXPECT_EQ(ctx.status60_seen.load(), 0u);
 }
