@@ -55,38 +55,41 @@ std::uint32_t VEXA_CALL CountFrames(void*, void* user) {
   return 0;
 }
 
-// A LateSensor ready for use.
-struct LateReader {
-  LateReader() {
+// A capture over a LateSensor whose caller's callback counts the frames it sees.
+struct LateCapture {
+  LateCapture() {
     ops.SetCallback = &LateSensor::SetCallback;
     ops.Capture = &LateSensor::Capture;
     sensor.ops = &ops;
     sensor.interface_version = VEXA_SENSOR_INTERFACE_VERSION;
+    ctx.sensor = &sensor;
+    ctx.threshold = 30;
+    ctx.timeout = 1000;
+    ctx.capture_callback = {VEXA_CALLBACK_CAPTURE, &CountFrames, &frames};
   }
+  // Lets the driver send its late frames now that the flow has returned, and checks
+  // that none of them reached the flow.
+  void ExpectLateFramesStopped() {
+    sensor.flow_returned.set_value();
+    sensor.driver.join();
+    EXPECT_EQ(frames.load(), 1) << "the caller's callback saw only the frame of the call";
+    EXPECT_EQ(sensor.late_results_not_stop.load(), 0) << "late frames are told to stop";
+    EXPECT_EQ(ctx.result_quality.load(), 96u);
+    EXPECT_EQ(ctx.status60_seen.load(), 0u);
+  }
+
   ISensorOps ops{};
   LateSensor sensor;
+  std::atomic<int> frames{0};
+  CaptureContext ctx{4, 2};
+  test::FakeFirOps fir;
 };
 
 TEST(LateDriverCallbacks, NeverReachTheFlowAfterItLetGo) {
-  LateReader reader;
-  LateSensor& sensor = reader.sensor;
-
-  std::atomic<int> frames{0};
-  CaptureContext ctx(4, 2);
-  ctx.sensor = &sensor;
-  ctx.threshold = 30;
-  ctx.timeout = 1000;
-  ctx.capture_callback = {VEXA_CALLBACK_CAPTURE, &CountFrames, &frames};
-  test::FakeFirOps fir;
-  ASSERT_TRUE(CaptureWindowless(ctx, fir));
-  sensor.flow_returned.set_value();
-  sensor.driver.join();
-
-  EXPECT_EQ(frames.load(), 1) << "the caller's callback saw only the frame of the call";
-  EXPECT_EQ(sensor.late_results_not_stop.load(), 0) << "late frames are told to stop";
-  EXPECT_EQ(ctx.state.load(), kStateGoodFrame);
-  EXPECT_EQ(ctx.result_quality.load(), 96u);
-  EXPECT_EQ(ctx.status60_seen.load(), 0u);
+  LateCapture capture;
+  ASSERT_TRUE(CaptureWindowless(capture.ctx, capture.fir));
+  capture.ExpectLateFramesStopped();
+  EXPECT_EQ(capture.ctx.state.load(), kStateGoodFrame);
 }
 
 // The capture dialog is gone before the flow has built its FIRs; late frames of that
@@ -97,29 +100,15 @@ class LateDialogCallbacks : public test::DialogFixture {
 };
 
 TEST_F(LateDialogCallbacks, NeverReachTheDialogAfterItClosed) {
-  LateReader reader;
-  LateSensor& sensor = reader.sensor;
-  std::atomic<int> frames{0};
-  CaptureContext ctx(4, 2);
-  ctx.sensor = &sensor;
-  ctx.threshold = 30;
-  ctx.timeout = 1000;
-  ctx.capture_callback = {VEXA_CALLBACK_CAPTURE, &CountFrames, &frames};
-  test::FakeFirOps fir;
+  LateCapture capture;
   WindowOption window{};
   window.Length = sizeof window;
   test::FlowThread flow(clock_, [&] {
     bool shown = false;
-    return RunCaptureDialog(ctx, fir, window, &shown) && shown ? 1u : 0u;
+    return RunCaptureDialog(capture.ctx, capture.fir, window, &shown) && shown ? 1u : 0u;
   });
   ASSERT_EQ(flow.Finish(), 1u);
-  sensor.flow_returned.set_value();
-  sensor.driver.join();
-
-  EXPECT_EQ(frames.load(), 1);
-  EXPECT_EQ(sensor.late_results_not_stop.load(), 0);
-  EXPECT_EQ(ctx.result_quality.load(), 96u);
-  EXPECT_EQ(ctx.status60_seen.load(), 0u);
+  capture.ExpectLateFramesStopped();
 }
 
 }  // namespace
