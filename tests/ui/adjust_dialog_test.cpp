@@ -145,6 +145,28 @@ TEST_F(AdjustDialogTest, HoldingAltShowsTheHotKeyLetters) {
   EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
 }
 
+TEST_F(AdjustDialogTest, ExtremeLayoutNumbersDrawWithoutHarm) {
+  test::DialogSkin::Strings extreme;
+  for (std::uint32_t id = 242; id <= 261; ++id) extreme[id] = id % 2 ? "2147483647" : "-2147483648";
+  for (std::uint32_t id = 140; id <= 160; ++id) extreme[id] = "99999";
+  for (std::uint32_t id = 197; id <= 202; ++id) extreme[id] = "-7";
+  for (std::uint32_t id = 286; id <= 288; ++id) extreme[id] = "-1";
+  test::DialogSkin skin(dir_.path(), true, true, extreme);
+  OpenPlemar("frame 80 image @A\nrepeat\n");
+  FlowThread flow(clock_, [&] { return AdjustDevice(instance_, nullptr); });
+  const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  const auto object = DialogObject<CNewAdjustDlg>(dialog);
+  for (int repeat = 0; repeat < 4; ++repeat) InputKey(kKeyAlt, kModAlt, true);
+  ASSERT_TRUE(flow.StepUntil([&] { return object->hot_key_hints_shown(); }));
+  PressKey('2', kModAlt);
+  ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("SetBrightness 55") > 0; }));
+  EXPECT_GT(Snapshot(dialog).width(), 0);
+  InputKey(kKeyAlt, kModAlt, false);
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+}
+
 TEST_F(AdjustDialogTest, NoReaderOrNoDialog) {
   platform::SetLastError(77);
   EXPECT_EQ(AdjustDevice(instance_, nullptr), VEXA_ERROR_DEVICE_NOT_OPEN);
