@@ -235,8 +235,8 @@ TEST_F(EnrollFlowTest, HandsTheWizardTheSettingsAndTheWindowOption) {
   EXPECT_EQ(p.cancel_prompt, "Stop?");
   EXPECT_EQ(p.finger_options, &options);
   ASSERT_NE(p.capture_callback, nullptr);
-  EXPECT_EQ(p.capture_callback->UserParam, window.CaptureCallback.UserParam);
-  EXPECT_EQ(p.event_callback->Function, window.EventCallback.Function);
+  EXPECT_EQ(seen_.capture_callback.UserParam, window.CaptureCallback.UserParam);
+  EXPECT_EQ(seen_.event_callback.Function, window.EventCallback.Function);
   EXPECT_EQ(p.lp_flag, 0u);
 
   // Without a window option: topmost, not embedded, the wizard's own texts.
@@ -247,7 +247,7 @@ TEST_F(EnrollFlowTest, HandsTheWizardTheSettingsAndTheWindowOption) {
   EXPECT_EQ(seen_.params.skip_welcome, 0u);
   EXPECT_EQ(seen_.params.caption, "wizard caption");
   EXPECT_EQ(seen_.params.cancel_prompt, "wizard prompt");
-  EXPECT_EQ(seen_.params.capture_callback->Function, nullptr);
+  EXPECT_EQ(seen_.capture_callback.Function, nullptr);
   EXPECT_EQ(seen_.params.timeout, 2500u);
   EXPECT_EQ(seen_.params.lp_flag, 1u);
 

@@ -23,6 +23,10 @@ struct WizardSeen {
   bool shown = false;
   ui::EnrollWizardParams params;
   ui::EnrollFingerTable fingers{};  // as pre-filled
+  // The callbacks as they were while the wizard ran: params points at the flow's own
+  // copies, which are gone once the flow returns.
+  CallbackInfo capture_callback{};
+  CallbackInfo event_callback{};
 };
 
 class FakeEnrollWizard final : public ui::EnrollWizard {
@@ -39,6 +43,8 @@ class FakeEnrollWizard final : public ui::EnrollWizard {
     seen_.shown = true;
     seen_.params = params_;
     seen_.fingers = fingers_;
+    seen_.capture_callback = params_.capture_callback ? *params_.capture_callback : CallbackInfo{};
+    seen_.event_callback = params_.event_callback ? *params_.event_callback : CallbackInfo{};
     end_ = script_(params_, fingers_);
     return end_.result;
   }
