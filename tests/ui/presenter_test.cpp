@@ -356,6 +356,52 @@ TEST_F(PresenterOn16BitTest, ShowsTheDialogInTheDisplaysPixels) {
   EXPECT_EQ(Result(), kIdCancel);
 }
 
+// A control that takes the mouse while it is over it, as the skinned buttons do on hover.
+class HoverControl : public Window {
+ public:
+  static constexpr const char* kClass = "hover";
+
+ protected:
+  std::intptr_t OnOtherMessage(const Message& m) override {
+    if (m.id != msg::kMouseMove) return 0;
+    const Rect r = GetWindowRect(id());
+    if (Rect{0, 0, r.width(), r.height()}.Contains({PointX(m.lparam), PointY(m.lparam)})) {
+      SetCapture(id());
+    } else if (GetCapture() == id()) {
+      ReleaseCapture();
+    }
+    return 0;
+  }
+};
+
+#ifdef VEXA_HAVE_XTEST
+TEST_F(PresenterTest, PointerLeavingTheWindowIsSeenByTheControlHoldingTheMouse) {
+  StartDialog();
+  const ::Window xid = ShownXWindow();
+  ASSERT_NE(xid, 0u);
+  // Made on this thread, which serves its messages while it waits.
+  const auto hover = MakeControl<HoverControl>(window_, 1003, Rect::FromSize(120, 10, 40, 20));
+  ASSERT_TRUE(hover);
+  const int screen = DefaultScreen(display_);
+  EXPECT_TRUE(Eventually([&] {
+    XTestFakeMotionEvent(display_, screen, kPlace.left + 130, kPlace.top + 20, 0);
+    XFlush(display_);
+    Drain();
+    return GetCapture() == hover->id();
+  }));
+  // Straight out of the dialog: no move lands inside it on the way.
+  XTestFakeMotionEvent(display_, screen, 600, 400, 0);
+  XFlush(display_);
+  EXPECT_TRUE(Eventually([&] {
+    Drain();
+    return GetCapture() == 0;
+  }));
+  hover->Destroy();  // here, where its thread is
+  PressKey(kKeyEscape);
+  EXPECT_EQ(Result(), kIdCancel);
+}
+#endif
+
 // The window manager's close (WM_DELETE_WINDOW) cancels the dialog.
 TEST_F(PresenterTest, WindowManagersCloseCancelsTheDialog) {
   StartDialog();

@@ -341,7 +341,7 @@ class X11Presenter {
     attributes.colormap = colormap_;
     attributes.cursor = XCursor();
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask | LeaveWindowMask;
     Shown shown;
     shown.xid = XCreateWindow(display_, root_, ClampCoordinate(rect.left), ClampCoordinate(rect.top),
                               std::max<unsigned>(1, ClampSize(rect.width())),
@@ -484,6 +484,13 @@ class X11Presenter {
         InputMouse(msg::kMouseMove, {shown->rect.left + event.xmotion.x, shown->rect.top + event.xmotion.y});
         break;
       }
+      case LeaveNotify:
+        // X reports no moves outside its windows; the last place, outside, lets a control
+        // that took the mouse on hover see it go (a move anywhere reaches the capture).
+        if (event.xcrossing.mode == NotifyNormal) {
+          InputMouse(msg::kMouseMove, {shown->rect.left + event.xcrossing.x, shown->rect.top + event.xcrossing.y});
+        }
+        break;
       case ButtonPress:
       case ButtonRelease:
         if (event.xbutton.button == Button1) {
