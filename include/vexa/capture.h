@@ -189,7 +189,13 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCapture(VexaHandle handle, uint16_t
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCaptureEx(VexaHandle handle, uint32_t reserved, int32_t timeout,
                                                        const RollCaptureImage* image, const WindowOption* window);
 
-/* Shows the brightness-adjustment window of the open reader. */
+/* Shows the brightness-adjustment window of the open reader: a slider with a live
+ * preview. Returns 0 after OK (the handle keeps the new brightness; the device
+ * information calls report the old one until the reader is opened again), 0x201 after
+ * Cancel (the old brightness is set back), 0x105 with no open reader, and 4 when the
+ * window cannot be shown. The window may be NULL; it reads VEXA_STYLE_AT_PARENT,
+ * VEXA_STYLE_NOT_TOPMOST and the event callback, which gets 0 or 0x201 with no times.
+ * See docs/dialogs.md. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AdjustDevice(VexaHandle handle, const WindowOption* window);
 
 VEXA_EXTERN_C_END
