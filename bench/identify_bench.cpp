@@ -119,12 +119,13 @@ void Identify(benchmark::State& state, bool real, bool twoPass, bool skipAll = f
     matched += code == 0;
   }
   state.counters["matched"] = static_cast<double>(matched);
-  // What a search keeps besides the stored record: the neighbour picks (16 bytes a
-  // minutia) and their vector.
+  // What a search keeps besides the stored record: the stored neighbour slots (80 bytes
+  // a minutia) and their vector.
   double kept = 0;
-  for (const auto& r : setup->db.Records())
-    kept += 16.0 * r.Template[vexa::algorithm::kOffsetCount] + sizeof(std::vector<vexa::algorithm::NeighbourPick>);
-  state.counters["picks_bytes_per_record"] = kept / static_cast<double>(setup->db.Records().size());
+  for (std::size_t i = 0; i < setup->db.Records().size(); ++i)
+    kept += static_cast<double>(setup->db.StoredSlotsOf(i).size_bytes()) +
+            sizeof(std::vector<vexa::algorithm::StoredNeighbours>);
+  state.counters["kept_bytes_per_record"] = kept / static_cast<double>(setup->db.Records().size());
 }
 
 void BM_IdentifySynthetic(benchmark::State& state) { Identify(state, false, false); }

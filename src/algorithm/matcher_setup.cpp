@@ -1,6 +1,7 @@
 #include "algorithm/matcher_setup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace vexa::algorithm {
@@ -269,6 +270,67 @@ std::int32_t PrepareMatchTemplateWithPicks(const std::uint8_t* templ, std::size_
       FillSlot(out.Records, i, s, j, picks[i].Relative[s], static_cast<std::uint32_t>(v.Distance));
     }
   }
+  BuildSlotColumns(n, out.Records, out.Columns);
+  return kUnpackOk;
+}
+
+std::vector<StoredNeighbours> StoredNeighboursOf(const PreparedTemplate& t) {
+  std::vector<StoredNeighbours> stored(static_cast<std::size_t>(t.Count()));
+  for (std::int32_t i = 0; i < t.Count(); ++i) {
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      const NeighbourSlot& slot = t.Records[i].Slots[s];
+      StoredSlot& out = stored[i].Slots[s];
+      out = StoredSlot{0, 0, 0, kNoNeighbour, 0, 0};
+      if (slot.Index == kNoNeighbour) continue;
+      const bool fits = slot.Distance <= 0xFFFFu && slot.X >= INT16_MIN && slot.X <= INT16_MAX &&
+                        slot.Y >= INT16_MIN && slot.Y <= INT16_MAX && slot.DirectionDifference >= INT8_MIN &&
+                        slot.DirectionDifference <= INT8_MAX;
+      if (!fits) return {};
+      out = StoredSlot{static_cast<std::uint16_t>(slot.Distance),
+                       static_cast<std::int16_t>(slot.X),
+                       static_cast<std::int16_t>(slot.Y),
+                       slot.Index,
+                       slot.RelativeDirection,
+                       static_cast<std::int8_t>(slot.DirectionDifference)};
+    }
+  }
+  return stored;
+}
+
+std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size_t size,
+                                            const StoredNeighbours* stored, std::size_t storedCount,
+                                            PreparedTemplate& out) {
+  out.PairViews.clear();
+  if (InitMatcher() != 0) {
+    out.Header.Count = 0;
+    return kUnpackSelfTestFailed;
+  }
+  std::int32_t code = UnpackMatchTemplate(templ, size, &out.Header, out.Records);
+  if (code == kUnpackOk && (stored == nullptr || storedCount != out.Header.Count)) code = kUnpackMalformed;
+  const std::int32_t n = out.Header.Count;
+  for (std::int32_t i = 0; code == kUnpackOk && i < n; ++i) {
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      const StoredSlot& from = stored[i].Slots[s];
+      if (from.Index == kNoNeighbour) continue;  // the slot stays empty
+      if (from.Index >= n) {
+        code = kUnpackMalformed;
+        break;
+      }
+      NeighbourSlot& slot = out.Records[i].Slots[s];
+      slot.Index = from.Index;
+      slot.RelativeDirection = from.Relative;
+      slot.Distance = from.Distance;
+      slot.X = from.X;
+      slot.Y = from.Y;
+      slot.DirectionDifference = from.DirectionDifference;
+    }
+  }
+  if (code != kUnpackOk) {
+    out.Header.Count = 0;
+    return code;
+  }
+  out.XIndex.resize(2 * static_cast<std::size_t>(out.Header.HalfWidth));
+  BuildXIndex(out.Header, out.Records, out.XIndex.data());
   BuildSlotColumns(n, out.Records, out.Columns);
   return kUnpackOk;
 }

@@ -119,7 +119,7 @@ void CIndexSearchDB::Append(std::vector<StoredRecord>&& batch, bool recomputeSum
   const std::size_t before = records_.size();
   ReserveFor(records_, before + batch.size());
   ReserveFor(summaries_, (before + batch.size()) * kSummaryValues);
-  ReserveFor(picks_, before + batch.size());
+  ReserveFor(stored_, before + batch.size());
   keys_.reserve(before + batch.size());
   try {
     for (StoredRecord& r : batch) {
@@ -129,9 +129,9 @@ void CIndexSearchDB::Append(std::vector<StoredRecord>&& batch, bool recomputeSum
       NormalizeForSearch(t, r.Template.size());
       std::int8_t values[kSummaryValues];
       algorithm::DecodeSummaryBlock(t, r.Template.size(), values);
-      std::vector<algorithm::NeighbourPick> picks = CProbeMatcher::PicksFor(t, r.Template.size());
+      std::vector<algorithm::StoredNeighbours> stored = CProbeMatcher::StoredFor(t, r.Template.size());
       keys_.insert(PackKey(r));
-      picks_.push_back(std::move(picks));
+      stored_.push_back(std::move(stored));
       records_.push_back(r);
       summaries_.insert(summaries_.end(), values, values + kSummaryValues);
     }
@@ -139,7 +139,7 @@ void CIndexSearchDB::Append(std::vector<StoredRecord>&& batch, bool recomputeSum
     for (std::size_t i = before; i < records_.size(); ++i) keys_.erase(PackKey(records_[i]));
     records_.resize(before);
     summaries_.resize(before * kSummaryValues);
-    picks_.resize(before);
+    stored_.resize(before);
     throw;
   }
   ++generation_;
@@ -182,14 +182,14 @@ void CIndexSearchDB::EraseWhere(const std::unordered_set<std::uint64_t>& keys) {
     }
     if (kept != i) {
       records_[kept] = records_[i];
-      picks_[kept] = std::move(picks_[i]);
+      stored_[kept] = std::move(stored_[i]);
       std::memcpy(&summaries_[kept * kSummaryValues], &summaries_[i * kSummaryValues], kSummaryValues);
     }
     ++kept;
   }
   records_.resize(kept);
   summaries_.resize(kept * kSummaryValues);
-  picks_.resize(kept);
+  stored_.resize(kept);
   ++generation_;
 }
 
@@ -233,8 +233,8 @@ std::uint32_t CIndexSearchDB::ClearDB() {
   records_.shrink_to_fit();
   summaries_.clear();
   summaries_.shrink_to_fit();
-  picks_.clear();
-  picks_.shrink_to_fit();
+  stored_.clear();
+  stored_.shrink_to_fit();
   keys_.clear();
   ++generation_;
   return SetLastErrorAndReturn(VEXA_OK);
@@ -316,10 +316,10 @@ std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32
       }
       const std::uint8_t* t = candidate.Template.data();
       const std::size_t size = candidate.Template.size();
-      const CProbeMatcher::Picks picks = picks_[position];
-      const bool matched = pass == Pass::Verify       ? matcher.Verify(t, size, picks)
-                           : pass == Pass::ProbeFirst ? matcher.ProbeAgainstCandidate(t, size, picks)
-                                                      : matcher.CandidateAgainstProbe(t, size, picks);
+      const CProbeMatcher::Stored stored = stored_[position];
+      const bool matched = pass == Pass::Verify       ? matcher.Verify(t, size, stored)
+                           : pass == Pass::ProbeFirst ? matcher.ProbeAgainstCandidate(t, size, stored)
+                                                      : matcher.CandidateAgainstProbe(t, size, stored);
       if (matched) {
         *result = IndexSearchKey{candidate.UserId, candidate.FingerId, candidate.SampleNumber, {0, 0}};
         return VEXA_OK;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -73,6 +74,10 @@ class CIndexSearchDB {
 
   // The stored records in position order.
   const std::vector<StoredRecord>& Records() const noexcept { return records_; }
+  // The stored neighbour slots kept for the record at `position` (below the count).
+  std::span<const algorithm::StoredNeighbours> StoredSlotsOf(std::size_t position) const noexcept {
+    return stored_[position];
+  }
 
  private:
   struct SearchContext;
@@ -89,9 +94,10 @@ class CIndexSearchDB {
   IndexSearchInitInfo init_info_{};
   std::vector<StoredRecord> records_;
   std::vector<std::int8_t> summaries_;  // the decoded block of each record, 48 values each
-  // The neighbour picks of each record, made once when it is stored (empty when the
-  // record cannot be matched): a search then skips the neighbour search per candidate.
-  std::vector<std::vector<algorithm::NeighbourPick>> picks_;
+  // The matcher's set-up of each record (its stored neighbour slots), made once when it
+  // is added or loaded (empty when the record cannot be matched): a search then does no
+  // geometry per candidate.
+  std::vector<std::vector<algorithm::StoredNeighbours>> stored_;
   std::unordered_set<std::uint64_t> keys_;
   std::uint64_t generation_ = 0;  // changes with every change of the records
 };

@@ -29,6 +29,18 @@ bool Prepare(const std::uint8_t* templ, std::size_t size, algorithm::PreparedTem
   }
 }
 
+bool PrepareStored(const std::uint8_t* templ, std::size_t size, algorithm::PreparedTemplate& out,
+                   CProbeMatcher::Stored stored) noexcept {
+  if (stored.empty()) return Prepare(templ, size, out);
+  try {
+    const std::int32_t code =
+        algorithm::PrepareMatchTemplateFromStored(templ, size, stored.data(), stored.size(), out);
+    return code == algorithm::kUnpackOk && out.Count() >= algorithm::kMinMatchMinutiae;
+  } catch (const std::bad_alloc&) {
+    return false;  // no room for the x index of a template this wide
+  }
+}
+
 }  // namespace
 
 CProbeMatcher::CProbeMatcher(const algorithm::CFeatureMatcher& matcher, const std::uint8_t* probe,
@@ -58,6 +70,17 @@ std::vector<algorithm::NeighbourPick> CProbeMatcher::PicksFor(const std::uint8_t
   return algorithm::NeighbourPicksOf(*prepared);
 }
 
+bool CProbeMatcher::PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Stored stored) {
+  work_->CandidateViews.Reset();
+  return usable_ && PrepareStored(candidate, size, work_->Candidate, stored);
+}
+
+std::vector<algorithm::StoredNeighbours> CProbeMatcher::StoredFor(const std::uint8_t* templ, std::size_t size) {
+  auto prepared = std::make_unique<algorithm::PreparedTemplate>();
+  if (!Prepare(templ, size, *prepared)) return {};
+  return algorithm::StoredNeighboursOf(*prepared);
+}
+
 bool CProbeMatcher::Passes(bool probeFirst) {
   const algorithm::PreparedTemplate& a = probeFirst ? work_->Probe : work_->Candidate;
   const algorithm::PreparedTemplate& b = probeFirst ? work_->Candidate : work_->Probe;
@@ -78,6 +101,18 @@ bool CProbeMatcher::ProbeAgainstCandidate(const std::uint8_t* candidate, std::si
 
 bool CProbeMatcher::CandidateAgainstProbe(const std::uint8_t* candidate, std::size_t size, Picks picks) {
   return PrepareCandidate(candidate, size, picks) && Passes(false);
+}
+
+bool CProbeMatcher::Verify(const std::uint8_t* candidate, std::size_t size, Stored stored) {
+  return PrepareCandidate(candidate, size, stored) && (Passes(true) || Passes(false));
+}
+
+bool CProbeMatcher::ProbeAgainstCandidate(const std::uint8_t* candidate, std::size_t size, Stored stored) {
+  return PrepareCandidate(candidate, size, stored) && Passes(true);
+}
+
+bool CProbeMatcher::CandidateAgainstProbe(const std::uint8_t* candidate, std::size_t size, Stored stored) {
+  return PrepareCandidate(candidate, size, stored) && Passes(false);
 }
 
 }  // namespace vexa::identify

@@ -39,9 +39,21 @@ class CProbeMatcher {
   // The picks to keep with a stored template; empty when it cannot be matched.
   static std::vector<algorithm::NeighbourPick> PicksFor(const std::uint8_t* templ, std::size_t size);
 
+  // The same decisions for a candidate prepared from its stored slots
+  // (StoredNeighboursOf its earlier preparation), which spare all of its set-up but the
+  // unpacking; without them (empty) the candidate is prepared from its bytes alone.
+  using Stored = std::span<const algorithm::StoredNeighbours>;
+  bool Verify(const std::uint8_t* candidate, std::size_t size, Stored stored);
+  bool ProbeAgainstCandidate(const std::uint8_t* candidate, std::size_t size, Stored stored);
+  bool CandidateAgainstProbe(const std::uint8_t* candidate, std::size_t size, Stored stored);
+
+  // The stored slots to keep with a stored template; empty when it cannot be matched.
+  static std::vector<algorithm::StoredNeighbours> StoredFor(const std::uint8_t* templ, std::size_t size);
+
  private:
   struct Workspace;
   bool PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Picks picks);
+  bool PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Stored stored);
   bool Passes(bool probeFirst);
 
   const algorithm::CFeatureMatcher& matcher_;

@@ -4,8 +4,11 @@
 // from their kept neighbour picks decide as records prepared from their bytes.
 #include <cstdio>
 #include <cstring>
-#include <tuple>
+#include <filesystem>
 #include <string>
+#include <tuple>
+
+#include <unistd.h>
 
 #include "algorithm/feature_extractor.h"
 #include "algorithm/matcher.h"
@@ -76,6 +79,22 @@ TEST_P(FvcIdentification, EachPrintFindsItsOwnFingerAmongTheOthers) {
   EXPECT_LE(wrong, 2);
 }
 
+// The two preparations of one template hold the same x index, columns and slots.
+void ExpectSamePreparation(const algorithm::PreparedTemplate& plain, const algorithm::PreparedTemplate& kept) {
+  ASSERT_EQ(plain.Count(), kept.Count());
+  EXPECT_EQ(plain.XIndex, kept.XIndex);
+  EXPECT_EQ(std::memcmp(&plain.Columns, &kept.Columns, sizeof plain.Columns), 0);
+  for (std::int32_t i = 0; i < plain.Count(); ++i) {
+    for (std::int32_t s = 0; s < algorithm::kSectors; ++s) {
+      const algorithm::NeighbourSlot& a = plain.Records[i].Slots[s];
+      const algorithm::NeighbourSlot& b = kept.Records[i].Slots[s];
+      ASSERT_EQ(std::tie(a.Index, a.RelativeDirection, a.Distance, a.X, a.Y, a.DirectionDifference),
+                std::tie(b.Index, b.RelativeDirection, b.Distance, b.X, b.Y, b.DirectionDifference))
+          << i << " " << s;
+    }
+  }
+}
+
 // A mixed set: real prints of three fingers (genuine and impostor pairs), a synthetic
 // template, a dense one (80 minutiae) and one with too few.
 TEST(StoredPicks, PrepareAndDecideAsTheTemplateBytes) {
@@ -116,8 +135,22 @@ TEST(StoredPicks, PrepareAndDecideAsTheTemplateBytes) {
     // Picks that do not belong to the template are refused, never read past.
     EXPECT_EQ(algorithm::PrepareMatchTemplateWithPicks(t.data(), t.size(), picks.data(), picks.size() - 1, *kept),
               algorithm::kUnpackMalformed);
+
+    // The stored slots give the same preparation; slots of another template are refused.
+    auto stored = identify::CProbeMatcher::StoredFor(t.data(), t.size());
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(plain->Count()));
+    ASSERT_EQ(algorithm::PrepareMatchTemplateFromStored(t.data(), t.size(), stored.data(), stored.size(), *kept),
+              algorithm::kUnpackOk);
+    ExpectSamePreparation(*plain, *kept);
+    EXPECT_EQ(algorithm::PrepareMatchTemplateFromStored(t.data(), t.size(), stored.data(), stored.size() - 1, *kept),
+              algorithm::kUnpackMalformed);
+    EXPECT_EQ(kept->Count(), 0);
+    stored.back().Slots[0].Index = static_cast<std::uint8_t>(stored.size());
+    EXPECT_EQ(algorithm::PrepareMatchTemplateFromStored(t.data(), t.size(), stored.data(), stored.size(), *kept),
+              algorithm::kUnpackMalformed);
   }
   EXPECT_TRUE(identify::CProbeMatcher::PicksFor(templates.back().data(), templates.back().size()).empty());
+  EXPECT_TRUE(identify::CProbeMatcher::StoredFor(templates.back().data(), templates.back().size()).empty());
 
   algorithm::CFeatureMatcher matcher;
   int matches = 0;
@@ -130,6 +163,11 @@ TEST(StoredPicks, PrepareAndDecideAsTheTemplateBytes) {
         EXPECT_EQ(probe.Verify(c.data(), c.size(), picks), verify);
         EXPECT_EQ(probe.ProbeAgainstCandidate(c.data(), c.size(), picks), probe.ProbeAgainstCandidate(c.data(), c.size()));
         EXPECT_EQ(probe.CandidateAgainstProbe(c.data(), c.size(), picks), probe.CandidateAgainstProbe(c.data(), c.size()));
+        const auto stored = identify::CProbeMatcher::StoredFor(c.data(), c.size());
+        const identify::CProbeMatcher::Stored kept = stored;
+        EXPECT_EQ(probe.Verify(c.data(), c.size(), kept), verify);
+        EXPECT_EQ(probe.ProbeAgainstCandidate(c.data(), c.size(), kept), probe.ProbeAgainstCandidate(c.data(), c.size()));
+        EXPECT_EQ(probe.CandidateAgainstProbe(c.data(), c.size(), kept), probe.CandidateAgainstProbe(c.data(), c.size()));
         matches += verify;
       }
     }
@@ -191,35 +229,44 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
       plain[1].Code = algorithm::MatchTemplatePair(tc.data(), tc.size(), tp.data(), tp.size(), &plain[1].Score,
                                                    &plain[1].Matched);
       const auto picks = identify::CProbeMatcher::PicksFor(tc.data(), tc.size());
-      ASSERT_EQ(algorithm::PrepareMatchTemplateWithPicks(tc.data(), tc.size(), picks.data(), picks.size(), *candidate),
-                algorithm::kUnpackOk);
-      views->Reset();
-      // Either order may come first and fill the shared views.
-      Result shared[2]{};
-      for (int k = 0; k < 2; ++k) {
-        const int order = (p + c + k) % 2;
-        const algorithm::PreparedTemplate& a = order == 0 ? *probe : *candidate;
-        const algorithm::PreparedTemplate& b = order == 0 ? *candidate : *probe;
-        shared[order].Code = algorithm::MatchPreparedSharingViews(a, b, *candidate, *views, *scratch,
-                                                                  &shared[order].Score, &shared[order].Matched);
-      }
-      EXPECT_TRUE(shared[0] == plain[0]) << shared[0].Score << " " << plain[0].Score;
-      EXPECT_TRUE(shared[1] == plain[1]) << shared[1].Score << " " << plain[1].Score;
-      // Asked only whether a score passes a threshold, a match may stop early: the same
-      // decisions, and the score itself whenever the match ran to its end.
-      for (const std::int32_t needed : {0, 258, 1015}) {
-        for (int order = 0; order < 2; ++order) {
+      const auto stored = identify::CProbeMatcher::StoredFor(tc.data(), tc.size());
+      // The candidate as a search prepares it: from its picks, then from its stored slots.
+      for (const bool fromStored : {false, true}) {
+        SCOPED_TRACE(fromStored ? "from stored slots" : "from picks");
+        ASSERT_EQ(fromStored ? algorithm::PrepareMatchTemplateFromStored(tc.data(), tc.size(), stored.data(),
+                                                                         stored.size(), *candidate)
+                             : algorithm::PrepareMatchTemplateWithPicks(tc.data(), tc.size(), picks.data(),
+                                                                        picks.size(), *candidate),
+                  algorithm::kUnpackOk);
+        views->Reset();
+        // Either order may come first and fill the shared views.
+        Result shared[2]{};
+        for (int k = 0; k < 2; ++k) {
+          const int order = (p + c + k) % 2;
           const algorithm::PreparedTemplate& a = order == 0 ? *probe : *candidate;
           const algorithm::PreparedTemplate& b = order == 0 ? *candidate : *probe;
-          Result decided{};
-          decided.Code = algorithm::MatchPreparedSharingViews(a, b, *candidate, *views, *scratch, &decided.Score,
-                                                              &decided.Matched, needed);
-          EXPECT_EQ(decided.Code == 0 && decided.Score > needed, plain[order].Code == 0 && plain[order].Score > needed)
-              << needed;
-          if (decided.Code == 0) {
-            EXPECT_TRUE(decided == plain[order]) << needed;
+          shared[order].Code = algorithm::MatchPreparedSharingViews(a, b, *candidate, *views, *scratch,
+                                                                    &shared[order].Score, &shared[order].Matched);
+        }
+        EXPECT_TRUE(shared[0] == plain[0]) << shared[0].Score << " " << plain[0].Score;
+        EXPECT_TRUE(shared[1] == plain[1]) << shared[1].Score << " " << plain[1].Score;
+        // Asked only whether a score passes a threshold, a match may stop early: the same
+        // decisions, and the score itself whenever the match ran to its end.
+        for (const std::int32_t needed : {0, 258, 1015}) {
+          for (int order = 0; order < 2; ++order) {
+            const algorithm::PreparedTemplate& a = order == 0 ? *probe : *candidate;
+            const algorithm::PreparedTemplate& b = order == 0 ? *candidate : *probe;
+            Result decided{};
+            decided.Code = algorithm::MatchPreparedSharingViews(a, b, *candidate, *views, *scratch, &decided.Score,
+                                                                &decided.Matched, needed);
+            EXPECT_EQ(decided.Code == 0 && decided.Score > needed,
+                      plain[order].Code == 0 && plain[order].Score > needed)
+                << needed;
+            if (decided.Code == 0) {
+              EXPECT_TRUE(decided == plain[order]) << needed;
+            }
+            stopped += decided.Code != plain[order].Code;
           }
-          stopped += decided.Code != plain[order].Code;
         }
       }
       passing += plain[0].Score > 1015;
@@ -227,6 +274,77 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
   }
   EXPECT_GT(passing, static_cast<int>(templates.size()) + 20);  // genuine pairs of other prints too
   EXPECT_GT(stopped, 0);                                          // and matches that stopped early
+}
+
+// The stored slots a database keeps for each record, made when it is added and made
+// again when a file is loaded, prepare every record as its bytes do, and both
+// databases identify alike.
+class StoredSlotsInDatabase : public DatabaseTest {};
+
+TEST_F(StoredSlotsInDatabase, KeptAtAddAndAfterLoadPrepareAsTheTemplateBytes) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B");
+  std::vector<Bytes> templates;
+  algorithm::CFeatureExtractor extractor;
+  for (const auto& file : TiffFiles(SharedPath("data/fvc2002/DB1_B"))) {
+    if (templates.size() == 16) break;
+    const GreyImage image = ReadGreyTiff(file);
+    Bytes t(1024, 0);
+    ASSERT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, t.data(), nullptr, 400), 0);
+    t.resize(400);
+    templates.push_back(t);
+  }
+  templates.push_back(SyntheticTemplate(21));
+  templates.push_back(TemplateOf(RandomFinger(8, 80)));
+  templates.push_back(SyntheticTemplate(22, 6));  // too few minutiae: nothing kept
+  for (std::size_t k = 0; k < templates.size(); ++k) AddOne(static_cast<std::uint32_t>(100 + k), templates[k]);
+
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("vexa_stored_slots_" + std::to_string(::getpid()) + ".db");
+  ASSERT_EQ(db_.SaveDBToFile(file.string().c_str()), 0u);
+  identify::CIndexSearchDB loaded;
+  ASSERT_EQ(loaded.Initialize(&matcher_), 0u);
+  ASSERT_EQ(loaded.LoadDBFromFile(file.string().c_str()), 0u);
+  std::filesystem::remove(file);
+
+  auto plain = std::make_unique<algorithm::PreparedTemplate>();
+  auto kept = std::make_unique<algorithm::PreparedTemplate>();
+  for (const identify::CIndexSearchDB* db : {&db_, &loaded}) {
+    ASSERT_EQ(db->Records().size(), templates.size());
+    int prepared = 0;
+    for (std::size_t k = 0; k < templates.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << (db == &db_ ? "added " : "loaded ") << k);
+      const auto& t = db->Records()[k].Template;
+      const auto stored = db->StoredSlotsOf(k);
+      if (algorithm::PrepareMatchTemplate(t.data(), t.size(), *plain) != algorithm::kUnpackOk) {
+        EXPECT_TRUE(stored.empty());
+        continue;
+      }
+      ASSERT_EQ(algorithm::PrepareMatchTemplateFromStored(t.data(), t.size(), stored.data(), stored.size(), *kept),
+                algorithm::kUnpackOk);
+      ExpectSamePreparation(*plain, *kept);
+      ++prepared;
+    }
+    EXPECT_EQ(prepared, static_cast<int>(templates.size()) - 1);
+  }
+
+  // Each template identified in both databases at three levels: the same code and key,
+  // and the same as matching the probe with every record's bytes alone.
+  for (const Bytes& p : templates) {
+    for (const std::uint32_t level : {1u, 5u, 9u}) {
+      IndexSearchKey fromAdded{};
+      IndexSearchKey fromLoaded{};
+      const std::uint32_t added = db_.IdentifyData(ExportOf({p})->get(), level, &fromAdded, nullptr);
+      const std::uint32_t load = loaded.IdentifyData(ExportOf({p})->get(), level, &fromLoaded, nullptr);
+      EXPECT_EQ(added, load);
+      EXPECT_EQ(std::tie(fromAdded.UserId, fromAdded.FingerId, fromAdded.SampleNumber),
+                std::tie(fromLoaded.UserId, fromLoaded.FingerId, fromLoaded.SampleNumber));
+      identify::CProbeMatcher probe(matcher_, p.data(), p.size(), level);
+      for (std::size_t k = 0; k < templates.size(); ++k) {
+        const auto& t = db_.Records()[k].Template;
+        EXPECT_EQ(probe.Verify(t.data(), t.size(), db_.StoredSlotsOf(k)), probe.Verify(t.data(), t.size()));
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, FvcIdentification, ::testing::Bool(),
