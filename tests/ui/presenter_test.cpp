@@ -157,7 +157,7 @@ class PresenterTest : public WinsysTest {
   void SetUp() override {
     if (!PresenterBuiltIn()) GTEST_SKIP() << "this build has no X11 presenter";
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
-    server_.emplace(ScreenSpec());
+    server_.emplace(ScreenGeometry());
     if (server_->name().empty()) GTEST_SKIP() << "Xvfb did not start";
     display_env_.emplace("DISPLAY", server_->name());
     mode_env_.emplace("VEXA_DISPLAY", "x11");
@@ -221,7 +221,7 @@ class PresenterTest : public WinsysTest {
     return Rect::FromSize(attributes.x, attributes.y, attributes.width, attributes.height);
   }
   // Whether the X window shows the window's snapshot at each point.
-  virtual std::string ScreenSpec() const { return "640x480x24"; }
+  virtual std::string ScreenGeometry() const { return "640x480x24"; }
 
   // Whether an X pixel holds a colour, to the precision of the display's visual.
   bool SameColour(unsigned long pixel, Color c) {
@@ -339,7 +339,7 @@ TEST_F(PresenterTest, ShowsTheDialogInItsShapeAndTakesAClickOnItsButton) {
 // A display of 16-bit pixels: the presenter packs each pixel for the visual.
 class PresenterOn16BitTest : public PresenterTest {
  protected:
-  std::string ScreenSpec() const override { return "640x480x16"; }
+  std::string ScreenGeometry() const override { return "640x480x16"; }
 };
 
 TEST_F(PresenterOn16BitTest, ShowsTheDialogInTheDisplaysPixels) {
