@@ -180,6 +180,7 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   void OnTimer(std::uintptr_t id) override;
   bool OnCommand(int control_id, std::uint16_t notification) override;
   void OnPaint(platform::ui::DeviceContext& dc) override;
+  void OnPaintOverChildren(platform::ui::DeviceContext& dc) override;  // enroll_wizard_layout.cpp
   void OnLButtonDown(platform::ui::Point at) override;
   std::intptr_t OnOtherMessage(const platform::ui::Message& m) override;
   bool PreTranslateMessage(const platform::ui::Message& m) override;

@@ -525,11 +525,17 @@ std::array<const ui::Window*, 4> CNewEnrollDlg::ScanControls() const {
 }
 
 void CNewEnrollDlg::ShowControlGroups(const PageControlGroups& groups, bool show) {
+  // A skin whose template lacks a control ends the wizard in OnInitDialog, but a paint
+  // may still come before the window goes.
   if (groups.finger_buttons) {
-    for (const auto& button : finger_buttons_) ui::ShowWindow(button->id(), show);
+    for (const auto& button : finger_buttons_) {
+      if (button) ui::ShowWindow(button->id(), show);
+    }
   }
   if (groups.scans) {
-    for (const ui::Window* w : ScanControls()) ui::ShowWindow(w->id(), show);
+    for (const ui::Window* w : ScanControls()) {
+      if (w) ui::ShowWindow(w->id(), show);
+    }
   }
 }
 
@@ -571,7 +577,10 @@ void CNewEnrollDlg::ComposePage(ui::DeviceContext& dc) {
   DrawFingerBanner(dc, state);
   if (state.page == enroll::kPageCapture) {
     if (state.verify_state == enroll::kVerifyScanning) {
-      StepGuide(dc);
+      // A paint shows the guide step as it stands; timer 158 moves it on (StepGuide).
+      // Paints come whenever the window is shown or looked at, so a paint that moved the
+      // hand on would make it flicker at the pace of paints and keep the timer from firing.
+      DrawGuideStep(dc, pictures_, places_, guide_state_, guide_phase_);
     } else {
       if (state.verify_state == enroll::kVerifyMatched) ui::KillTimer(id(), enroll::kTimerGuideStep);
       DrawVerifyResult(dc, pictures_, places_, state);
@@ -580,17 +589,24 @@ void CNewEnrollDlg::ComposePage(ui::DeviceContext& dc) {
       if (result_overlay_ != 0) pictures_.Draw(dc, result_overlay_, places_.result);
       if (try_again_overlay_) pictures_.Draw(dc, enroll_bitmap::kTryAgainText, places_.try_again);
     }
-    if (state.verify_state == enroll::kVerifyMatched && animation_frame_ != 0) {
-      for (const ui::Window* image : {ScanControls()[0], ScanControls()[1]}) {
-        const Rect r = ui::GetWindowRect(image->id());
-        pictures_.DrawTransparent(dc, animation_frame_, {r.left, r.top}, Rgb(255, 255, 255));
-      }
-    }
   } else {
     ui::KillTimer(id(), enroll::kTimerGuideStep);
   }
   if (state.page == enroll::kPageFinish) DrawFinishedFingers(dc);
   if (state.hints_shown) DrawHotKeyHints(dc);
+}
+
+// The template animation's frames lie over the two scans, so they are drawn after the
+// image controls have painted. Once the fade has begun the controls carry the last frame
+// as their own overlay and draw it themselves.
+void CNewEnrollDlg::OnPaintOverChildren(ui::DeviceContext& dc) {
+  if (page_ != enroll::kPageCapture || verify_state_ != enroll::kVerifyMatched || animation_frame_ == 0) return;
+  if (animation_step_ >= enroll::kAnimationSteps && fade_level_ != 0) return;
+  for (const ui::Window* image : {ScanControls()[0], ScanControls()[1]}) {
+    if (!image || !ui::IsWindowVisible(image->id())) continue;
+    const Rect r = ui::GetWindowRect(image->id());
+    pictures_.DrawTransparent(dc, animation_frame_, {r.left, r.top}, Rgb(255, 255, 255));
+  }
 }
 
 void CNewEnrollDlg::StepGuide(ui::DeviceContext& dc) {
@@ -601,6 +617,8 @@ void CNewEnrollDlg::StepGuide(ui::DeviceContext& dc) {
     guide_phase_ = 1 - guide_phase_;
   }
   ArmCommand(enroll::kTimerGuideStep, 600);
+  // The window keeps no pixels between paints: the new step shows by painting it.
+  Repaint();
 }
 
 void CNewEnrollDlg::DrawFinishedFingers(ui::DeviceContext& dc) {

@@ -18,6 +18,7 @@
 #include "platform/skin_pack.h"
 #include "platform/ui/bitmap.h"
 #include "platform/ui/test_driver.h"
+#include "support/shared_data.h"
 #include "ui/enroll_wizard.h"
 #include "ui/enroll_wizard_layout.h"
 #include "ui/sensor_calls.h"
@@ -49,6 +50,18 @@ class EnrollWizardPaintTest : public test::EnrollWizardFixture {
   // first paint.
   bool WaitForPage(std::uint32_t page, int shown_control) {
     return WaitUntil([&] { return wizard_ && wizard_->page() == page && Visible(shown_control); });
+  }
+  // Opens the reader with a script, starts on the finger page with no finger enrolled,
+  // picks the right index and waits for the capture page to show its scans.
+  bool StartCapture(const std::string& script) {
+    OpenReader(script);
+    Start([](CNewEnrollDlg& w) {
+      w.params.skip_welcome = 1;
+      w.finger_table[0] = {};
+    });
+    return WaitForPage(enroll::kPageFingers, enroll::kIdFirstFingerButton + 6) &&
+           pui::ClickControl(dialog_, enroll::kIdFirstFingerButton + 6) &&
+           WaitUntil([&] { return wizard_->page() == enroll::kPageCapture && Visible(enroll::kIdFirstImage); });
   }
   Rect ControlRect(int control) { return pui::GetWindowRect(pui::GetChildById(dialog_, control)); }
 
@@ -203,14 +216,7 @@ TEST_F(EnrollWizardPaintTest, CapturePageShowsTheGuideAndTheFailurePictures) {
   const std::string flat = (dir_ / "flat.pgm").string();
   std::ofstream(flat, std::ios::binary) << "P5\n128 128\n255\n" << std::string(128 * 128, '\x80');
   const std::string touch = "frame 80 image " + flat + "\n";
-  OpenReader(touch + touch + "frame 0\nrepeat\n");
-  Start([](CNewEnrollDlg& w) {
-    w.params.skip_welcome = 1;
-    w.finger_table[0] = {};
-  });
-  ASSERT_TRUE(WaitForPage(enroll::kPageFingers, enroll::kIdFirstFingerButton + 6));
-  ASSERT_TRUE(pui::ClickControl(dialog_, enroll::kIdFirstFingerButton + 6));  // right index
-  ASSERT_TRUE(WaitUntil([&] { return wizard_->page() == enroll::kPageCapture && Visible(enroll::kIdFirstImage); }));
+  ASSERT_TRUE(StartCapture(touch + touch + "frame 0\nrepeat\n"));
   const Point guide_text = Layout(lay::kGuideText), result = Layout(lay::kResult);
   {
     const pui::Surface shot = pui::Snapshot(dialog_);
@@ -226,6 +232,35 @@ TEST_F(EnrollWizardPaintTest, CapturePageShowsTheGuideAndTheFailurePictures) {
   // Back and Adjust wait at their capture-page places.
   EXPECT_EQ(ControlRect(enroll::kIdAdjust), Rect::FromSize(38, 339, 70, 24));
   EXPECT_EQ(ControlRect(enroll::kIdBack), Rect::FromSize(198, 339, 70, 24));
+}
+
+// Two matching scans start the template animation: each of its frames is seen over the
+// scans, drawn above the image controls, at the top-left corner of each.
+TEST_F(EnrollWizardPaintTest, TemplateAnimationFramesShowOverTheScans) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B/101_1.tif");
+  const std::string print = test::SharedPath("data/fvc2002/DB1_B/101_1.tif").string();
+  const std::string frame = "frame 80 image " + print + "\n";
+  const std::string touch = frame + frame + "frame 0\n";
+  ASSERT_TRUE(StartCapture(touch + touch + "frame 0\nrepeat\n"));
+  const Rect first = ControlRect(enroll::kIdFirstImage), second = ControlRect(enroll::kIdSecondImage);
+
+  // A frame is told from the others by the length of its corner arm on its second row
+  // (the last frame's arms meet, and the image controls draw it themselves as the scans fade).
+  for (std::uint32_t id = bmp::kAnimationFirst; id < bmp::kAnimationFirst + bmp::kAnimationFrames - 1; ++id) {
+    int arm = 0;
+    while (arm < first.width() && SkinPixel(id, arm, 1) != pui::Rgb(255, 255, 255)) ++arm;
+    ASSERT_GT(arm, 0) << id;
+    ASSERT_LT(arm, first.width()) << id;
+    const Color colour = SkinPixel(id, 0, 1);
+    auto shows_frame = [&](const pui::Surface& shot, const Rect& at) {
+      return shot.Pixel(at.left + arm - 1, at.top + 1) == colour && shot.Pixel(at.left + arm, at.top + 1) != colour;
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+      const pui::Surface shot = pui::Snapshot(dialog_);
+      return shows_frame(shot, first) && shows_frame(shot, second);
+    })) << "frame " << id;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return wizard_->page() == enroll::kPageFingers; }));
 }
 
 }  // namespace

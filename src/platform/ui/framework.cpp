@@ -34,6 +34,9 @@ std::intptr_t Window::HandleMessage(const Message& m) {
     case msg::kPaint:
       if (m.lparam != 0) OnPaint(*reinterpret_cast<DeviceContext*>(m.lparam));
       return 0;
+    case msg::kPaintOverChildren:
+      if (m.lparam != 0) OnPaintOverChildren(*reinterpret_cast<DeviceContext*>(m.lparam));
+      return 0;
     case msg::kLButtonDown:
       OnLButtonDown({PointX(m.lparam), PointY(m.lparam)});
       return 0;
@@ -96,6 +99,8 @@ void PaintTree(WindowId window, Surface& surface, Point origin, const Rect& clip
     const Rect child = GetWindowRect(*it);
     PaintTree(*it, surface, {origin.x + child.left, origin.y + child.top}, area);
   }
+  // A window may draw over its children (see OnPaintOverChildren).
+  if (!children.empty()) SendMessage(window, msg::kPaintOverChildren, 0, reinterpret_cast<std::intptr_t>(&dc));
   if (std::optional<Region> region = GetWindowRegion(window)) {
     for (int y = area.top; y < area.bottom; ++y) {
       for (int x = area.left; x < area.right; ++x) {

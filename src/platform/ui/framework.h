@@ -36,6 +36,9 @@ class Window : public MessageHandler, public std::enable_shared_from_this<Window
   virtual bool OnCommand(int /*control_id*/, std::uint16_t /*notification*/) { return false; }
   // Draws the window in its own coordinates.
   virtual void OnPaint(DeviceContext&) {}
+  // Draws over the window's children once they have painted (a window with children
+  // only), for pictures a window shows on top of its controls for a moment.
+  virtual void OnPaintOverChildren(DeviceContext&) {}
   virtual void OnLButtonDown(Point) {}
   virtual void OnLButtonUp(Point) {}
   virtual void OnKeyDown(std::uint32_t) {}

@@ -43,6 +43,7 @@ inline constexpr std::uint32_t kEnable = 22;         // wparam: 1 enabled, 0 dis
 inline constexpr std::uint32_t kShowWindow = 23;     // wparam: 1 shown, 0 hidden (before the change)
 inline constexpr std::uint32_t kSetCursor = 24;      // wparam: the window under the mouse; 1 = cursor set
 inline constexpr std::uint32_t kSysColorChange = 25; // the system colours changed
+inline constexpr std::uint32_t kPaintOverChildren = 26;  // lparam: the DeviceContext, after the children painted
 inline constexpr std::uint32_t kUser = 0x400;        // first id free for callers
 }  // namespace msg
 

@@ -24,6 +24,7 @@ constexpr auto kTimerPoll = std::chrono::milliseconds(5);
 
 std::intptr_t CallHandler(WindowId window, const Message& message) {
   std::shared_ptr<MessageHandler> handler;
+  const bool paint = message.id == msg::kPaint || message.id == msg::kPaintOverChildren;
   {
     WindowState& state = State();
     std::lock_guard lock(state.mutex);
@@ -31,13 +32,13 @@ std::intptr_t CallHandler(WindowId window, const Message& message) {
     if (r == nullptr) return 0;
     // A window being destroyed paints nothing: its handler may have let go of what it
     // draws (a presenter's paint can be served while the window's kDestroy runs).
-    if (message.id == msg::kPaint && r->dying) return 0;
+    if (paint && r->dying) return 0;
     handler = r->handler;
   }
   if (!handler) return 0;
   const std::intptr_t result = handler->HandleMessage(message);
   // Whatever a handler does may change what it paints; a paint changes nothing.
-  if (message.id != msg::kPaint) detail::NoteChange();
+  if (!paint) detail::NoteChange();
   return result;
 }
 
