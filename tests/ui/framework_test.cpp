@@ -15,6 +15,7 @@ namespace {
 constexpr int kTemplate = 4242;
 constexpr int kAction = 1019, kLabel = 1020, kProgress = 1021, kSlider = 1022, kDisabled = 1023;
 constexpr Color kBackground = Rgb(10, 20, 30);
+constexpr Color kOverChildren = Rgb(200, 10, 160);
 
 // A dialog with one of each control: Alt+C cancels, the action button asks a question in
 // a message box, a 100 ms timer moves the progress bar, and the slider reports its moves.
@@ -80,6 +81,8 @@ class SampleDialog : public Dialog {
     const Rect r = GetWindowRect(id());
     dc.FillRect({0, 0, r.width(), r.height()}, kBackground);
   }
+  // A mark over the corner of the Adjust button, drawn after the button painted.
+  void OnPaintOverChildren(DeviceContext& dc) override { dc.FillRect({64, 24, 66, 26}, kOverChildren); }
 
  private:
   std::shared_ptr<ProgressBar> progress_;
@@ -195,6 +198,8 @@ TEST_F(FrameworkTest, SnapshotShowsTheDialogItsControlsAndItsRegion) {
   EXPECT_EQ(picture.Pixel(150, 50), kBackground);
   EXPECT_EQ(picture.Pixel(12, 12), kControlFace);  // inside the button's frame
   EXPECT_EQ(picture.Pixel(11, 41), kControlFace);  // the label
+  EXPECT_EQ(picture.Pixel(65, 25), kOverChildren);  // drawn over the button
+  EXPECT_EQ(picture.Pixel(63, 25), kControlFace);
   EXPECT_EQ(picture.Pixel(150, 95), 0u);           // cut off by the region
   const auto path = std::filesystem::temp_directory_path() / "winsys_dialog_snapshot.png";
   ASSERT_TRUE(SnapshotToPng(run.window, path.string()));
