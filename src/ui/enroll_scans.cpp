@@ -134,6 +134,14 @@ void CNewEnrollDlg::JoinFinishedWorker() {
 void CNewEnrollDlg::StartWorker(std::function<void()> body) {
   JoinFinishedWorker();
   if (worker_running_) return;  // one worker at a time
+  // Back or Adjust pressed on the capture page before this worker began: it runs in the
+  // worker's place, rather than wait for a scan that may never end.
+  const std::uint32_t request = requested_command_.exchange(kNoCommand);
+  if (request != kNoCommand) {
+    last_command_ = request;
+    ArmCommand(request, 10);
+    return;
+  }
   worker_running_ = 1;
   if (!worker_.Start([body = std::move(body)](std::stop_token) { body(); })) {
     worker_running_ = 0;

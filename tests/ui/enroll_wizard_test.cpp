@@ -358,6 +358,37 @@ TEST_F(EnrollWizardTest, AdjustAfterFailedMatchesScansTheFingerAfresh) {
   CancelWizard();
 }
 
+// Back or Adjust pressed on the capture page before its first scan has begun (the clock
+// has not moved, so the scan's start timer has not fired): the scan must not keep the
+// request waiting for a good frame that may never come.
+TEST_F(EnrollWizardTest, ARequestBeforeTheFirstScanBeginsIsCarriedOut) {
+  for (const int press : {kIdAdjust, kIdBack}) {
+    SCOPED_TRACE(press);
+    OpenReader("frame 10\nrepeat\n");
+    Start([](CNewEnrollDlg& w) { w.params.skip_welcome = 1; });
+    ClickWhenShown(kRightIndex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(wizard_->page() == kPageCapture && Visible(press) && Enabled(press)) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_FALSE(wizard_->worker_running()) << "the scan has not begun";
+    Click(press);
+    if (press == kIdAdjust) {
+      ASSERT_TRUE(StepUntil([] { return ui::FindDialog(1065) != 0; })) << "the adjustment dialog opens";
+      const ui::WindowId adjust = ui::WaitForDialog(1065);
+      ui::PressKey(ui::kKeyEscape);
+      ASSERT_TRUE(StepUntil([&] { return !ui::IsWindow(adjust); }));
+      EXPECT_TRUE(StepUntil([&] { return wizard_->page() == kPageCapture && wizard_->worker_running(); }))
+          << "the finger is scanned afresh";
+    } else {
+      ASSERT_TRUE(WaitForPage(kPageFingers));
+      EXPECT_FALSE(wizard_->FingerToggled(2));
+    }
+    CancelWizard();
+    instance_.CloseDevice(0x0004);
+  }
+}
+
 // The wizard's frame rule over the frames of a first scan: which frame and quality it keeps.
 TEST_F(EnrollWizardTest, FirstScanKeepsTheBetterOfTwoGoodFrames) {
   WriteFlat("a.pgm", 128, 128, 30);
