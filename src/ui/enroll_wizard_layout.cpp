@@ -616,9 +616,8 @@ void CNewEnrollDlg::StepGuide(ui::DeviceContext& dc) {
   } else {
     guide_phase_ = 1 - guide_phase_;
   }
+  // The next paint shows the new step: a served timer counts as a change of the window.
   ArmCommand(enroll::kTimerGuideStep, 600);
-  // The window keeps no pixels between paints: the new step shows by painting it.
-  Repaint();
 }
 
 void CNewEnrollDlg::DrawFinishedFingers(ui::DeviceContext& dc) {
