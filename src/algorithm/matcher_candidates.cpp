@@ -109,6 +109,7 @@ void CompareWithWindows(SectorMatch& match, const ReferenceNeighbour ref[kSector
 
 // 32 slots of one column at a time, in unsigned bytes (wrapping arithmetic).
 using ByteLanes = std::uint8_t __attribute__((vector_size(32)));
+using SignedByteLanes = std::int8_t __attribute__((vector_size(32)));
 constexpr std::int32_t kLanes = 32;
 constexpr std::int32_t kLaneGroups = kMaxMatchMinutiae / kLanes;
 // Marks in `promising` (one bit per B minutia) every j whose slots may agree with
@@ -145,11 +146,15 @@ void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows,
         std::memcpy(&rel, b.Relative[s] + j, sizeof rel);
         std::memcpy(&t, b.DirectionDifference[s] + j, sizeof t);
         const ByteLanes inD = reinterpret_cast<ByteLanes>(static_cast<ByteLanes>(d - w.DistanceLow) <= w.DistanceWidth);
-        const ByteLanes inR =
-            reinterpret_cast<ByteLanes>(static_cast<ByteLanes>((rel - w.RelativeLow) & 127) <= w.RelativeWidth);
-        const ByteLanes inT =
-            reinterpret_cast<ByteLanes>(static_cast<ByteLanes>((t - w.DirectionLow) & 127) <= w.DirectionWidth);
-        any |= inD & inR & inT;
+        // The direction tests compare values and widths below 128, where a signed byte
+        // comparison (one instruction) is exact: these mark the lanes out of range.
+        const ByteLanes outR = reinterpret_cast<ByteLanes>(
+            reinterpret_cast<SignedByteLanes>(static_cast<ByteLanes>((rel - w.RelativeLow) & 127)) >
+            static_cast<std::int8_t>(w.RelativeWidth));
+        const ByteLanes outT = reinterpret_cast<ByteLanes>(
+            reinterpret_cast<SignedByteLanes>(static_cast<ByteLanes>((t - w.DirectionLow) & 127)) >
+            static_cast<std::int8_t>(w.DirectionWidth));
+        any |= inD & ~(outR | outT);
       }
       std::memcpy(windowHits[k] + j, &any, sizeof any);
       twice |= once & any;
