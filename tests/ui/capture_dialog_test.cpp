@@ -224,9 +224,10 @@ TEST_F(CaptureDialogTest, AdjustButtonAndHotKeyAdjustThenCaptureAgain) {
 
 TEST_F(CaptureDialogTest, AfterAnAdjustmentTheTimeOutStartsAgainWithItsFullLength) {
   // Frames move the test clock on, so the time-out is long enough for the key to come
-  // before it.
+  // before it, and the frames are paced in real time: unpaced, a loaded machine lets the
+  // frames run the clock past the time-out before the dialog reads the key.
   constexpr std::int32_t kTimeout = 30000;
-  OpenPlemar("frame 10\nrepeat\n");
+  OpenPlemar("interval 2\nframe 10\nrepeat\n");
   window_ = WithDialog();
   FlowThread flow(clock_, [&] { return Capture(kTimeout, &window_); });
   const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
