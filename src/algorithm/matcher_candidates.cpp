@@ -52,7 +52,7 @@ void InsertEntry(SectorEntry (&list)[3], const SectorEntry& e) noexcept {
 
 // One B slot (of B minutia j) against a neighbour of the A minutia: an entry of the
 // sector's list when it agrees within the tolerances and the caps.
-void CompareSlot(SectorEntry (&list)[3], const ReferenceNeighbour& r, const NeighbourSlot& s, std::int32_t j,
+[[gnu::always_inline]] inline void CompareSlot(SectorEntry (&list)[3], const ReferenceNeighbour& r, const NeighbourSlot& s, std::int32_t j,
                  std::int32_t nB) noexcept {
   if (s.Index >= nB || s.Index == j) return;
   const std::int32_t eD = std::abs(r.Distance - static_cast<std::int32_t>(s.Distance));
@@ -92,18 +92,23 @@ void CompareWithReference(SectorMatch& match, const ReferenceNeighbour ref[kSect
 // sectors around it passed the pre-test.
 using WindowHits = std::uint8_t[kMaxMatchMinutiae];
 
-// CompareWithReference over the present neighbours whose B sectors passed the
-// pre-test (a slot that fails it never agrees): the same entries in the same order.
-void CompareWithWindows(SectorMatch& match, const ReferenceNeighbour ref[kSectors], const NeighbourWindow* windows,
-                        std::int32_t count, const WindowHits* hits, std::int32_t j, const MinutiaWorkRecord& b,
-                        std::int32_t nB) noexcept {
+// CompareWithReference over the present neighbours, comparing for each only the B slots
+// that passed its pre-test: `passed(w)` gives, for window w, the B sectors (one bit
+// each) whose slot of minutia j passed. The same entries in the same order.
+template <typename Passed>
+void CompareWithPassedSlots(SectorMatch& match, const ReferenceNeighbour ref[kSectors],
+                            const NeighbourWindow* windows, std::int32_t count, Passed passed, std::int32_t j,
+                            const MinutiaWorkRecord& b, std::int32_t nB) noexcept {
   const MatcherTables& t = MatchTables();
   ClearEntries(match);
   for (std::int32_t w = 0; w < count; ++w) {
-    if (hits[w][j] == 0) continue;
+    const std::uint32_t bits = passed(w);
+    if (bits == 0) continue;
     const std::int32_t k = windows[w].Sector;
-    for (std::int32_t step = 0; step < 3; ++step)
-      CompareSlot(match.Entries[k], ref[k], b.Slots[t.SectorWrap[k + step]], j, nB);
+    for (std::int32_t step = 0; step < 3; ++step) {
+      const std::int32_t s = t.SectorWrap[k + step];
+      if ((bits >> s) & 1u) CompareSlot(match.Entries[k], ref[k], b.Slots[s], j, nB);
+    }
   }
 }
 
@@ -161,6 +166,72 @@ void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows,
       once |= any;
     }
     // The top bit of each lane, 16 lanes at a time (comparisons give all ones for true).
+    __m128i half[2];
+    std::memcpy(half, &twice, sizeof half);
+    promising[g] = static_cast<std::uint32_t>(_mm_movemask_epi8(half[0])) |
+                   (static_cast<std::uint32_t>(_mm_movemask_epi8(half[1])) << 16);
+  }
+}
+
+// The three sectors a window in sector k is compared with (k - 1, k, k + 1), as bits.
+constexpr std::uint8_t kAroundSector[kSectors] = {0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70, 0xE0, 0xC1};
+
+// Where each of the B minutia's slots lands in the A template's window tables (the
+// first role read from tables): rows[s] byte i holds, bit k, whether slot s passed the
+// pre-test of minutia i's window in sector k (0 for an empty slot). Marks in
+// `promising` every i with two windows or more passed. Covers `groups` groups of 32.
+VEXA_SECTOR_HITS_CLONES
+void PassFirstRoleTables(const PretestTables& tables, std::int32_t groups, const std::uint8_t* distance,
+                         const std::uint8_t* relative, const std::uint8_t* direction, std::uint8_t presentSlots,
+                         std::uint8_t (*rows)[kMaxMatchMinutiae], std::uint32_t* promising) noexcept {
+  const std::size_t stride = static_cast<std::size_t>(tables.Stride);
+  for (std::int32_t g = 0; g < groups; ++g) {
+    const std::size_t at = static_cast<std::size_t>(g) * kLanes;
+    ByteLanes passed = {};
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      ByteLanes row = {};
+      if ((presentSlots >> s) & 1u) {
+        ByteLanes d, rel, t;
+        std::memcpy(&d, tables.WindowsByDistance.data() + distance[s] * stride + at, sizeof d);
+        std::memcpy(&rel, tables.WindowsByRelative.data() + relative[s] * stride + at, sizeof rel);
+        std::memcpy(&t, tables.WindowsByDirection.data() + direction[s] * stride + at, sizeof t);
+        row = d & rel & t & kAroundSector[s];
+      }
+      std::memcpy(rows[s] + at, &row, sizeof row);
+      passed |= row;
+    }
+    // Two windows or more: a byte with more than one bit.
+    const ByteLanes twice = reinterpret_cast<ByteLanes>((passed & (passed - 1)) != 0);
+    __m128i half[2];
+    std::memcpy(half, &twice, sizeof half);
+    promising[g] = static_cast<std::uint32_t>(_mm_movemask_epi8(half[0])) |
+                   (static_cast<std::uint32_t>(_mm_movemask_epi8(half[1])) << 16);
+  }
+}
+
+// The A minutia's windows looked up in the B template's slot tables (the second role
+// read from tables): passed[w] byte j holds, bit s, whether B minutia j's slot in sector
+// s passed window w's pre-test. Marks in `promising` every j with two windows or more
+// passed, over whole groups of 32 from `firstGroup` to `lastGroup`.
+VEXA_SECTOR_HITS_CLONES
+void PassSecondRoleTables(const PretestTables& tables, const std::uint32_t* rowOffsets, const std::uint8_t* sectors,
+                          std::int32_t count, std::int32_t firstGroup, std::int32_t lastGroup,
+                          std::uint8_t (*passed)[kMaxMatchMinutiae], std::uint32_t* promising) noexcept {
+  for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
+    const std::size_t at = static_cast<std::size_t>(g) * kLanes;
+    ByteLanes once = {};
+    ByteLanes twice = {};
+    for (std::int32_t w = 0; w < count; ++w) {
+      ByteLanes d, rel, t;
+      std::memcpy(&d, tables.SlotsByDistance.data() + rowOffsets[3 * w] + at, sizeof d);
+      std::memcpy(&rel, tables.SlotsByRelative.data() + rowOffsets[3 * w + 1] + at, sizeof rel);
+      std::memcpy(&t, tables.SlotsByDirection.data() + rowOffsets[3 * w + 2] + at, sizeof t);
+      const ByteLanes row = d & rel & t & kAroundSector[sectors[w]];
+      std::memcpy(passed[w] + at, &row, sizeof row);
+      const ByteLanes any = reinterpret_cast<ByteLanes>(row != 0);
+      twice |= once & any;
+      once |= any;
+    }
     __m128i half[2];
     std::memcpy(half, &twice, sizeof half);
     promising[g] = static_cast<std::uint32_t>(_mm_movemask_epi8(half[0])) |
@@ -234,77 +305,206 @@ void AddCandidate(const SectorMatch& match, std::int32_t dy, std::int32_t score,
   }
 }
 
-void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, CandidateSet* sets) noexcept {
-  const MatcherParameters& params = MatchParams();
-  const std::int32_t nA = a.Count();
+namespace {
+
+// The B minutiae an A minutia may pair with, by x: [First, Last], empty when First > Last.
+struct SearchRange {
+  std::int32_t First;
+  std::int32_t Last;
+};
+
+SearchRange RangeOf(const MinutiaWorkRecord& ra, const PreparedTemplate& b, std::int32_t rx) noexcept {
   const std::int32_t nB = b.Count();
-  const std::int32_t rx = (4 * std::max(a.Header.HalfWidth, b.Header.HalfWidth)) / 3;
-  const std::int32_t ry = (4 * std::max(a.Header.HalfHeight, b.Header.HalfHeight)) / 3;
   const std::int32_t hwB = b.Header.HalfWidth;
   const std::int32_t top = 2 * hwB - 1;
   const std::int32_t* index = b.XIndex.data();
-
-  SectorMatch match;
-  ReferenceNeighbour ref[kSectors];
-  for (std::int32_t i = 0; i < nA; ++i) {
-    const MinutiaWorkRecord& ra = a.Records[i];
-    sets[i].Count = 0;
-
-    const std::int32_t p = ra.X + rx + hwB;
-    std::int32_t first;
-    if (p < 0) {
-      first = index[0];
-    } else if (p > top) {
-      first = 0;
-    } else {
-      first = index[p];
-      for (std::int32_t u = p + 1; u <= top; ++u) {
-        if (index[u] != index[p]) {
-          first = index[u];
-          break;
-        }
+  const std::int32_t p = ra.X + rx + hwB;
+  std::int32_t first;
+  if (p < 0) {
+    first = index[0];
+  } else if (p > top) {
+    first = 0;
+  } else {
+    first = index[p];
+    for (std::int32_t u = p + 1; u <= top; ++u) {
+      if (index[u] != index[p]) {
+        first = index[u];
+        break;
       }
     }
-    const std::int32_t q = ra.X - rx + hwB;
-    const std::int32_t last = q < 0 ? nB - 1 : (q > top ? index[top] : index[q]);
-    if (first > last) continue;
+  }
+  const std::int32_t q = ra.X - rx + hwB;
+  const std::int32_t last = q < 0 ? nB - 1 : (q > top ? index[top] : index[q]);
+  return {first, last};
+}
 
+// The matching stage's view of one pair of templates: both, the y reach and the work
+// shared by the comparisons of one A minutia.
+struct PairSearch {
+  PairSearch(const PreparedTemplate& a, const PreparedTemplate& b, CandidateSet* sets, std::int32_t ry) noexcept
+      : A(a), B(b), Sets(sets), Ry(ry) {}
+  const PreparedTemplate& A;
+  const PreparedTemplate& B;
+  CandidateSet* Sets;
+  std::int32_t Ry;
+  SectorMatch Match;
+  ReferenceNeighbour Ref[kMaxMatchMinutiae][kSectors];  // of minutia i once Described[i]
+  bool Described[kMaxMatchMinutiae] = {};
+
+  // The full comparison of A minutia i with B minutia j (which passed the pre-test),
+  // adding the candidate it makes. `passed` as CompareWithPassedSlots takes it.
+  template <typename Passed>
+  void Compare(std::int32_t i, std::int32_t j, Passed passed) noexcept {
+    const MatcherParameters& params = MatchParams();
+    const MinutiaWorkRecord& ra = A.Records[i];
+    const MinutiaWorkRecord& rb = B.Records[j];
+    if (std::abs(rb.Y - ra.Y) > Ry) return;
+    if (!Described[i]) {
+      DescribeNeighbours(ra, i, A.Count(), Ref[i], A.Columns.Tolerance[i]);
+      Described[i] = true;
+    }
+    CompareWithPassedSlots(Match, Ref[i], A.Columns.Windows[i], A.Columns.WindowCount[i], passed, j, rb, B.Count());
+    std::int32_t total = 0;
+    std::int32_t sectors = 0;
+    for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
+      if (ResolveDuplicateNeighbours(total, Match, sectors) == 0) break;
+    if (sectors < 2) return;
+    if (total < params.MinCandidateScore) sectors = 0;
+    if (sectors >= params.MinMatchingSectors)
+      AddCandidate(Match, ra.Y - rb.Y, total, i, j, WrapDirection(ra.Direction - rb.Direction), ra.X - rb.X, Sets);
+  }
+};
+
+// The candidate stage with A's window tables: B minutia by B minutia, each slot looked
+// up once for all A windows. Every A minutia still meets its B minutiae in ascending
+// order, so its candidate set fills as in the other orders of work.
+void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx) noexcept {
+  const PreparedTemplate& a = search.A;
+  const PreparedTemplate& b = search.B;
+  const std::int32_t nA = a.Count();
+  const std::int32_t nB = b.Count();
+  SearchRange range[kMaxMatchMinutiae];
+  for (std::int32_t i = 0; i < nA; ++i) range[i] = RangeOf(a.Records[i], b, rx);
+  const std::int32_t groups = a.Pretest.Stride / kLanes;
+  alignas(32) std::uint8_t rows[kSectors][kMaxMatchMinutiae];
+  for (std::int32_t j = 0; j < nB; ++j) {
+    const MinutiaWorkRecord& rb = b.Records[j];
+    std::uint8_t distance[kSectors], relative[kSectors], direction[kSectors];
+    std::uint8_t present = 0;
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      distance[s] = b.Columns.Distance[s][j];
+      relative[s] = b.Columns.Relative[s][j];
+      direction[s] = b.Columns.DirectionDifference[s][j] & 127;
+      const std::int32_t k = rb.Slots[s].Index;
+      if (k < nB && k != j) present = static_cast<std::uint8_t>(present | (1u << s));
+    }
+    if (present == 0) continue;
+    std::uint32_t promising[kLaneGroups];
+    PassFirstRoleTables(a.Pretest, groups, distance, relative, direction, present, rows, promising);
+    for (std::int32_t g = 0; g < groups; ++g) {
+      for (std::uint32_t bits = promising[g]; bits != 0; bits &= bits - 1) {
+        const std::int32_t i = g * kLanes + std::countr_zero(bits);
+        if (i >= nA || j < range[i].First || j > range[i].Last) continue;
+        const NeighbourWindow* windows = a.Columns.Windows[i];
+        search.Compare(i, j, [&](std::int32_t w) {
+          // Bit k of the three slots around the window's sector k, as sector bits.
+          const std::int32_t k = windows[w].Sector;
+          const std::int32_t before = (k + kSectors - 1) % kSectors;
+          const std::int32_t after = (k + 1) % kSectors;
+          return (((rows[before][i] >> k) & 1u) << before) | (((rows[k][i] >> k) & 1u) << k) |
+                 (((rows[after][i] >> k) & 1u) << after);
+        });
+      }
+    }
+  }
+}
+
+// The candidate stage with B's slot tables: each A window looked up once for all B slots.
+void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx) noexcept {
+  const PreparedTemplate& a = search.A;
+  const PreparedTemplate& b = search.B;
+  const PretestTables& tables = b.Pretest;
+  const std::size_t stride = static_cast<std::size_t>(tables.Stride);
+  const std::int32_t nA = a.Count();
+  alignas(32) std::uint8_t passed[kSectors][kMaxMatchMinutiae];
+  for (std::int32_t i = 0; i < nA; ++i) {
+    const SearchRange range = RangeOf(a.Records[i], b, rx);
+    if (range.First > range.Last) continue;
+    const std::int32_t count = a.Columns.WindowCount[i];
+    if (count < 2) continue;  // a candidate needs two matching sectors
+    const NeighbourWindow* windows = a.Columns.Windows[i];
+    std::uint32_t offsets[3 * kSectors];
+    std::uint8_t sectors[kSectors];
+    for (std::int32_t w = 0; w < count; ++w) {
+      const std::int32_t k = windows[w].Sector;
+      const std::uint8_t* tol = a.Columns.Tolerance[i][k];
+      sectors[w] = static_cast<std::uint8_t>(k);
+      offsets[3 * w] = static_cast<std::uint32_t>(a.Columns.Distance[k][i] * stride);
+      offsets[3 * w + 1] = static_cast<std::uint32_t>((tol[1] * kDirections + a.Columns.Relative[k][i]) * stride);
+      offsets[3 * w + 2] =
+          static_cast<std::uint32_t>((tol[2] * kDirections + (a.Columns.DirectionDifference[k][i] & 127)) * stride);
+    }
+    std::uint32_t promising[kLaneGroups];
+    const std::int32_t firstGroup = range.First / kLanes;
+    const std::int32_t lastGroup = range.Last / kLanes;
+    PassSecondRoleTables(tables, offsets, sectors, count, firstGroup, lastGroup, passed, promising);
+    for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
+      std::uint32_t bits = promising[g];
+      const std::int32_t base = g * kLanes;
+      if (base < range.First) bits &= ~0u << (range.First - base);
+      if (range.Last - base < kLanes - 1) bits &= (2u << (range.Last - base)) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        const std::int32_t j = base + std::countr_zero(bits);
+        search.Compare(i, j, [&](std::int32_t w) { return static_cast<std::uint32_t>(passed[w][j]); });
+      }
+    }
+  }
+}
+
+// The candidate stage comparing every window with the B columns.
+void FindWithColumns(PairSearch& search, std::int32_t rx) noexcept {
+  const PreparedTemplate& a = search.A;
+  const PreparedTemplate& b = search.B;
+  const std::int32_t nA = a.Count();
+  for (std::int32_t i = 0; i < nA; ++i) {
+    const SearchRange range = RangeOf(a.Records[i], b, rx);
+    if (range.First > range.Last) continue;
     const std::int32_t present = a.Columns.WindowCount[i];
     if (present < 2) continue;  // a candidate needs two matching sectors
     // Only B minutiae with agreeing neighbours in two sectors or more go to the full
     // comparison, in ascending order.
     std::uint32_t promising[kLaneGroups];
     WindowHits windowHits[kSectors];
-    const std::int32_t firstGroup = first / kLanes;
-    const std::int32_t lastGroup = last / kLanes;
+    const std::int32_t firstGroup = range.First / kLanes;
+    const std::int32_t lastGroup = range.Last / kLanes;
     const NeighbourWindow* windows = a.Columns.Windows[i];
     MarkPromisingPartners(b.Columns, windows, present, firstGroup, lastGroup, promising, windowHits);
-    bool described = false;
     for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
       std::uint32_t bits = promising[g];
       const std::int32_t base = g * kLanes;
-      if (base < first) bits &= ~0u << (first - base);
-      if (last - base < kLanes - 1) bits &= (2u << (last - base)) - 1;
+      if (base < range.First) bits &= ~0u << (range.First - base);
+      if (range.Last - base < kLanes - 1) bits &= (2u << (range.Last - base)) - 1;
       for (; bits != 0; bits &= bits - 1) {
         const std::int32_t j = base + std::countr_zero(bits);
-        const MinutiaWorkRecord& rb = b.Records[j];
-        if (std::abs(rb.Y - ra.Y) > ry) continue;
-        if (!described) {
-          DescribeNeighbours(ra, i, nA, ref, a.Columns.Tolerance[i]);
-          described = true;
-        }
-        CompareWithWindows(match, ref, windows, present, windowHits, j, rb, nB);
-        std::int32_t total = 0;
-        std::int32_t sectors = 0;
-        for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
-          if (ResolveDuplicateNeighbours(total, match, sectors) == 0) break;
-        if (sectors < 2) continue;
-        if (total < params.MinCandidateScore) sectors = 0;
-        if (sectors >= params.MinMatchingSectors)
-          AddCandidate(match, ra.Y - rb.Y, total, i, j, WrapDirection(ra.Direction - rb.Direction), ra.X - rb.X, sets);
+        // A window that passed compares all three slots around it; those that did not
+        // pass are refused by the full comparison.
+        search.Compare(i, j, [&](std::int32_t w) { return windowHits[w][j] != 0 ? 0xFFu : 0u; });
       }
     }
   }
+}
+
+}  // namespace
+
+void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, CandidateSet* sets) noexcept {
+  const std::int32_t nA = a.Count();
+  const std::int32_t rx = (4 * std::max(a.Header.HalfWidth, b.Header.HalfWidth)) / 3;
+  const std::int32_t ry = (4 * std::max(a.Header.HalfHeight, b.Header.HalfHeight)) / 3;
+  for (std::int32_t i = 0; i < nA; ++i) sets[i].Count = 0;
+  PairSearch search(a, b, sets, ry);
+  if (a.Pretest.Built()) FindWithFirstRoleTables(search, rx);
+  else if (b.Pretest.Built()) FindWithSecondRoleTables(search, rx);
+  else FindWithColumns(search, rx);
 }
 
 }  // namespace vexa::algorithm

@@ -95,6 +95,26 @@ struct PackedPairView {
   std::int8_t DirDiff;
 };
 
+// Lookup tables of a template matched against many others (an identification probe),
+// built once by BuildPretestTables: with them the candidate stage's pre-test looks each
+// value up instead of comparing it with every window or slot, and learns exactly which
+// slots passed. Rows are `Stride` bytes (the count rounded up to 32), one byte per
+// minutia and one bit per sector; bytes past the count are 0.
+struct PretestTables {
+  std::int32_t Stride = 0;  // 0: not built
+  // In the first role, by a slot value of the other template: the windows of this one
+  // it falls in (byte i, bit k: minutia i's neighbour window in sector k).
+  std::vector<std::uint8_t> WindowsByDistance;   // 256 rows, by saturated distance
+  std::vector<std::uint8_t> WindowsByRelative;   // 128 rows
+  std::vector<std::uint8_t> WindowsByDirection;  // 128 rows, by direction difference & 127
+  // In the second role, by a window of the other template: the slots of this one within
+  // it (byte j, bit s: minutia j's slot in sector s; present slots only).
+  std::vector<std::uint8_t> SlotsByDistance;   // 256 rows, by saturated window distance
+  std::vector<std::uint8_t> SlotsByRelative;   // rows [angle tolerance][relative direction]
+  std::vector<std::uint8_t> SlotsByDirection;  // rows [direction tolerance][direction difference & 127]
+  bool Built() const noexcept { return Stride != 0; }
+};
+
 // One template unpacked for matching: header, work records with their neighbours, and
 // the x index (entry p holds the largest index whose x is at least p - half width).
 // It can be prepared once and matched many times, in either role.
@@ -105,6 +125,8 @@ struct PreparedTemplate {
   std::vector<std::int32_t> XIndex;  // 2 x half width entries
   // Optional: the view of every pair (p, q), at p x Count + q; empty when not made.
   std::vector<PackedPairView> PairViews;
+  // Optional: the pre-test tables; not built when Stride is 0.
+  PretestTables Pretest;
   std::int32_t Count() const noexcept { return Header.Count; }
 };
 

@@ -216,6 +216,7 @@ void BuildPairViews(PreparedTemplate& t) {
 
 std::int32_t PrepareMatchTemplate(const std::uint8_t* templ, std::size_t size, PreparedTemplate& out) {
   out.PairViews.clear();
+  out.Pretest.Stride = 0;
   if (InitMatcher() != 0) {
     out.Header.Count = 0;
     return kUnpackSelfTestFailed;
@@ -246,6 +247,7 @@ std::vector<NeighbourPick> NeighbourPicksOf(const PreparedTemplate& t) {
 std::int32_t PrepareMatchTemplateWithPicks(const std::uint8_t* templ, std::size_t size, const NeighbourPick* picks,
                                            std::size_t pickCount, PreparedTemplate& out) {
   out.PairViews.clear();
+  out.Pretest.Stride = 0;
   if (InitMatcher() != 0) {
     out.Header.Count = 0;
     return kUnpackSelfTestFailed;
@@ -301,6 +303,7 @@ std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size
                                             const StoredNeighbours* stored, std::size_t storedCount,
                                             PreparedTemplate& out) {
   out.PairViews.clear();
+  out.Pretest.Stride = 0;
   if (InitMatcher() != 0) {
     out.Header.Count = 0;
     return kUnpackSelfTestFailed;

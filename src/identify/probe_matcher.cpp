@@ -3,6 +3,7 @@
 #include <new>
 
 #include "algorithm/matcher.h"
+#include "algorithm/matcher_pretest.h"
 #include "algorithm/matcher_setup.h"
 
 namespace vexa::identify {
@@ -47,12 +48,18 @@ CProbeMatcher::CProbeMatcher(const algorithm::CFeatureMatcher& matcher, const st
                              std::size_t probeSize, std::uint32_t level)
     : matcher_(matcher), level_(level), work_(std::make_unique<Workspace>()) {
   usable_ = level <= algorithm::kMaxSecurityLevel && Prepare(probe, probeSize, work_->Probe);
-  // The probe meets every candidate: the views of all its pairs are worth computing once.
+  // The probe meets every candidate: the views of all its pairs and its pre-test tables
+  // are worth computing once.
   if (usable_) {
     try {
       algorithm::BuildPairViews(work_->Probe);
     } catch (const std::bad_alloc&) {
       work_->Probe.PairViews.clear();  // the stages then compute the views as they go
+    }
+    try {
+      algorithm::BuildPretestTables(work_->Probe);
+    } catch (const std::bad_alloc&) {
+      work_->Probe.Pretest.Stride = 0;  // the pre-test then compares the columns
     }
   }
 }

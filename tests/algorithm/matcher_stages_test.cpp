@@ -9,6 +9,7 @@
 
 #include "algorithm/matcher_candidates.h"
 #include "algorithm/matcher_consolidation.h"
+#include "algorithm/matcher_pretest.h"
 #include "algorithm/matcher_setup.h"
 #include "algorithm/matcher_tables.h"
 #include "algorithm/synthetic_minutiae.h"
@@ -246,8 +247,9 @@ TEST_F(MatcherStages, AnchorFilterWithAZeroToleranceDoesNotDivide) {
   EXPECT_EQ(sets[1].Pairs[0].Score, 50);  // no error: it stays
 }
 
-// The candidate stage with its column pre-test gives the candidate sets of the plain
-// rule: every B minutia compared in full with every A minutia of the window.
+// The candidate stage with its pre-test (over the columns, or over the lookup tables of
+// either template) gives the candidate sets of the plain rule: every B minutia compared
+// in full with every A minutia of the window.
 TEST_F(MatcherStages, PreTestedCandidateStageEqualsTheFullComparison) {
   for (std::uint64_t f = 1; f <= 6; ++f) {
     const auto finger = test::RandomFinger(f + 300, 30 + 8 * static_cast<int>(f));
@@ -258,9 +260,7 @@ TEST_F(MatcherStages, PreTestedCandidateStageEqualsTheFullComparison) {
     ASSERT_EQ(PrepareMatchTemplate(bytesA.data(), bytesA.size(), *a), 0);
     ASSERT_EQ(PrepareMatchTemplate(bytesB.data(), bytesB.size(), *b), 0);
     const std::int32_t nA = a->Count(), nB = b->Count();
-    auto fast = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
     auto plain = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
-    FindCandidatePairs(*a, *b, fast.get());
 
     // The rule written out: the search window from B's x index, then every B minutia
     // in it compared in full.
@@ -293,17 +293,33 @@ TEST_F(MatcherStages, PreTestedCandidateStageEqualsTheFullComparison) {
                      plain.get());
       }
     }
-    std::int32_t candidates = 0;
-    for (std::int32_t i = 0; i < nA; ++i) {
-      SCOPED_TRACE(testing::Message() << "finger " << f << " minutia " << i);
-      ASSERT_EQ(fast[i].Count, plain[i].Count);
-      candidates += fast[i].Count;
-      for (std::int32_t c = 0; c < fast[i].Count; ++c) {
-        EXPECT_EQ(fast[i].Pairs[c].OtherIndex, plain[i].Pairs[c].OtherIndex);
-        EXPECT_EQ(fast[i].Pairs[c].Score, plain[i].Pairs[c].Score);
+    auto fast = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
+    for (const char* tables : {"none", "A's", "B's"}) {
+      a->Pretest.Stride = b->Pretest.Stride = 0;
+      if (tables[0] == 'A') BuildPretestTables(*a);
+      if (tables[0] == 'B') BuildPretestTables(*b);
+      FindCandidatePairs(*a, *b, fast.get());
+      std::int32_t candidates = 0;
+      for (std::int32_t i = 0; i < nA; ++i) {
+        SCOPED_TRACE(testing::Message() << "finger " << f << " minutia " << i << " tables " << tables);
+        ASSERT_EQ(fast[i].Count, plain[i].Count);
+        candidates += fast[i].Count;
+        for (std::int32_t c = 0; c < fast[i].Count; ++c) {
+          const CandidatePair& x = fast[i].Pairs[c];
+          const CandidatePair& y = plain[i].Pairs[c];
+          EXPECT_EQ(x.OtherIndex, y.OtherIndex);
+          EXPECT_EQ(x.Score, y.Score);
+          EXPECT_EQ(x.DeltaX, y.DeltaX);
+          EXPECT_EQ(x.DeltaY, y.DeltaY);
+          EXPECT_EQ(x.DirectionDelta, y.DirectionDelta);
+          for (std::int32_t k = 0; k < kSectors; ++k) {
+            EXPECT_EQ(x.SectorScore[k], y.SectorScore[k]) << k;
+            EXPECT_EQ(x.SectorIndex[k], y.SectorIndex[k]) << k;
+          }
+        }
       }
+      EXPECT_GT(candidates, nA / 2);  // the case is not vacuous
     }
-    EXPECT_GT(candidates, nA / 2);  // the case is not vacuous
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "algorithm/feature_extractor.h"
 #include "algorithm/matcher.h"
+#include "algorithm/matcher_pretest.h"
 #include "algorithm/matcher_setup.h"
 #include "identify/identify_fixtures.h"
 #include "identify/probe_matcher.h"
@@ -220,6 +221,8 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
     const Bytes& tp = templates[p];
     ASSERT_EQ(algorithm::PrepareMatchTemplate(tp.data(), tp.size(), *probe), algorithm::kUnpackOk) << p;
     algorithm::BuildPairViews(*probe);
+    algorithm::BuildPretestTables(*probe);
+    ASSERT_TRUE(probe->Pretest.Built());
     for (std::size_t c = 0; c < templates.size(); ++c) {
       SCOPED_TRACE(testing::Message() << "probe " << p << " candidate " << c);
       const Bytes& tc = templates[c];
