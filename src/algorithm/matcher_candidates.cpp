@@ -338,6 +338,26 @@ SearchRange RangeOf(const MinutiaWorkRecord& ra, const PreparedTemplate& b, std:
   return {first, last};
 }
 
+// What ResolveDuplicateNeighbours finds when no B neighbour is the best of two sectors
+// (the usual case): the sum of the best scores and the number of sectors with one.
+// Returns false, leaving the work to it, when a neighbour is.
+bool SumDistinctBest(const SectorMatch& match, std::int32_t& total, std::int32_t& sectors) noexcept {
+  std::uint64_t seen[4] = {};
+  total = 0;
+  sectors = 0;
+  for (std::int32_t k = 0; k < kSectors; ++k) {
+    const SectorEntry& best = match.Entries[k][0];
+    if (best.Score == 0) continue;
+    std::uint64_t& word = seen[best.Neighbour >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (best.Neighbour & 63);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+    total += best.Score;
+    sectors += 1;
+  }
+  return true;
+}
+
 // The matching stage's view of one pair of templates: both, the y reach and the work
 // shared by the comparisons of one A minutia.
 struct PairSearch {
@@ -366,8 +386,10 @@ struct PairSearch {
     CompareWithPassedSlots(Match, Ref[i], A.Columns.Windows[i], A.Columns.WindowCount[i], passed, j, rb, B.Count());
     std::int32_t total = 0;
     std::int32_t sectors = 0;
-    for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
-      if (ResolveDuplicateNeighbours(total, Match, sectors) == 0) break;
+    if (!SumDistinctBest(Match, total, sectors)) {
+      for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
+        if (ResolveDuplicateNeighbours(total, Match, sectors) == 0) break;
+    }
     if (sectors < 2) return;
     if (total < params.MinCandidateScore) sectors = 0;
     if (sectors >= params.MinMatchingSectors)
