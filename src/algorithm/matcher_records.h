@@ -66,10 +66,19 @@ struct NeighbourWindow {
 // The neighbour slots of a template by sector, one column per sector over the
 // minutiae, in bytes, so that one neighbour of an A minutia can be compared with the
 // matching slots of 32 B minutiae at a time. Distances saturate at 255 and an empty
-// slot has distance 255: a pre-test only (see the candidate stage). The columns are
-// padded with empty slots up to their full length.
+// slot has distance 255: a pre-test only (see the candidate stage).
+// Of a template of n minutiae only what the stages read is written: for each minutia
+// i < n its WindowCount[i] windows, that count and the tolerances of its present
+// slots; and the three byte columns for entries 0..n-1, then empty slots (distance 255,
+// relative 0, direction difference 0) up to the end of the group of kGroup entries that
+// holds entry n-1, since the pre-test reads whole groups. The rest (windows past a
+// minutia's count, tolerances of its empty slots, every entry past n and column entries
+// past that group) keeps whatever an earlier template left there and is never read.
 struct SlotColumns {
   static constexpr std::uint8_t kSaturatedDistance = 255;
+  static constexpr std::int32_t kGroup = 32;
+  // The column length written for n minutiae: n rounded up to whole groups.
+  static constexpr std::int32_t PaddedLength(std::int32_t n) noexcept { return (n + kGroup - 1) / kGroup * kGroup; }
   // The present neighbours of each minutia, in sector order, as windows.
   NeighbourWindow Windows[kMaxMatchMinutiae][kSectors];
   std::uint8_t WindowCount[kMaxMatchMinutiae];

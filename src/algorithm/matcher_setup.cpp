@@ -65,10 +65,9 @@ NeighbourWindow WindowOf(std::int32_t sector, const NeighbourSlot& slot, const T
   return w;
 }
 
-}  // namespace
-
-std::int32_t UnpackMatchTemplate(const std::uint8_t* templ, std::size_t size, MatchTemplateHeader* header,
-                                 MinutiaWorkRecord* records) noexcept {
+// UnpackMatchTemplate without touching the records' slots.
+std::int32_t UnpackMinutiae(const std::uint8_t* templ, std::size_t size, MatchTemplateHeader* header,
+                            MinutiaWorkRecord* records) noexcept {
   if (templ == nullptr || header == nullptr || records == nullptr || size < kHeaderBytes) return kUnpackMalformed;
   header->Word = static_cast<std::uint32_t>(templ[0]) | (static_cast<std::uint32_t>(templ[1]) << 8) |
                  (static_cast<std::uint32_t>(templ[2]) << 16) | (static_cast<std::uint32_t>(templ[3]) << 24);
@@ -96,8 +95,48 @@ std::int32_t UnpackMatchTemplate(const std::uint8_t* templ, std::size_t size, Ma
     r.Y = (m[3] & 0x40) ? -y : y;
     r.LowBits = m[3] & 31;
     r.HighX = (m[3] & 0x20) ? 1 : 0;
-    for (NeighbourSlot& s : r.Slots) s = NeighbourSlot{};
   }
+  return kUnpackOk;
+}
+
+// Slot s of minutia i into the columns, and into its windows when present. The
+// tolerances and a window are written either way, without a branch: the window of an
+// empty slot lands past the minutia's present ones, where it is overwritten or never
+// read.
+inline void PutColumnSlot(SlotColumns& columns, std::int32_t i, std::int32_t s, const NeighbourSlot& slot,
+                          bool present, std::int32_t& windows) noexcept {
+  columns.Distance[s][i] = present ? static_cast<std::uint8_t>(std::min<std::uint32_t>(slot.Distance, 255))
+                                   : SlotColumns::kSaturatedDistance;
+  columns.Relative[s][i] = present ? slot.RelativeDirection : 0;
+  columns.DirectionDifference[s][i] = present ? static_cast<std::uint8_t>(slot.DirectionDifference) : 0;
+  const Tolerances tol = TolerancesAt(slot.Distance);
+  columns.Tolerance[i][s][0] = static_cast<std::uint8_t>(tol.Distance);
+  columns.Tolerance[i][s][1] = static_cast<std::uint8_t>(tol.Angle);
+  columns.Tolerance[i][s][2] = static_cast<std::uint8_t>(tol.Direction);
+  columns.Windows[i][windows] = WindowOf(s, slot, tol);
+  windows += present ? 1 : 0;
+}
+
+// Empty slots in the columns from entry n to the end of its group (see SlotColumns).
+void PadColumns(std::int32_t n, SlotColumns& columns) noexcept {
+  const std::int32_t end = std::min(SlotColumns::PaddedLength(n), kMaxMatchMinutiae);
+  if (end <= n) return;
+  const std::size_t rest = static_cast<std::size_t>(end - n);
+  for (std::int32_t s = 0; s < kSectors; ++s) {
+    std::memset(&columns.Distance[s][n], SlotColumns::kSaturatedDistance, rest);
+    std::memset(&columns.Relative[s][n], 0, rest);
+    std::memset(&columns.DirectionDifference[s][n], 0, rest);
+  }
+}
+
+}  // namespace
+
+std::int32_t UnpackMatchTemplate(const std::uint8_t* templ, std::size_t size, MatchTemplateHeader* header,
+                                 MinutiaWorkRecord* records) noexcept {
+  const std::int32_t code = UnpackMinutiae(templ, size, header, records);
+  if (code != kUnpackOk) return code;
+  for (std::int32_t i = 0; i < header->Count; ++i)
+    for (NeighbourSlot& s : records[i].Slots) s = NeighbourSlot{};
   return kUnpackOk;
 }
 
@@ -174,31 +213,11 @@ void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColu
     std::int32_t windows = 0;
     for (std::int32_t s = 0; s < kSectors; ++s) {
       const NeighbourSlot& slot = records[i].Slots[s];
-      const bool present = slot.Index < n && slot.Index != i;
-      columns.Distance[s][i] = present ? static_cast<std::uint8_t>(std::min<std::uint32_t>(slot.Distance, 255))
-                                       : SlotColumns::kSaturatedDistance;
-      columns.Relative[s][i] = present ? slot.RelativeDirection : 0;
-      columns.DirectionDifference[s][i] = present ? static_cast<std::uint8_t>(slot.DirectionDifference) : 0;
-      const Tolerances tol = present ? TolerancesAt(slot.Distance) : Tolerances{0, 0, 0};
-      columns.Tolerance[i][s][0] = static_cast<std::uint8_t>(tol.Distance);
-      columns.Tolerance[i][s][1] = static_cast<std::uint8_t>(tol.Angle);
-      columns.Tolerance[i][s][2] = static_cast<std::uint8_t>(tol.Direction);
-      if (present) columns.Windows[i][windows++] = WindowOf(s, slot, tol);
+      PutColumnSlot(columns, i, s, slot, slot.Index < n && slot.Index != i, windows);
     }
-    for (std::int32_t k = windows; k < kSectors; ++k) columns.Windows[i][k] = NeighbourWindow{};
     columns.WindowCount[i] = static_cast<std::uint8_t>(windows);
   }
-  // Past the template the columns hold empty slots, written in blocks.
-  const std::size_t rest = static_cast<std::size_t>(kMaxMatchMinutiae - n);
-  if (rest == 0) return;
-  for (std::int32_t s = 0; s < kSectors; ++s) {
-    std::memset(&columns.Distance[s][n], SlotColumns::kSaturatedDistance, rest);
-    std::memset(&columns.Relative[s][n], 0, rest);
-    std::memset(&columns.DirectionDifference[s][n], 0, rest);
-  }
-  std::memset(&columns.Tolerance[n][0][0], 0, rest * sizeof columns.Tolerance[0]);
-  std::fill(&columns.Windows[n][0], &columns.Windows[0][0] + kMaxMatchMinutiae * kSectors, NeighbourWindow{});
-  std::memset(&columns.WindowCount[n], 0, rest);
+  PadColumns(n, columns);
 }
 
 void BuildPairViews(PreparedTemplate& t) {
@@ -308,33 +327,37 @@ std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size
     out.Header.Count = 0;
     return kUnpackSelfTestFailed;
   }
-  std::int32_t code = UnpackMatchTemplate(templ, size, &out.Header, out.Records);
+  std::int32_t code = UnpackMinutiae(templ, size, &out.Header, out.Records);
   if (code == kUnpackOk && (stored == nullptr || storedCount != out.Header.Count)) code = kUnpackMalformed;
-  const std::int32_t n = out.Header.Count;
-  for (std::int32_t i = 0; code == kUnpackOk && i < n; ++i) {
-    for (std::int32_t s = 0; s < kSectors; ++s) {
-      const StoredSlot& from = stored[i].Slots[s];
-      if (from.Index == kNoNeighbour) continue;  // the slot stays empty
-      if (from.Index >= n) {
-        code = kUnpackMalformed;
-        break;
-      }
-      NeighbourSlot& slot = out.Records[i].Slots[s];
-      slot.Index = from.Index;
-      slot.RelativeDirection = from.Relative;
-      slot.Distance = from.Distance;
-      slot.X = from.X;
-      slot.Y = from.Y;
-      slot.DirectionDifference = from.DirectionDifference;
-    }
-  }
   if (code != kUnpackOk) {
     out.Header.Count = 0;
     return code;
   }
+  // Each slot is written once, into its record and into the columns together.
+  const std::int32_t n = out.Header.Count;
+  bool beyond = false;  // a slot naming a minutia past the template
+  for (std::int32_t i = 0; i < n; ++i) {
+    MinutiaWorkRecord& record = out.Records[i];
+    std::int32_t windows = 0;
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      const StoredSlot& from = stored[i].Slots[s];
+      NeighbourSlot slot;  // empty
+      if (from.Index != kNoNeighbour) {
+        beyond |= from.Index >= n;
+        slot = NeighbourSlot{from.Index, from.Relative, from.Distance, from.X, from.Y, from.DirectionDifference};
+      }
+      record.Slots[s] = slot;
+      PutColumnSlot(out.Columns, i, s, slot, slot.Index < n && slot.Index != i, windows);
+    }
+    out.Columns.WindowCount[i] = static_cast<std::uint8_t>(windows);
+  }
+  if (beyond) {
+    out.Header.Count = 0;
+    return kUnpackMalformed;
+  }
+  PadColumns(n, out.Columns);
   out.XIndex.resize(2 * static_cast<std::size_t>(out.Header.HalfWidth));
   BuildXIndex(out.Header, out.Records, out.XIndex.data());
-  BuildSlotColumns(n, out.Records, out.Columns);
   return kUnpackOk;
 }
 

@@ -80,18 +80,42 @@ TEST_P(FvcIdentification, EachPrintFindsItsOwnFingerAmongTheOthers) {
   EXPECT_LE(wrong, 2);
 }
 
-// The two preparations of one template hold the same x index, columns and slots.
+// The two preparations of one template hold the same x index, slots and everything
+// of the columns that the stages read: each minutia's windows and its count, the
+// tolerances of its present slots, and the byte columns up to the end of the group of
+// entries holding the last minutia, whose entries past the template are empty slots.
 void ExpectSamePreparation(const algorithm::PreparedTemplate& plain, const algorithm::PreparedTemplate& kept) {
-  ASSERT_EQ(plain.Count(), kept.Count());
+  using algorithm::SlotColumns;
+  const std::int32_t n = plain.Count();
+  ASSERT_EQ(n, kept.Count());
   EXPECT_EQ(plain.XIndex, kept.XIndex);
-  EXPECT_EQ(std::memcmp(&plain.Columns, &kept.Columns, sizeof plain.Columns), 0);
-  for (std::int32_t i = 0; i < plain.Count(); ++i) {
+  const SlotColumns& a = plain.Columns;
+  const SlotColumns& b = kept.Columns;
+  for (std::int32_t i = 0; i < n; ++i) {
+    ASSERT_EQ(a.WindowCount[i], b.WindowCount[i]) << i;
+    EXPECT_EQ(std::memcmp(a.Windows[i], b.Windows[i], a.WindowCount[i] * sizeof a.Windows[i][0]), 0) << i;
     for (std::int32_t s = 0; s < algorithm::kSectors; ++s) {
-      const algorithm::NeighbourSlot& a = plain.Records[i].Slots[s];
-      const algorithm::NeighbourSlot& b = kept.Records[i].Slots[s];
-      ASSERT_EQ(std::tie(a.Index, a.RelativeDirection, a.Distance, a.X, a.Y, a.DirectionDifference),
-                std::tie(b.Index, b.RelativeDirection, b.Distance, b.X, b.Y, b.DirectionDifference))
+      const algorithm::NeighbourSlot& x = plain.Records[i].Slots[s];
+      const algorithm::NeighbourSlot& y = kept.Records[i].Slots[s];
+      ASSERT_EQ(std::tie(x.Index, x.RelativeDirection, x.Distance, x.X, x.Y, x.DirectionDifference),
+                std::tie(y.Index, y.RelativeDirection, y.Distance, y.X, y.Y, y.DirectionDifference))
           << i << " " << s;
+      if (x.Index < n && x.Index != i) {
+        EXPECT_EQ(std::memcmp(a.Tolerance[i][s], b.Tolerance[i][s], 3), 0) << i;
+      }
+    }
+  }
+  const std::int32_t length = SlotColumns::PaddedLength(n);
+  for (std::int32_t s = 0; s < algorithm::kSectors; ++s) {
+    for (std::int32_t j = 0; j < length; ++j) {
+      ASSERT_EQ(std::tie(a.Distance[s][j], a.Relative[s][j], a.DirectionDifference[s][j]),
+                std::tie(b.Distance[s][j], b.Relative[s][j], b.DirectionDifference[s][j]))
+          << s << " " << j;
+      if (j >= n) {
+        ASSERT_EQ(std::tie(a.Distance[s][j], a.Relative[s][j], a.DirectionDifference[s][j]),
+                  std::tuple(SlotColumns::kSaturatedDistance, 0, 0))
+            << s << " " << j;
+      }
     }
   }
 }
@@ -122,17 +146,7 @@ TEST(StoredPicks, PrepareAndDecideAsTheTemplateBytes) {
     ASSERT_EQ(algorithm::PrepareMatchTemplate(t.data(), t.size(), *plain), algorithm::kUnpackOk);
     ASSERT_EQ(algorithm::PrepareMatchTemplateWithPicks(t.data(), t.size(), picks.data(), picks.size(), *kept),
               algorithm::kUnpackOk);
-    EXPECT_EQ(plain->XIndex, kept->XIndex);
-    EXPECT_EQ(std::memcmp(&plain->Columns, &kept->Columns, sizeof plain->Columns), 0);
-    for (std::int32_t i = 0; i < plain->Count(); ++i) {
-      for (std::int32_t s = 0; s < algorithm::kSectors; ++s) {
-        const algorithm::NeighbourSlot& a = plain->Records[i].Slots[s];
-        const algorithm::NeighbourSlot& b = kept->Records[i].Slots[s];
-        ASSERT_EQ(std::tie(a.Index, a.RelativeDirection, a.Distance, a.X, a.Y, a.DirectionDifference),
-                  std::tie(b.Index, b.RelativeDirection, b.Distance, b.X, b.Y, b.DirectionDifference))
-            << i << " " << s;
-      }
-    }
+    ExpectSamePreparation(*plain, *kept);
     // Picks that do not belong to the template are refused, never read past.
     EXPECT_EQ(algorithm::PrepareMatchTemplateWithPicks(t.data(), t.size(), picks.data(), picks.size() - 1, *kept),
               algorithm::kUnpackMalformed);
@@ -277,6 +291,60 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
   }
   EXPECT_GT(passing, static_cast<int>(templates.size()) + 20);  // genuine pairs of other prints too
   EXPECT_GT(stopped, 0);                                          // and matches that stopped early
+}
+
+// A search prepares every candidate into the same work space, over whatever the one
+// before left there: the scores of both orders do not depend on it, whatever bytes it
+// held, for minutia counts at, just past and well inside a group of column entries.
+TEST(StoredPicks, ScoresDoNotDependOnWhatEarlierTemplatesLeft) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B");
+  std::vector<Bytes> templates;
+  algorithm::CFeatureExtractor extractor;
+  for (const auto& file : TiffFiles(SharedPath("data/fvc2002/DB1_B"))) {
+    if (templates.size() == 10) break;
+    const GreyImage image = ReadGreyTiff(file);
+    Bytes t(1024, 0);
+    ASSERT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, t.data(), nullptr, 400), 0);
+    t.resize(400);
+    templates.push_back(t);
+  }
+  for (const int count : {32, 33, 64, 80, 9}) templates.push_back(TemplateOf(RandomFinger(40 + count, count)));
+
+  struct Result {
+    std::uint32_t Code;
+    std::int32_t Score;
+    std::int32_t Matched;
+    bool operator==(const Result&) const = default;
+  };
+  auto probe = std::make_unique<algorithm::PreparedTemplate>();
+  auto candidate = std::make_unique<algorithm::PreparedTemplate>();
+  auto scratch = std::make_unique<algorithm::MatchScratch>();
+  for (const int filler : {0x00, 0xFF, 0x5A}) {
+    std::memset(static_cast<void*>(&candidate->Records), filler, sizeof candidate->Records);
+    std::memset(static_cast<void*>(&candidate->Columns), filler, sizeof candidate->Columns);
+    for (std::size_t p = 0; p < templates.size(); p += 3) {
+      const Bytes& tp = templates[p];
+      ASSERT_EQ(algorithm::PrepareMatchTemplate(tp.data(), tp.size(), *probe), algorithm::kUnpackOk);
+      for (std::size_t c = 0; c < templates.size(); ++c) {
+        SCOPED_TRACE(testing::Message() << "filler " << filler << " probe " << p << " candidate " << c);
+        const Bytes& tc = templates[c];
+        const auto stored = identify::CProbeMatcher::StoredFor(tc.data(), tc.size());
+        ASSERT_EQ(algorithm::PrepareMatchTemplateFromStored(tc.data(), tc.size(), stored.data(), stored.size(),
+                                                            *candidate),
+                  algorithm::kUnpackOk);
+        for (int order = 0; order < 2; ++order) {
+          Result plain{}, prepared{};
+          plain.Code = order == 0 ? algorithm::MatchTemplatePair(tp.data(), tp.size(), tc.data(), tc.size(),
+                                                                 &plain.Score, &plain.Matched)
+                                  : algorithm::MatchTemplatePair(tc.data(), tc.size(), tp.data(), tp.size(),
+                                                                 &plain.Score, &plain.Matched);
+          prepared.Code = algorithm::MatchPrepared(order == 0 ? *probe : *candidate, order == 0 ? *candidate : *probe,
+                                                   *scratch, &prepared.Score, &prepared.Matched);
+          EXPECT_TRUE(prepared == plain) << order << ": " << prepared.Score << " " << plain.Score;
+        }
+      }
+    }
+  }
 }
 
 // The stored slots a database keeps for each record, made when it is added and made
