@@ -99,21 +99,52 @@ std::int32_t UnpackMinutiae(const std::uint8_t* templ, std::size_t size, MatchTe
   return kUnpackOk;
 }
 
-// Slot s of minutia i into the columns, and into its windows when present. The
-// tolerances and a window are written either way, without a branch: the window of an
-// empty slot lands past the minutia's present ones, where it is overwritten or never
-// read.
-inline void PutColumnSlot(SlotColumns& columns, std::int32_t i, std::int32_t s, const NeighbourSlot& slot,
-                          bool present, std::int32_t& windows) noexcept {
+// What a slot's distance gives it in the columns, by distance (from
+// kMaxToleranceDistance on, the last entry): its tolerances, and its window with the
+// distance range and both direction widths filled in.
+struct DistanceEntry {
+  NeighbourWindow Window;
+  ToleranceEntry Tolerance;
+};
+struct DistanceTable {
+  DistanceEntry Entries[kMaxToleranceDistance + 1];
+};
+
+const DistanceTable& DistanceEntries() noexcept {
+  static const DistanceTable table = [] {
+    DistanceTable t{};
+    if (InitMatcher() != 0) return t;  // never prepared then
+    for (std::int32_t d = 0; d <= kMaxToleranceDistance; ++d) {
+      NeighbourSlot slot;
+      slot.Distance = static_cast<std::uint32_t>(d);
+      const Tolerances tol = TolerancesAt(slot.Distance);
+      t.Entries[d].Window = WindowOf(0, slot, tol);
+      t.Entries[d].Tolerance = {static_cast<std::uint8_t>(tol.Distance), static_cast<std::uint8_t>(tol.Angle),
+                                static_cast<std::uint8_t>(tol.Direction)};
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Slot s of minutia i into the columns, and into its windows when present: WindowOf
+// from the distance's entry. The tolerances and a window are written either way,
+// without a branch: the window of an empty slot lands past the minutia's present ones,
+// where it is overwritten or never read.
+inline void PutColumnSlot(const DistanceTable& table, SlotColumns& columns, std::int32_t i, std::int32_t s,
+                          const NeighbourSlot& slot, bool present, std::int32_t& windows) noexcept {
   columns.Distance[s][i] = present ? static_cast<std::uint8_t>(std::min<std::uint32_t>(slot.Distance, 255))
                                    : SlotColumns::kSaturatedDistance;
   columns.Relative[s][i] = present ? slot.RelativeDirection : 0;
   columns.DirectionDifference[s][i] = present ? static_cast<std::uint8_t>(slot.DirectionDifference) : 0;
-  const Tolerances tol = TolerancesAt(slot.Distance);
-  columns.Tolerance[i][s][0] = static_cast<std::uint8_t>(tol.Distance);
-  columns.Tolerance[i][s][1] = static_cast<std::uint8_t>(tol.Angle);
-  columns.Tolerance[i][s][2] = static_cast<std::uint8_t>(tol.Direction);
-  columns.Windows[i][windows] = WindowOf(s, slot, tol);
+  const DistanceEntry& e =
+      table.Entries[std::min<std::uint32_t>(slot.Distance, static_cast<std::uint32_t>(kMaxToleranceDistance))];
+  std::memcpy(columns.Tolerance[i][s], &e.Tolerance, 3);
+  NeighbourWindow w = e.Window;
+  w.Sector = static_cast<std::uint8_t>(s);
+  w.RelativeLow = static_cast<std::uint8_t>((slot.RelativeDirection - e.Tolerance.Angle) & 127);
+  w.DirectionLow = static_cast<std::uint8_t>((slot.DirectionDifference - e.Tolerance.Direction) & 127);
+  columns.Windows[i][windows] = w;
   windows += present ? 1 : 0;
 }
 
@@ -147,9 +178,37 @@ void ClearNeighbourSlots(std::int32_t n, MinutiaWorkRecord* records) noexcept {
 
 void BuildXIndex(const MatchTemplateHeader& header, const MinutiaWorkRecord* records, std::int32_t* index) noexcept {
   const std::int32_t size = 2 * header.HalfWidth;
+  const std::int32_t n = std::min<std::int32_t>(header.Count, kMaxMatchMinutiae);
+  std::int32_t position[kMaxMatchMinutiae];
+  bool descending = true;
+  bool ascending = true;
+  for (std::int32_t j = 0; j < n; ++j) {
+    position[j] = std::clamp(records[j].X + header.HalfWidth, 0, size - 1);
+    if (j > 0) {
+      descending &= position[j] <= position[j - 1];
+      ascending &= position[j] >= position[j - 1];
+    }
+  }
+  if (descending || ascending) {
+    // Minutiae in x order, as templates keep them: the index is constant between the
+    // positions taken, each run filled at once. The positions are visited from the
+    // highest down, each with the largest minutia at it; above all of them lies 0.
+    std::int32_t filledFrom = size;
+    std::int32_t value = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+      const std::int32_t j = descending ? k : n - 1 - k;
+      if (j + 1 < n && position[j + 1] == position[j]) continue;  // a larger minutia at the same position
+      std::fill(index + position[j] + 1, index + filledFrom, value);
+      filledFrom = position[j] + 1;
+      value = j;
+    }
+    std::fill(index, index + filledFrom, value);
+    return;
+  }
+  // Each position takes the largest minutia at it, the others the nearest position
+  // above them that has one.
   std::fill(index, index + size, -1);
-  for (std::int32_t j = 0; j < header.Count; ++j)
-    index[std::clamp(records[j].X + header.HalfWidth, 0, size - 1)] = j;
+  for (std::int32_t j = 0; j < n; ++j) index[position[j]] = j;
   std::int32_t last = 0;
   for (std::int32_t p = size - 1; p >= 0; --p) {
     if (index[p] == -1) index[p] = last;
@@ -209,11 +268,12 @@ void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* r
 
 void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColumns& columns) noexcept {
   n = std::clamp<std::int32_t>(n, 0, kMaxMatchMinutiae);
+  const DistanceTable& table = DistanceEntries();
   for (std::int32_t i = 0; i < n; ++i) {
     std::int32_t windows = 0;
     for (std::int32_t s = 0; s < kSectors; ++s) {
       const NeighbourSlot& slot = records[i].Slots[s];
-      PutColumnSlot(columns, i, s, slot, slot.Index < n && slot.Index != i, windows);
+      PutColumnSlot(table, columns, i, s, slot, slot.Index < n && slot.Index != i, windows);
     }
     columns.WindowCount[i] = static_cast<std::uint8_t>(windows);
   }
@@ -336,18 +396,23 @@ std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size
   // Each slot is written once, into its record and into the columns together.
   const std::int32_t n = out.Header.Count;
   bool beyond = false;  // a slot naming a minutia past the template
+  const DistanceTable& table = DistanceEntries();
   for (std::int32_t i = 0; i < n; ++i) {
     MinutiaWorkRecord& record = out.Records[i];
     std::int32_t windows = 0;
     for (std::int32_t s = 0; s < kSectors; ++s) {
       const StoredSlot& from = stored[i].Slots[s];
-      NeighbourSlot slot;  // empty
-      if (from.Index != kNoNeighbour) {
-        beyond |= from.Index >= n;
-        slot = NeighbourSlot{from.Index, from.Relative, from.Distance, from.X, from.Y, from.DirectionDifference};
-      }
+      // An empty sector's slot is the empty slot, whatever else was stored with it.
+      const bool taken = from.Index != kNoNeighbour;
+      beyond |= taken && from.Index >= n;
+      const NeighbourSlot slot{from.Index,
+                               taken ? from.Relative : std::uint8_t{0},
+                               taken ? std::uint32_t{from.Distance} : kNoDistance,
+                               taken ? from.X : 0,
+                               taken ? from.Y : 0,
+                               taken ? from.DirectionDifference : 0};
       record.Slots[s] = slot;
-      PutColumnSlot(out.Columns, i, s, slot, slot.Index < n && slot.Index != i, windows);
+      PutColumnSlot(table, out.Columns, i, s, slot, slot.Index < n && slot.Index != i, windows);
     }
     out.Columns.WindowCount[i] = static_cast<std::uint8_t>(windows);
   }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "algorithm/minutiae_template.h"
+#include "algorithm/synthetic_minutiae.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -97,6 +99,44 @@ TEST(MatcherUnpack, ReadsCoordinatesWithTheirHighBitsAndSigns) {
   for (const NeighbourSlot& s : records[3].Slots) {
     EXPECT_EQ(s.Index, kNoNeighbour);
     EXPECT_EQ(s.Distance, kNoDistance);
+  }
+}
+
+// The x index against its rule written out: each position takes the largest minutia
+// whose clamped position it is, every other position the value of the nearest taken
+// position above it, 0 above all of them; for minutiae in either x order (the usual
+// case), in none, with equal positions and positions clamped at both ends.
+TEST(MatcherXIndex, FollowsTheRuleForEveryOrderOfMinutiae) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> x;
+  };
+  const Case cases[] = {
+      {"descending", {150, 90, 90, 40, 0, -1, -60, -149}},
+      {"ascending", {-150, -90, -90, -3, 0, 0, 77, 149}},
+      {"unsorted", {10, -40, 120, 10, -149, 60, 0, 33}},
+      {"clamped at both ends", {400, 150, 149, 12, -150, -151, -300, -300}},
+      {"clamped, ascending", {-300, -151, -150, 0, 149, 150, 151, 999}},
+      {"all at one place", {5, 5, 5, 5, 5, 5, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchTemplateHeader header;
+    header.HalfWidth = 150;
+    header.Count = static_cast<std::uint8_t>(c.x.size());
+    MinutiaWorkRecord records[kMaxMatchMinutiae];
+    for (std::size_t j = 0; j < c.x.size(); ++j) records[j].X = c.x[j];
+    const std::int32_t size = 2 * header.HalfWidth;
+    std::vector<std::int32_t> expected(size, -1);
+    for (std::size_t j = 0; j < c.x.size(); ++j)
+      expected[std::clamp(c.x[j] + header.HalfWidth, 0, size - 1)] = static_cast<std::int32_t>(j);
+    for (std::int32_t p = size - 1, last = 0; p >= 0; --p) {
+      if (expected[p] == -1) expected[p] = last;
+      else last = expected[p];
+    }
+    std::vector<std::int32_t> index(size, 12345);
+    BuildXIndex(header, records, index.data());
+    EXPECT_EQ(index, expected);
   }
 }
 
@@ -206,6 +246,60 @@ TEST(MatcherNeighbours, NearerReplacesFartherAndTheFirstOfEqualsStays) {
   EXPECT_EQ(slot.Index, 6);
   EXPECT_EQ(slot.Distance, 40u);
   EXPECT_EQ(slot.DirectionDifference, 20);
+}
+
+// The columns of a prepared template against their rule: per sector the saturated
+// distance, relative direction and direction difference of each present slot (an empty
+// or self slot reads as distance 255, 0, 0), the tolerances of its distance, and the
+// present slots in sector order as windows of byte ranges (the distance one not tested
+// where it may reach the saturated 255).
+TEST(MatcherColumns, HoldEachPresentSlotAsItsRuleSays) {
+  ASSERT_EQ(InitMatcher(), 0);
+  auto t = std::make_unique<PreparedTemplate>();
+  // A sparse grid (130 pixels apart) has neighbours far enough to leave the distance
+  // untested; random fingers are dense.
+  std::vector<MinutiaCandidate> grid;
+  for (int k = 0; k < 12; ++k) grid.push_back(Minutia(k * 37 % 128, -195 + 130 * (k % 4), -130 + 130 * (k / 4)));
+  for (const int count : {0, 45, 80}) {
+    const std::vector<std::uint8_t> bytes =
+        count == 0 ? Template(grid, 300, 300) : test::TemplateOf(test::RandomFinger(500 + count, count));
+    ASSERT_EQ(PrepareMatchTemplate(bytes.data(), bytes.size(), *t), kUnpackOk);
+    const std::int32_t n = t->Count();
+    const SlotColumns& c = t->Columns;
+    int far = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(testing::Message() << count << " minutia " << i);
+      std::int32_t windows = 0;
+      for (std::int32_t s = 0; s < kSectors; ++s) {
+        const NeighbourSlot& slot = t->Records[i].Slots[s];
+        const bool present = slot.Index < n && slot.Index != i;
+        EXPECT_EQ(c.Distance[s][i], present ? std::min<std::uint32_t>(slot.Distance, 255) : 255u);
+        EXPECT_EQ(c.Relative[s][i], present ? slot.RelativeDirection : 0);
+        EXPECT_EQ(static_cast<std::int8_t>(c.DirectionDifference[s][i]), present ? slot.DirectionDifference : 0);
+        if (!present) continue;
+        const Tolerances tol = TolerancesAt(slot.Distance);
+        EXPECT_EQ(c.Tolerance[i][s][0], tol.Distance);
+        EXPECT_EQ(c.Tolerance[i][s][1], tol.Angle);
+        EXPECT_EQ(c.Tolerance[i][s][2], tol.Direction);
+        const NeighbourWindow& w = c.Windows[i][windows++];
+        const std::int32_t d = static_cast<std::int32_t>(slot.Distance);
+        const bool tested = d + tol.Distance < 255;
+        far += !tested;
+        const std::int32_t low = tested ? std::max(0, d - tol.Distance) : 0;
+        EXPECT_EQ(w.Sector, s);
+        EXPECT_EQ(w.DistanceLow, low);
+        EXPECT_EQ(w.DistanceWidth, tested ? d + tol.Distance - low : 255);
+        EXPECT_EQ(w.RelativeLow, (slot.RelativeDirection - tol.Angle) & 127);
+        EXPECT_EQ(w.RelativeWidth, 2 * tol.Angle);
+        EXPECT_EQ(w.DirectionLow, (slot.DirectionDifference - tol.Direction) & 127);
+        EXPECT_EQ(w.DirectionWidth, 2 * tol.Direction);
+      }
+      EXPECT_EQ(c.WindowCount[i], windows);
+    }
+    if (count == 0) {
+      EXPECT_GT(far, 0);
+    }
+  }
 }
 
 }  // namespace
