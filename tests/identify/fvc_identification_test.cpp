@@ -23,6 +23,32 @@
 namespace vexa::test {
 namespace {
 
+// The templates of the first `count` prints of a set, each 400 bytes.
+std::vector<Bytes> ExtractedTemplates(const char* set, std::size_t count) {
+  std::vector<Bytes> templates;
+  algorithm::CFeatureExtractor extractor;
+  for (const auto& file : TiffFiles(SharedPath(set))) {
+    if (templates.size() == count) break;
+    const GreyImage image = ReadGreyTiff(file);
+    Bytes t(1024, 0);
+    if (extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, t.data(), nullptr, 400) != 0) {
+      ADD_FAILURE() << file;
+      continue;
+    }
+    t.resize(400);
+    templates.push_back(t);
+  }
+  return templates;
+}
+
+// What a match gives.
+struct Result {
+  std::uint32_t Code;
+  std::int32_t Score;
+  std::int32_t Matched;
+  bool operator==(const Result&) const = default;
+};
+
 class FvcIdentification : public DatabaseTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FvcIdentification, EachPrintFindsItsOwnFingerAmongTheOthers) {
@@ -124,16 +150,7 @@ void ExpectSamePreparation(const algorithm::PreparedTemplate& plain, const algor
 // template, a dense one (80 minutiae) and one with too few.
 TEST(StoredPicks, PrepareAndDecideAsTheTemplateBytes) {
   VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B");
-  std::vector<Bytes> templates;
-  algorithm::CFeatureExtractor extractor;
-  for (const auto& file : TiffFiles(SharedPath("data/fvc2002/DB1_B"))) {
-    if (templates.size() == 18) break;
-    const GreyImage image = ReadGreyTiff(file);
-    Bytes t(1024, 0);
-    ASSERT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, t.data(), nullptr, 400), 0);
-    t.resize(400);
-    templates.push_back(t);
-  }
+  std::vector<Bytes> templates = ExtractedTemplates("data/fvc2002/DB1_B", 18);
   templates.push_back(SyntheticTemplate(12));
   templates.push_back(TemplateOf(RandomFinger(7, 80)));
   templates.push_back(SyntheticTemplate(13, 6));
@@ -198,18 +215,9 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
   VEXA_REQUIRE_SHARED("data/fvc2002/DB3_B");
   VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
   std::vector<Bytes> templates;
-  algorithm::CFeatureExtractor extractor;
   for (const char* set : {"data/fvc2002/DB1_B", "data/fvc2002/DB3_B"}) {
-    int taken = 0;
-    for (const auto& file : TiffFiles(SharedPath(set))) {
-      if (taken++ == 20) break;
-      const GreyImage image = ReadGreyTiff(file);
-      Bytes t(1024, 0);
-      ASSERT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, t.data(), nullptr, 400),
-                0);
-      t.resize(400);
-      templates.push_back(t);
-    }
+    const std::vector<Bytes> some = ExtractedTemplates(set, 20);
+    templates.insert(templates.end(), some.begin(), some.end());
   }
   for (const char* name : {"db1_108_1_iso.read.tmpl", "db1_108_2_iso.read.tmpl", "db1_101_1_iso.read.tmpl"}) {
     Bytes t = ReadFileBytes(SharedPath(std::string("reference/templates/") + name));
@@ -219,12 +227,6 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
   templates.push_back(SyntheticTemplate(12));
   templates.push_back(TemplateOf(RandomFinger(7, 80)));
 
-  struct Result {
-    std::uint32_t Code;
-    std::int32_t Score;
-    std::int32_t Matched;
-    bool operator==(const Result&) const = default;
-  };
   auto probe = std::make_unique<algorithm::PreparedTemplate>();
   auto candidate = std::make_unique<algorithm::PreparedTemplate>();
   auto views = std::make_unique<algorithm::PairViewCache>();
@@ -298,24 +300,9 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
 // held, for minutia counts at, just past and well inside a group of column entries.
 TEST(StoredPicks, ScoresDoNotDependOnWhatEarlierTemplatesLeft) {
   VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B");
-  std::vector<Bytes> templates;
-  algorithm::CFeatureExtractor extractor;
-  for (const auto& file : TiffFiles(SharedPath("data/fvc2002/DB1_B"))) {
-    if (templates.size() == 10) break;
-    const GreyImage image = ReadGreyTiff(file);
-    Bytes t(1024, 0);
-    ASSERT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, t.data(), nullptr, 400), 0);
-    t.resize(400);
-    templates.push_back(t);
-  }
+  std::vector<Bytes> templates = ExtractedTemplates("data/fvc2002/DB1_B", 10);
   for (const int count : {32, 33, 64, 80, 9}) templates.push_back(TemplateOf(RandomFinger(40 + count, count)));
 
-  struct Result {
-    std::uint32_t Code;
-    std::int32_t Score;
-    std::int32_t Matched;
-    bool operator==(const Result&) const = default;
-  };
   auto probe = std::make_unique<algorithm::PreparedTemplate>();
   auto candidate = std::make_unique<algorithm::PreparedTemplate>();
   auto scratch = std::make_unique<algorithm::MatchScratch>();
@@ -354,16 +341,7 @@ class StoredSlotsInDatabase : public DatabaseTest {};
 
 TEST_F(StoredSlotsInDatabase, KeptAtAddAndAfterLoadPrepareAsTheTemplateBytes) {
   VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B");
-  std::vector<Bytes> templates;
-  algorithm::CFeatureExtractor extractor;
-  for (const auto& file : TiffFiles(SharedPath("data/fvc2002/DB1_B"))) {
-    if (templates.size() == 16) break;
-    const GreyImage image = ReadGreyTiff(file);
-    Bytes t(1024, 0);
-    ASSERT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, t.data(), nullptr, 400), 0);
-    t.resize(400);
-    templates.push_back(t);
-  }
+  std::vector<Bytes> templates = ExtractedTemplates("data/fvc2002/DB1_B", 16);
   templates.push_back(SyntheticTemplate(21));
   templates.push_back(TemplateOf(RandomFinger(8, 80)));
   templates.push_back(SyntheticTemplate(22, 6));  // too few minutiae: nothing kept
