@@ -1,8 +1,10 @@
 #include "algorithm/matcher_consolidation.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include <emmintrin.h>
@@ -26,16 +28,6 @@ const CandidatePair& First(const CandidateSet& set) noexcept { return set.Pairs[
 void RemovePair(CandidateSet& set, std::int32_t place) noexcept {
   for (std::int32_t p = place; p + 1 < set.Count; ++p) set.Pairs[p] = set.Pairs[p + 1];
   set.Count -= 1;
-}
-
-// True when the matcher's distance of (p, q) is certainly above `limit`, decided without
-// computing it: the scaled distance of a vector is never below its longer side M less
-// M / 150 (the rounding of the reduced table index).
-bool SurelyFarther(const MinutiaWorkRecord& p, const MinutiaWorkRecord& q, std::int32_t limit) noexcept {
-  const std::int32_t dx = std::abs(p.X - q.X);
-  const std::int32_t dy = std::abs(p.Y - q.Y);
-  const std::int32_t longer = std::max(dx, dy);
-  return longer - longer / kPolarTableSide > limit;
 }
 
 PairGeometry CompareViews(const PairView& a, const PairView& b, const Tolerances& tol) noexcept {
@@ -122,6 +114,34 @@ bool SelectAnchorPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const 
   return SelectAnchorPair(PairViewSource{recordsA, nA}, PairViewSource{recordsB, 0}, sets, anchor);
 }
 
+const SquaredLengthBounds& SquaredLengthBoundsOf() noexcept {
+  // Every vector whose distance is at most the last bound has both sides below twice
+  // the table side: the distance is never below the longer side M less M / 150.
+  static const SquaredLengthBounds bounds = [] {
+    constexpr std::int32_t kLast = SquaredLengthBounds::kDistances - 1;
+    constexpr std::int32_t kScanned = 2 * kPolarTableSide;
+    static_assert(kScanned - kScanned / kPolarTableSide > kLast);
+    SquaredLengthBounds b;
+    for (std::int32_t d = 0; d <= kLast; ++d) {
+      b.AtLeast[d] = kScanned * kScanned;  // beyond the scan every vector is longer
+      b.AtMost[d] = -1;
+    }
+    for (std::int32_t x = 0; x < kScanned; ++x)
+      for (std::int32_t y = 0; y < kScanned; ++y) {
+        const std::int32_t d = ScaleVector(x, y).Distance;
+        const std::int32_t length = x * x + y * y;
+        if (d <= kLast) b.AtMost[d] = std::max(b.AtMost[d], length);
+        const std::int32_t place = std::min(d, kLast);
+        b.AtLeast[place] = std::min(b.AtLeast[place], length);
+      }
+    // From "of distance d" to "of distance at most d" and "at least d".
+    for (std::int32_t d = 1; d <= kLast; ++d) b.AtMost[d] = std::max(b.AtMost[d], b.AtMost[d - 1]);
+    for (std::int32_t d = kLast - 1; d >= 0; --d) b.AtLeast[d] = std::min(b.AtLeast[d], b.AtLeast[d + 1]);
+    return b;
+  }();
+  return bounds;
+}
+
 namespace {
 
 constexpr std::int32_t kNearLanes = 16;
@@ -148,12 +168,86 @@ void MarkNearPoints(const std::int16_t* xs, const std::int16_t* ys, std::int32_t
   }
 }
 
+// What the anchor search tests a B pair with for one A distance: the squared lengths
+// outside which the B distance fails the distance tolerance, and the tolerances.
+struct AnchorWindow {
+  Tolerances Tol;
+  std::int32_t Below;  // a squared length below this is too short
+  std::int32_t Above;  // one above this too long
+};
+
+AnchorWindow MakeAnchorWindow(std::int32_t distance) noexcept {
+  const SquaredLengthBounds& bounds = SquaredLengthBoundsOf();
+  AnchorWindow w;
+  w.Tol = TolerancesAt(static_cast<std::uint32_t>(distance));
+  w.Below = bounds.Below(distance - w.Tol.Distance);
+  w.Above = bounds.Above(distance + w.Tol.Distance);
+  return w;
+}
+
+// The windows of the A distances a search meets (pairs within the pair offset are far
+// shorter; longer ones are made when asked for), and the widest direction error that
+// agrees at any distance: min(direction tolerance, 13) at most.
+constexpr std::int32_t kAnchorWindows = SquaredLengthBounds::kDistances;
+struct AnchorWindowTable {
+  AnchorWindow Windows[kAnchorWindows];
+  std::int32_t WidestDirection = 0;
+};
+const AnchorWindowTable& AnchorWindows() noexcept {
+  static const AnchorWindowTable table = [] {
+    AnchorWindowTable t;
+    for (std::int32_t d = 0; d < kAnchorWindows; ++d) t.Windows[d] = MakeAnchorWindow(d);
+    for (std::int32_t d = 0; d <= kMaxToleranceDistance; ++d)
+      t.WidestDirection = std::max(t.WidestDirection, std::min(TolerancesAt(static_cast<std::uint32_t>(d)).Direction, 13));
+    return t;
+  }();
+  return table;
+}
+
+// The four bits of each of four near minutiae (bit k of `near`), one per candidate.
+constexpr std::array<std::uint16_t, 16> kSpreadNibble = [] {
+  std::array<std::uint16_t, 16> t{};
+  for (std::uint32_t n = 0; n < 16; ++n)
+    for (std::uint32_t k = 0; k < 4; ++k)
+      if (n & (1u << k)) t[n] |= static_cast<std::uint16_t>(0xFu << (4 * k));
+  return t;
+}();
+std::uint64_t SpreadToCandidates(std::uint16_t near) noexcept {
+  std::uint64_t spread = 0;
+  for (std::uint32_t k = 0; k < 4; ++k) spread |= std::uint64_t{kSpreadNibble[(near >> (4 * k)) & 15u]} << (16 * k);
+  return spread;
+}
+
+// Which of 64 candidate lanes (16 minutiae x 4 candidates) hold a turn t with
+// (t + shift) modulo 128 at most `span`, as bits.
+std::uint64_t TurnsWithin(const std::uint8_t* turns, __m128i shift, __m128i span) noexcept {
+  const __m128i low7 = _mm_set1_epi8(0x7F);
+  std::uint64_t bits = 0;
+  for (std::int32_t v = 0; v < 4; ++v) {
+    const __m128i t = _mm_and_si128(_mm_add_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(turns + 16 * v)), shift), low7);
+    const auto outside = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(t, span)));
+    bits |= std::uint64_t{~outside & 0xFFFFu} << (16 * v);
+  }
+  return bits;
+}
+
 // The anchor search, with the way B's pair views are read fixed at compile time: it
 // asks for them in its innermost loop.
+//
+// For a pair (i, m) of A within the pair offset and every pairing of their candidates
+// (j, jm), the B pair adds support only when it agrees, which needs among other things
+// a direction error within 13 and the direction tolerance, and a distance within the A
+// distance's tolerance. The direction error is (di - dm) - (dj - djm) modulo 128, so
+// for one candidate j of i it is tested for the candidates of 16 minutiae at once from
+// the turns djm - dm made once per search, before any view is read. Of the pairings
+// left, the distance is tested through the squared length of (j - jm), whose bounds
+// (SquaredLengthBounds) are exact for the matcher's distance. The pairings kept are
+// compared as before; the others could not agree.
 template <bool kMatrixB>
 bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, CandidateSet* sets,
                   AnchorPair* anchor) noexcept {
   const MatcherParameters& params = MatchParams();
+  const AnchorWindowTable& windows = AnchorWindows();
   const MinutiaWorkRecord* recordsA = viewsA.Records;
   const MinutiaWorkRecord* recordsB = viewsB.Records;
   const std::int32_t nA = viewsA.Count;
@@ -164,70 +258,109 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
     }
 
   // The minutiae with usable candidates, in order (usually a small part of the
-  // template), each with the partners of its candidates (255 for an unusable one).
-  struct Active {
-    std::int32_t X, Y;
-    std::uint8_t Index;
-    std::uint8_t Count;
-    std::uint8_t Partner[kMaxCandidates];
-  };
-  Active active[kMaxMatchMinutiae];
+  // template). Candidate c of active minutia k is lane 4 k + c: its partner, the
+  // partner's coordinates, the turn (partner direction - own direction) modulo 128, and
+  // a bit in `usable` when the candidate's score allows it.
+  constexpr std::int32_t kLanes = (kMaxMatchMinutiae + kNearLanes) * kMaxCandidates;
+  std::uint8_t index[kMaxMatchMinutiae];
+  alignas(16) std::uint8_t turn[kLanes];
+  std::uint8_t partner[kLanes];
+  std::int16_t partnerX[kLanes];
+  std::int16_t partnerY[kLanes];
+  std::uint64_t usable[kMaxMatchMinutiae / kNearLanes + 1] = {};
   // Their coordinates side by side, padded with points far from every minutia.
   alignas(16) std::int16_t xs[kMaxMatchMinutiae + kNearLanes] = {};
   alignas(16) std::int16_t ys[kMaxMatchMinutiae + kNearLanes] = {};
   std::int32_t nActive = 0;
   for (std::int32_t i = 0; i < nA; ++i) {
     if (sets[i].Count == 0) continue;
-    xs[nActive] = static_cast<std::int16_t>(recordsA[i].X);
-    ys[nActive] = static_cast<std::int16_t>(recordsA[i].Y);
-    Active& a = active[nActive++];
-    a.X = recordsA[i].X;
-    a.Y = recordsA[i].Y;
-    a.Index = static_cast<std::uint8_t>(i);
-    a.Count = sets[i].Count;
-    for (std::int32_t c = 0; c < a.Count; ++c)
-      a.Partner[c] = sets[i].Pairs[c].Score >= params.MinCandidateScore ? sets[i].Pairs[c].OtherIndex : kNoNeighbour;
+    const std::int32_t k = nActive++;
+    xs[k] = static_cast<std::int16_t>(recordsA[i].X);
+    ys[k] = static_cast<std::int16_t>(recordsA[i].Y);
+    index[k] = static_cast<std::uint8_t>(i);
+    for (std::int32_t c = 0; c < kMaxCandidates; ++c) {
+      const std::int32_t lane = kMaxCandidates * k + c;
+      const bool ok = c < sets[i].Count && sets[i].Pairs[c].Score >= params.MinCandidateScore;
+      const std::int32_t j = ok ? sets[i].Pairs[c].OtherIndex : 0;
+      partner[lane] = ok ? static_cast<std::uint8_t>(j) : kNoNeighbour;
+      partnerX[lane] = static_cast<std::int16_t>(recordsB[j].X);
+      partnerY[lane] = static_cast<std::int16_t>(recordsB[j].Y);
+      turn[lane] = static_cast<std::uint8_t>((recordsB[j].Direction - recordsA[i].Direction) & (kDirections - 1));
+      if (ok) usable[lane / 64] |= std::uint64_t{1} << (lane % 64);
+    }
   }
   for (std::int32_t k = nActive; k < nActive + kNearLanes; ++k) xs[k] = ys[k] = kFarCoordinate;
+  const std::int32_t blocks = (nActive + kNearLanes - 1) / kNearLanes;
+  std::memset(turn + kMaxCandidates * nActive, 0, static_cast<std::size_t>(64 * blocks - kMaxCandidates * nActive));
 
+  const std::int32_t widest = windows.WidestDirection;
+  const __m128i span = _mm_set1_epi8(static_cast<std::int8_t>(2 * widest));
   std::int32_t best = 0;
   bool found = false;
   for (std::int32_t ai = 0; ai < nActive; ++ai) {
-    const Active& ca = active[ai];
-    const std::int32_t i = ca.Index;
+    const std::int32_t i = index[ai];
     CandidateSet& set = sets[i];
     std::int32_t count[kMaxCandidates] = {};
     std::int32_t total[kMaxCandidates] = {};
+    // The usable candidates of i, and for each the shift that brings the direction error
+    // of a pairing, plus the widest error, to its turn.
+    std::int32_t usableOfI[kMaxCandidates];
+    __m128i shift[kMaxCandidates];
+    std::int32_t nUsable = 0;
+    for (std::int32_t c = 0; c < kMaxCandidates; ++c) {
+      const std::int32_t lane = kMaxCandidates * ai + c;
+      if (partner[lane] == kNoNeighbour) continue;
+      usableOfI[nUsable] = c;
+      shift[nUsable++] = _mm_set1_epi8(
+          static_cast<std::int8_t>((recordsA[i].Direction - recordsB[partner[lane]].Direction + widest) & 0x7F));
+    }
+    if (nUsable == 0) continue;
     // The other active minutiae within the pair offset in x and y, in order.
     std::uint16_t near[kMaxMatchMinutiae / kNearLanes + 1];
-    const std::int32_t blocks = (nActive + kNearLanes - 1) / kNearLanes;
-    MarkNearPoints(xs, ys, blocks, ca.X, ca.Y, params.MaxPairOffset, near);
+    MarkNearPoints(xs, ys, blocks, recordsA[i].X, recordsA[i].Y, params.MaxPairOffset, near);
     near[ai / kNearLanes] &= static_cast<std::uint16_t>(~(1u << (ai % kNearLanes)));
     for (std::int32_t block = 0; block < blocks; ++block) {
-      for (std::uint32_t bits = near[block]; bits != 0; bits &= bits - 1) {
-        const Active& cm = active[block * kNearLanes + std::countr_zero(bits)];
-        const std::int32_t m = cm.Index;
+      const std::uint64_t consider = SpreadToCandidates(near[block]) & usable[block];
+      if (consider == 0) continue;
+      std::uint64_t within[kMaxCandidates];
+      std::uint64_t any = 0;
+      for (std::int32_t u = 0; u < nUsable; ++u) {
+        within[u] = TurnsWithin(turn + 64 * block, shift[u], span) & consider;
+        any |= within[u];
+      }
+      while (any != 0) {
+        const std::int32_t place = std::countr_zero(any) / kMaxCandidates;  // of the minutia in the block
+        any &= ~(std::uint64_t{0xF} << (kMaxCandidates * place));
+        const std::int32_t am = block * kNearLanes + place;
+        const std::int32_t m = index[am];
         // The A side of (i, m) is the same for every candidate pairing.
-        const PairView viewA = viewsA.Get(i, m);
-        const Tolerances tol = TolerancesAt(static_cast<std::uint32_t>(viewA.Distance));
-        const std::int32_t reach = viewA.Distance + tol.Distance;
-        for (std::int32_t c = 0; c < ca.Count; ++c) {
-          const std::int32_t j = ca.Partner[c];
-          if (j == kNoNeighbour) continue;
+        const PairView viewA = viewsA.Matrix != nullptr ? viewsA.Get(i, m) : ViewPair(recordsA, i, m);
+        const AnchorWindow w =
+            viewA.Distance < kAnchorWindows ? windows.Windows[viewA.Distance] : MakeAnchorWindow(viewA.Distance);
+        for (std::int32_t u = 0; u < nUsable; ++u) {
+          std::uint32_t pairings = static_cast<std::uint32_t>(within[u] >> (kMaxCandidates * place)) & 0xFu;
+          if (pairings == 0) continue;
+          const std::int32_t c = usableOfI[u];
+          const std::int32_t laneI = kMaxCandidates * ai + c;
+          const std::int32_t j = partner[laneI];
           std::int32_t bestM = 0;
-          for (std::int32_t c2 = 0; c2 < cm.Count; ++c2) {
-            const std::int32_t jm = cm.Partner[c2];
-            if (jm == kNoNeighbour || jm == j) continue;
+          for (; pairings != 0; pairings &= pairings - 1) {
+            const std::int32_t lane = kMaxCandidates * am + std::countr_zero(pairings);
+            const std::int32_t jm = partner[lane];
+            if (jm == j) continue;
+            const std::int32_t dx = partnerX[lane] - partnerX[laneI];
+            const std::int32_t dy = partnerY[lane] - partnerY[laneI];
+            const std::int32_t length = dx * dx + dy * dy;
+            if (length < w.Below || length > w.Above) continue;
             PairView viewB;
             if constexpr (kMatrixB) {
               const PackedPairView v = viewsB.Matrix[j * viewsB.Count + jm];
               viewB = {v.Distance, v.Relative, v.DirDiff};
             } else {
-              if (SurelyFarther(recordsB[j], recordsB[jm], reach)) continue;
               viewB = viewsB.Get(j, jm);
             }
-            if (std::abs(viewA.Distance - viewB.Distance) > tol.Distance) continue;  // the cheap test first
-            bestM = std::max(bestM, CompareViews(viewA, viewB, tol).Score);
+            if (std::abs(viewA.Distance - viewB.Distance) > w.Tol.Distance) continue;  // the cheap test first
+            bestM = std::max(bestM, CompareViews(viewA, viewB, w.Tol).Score);
           }
           if (bestM > 0) {
             count[c] += 1;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 
 #include "algorithm/matcher_records.h"
 #include "algorithm/matcher_setup.h"
@@ -31,6 +32,24 @@ std::int32_t PairScoreFromSupport(std::int32_t support) noexcept;
 // The count score of N agreeing neighbours (before the cap at 100): 25 per neighbour,
 // rounded.
 std::int32_t CountScoreFromAgreeing(std::int32_t n) noexcept;
+
+// Bounds on the squared length x^2 + y^2 of a vector that settle how its matcher
+// distance (ScaleVector) compares with a distance d, exactly as the distance itself
+// would: a squared length below AtLeast[d] means a distance below d, one above
+// AtMost[d] a distance above d. Distances from kDistances on are never ruled out.
+struct SquaredLengthBounds {
+  static constexpr std::int32_t kDistances = 256;
+  std::int32_t AtLeast[kDistances];  // the least squared length of a distance >= d
+  std::int32_t AtMost[kDistances];   // the greatest squared length of a distance <= d
+  // The squared length under which a distance is surely below d (0 for d <= 0).
+  std::int32_t Below(std::int32_t d) const noexcept {
+    return d <= 0 ? 0 : AtLeast[d < kDistances ? d : kDistances - 1];
+  }
+  // The squared length over which a distance is surely above d.
+  std::int32_t Above(std::int32_t d) const noexcept { return d < kDistances ? AtMost[d] : INT32_MAX; }
+};
+// Made on first use from the matcher's tables (InitMatcher must have succeeded).
+const SquaredLengthBounds& SquaredLengthBoundsOf() noexcept;
 
 // Support of every candidate; returns false (anchor unchanged) when no candidate has
 // positive support. The second form reads the pair views from where they are kept.

@@ -13,6 +13,7 @@
 #include "algorithm/matcher_setup.h"
 #include "algorithm/matcher_tables.h"
 #include "algorithm/synthetic_minutiae.h"
+#include "algorithm/template_files.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -321,6 +322,144 @@ TEST_F(MatcherStages, PreTestedCandidateStageEqualsTheFullComparison) {
       EXPECT_GT(candidates, nA / 2);  // the case is not vacuous
     }
   }
+}
+
+// The squared-length bounds hold for every vector between template coordinates (both
+// sides below 1024): a squared length below AtLeast[d] never has a distance of d or
+// more, one above AtMost[d] never a distance of d or less.
+TEST_F(MatcherStages, SquaredLengthBoundsHoldForEveryTemplateVector) {
+  const SquaredLengthBounds& bounds = SquaredLengthBoundsOf();
+  constexpr std::int32_t kLast = SquaredLengthBounds::kDistances - 1;
+  for (std::int32_t d = 1; d <= kLast; ++d) {
+    ASSERT_LE(bounds.AtLeast[d - 1], bounds.AtLeast[d]) << d;
+    ASSERT_LE(bounds.AtMost[d - 1], bounds.AtMost[d]) << d;
+  }
+  for (std::int32_t x = 0; x < 1024; ++x)
+    for (std::int32_t y = 0; y < 1024; ++y) {
+      const std::int32_t d = ScaleVector(x, y).Distance;
+      const std::int32_t length = x * x + y * y;
+      // Both tables are monotone, so the entry at the vector's own distance decides.
+      ASSERT_GE(length, bounds.AtLeast[std::min(d, kLast)]) << x << ", " << y;
+      if (d <= kLast) {
+        ASSERT_LE(length, bounds.AtMost[d]) << x << ", " << y;
+      }
+    }
+  // Tight enough to rule out most of what the distance rules out.
+  EXPECT_GE(bounds.AtLeast[100], 99 * 99);
+  EXPECT_LE(bounds.AtMost[100], 102 * 102);
+}
+
+// The anchor search's rule written out: the support of candidate (i, j) sums, over the
+// other minutiae m with candidates within the pair offset, the best score of (i, m)
+// against (j, jm) for the usable candidates jm != j of m.
+struct PlainAnchor {
+  std::vector<std::int32_t> Support, Agreeing;  // by (minutia, place)
+  bool Found = false;
+  AnchorPair Anchor;
+};
+PlainAnchor PlainAnchorSearch(const PreparedTemplate& a, const PreparedTemplate& b, const CandidateSet* sets) {
+  const MatcherParameters& params = MatchParams();
+  PlainAnchor out;
+  out.Support.assign(static_cast<std::size_t>(a.Count()) * kMaxCandidates, 0);
+  out.Agreeing = out.Support;
+  std::int32_t best = 0;
+  for (std::int32_t i = 0; i < a.Count(); ++i)
+    for (std::int32_t c = 0; c < sets[i].Count; ++c) {
+      const CandidatePair& pair = sets[i].Pairs[c];
+      if (pair.Score < params.MinCandidateScore) continue;
+      std::int32_t count = 0, total = 0;
+      for (std::int32_t m = 0; m < a.Count(); ++m) {
+        if (m == i || sets[m].Count == 0) continue;
+        if (std::abs(a.Records[i].X - a.Records[m].X) > params.MaxPairOffset ||
+            std::abs(a.Records[i].Y - a.Records[m].Y) > params.MaxPairOffset)
+          continue;
+        std::int32_t bestM = 0;
+        for (std::int32_t c2 = 0; c2 < sets[m].Count; ++c2) {
+          const CandidatePair& other = sets[m].Pairs[c2];
+          if (other.Score < params.MinCandidateScore || other.OtherIndex == pair.OtherIndex) continue;
+          bestM = std::max(bestM, ComparePairGeometry(a.Records, i, m, b.Records, pair.OtherIndex, other.OtherIndex).Score);
+        }
+        count += bestM > 0 ? 1 : 0;
+        total += bestM;
+      }
+      out.Support[static_cast<std::size_t>(i * kMaxCandidates + c)] = total;
+      out.Agreeing[static_cast<std::size_t>(i * kMaxCandidates + c)] = count;
+      if (total > best) {
+        best = total;
+        out.Found = true;
+        out.Anchor.Pair = pair;
+        out.Anchor.Pair.Support = total;
+        out.Anchor.IndexA = i;
+        out.Anchor.Place = c;
+      }
+    }
+  return out;
+}
+
+// The anchor search (its pairings screened by direction and squared length before a
+// view is read) gives the supports and the anchor of the plain rule, whichever way the
+// views are read: computed, through a cache, or precomputed.
+TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
+  VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
+  std::vector<std::vector<std::uint8_t>> templates;
+  for (const char* name : {"db1_101_1", "db1_108_1", "db1_108_2", "db1_108_4", "db1_108_6"})
+    for (const char* form : {"_iso.read.tmpl", "_ansi.read.tmpl"})
+      templates.push_back(test::Padded(test::ReferenceTemplateFile(std::string(name) + form), 400));
+  for (std::uint64_t f = 1; f <= 3; ++f) {
+    const auto finger = test::RandomFinger(f + 500, 30 + 10 * static_cast<int>(f));
+    templates.push_back(test::TemplateOf(finger));
+    templates.push_back(test::TemplateOf(test::Impression(finger, {3.0 * f, 8, -6, 3, 3, 15, 6}, f)));
+  }
+  std::vector<std::unique_ptr<PreparedTemplate>> prepared;
+  for (const auto& t : templates) {
+    prepared.push_back(std::make_unique<PreparedTemplate>());
+    ASSERT_EQ(PrepareMatchTemplate(t.data(), t.size(), *prepared.back()), 0);
+    BuildPairViews(*prepared.back());
+  }
+  auto sets = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
+  auto found = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
+  auto cache = std::make_unique<PairViewCache>();
+  std::int32_t anchors = 0, supported = 0;
+  for (std::size_t ia = 0; ia < prepared.size(); ++ia)
+    for (std::size_t ib = 0; ib < prepared.size(); ++ib) {
+      const PreparedTemplate& a = *prepared[ia];
+      const PreparedTemplate& b = *prepared[ib];
+      for (std::int32_t i = 0; i < a.Count(); ++i) found[i] = CandidateSet{};
+      FindCandidatePairs(a, b, found.get());
+      const PlainAnchor plain = PlainAnchorSearch(a, b, found.get());
+      anchors += plain.Found ? 1 : 0;
+      // Computed on the spot; B through a cache; B precomputed and A through a cache.
+      for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(testing::Message() << "templates " << ia << ", " << ib << ", way " << way);
+        PairViewSource viewsA{a.Records, a.Count()};
+        PairViewSource viewsB{b.Records, b.Count()};
+        cache->Reset();
+        if (way == 1) viewsB.Cache = cache.get();
+        if (way == 2) {
+          viewsB.Matrix = b.PairViews.data();
+          viewsA.Cache = cache.get();
+        }
+        std::copy(found.get(), found.get() + a.Count(), sets.get());
+        AnchorPair anchor;
+        ASSERT_EQ(SelectAnchorPair(viewsA, viewsB, sets.get(), &anchor), plain.Found);
+        if (plain.Found) {
+          EXPECT_EQ(anchor.IndexA, plain.Anchor.IndexA);
+          EXPECT_EQ(anchor.Place, plain.Anchor.Place);
+          EXPECT_EQ(anchor.Pair.OtherIndex, plain.Anchor.Pair.OtherIndex);
+          EXPECT_EQ(anchor.Pair.Support, plain.Anchor.Pair.Support);
+        }
+        for (std::int32_t i = 0; i < a.Count(); ++i)
+          for (std::int32_t c = 0; c < sets[i].Count; ++c) {
+            if (sets[i].Pairs[c].Score < MatchParams().MinCandidateScore) continue;
+            const auto k = static_cast<std::size_t>(i * kMaxCandidates + c);
+            ASSERT_EQ(sets[i].Pairs[c].Support, plain.Support[k]) << "minutia " << i << " place " << c;
+            ASSERT_EQ(sets[i].Pairs[c].AgreeingPairs, plain.Agreeing[k]) << "minutia " << i << " place " << c;
+            supported += way == 0 && plain.Support[k] > 0 ? 1 : 0;
+          }
+      }
+    }
+  EXPECT_GT(anchors, 100);    // the cases are not vacuous
+  EXPECT_GT(supported, 1000);
 }
 
 }  // namespace
