@@ -63,35 +63,63 @@ struct LocalNeighbours {
   std::int32_t Count = 0;
 };
 
-LocalNeighbours CollectLocalNeighbours(const MinutiaWorkRecord* recordsA, std::int32_t nA, const CandidateSet* sets,
-                                       std::int32_t self, std::int32_t partner) noexcept {
-  const MatcherTables& t = MatchTables();
-  const MinutiaWorkRecord& r = recordsA[self];
-  LocalNeighbours list;
+// A matched minutia that may serve as a local neighbour: its first candidate's score is
+// at least the least candidate score.
+struct MatchedPoint {
+  std::int32_t X, Y;
+  std::uint8_t IndexA;
+  std::uint8_t IndexB;  // its first candidate's partner
+};
+
+// The matched minutiae that may serve as local neighbours, in order.
+std::int32_t CollectMatchedPoints(const MinutiaWorkRecord* recordsA, std::int32_t nA, const CandidateSet* sets,
+                                  MatchedPoint* out) noexcept {
+  std::int32_t n = 0;
   for (std::int32_t m = 0; m < nA; ++m) {
-    if (m == self || !Matched(sets[m])) continue;
+    if (!Matched(sets[m])) continue;
     const CandidatePair& c = First(sets[m]);
-    if (c.Score < MatchParams().MinCandidateScore || c.OtherIndex == partner) continue;
-    const std::int32_t dx = std::abs(r.X - recordsA[m].X);
-    const std::int32_t dy = std::abs(r.Y - recordsA[m].Y);
+    if (c.Score < MatchParams().MinCandidateScore) continue;
+    out[n++] = {recordsA[m].X, recordsA[m].Y, static_cast<std::uint8_t>(m), c.OtherIndex};
+  }
+  return n;
+}
+
+// The local neighbours of minutia `self` (matched to `partner`) among the points: up to
+// four within reach, the nearest first; a point matched to the same partner is none.
+LocalNeighbours NearestMatchedPoints(const MatchedPoint* points, std::int32_t n, const MinutiaWorkRecord& r,
+                                     std::int32_t self, std::int32_t partner) noexcept {
+  const MatcherTables& t = MatchTables();
+  LocalNeighbours list;
+  for (std::int32_t k = 0; k < n; ++k) {
+    const MatchedPoint& p = points[k];
+    if (p.IndexA == self || p.IndexB == partner) continue;
+    const std::int32_t dx = std::abs(r.X - p.X);
+    const std::int32_t dy = std::abs(r.Y - p.Y);
     if (dx >= kLocalReach || dy >= kLocalReach) continue;
     const std::int32_t d = t.Hypot[dx][dy];
     if (d >= kLocalReach) continue;
-    const LocalNeighbour item{static_cast<std::uint8_t>(m), c.OtherIndex, d};
+    const LocalNeighbour item{p.IndexA, p.IndexB, d};
     if (list.Count < kLocalNeighbours) {
       list.Items[list.Count++] = item;
       continue;
     }
     std::int32_t farthest = 0;
-    for (std::int32_t k = 1; k < kLocalNeighbours; ++k)
-      if (list.Items[k].Distance > list.Items[farthest].Distance) farthest = k;
+    for (std::int32_t q = 1; q < kLocalNeighbours; ++q)
+      if (list.Items[q].Distance > list.Items[farthest].Distance) farthest = q;
     if (list.Items[farthest].Distance > d) list.Items[farthest] = item;
   }
   std::int32_t nearest = 0;
-  for (std::int32_t k = 1; k < list.Count; ++k)
-    if (list.Items[k].Distance < list.Items[nearest].Distance) nearest = k;
+  for (std::int32_t q = 1; q < list.Count; ++q)
+    if (list.Items[q].Distance < list.Items[nearest].Distance) nearest = q;
   if (list.Count > 0) std::swap(list.Items[0], list.Items[nearest]);
   return list;
+}
+
+LocalNeighbours CollectLocalNeighbours(const MinutiaWorkRecord* recordsA, std::int32_t nA, const CandidateSet* sets,
+                                       std::int32_t self, std::int32_t partner) noexcept {
+  MatchedPoint points[kMaxMatchMinutiae];
+  const std::int32_t n = CollectMatchedPoints(recordsA, nA, sets, points);
+  return NearestMatchedPoints(points, n, recordsA[self], self, partner);
 }
 
 }  // namespace
@@ -465,20 +493,49 @@ void SortCandidates(std::int32_t nA, CandidateSet* sets, std::int32_t minScore, 
   }
 }
 
+namespace {
+
+// The partner of a minutia's first candidate, or kNoNeighbour (never a partner) when it
+// has none.
+std::uint8_t FirstPartner(const CandidateSet& set) noexcept {
+  return Matched(set) ? First(set).OtherIndex : kNoNeighbour;
+}
+
+}  // namespace
+
 void ResolveConflicts(std::int32_t nA, CandidateSet* sets) noexcept {
+  // The first partners side by side, so that the minutiae sharing one are found 16 at a
+  // time; kept current as first candidates are removed.
+  alignas(16) std::uint8_t partners[kMaxMatchMinutiae + kNearLanes];
+  const std::int32_t blocks = (nA + kNearLanes - 1) / kNearLanes;
+  for (std::int32_t i = 0; i < nA; ++i) partners[i] = FirstPartner(sets[i]);
+  std::memset(partners + nA, kNoNeighbour, static_cast<std::size_t>(blocks * kNearLanes - nA));
   for (std::int32_t round = 0; round < kMaxConflictRounds; ++round) {
     bool conflict = false;
     for (std::int32_t i = 0; i < nA; ++i) {
-      for (std::int32_t m = 0; m < nA && Matched(sets[i]); ++m) {
-        if (m == i || !Matched(sets[m])) continue;
-        if (First(sets[i]).OtherIndex != First(sets[m]).OtherIndex) continue;
-        conflict = true;
-        if (First(sets[i]).Score < First(sets[m]).Score) {
-          RemovePair(sets[i], 0);
-          break;  // on with the next i
+      if (partners[i] == kNoNeighbour) continue;
+      // The other minutiae with the same first partner, in order. Removing the first
+      // candidate of one of them changes only its own entry, which is then passed.
+      const __m128i mine = _mm_set1_epi8(static_cast<char>(partners[i]));
+      std::uint16_t same[kMaxMatchMinutiae / kNearLanes + 1];
+      for (std::int32_t block = 0; block < blocks; ++block)
+        same[block] = static_cast<std::uint16_t>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(partners + kNearLanes * block)), mine)));
+      same[i / kNearLanes] &= static_cast<std::uint16_t>(~(1u << (i % kNearLanes)));
+      bool removedOwn = false;
+      for (std::int32_t block = 0; block < blocks && !removedOwn; ++block)
+        for (std::uint32_t bits = same[block]; bits != 0; bits &= bits - 1) {
+          const std::int32_t m = kNearLanes * block + std::countr_zero(bits);
+          conflict = true;
+          if (First(sets[i]).Score < First(sets[m]).Score) {
+            RemovePair(sets[i], 0);
+            partners[i] = FirstPartner(sets[i]);
+            removedOwn = true;
+            break;  // on with the next i
+          }
+          RemovePair(sets[m], 0);
+          partners[m] = FirstPartner(sets[m]);
         }
-        RemovePair(sets[m], 0);
-      }
     }
     if (!conflict) break;
   }
@@ -504,11 +561,14 @@ void RescoreByLocalConsistency(const MinutiaWorkRecord* recordsA, std::int32_t n
     c.CountScore = 0;
   }
 
+  // The neighbours' candidates are read, never changed, in the pass below.
+  MatchedPoint points[kMaxMatchMinutiae];
+  const std::int32_t nPoints = CollectMatchedPoints(recordsA, nA, sets, points);
   for (std::int32_t i = 0; i < nA; ++i) {
     if (!Matched(sets[i])) continue;
     CandidatePair& c = First(sets[i]);
     const std::int32_t j = c.OtherIndex;
-    const LocalNeighbours near = CollectLocalNeighbours(recordsA, nA, sets, i, j);
+    const LocalNeighbours near = NearestMatchedPoints(points, nPoints, recordsA[i], i, j);
     std::int32_t sum = 0;
     std::int32_t count = 0;
     for (std::int32_t k = 0; k < near.Count; ++k) {

@@ -462,5 +462,58 @@ TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
   EXPECT_GT(supported, 1000);
 }
 
+// Conflict resolution as its rule reads: while some pass finds two minutiae whose first
+// candidates share a partner, the one with the lower score (the later one on a tie)
+// loses its first candidate. Random sets with few partners to choose from and tied
+// scores give long chains of conflicts; the result must be the rule's, set for set.
+TEST_F(MatcherStages, ConflictResolutionEqualsItsRule) {
+  auto plain = [](std::int32_t nA, CandidateSet* sets) {
+    auto remove = [](CandidateSet& set) {
+      for (std::int32_t p = 0; p + 1 < set.Count; ++p) set.Pairs[p] = set.Pairs[p + 1];
+      set.Count -= 1;
+    };
+    for (std::int32_t round = 0; round < 10; ++round) {
+      bool conflict = false;
+      for (std::int32_t i = 0; i < nA; ++i)
+        for (std::int32_t m = 0; m < nA && sets[i].Count >= 1; ++m) {
+          if (m == i || sets[m].Count < 1 || sets[i].Pairs[0].OtherIndex != sets[m].Pairs[0].OtherIndex) continue;
+          conflict = true;
+          if (sets[i].Pairs[0].Score < sets[m].Pairs[0].Score) {
+            remove(sets[i]);
+            break;
+          }
+          remove(sets[m]);
+        }
+      if (!conflict) break;
+    }
+  };
+  std::int32_t removed = 0;
+  for (std::uint64_t trial = 0; trial < 300; ++trial) {
+    test::SmallRandom rnd(trial + 77);
+    const std::int32_t nA = rnd.Range(1, kMaxMatchMinutiae);
+    const std::int32_t partners = rnd.Range(1, 12);
+    std::vector<CandidateSet> fast(static_cast<std::size_t>(nA));
+    for (CandidateSet& set : fast) {
+      set.Count = static_cast<std::uint8_t>(rnd.Range(0, kMaxCandidates));
+      for (std::int32_t c = 0; c < set.Count; ++c) {
+        set.Pairs[c].OtherIndex = static_cast<std::uint8_t>(rnd.Range(0, partners - 1));
+        set.Pairs[c].Score = rnd.Range(10, 14);
+        set.Pairs[c].Support = rnd.Range(0, 1000);  // tells the pairs apart
+      }
+    }
+    std::vector<CandidateSet> rule = fast;
+    for (const CandidateSet& set : fast) removed += set.Count;
+    ResolveConflicts(nA, fast.data());
+    plain(nA, rule.data());
+    for (std::int32_t i = 0; i < nA; ++i) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " minutia " << i);
+      ASSERT_EQ(fast[i].Count, rule[i].Count);
+      for (std::int32_t c = 0; c < fast[i].Count; ++c) ASSERT_EQ(fast[i].Pairs[c].Support, rule[i].Pairs[c].Support);
+      removed -= fast[i].Count;
+    }
+  }
+  EXPECT_GT(removed, 5000);  // the conflicts are many
+}
+
 }  // namespace
 }  // namespace vexa::algorithm
