@@ -177,28 +177,25 @@ void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows,
 constexpr std::uint8_t kAroundSector[kSectors] = {0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70, 0xE0, 0xC1};
 
 // Where each of the B minutia's slots lands in the A template's window tables (the
-// first role read from tables): rows[s] byte i holds, bit k, whether slot s passed the
-// pre-test of minutia i's window in sector k (0 for an empty slot). Marks in
-// `promising` every i with two windows or more passed. Covers `groups` groups of 32.
+// first role read from tables): slot s passes the pre-test of minutia i's window in
+// sector k when bit k of byte i of the AND of its three rows and of the sectors around
+// s is set. Marks in `promising` every i with two windows or more passed by some slot.
+// Covers `groups` groups of 32. An empty slot (distance 255, directions 0) may pass a
+// window too; the full comparison refuses it.
 VEXA_SECTOR_HITS_CLONES
 void PassFirstRoleTables(const PretestTables& tables, std::int32_t groups, const std::uint8_t* distance,
-                         const std::uint8_t* relative, const std::uint8_t* direction, std::uint8_t presentSlots,
-                         std::uint8_t (*rows)[kMaxMatchMinutiae], std::uint32_t* promising) noexcept {
+                         const std::uint8_t* relative, const std::uint8_t* direction,
+                         std::uint32_t* promising) noexcept {
   const std::size_t stride = static_cast<std::size_t>(tables.Stride);
   for (std::int32_t g = 0; g < groups; ++g) {
     const std::size_t at = static_cast<std::size_t>(g) * kLanes;
     ByteLanes passed = {};
     for (std::int32_t s = 0; s < kSectors; ++s) {
-      ByteLanes row = {};
-      if ((presentSlots >> s) & 1u) {
-        ByteLanes d, rel, t;
-        std::memcpy(&d, tables.WindowsByDistance.data() + distance[s] * stride + at, sizeof d);
-        std::memcpy(&rel, tables.WindowsByRelative.data() + relative[s] * stride + at, sizeof rel);
-        std::memcpy(&t, tables.WindowsByDirection.data() + direction[s] * stride + at, sizeof t);
-        row = d & rel & t & kAroundSector[s];
-      }
-      std::memcpy(rows[s] + at, &row, sizeof row);
-      passed |= row;
+      ByteLanes d, rel, t;
+      std::memcpy(&d, tables.WindowsByDistance.data() + distance[s] * stride + at, sizeof d);
+      std::memcpy(&rel, tables.WindowsByRelative.data() + relative[s] * stride + at, sizeof rel);
+      std::memcpy(&t, tables.WindowsByDirection.data() + direction[s] * stride + at, sizeof t);
+      passed |= d & rel & t & kAroundSector[s];
     }
     // Two windows or more: a byte with more than one bit.
     const ByteLanes twice = reinterpret_cast<ByteLanes>((passed & (passed - 1)) != 0);
@@ -407,34 +404,36 @@ void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx) noexcept {
   const std::int32_t nB = b.Count();
   SearchRange range[kMaxMatchMinutiae];
   for (std::int32_t i = 0; i < nA; ++i) range[i] = RangeOf(a.Records[i], b, rx);
-  const std::int32_t groups = a.Pretest.Stride / kLanes;
-  alignas(32) std::uint8_t rows[kSectors][kMaxMatchMinutiae];
+  const PretestTables& tables = a.Pretest;
+  const std::size_t stride = static_cast<std::size_t>(tables.Stride);
+  const std::int32_t groups = tables.Stride / kLanes;
   for (std::int32_t j = 0; j < nB; ++j) {
-    const MinutiaWorkRecord& rb = b.Records[j];
     std::uint8_t distance[kSectors], relative[kSectors], direction[kSectors];
-    std::uint8_t present = 0;
     for (std::int32_t s = 0; s < kSectors; ++s) {
       distance[s] = b.Columns.Distance[s][j];
       relative[s] = b.Columns.Relative[s][j];
       direction[s] = b.Columns.DirectionDifference[s][j] & 127;
-      const std::int32_t k = rb.Slots[s].Index;
-      if (k < nB && k != j) present = static_cast<std::uint8_t>(present | (1u << s));
     }
-    if (present == 0) continue;
     std::uint32_t promising[kLaneGroups];
-    PassFirstRoleTables(a.Pretest, groups, distance, relative, direction, present, rows, promising);
+    PassFirstRoleTables(tables, groups, distance, relative, direction, promising);
     for (std::int32_t g = 0; g < groups; ++g) {
       for (std::uint32_t bits = promising[g]; bits != 0; bits &= bits - 1) {
         const std::int32_t i = g * kLanes + std::countr_zero(bits);
         if (i >= nA || j < range[i].First || j > range[i].Last) continue;
+        // Per slot of j, the windows of i it passes (bit k: the window in sector k).
+        std::uint8_t windowsPassed[kSectors];
+        for (std::int32_t s = 0; s < kSectors; ++s)
+          windowsPassed[s] = tables.WindowsByDistance[distance[s] * stride + i] &
+                             tables.WindowsByRelative[relative[s] * stride + i] &
+                             tables.WindowsByDirection[direction[s] * stride + i] & kAroundSector[s];
         const NeighbourWindow* windows = a.Columns.Windows[i];
         search.Compare(i, j, [&](std::int32_t w) {
           // Bit k of the three slots around the window's sector k, as sector bits.
           const std::int32_t k = windows[w].Sector;
           const std::int32_t before = (k + kSectors - 1) % kSectors;
           const std::int32_t after = (k + 1) % kSectors;
-          return (((rows[before][i] >> k) & 1u) << before) | (((rows[k][i] >> k) & 1u) << k) |
-                 (((rows[after][i] >> k) & 1u) << after);
+          return (((windowsPassed[before] >> k) & 1u) << before) | (((windowsPassed[k] >> k) & 1u) << k) |
+                 (((windowsPassed[after] >> k) & 1u) << after);
         });
       }
     }
