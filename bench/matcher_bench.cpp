@@ -107,6 +107,33 @@ void RunPreparedPairs(benchmark::State& state, const std::vector<Pair>& pairs) {
   state.counters["matches/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A search's set-up of each candidate record: its template prepared again from the
+// neighbour slots stored with it, into one work area, print after print.
+void BM_PrepareFromStoredSlots(benchmark::State& state) {
+  struct Stored {
+    const PrintTemplate* Print;
+    std::vector<vexa::algorithm::StoredNeighbours> Slots;
+  };
+  std::vector<Stored> stored;
+  for (const PrintTemplate& p : Pairs().prints) {
+    const auto& prepared = *PreparedPrints()[stored.size()];
+    stored.push_back({&p, vexa::algorithm::StoredNeighboursOf(prepared)});
+  }
+  if (stored.empty()) {
+    state.SkipWithError("no templates: the FVC2002 data or the ISO records are missing");
+    return;
+  }
+  auto work = std::make_unique<vexa::algorithm::PreparedTemplate>();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const Stored& s = stored[k];
+    benchmark::DoNotOptimize(vexa::algorithm::PrepareMatchTemplateFromStored(
+        s.Print->Bytes.data(), s.Print->Bytes.size(), s.Slots.data(), s.Slots.size(), *work));
+    benchmark::ClobberMemory();
+    if (++k == stored.size()) k = 0;
+  }
+}
+
 void BM_ImpostorMatchPrepared(benchmark::State& state) { RunPreparedPairs(state, Pairs().impostor); }
 void BM_GenuineMatchPrepared(benchmark::State& state) { RunPreparedPairs(state, Pairs().genuine); }
 
@@ -116,5 +143,6 @@ BENCHMARK(BM_ImpostorMatch)->Threads(1)->Threads(kCores)->UseRealTime();
 BENCHMARK(BM_GenuineMatch)->Threads(1)->Threads(kCores)->UseRealTime();
 BENCHMARK(BM_ImpostorMatchPrepared)->Threads(1)->Threads(kCores)->UseRealTime();
 BENCHMARK(BM_GenuineMatchPrepared)->Threads(1)->Threads(kCores)->UseRealTime();
+BENCHMARK(BM_PrepareFromStoredSlots);
 
 }  // namespace

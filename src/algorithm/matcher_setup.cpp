@@ -1,6 +1,8 @@
 #include "algorithm/matcher_setup.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -99,11 +101,20 @@ std::int32_t UnpackMinutiae(const std::uint8_t* templ, std::size_t size, MatchTe
   return kUnpackOk;
 }
 
+// A window as the bytes of a little-endian word: what a slot adds to what its distance
+// gives is then one addition.
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(NeighbourWindow) == 7 && offsetof(NeighbourWindow, Sector) == 0 &&
+              offsetof(NeighbourWindow, RelativeLow) == 3 && offsetof(NeighbourWindow, DirectionLow) == 5);
+constexpr int kRelativeLowShift = 24;
+constexpr int kDirectionLowShift = 40;
+constexpr std::uint64_t kWindowMask = 0x00FF'7FFF'7FFF'FFFFull;  // both low ends modulo 128
+
 // What a slot's distance gives it in the columns, by distance (from
-// kMaxToleranceDistance on, the last entry): its tolerances, and its window with the
-// distance range and both direction widths filled in.
+// kMaxToleranceDistance on, the last entry): its tolerances, and its window as WindowOf
+// makes it for sector 0, relative direction 0 and direction difference 0.
 struct DistanceEntry {
-  NeighbourWindow Window;
+  std::uint64_t Window;
   ToleranceEntry Tolerance;
 };
 struct DistanceTable {
@@ -117,8 +128,11 @@ const DistanceTable& DistanceEntries() noexcept {
     for (std::int32_t d = 0; d <= kMaxToleranceDistance; ++d) {
       NeighbourSlot slot;
       slot.Distance = static_cast<std::uint32_t>(d);
+      slot.RelativeDirection = 0;
+      slot.DirectionDifference = 0;
       const Tolerances tol = TolerancesAt(slot.Distance);
-      t.Entries[d].Window = WindowOf(0, slot, tol);
+      const NeighbourWindow w = WindowOf(0, slot, tol);
+      std::memcpy(&t.Entries[d].Window, &w, sizeof w);
       t.Entries[d].Tolerance = {static_cast<std::uint8_t>(tol.Distance), static_cast<std::uint8_t>(tol.Angle),
                                 static_cast<std::uint8_t>(tol.Direction)};
     }
@@ -127,25 +141,35 @@ const DistanceTable& DistanceEntries() noexcept {
   return table;
 }
 
-// Slot s of minutia i into the columns, and into its windows when present: WindowOf
-// from the distance's entry. The tolerances and a window are written either way,
-// without a branch: the window of an empty slot lands past the minutia's present ones,
-// where it is overwritten or never read.
+// Slot s of minutia i into the columns, and when present its tolerances and its next
+// window: WindowOf from the distance's entry, since (x - t) & 127 is
+// ((x & 127) + (-t & 127)) & 127 and no byte of the sum carries.
 inline void PutColumnSlot(const DistanceTable& table, SlotColumns& columns, std::int32_t i, std::int32_t s,
                           const NeighbourSlot& slot, bool present, std::int32_t& windows) noexcept {
-  columns.Distance[s][i] = present ? static_cast<std::uint8_t>(std::min<std::uint32_t>(slot.Distance, 255))
-                                   : SlotColumns::kSaturatedDistance;
-  columns.Relative[s][i] = present ? slot.RelativeDirection : 0;
-  columns.DirectionDifference[s][i] = present ? static_cast<std::uint8_t>(slot.DirectionDifference) : 0;
-  const DistanceEntry& e =
-      table.Entries[std::min<std::uint32_t>(slot.Distance, static_cast<std::uint32_t>(kMaxToleranceDistance))];
+  if (!present) {
+    columns.Distance[s][i] = SlotColumns::kSaturatedDistance;
+    columns.Relative[s][i] = 0;
+    columns.DirectionDifference[s][i] = 0;
+    return;
+  }
+  columns.Distance[s][i] = static_cast<std::uint8_t>(std::min<std::uint32_t>(slot.Distance, 255));
+  columns.Relative[s][i] = slot.RelativeDirection;
+  columns.DirectionDifference[s][i] = static_cast<std::uint8_t>(slot.DirectionDifference);
+  const DistanceEntry& e = table.Entries[std::min<std::uint32_t>(slot.Distance, kMaxToleranceDistance)];
   std::memcpy(columns.Tolerance[i][s], &e.Tolerance, 3);
-  NeighbourWindow w = e.Window;
-  w.Sector = static_cast<std::uint8_t>(s);
-  w.RelativeLow = static_cast<std::uint8_t>((slot.RelativeDirection - e.Tolerance.Angle) & 127);
-  w.DirectionLow = static_cast<std::uint8_t>((slot.DirectionDifference - e.Tolerance.Direction) & 127);
-  columns.Windows[i][windows] = w;
-  windows += present ? 1 : 0;
+  const auto relative = static_cast<std::uint64_t>(slot.RelativeDirection & 127);
+  const auto direction = static_cast<std::uint64_t>(static_cast<std::uint32_t>(slot.DirectionDifference) & 127);
+  const std::uint64_t w =
+      (e.Window + static_cast<std::uint64_t>(s) + (relative << kRelativeLowShift) + (direction << kDirectionLowShift)) &
+      kWindowMask;
+  // Seven bytes stored from the register in three parts (a copy through memory would
+  // read back at another width what was just written).
+  auto* to = reinterpret_cast<std::uint8_t*>(&columns.Windows[i][windows++]);
+  const auto low = static_cast<std::uint32_t>(w);
+  const auto middle = static_cast<std::uint16_t>(w >> 32);
+  std::memcpy(to, &low, sizeof low);
+  std::memcpy(to + 4, &middle, sizeof middle);
+  to[6] = static_cast<std::uint8_t>(w >> 48);
 }
 
 // Empty slots in the columns from entry n to the end of its group (see SlotColumns).
