@@ -259,6 +259,41 @@ std::uint64_t TurnsWithin(const std::uint8_t* turns, __m128i shift, __m128i span
   return bits;
 }
 
+// The view of an A pair (p, q) as the anchor search reads it: read when precomputed,
+// else its distance and direction difference at once and its relative direction only
+// when a pairing is compared in full (the same view as ViewPair).
+class AnchorView {
+ public:
+  AnchorView(const PairViewSource& views, std::int32_t p, std::int32_t q) noexcept {
+    if (views.Matrix != nullptr) {
+      view_ = views.Get(p, q);
+      return;
+    }
+    const MinutiaWorkRecord& rp = views.Records[p];
+    const MinutiaWorkRecord& rq = views.Records[q];
+    x_ = rp.X - rq.X;
+    y_ = rp.Y - rq.Y;
+    direction_ = rp.Direction;
+    const ScaledVector v = ScaleVector(std::abs(x_), std::abs(y_));
+    atan_ = v.Atan;
+    view_ = {v.Distance, 0, WrapDirection(rp.Direction - rq.Direction)};
+    relativeMissing_ = true;
+  }
+  std::int32_t Distance() const noexcept { return view_.Distance; }
+  const PairView& Full() noexcept {
+    if (relativeMissing_) {
+      view_.Relative = RelativeDirection(FullDirection(atan_, x_, y_), direction_);
+      relativeMissing_ = false;
+    }
+    return view_;
+  }
+
+ private:
+  PairView view_;
+  bool relativeMissing_ = false;
+  std::int32_t x_ = 0, y_ = 0, direction_ = 0, atan_ = 0;
+};
+
 // The anchor search, with the way B's pair views are read fixed at compile time: it
 // asks for them in its innermost loop.
 //
@@ -279,16 +314,11 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
   const MinutiaWorkRecord* recordsA = viewsA.Records;
   const MinutiaWorkRecord* recordsB = viewsB.Records;
   const std::int32_t nA = viewsA.Count;
-  for (std::int32_t i = 0; i < nA; ++i)
-    for (std::int32_t c = 0; c < sets[i].Count; ++c) {
-      sets[i].Pairs[c].Support = 0;
-      sets[i].Pairs[c].AgreeingPairs = 0;
-    }
 
   // The minutiae with usable candidates, in order (usually a small part of the
   // template). Candidate c of active minutia k is lane 4 k + c: its partner, the
   // partner's coordinates, the turn (partner direction - own direction) modulo 128, and
-  // a bit in `usable` when the candidate's score allows it.
+  // a bit in `usable` when the candidate's score allows it (the other lanes are unused).
   constexpr std::int32_t kLanes = (kMaxMatchMinutiae + kNearLanes) * kMaxCandidates;
   std::uint8_t index[kMaxMatchMinutiae];
   alignas(16) std::uint8_t turn[kLanes];
@@ -296,30 +326,39 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
   std::int16_t partnerX[kLanes];
   std::int16_t partnerY[kLanes];
   std::uint64_t usable[kMaxMatchMinutiae / kNearLanes + 1] = {};
+  std::memset(turn, 0, static_cast<std::size_t>(kMaxCandidates * kNearLanes * ((nA + kNearLanes - 1) / kNearLanes)));
   // Their coordinates side by side, padded with points far from every minutia.
-  alignas(16) std::int16_t xs[kMaxMatchMinutiae + kNearLanes] = {};
-  alignas(16) std::int16_t ys[kMaxMatchMinutiae + kNearLanes] = {};
+  alignas(16) std::int16_t xs[kMaxMatchMinutiae + kNearLanes];
+  alignas(16) std::int16_t ys[kMaxMatchMinutiae + kNearLanes];
   std::int32_t nActive = 0;
   for (std::int32_t i = 0; i < nA; ++i) {
-    if (sets[i].Count == 0) continue;
-    const std::int32_t k = nActive++;
-    xs[k] = static_cast<std::int16_t>(recordsA[i].X);
-    ys[k] = static_cast<std::int16_t>(recordsA[i].Y);
-    index[k] = static_cast<std::uint8_t>(i);
-    for (std::int32_t c = 0; c < kMaxCandidates; ++c) {
-      const std::int32_t lane = kMaxCandidates * k + c;
-      const bool ok = c < sets[i].Count && sets[i].Pairs[c].Score >= params.MinCandidateScore;
-      const std::int32_t j = ok ? sets[i].Pairs[c].OtherIndex : 0;
-      partner[lane] = ok ? static_cast<std::uint8_t>(j) : kNoNeighbour;
-      partnerX[lane] = static_cast<std::int16_t>(recordsB[j].X);
-      partnerY[lane] = static_cast<std::int16_t>(recordsB[j].Y);
-      turn[lane] = static_cast<std::uint8_t>((recordsB[j].Direction - recordsA[i].Direction) & (kDirections - 1));
-      if (ok) usable[lane / 64] |= std::uint64_t{1} << (lane % 64);
+    CandidateSet& set = sets[i];
+    std::uint32_t usableHere = 0;
+    for (std::int32_t c = 0; c < set.Count; ++c) {
+      set.Pairs[c].Support = 0;
+      set.Pairs[c].AgreeingPairs = 0;
+      if (set.Pairs[c].Score >= params.MinCandidateScore) usableHere |= 1u << c;
     }
+    // A minutia without usable candidates neither gets nor gives support.
+    if (usableHere == 0) continue;
+    const std::int32_t k = nActive++;
+    const MinutiaWorkRecord& a = recordsA[i];
+    xs[k] = static_cast<std::int16_t>(a.X);
+    ys[k] = static_cast<std::int16_t>(a.Y);
+    index[k] = static_cast<std::uint8_t>(i);
+    for (std::uint32_t bits = usableHere; bits != 0; bits &= bits - 1) {
+      const std::int32_t c = std::countr_zero(bits);
+      const std::int32_t lane = kMaxCandidates * k + c;
+      const MinutiaWorkRecord& b = recordsB[set.Pairs[c].OtherIndex];
+      partner[lane] = set.Pairs[c].OtherIndex;
+      partnerX[lane] = static_cast<std::int16_t>(b.X);
+      partnerY[lane] = static_cast<std::int16_t>(b.Y);
+      turn[lane] = static_cast<std::uint8_t>((b.Direction - a.Direction) & (kDirections - 1));
+    }
+    usable[k / kNearLanes] |= std::uint64_t{usableHere} << (kMaxCandidates * (k % kNearLanes));
   }
-  for (std::int32_t k = nActive; k < nActive + kNearLanes; ++k) xs[k] = ys[k] = kFarCoordinate;
   const std::int32_t blocks = (nActive + kNearLanes - 1) / kNearLanes;
-  std::memset(turn + kMaxCandidates * nActive, 0, static_cast<std::size_t>(64 * blocks - kMaxCandidates * nActive));
+  for (std::int32_t k = nActive; k < kNearLanes * blocks; ++k) xs[k] = ys[k] = kFarCoordinate;
 
   const std::int32_t widest = windows.WidestDirection;
   const __m128i span = _mm_set1_epi8(static_cast<std::int8_t>(2 * widest));
@@ -335,14 +374,13 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
     std::int32_t usableOfI[kMaxCandidates];
     __m128i shift[kMaxCandidates];
     std::int32_t nUsable = 0;
-    for (std::int32_t c = 0; c < kMaxCandidates; ++c) {
-      const std::int32_t lane = kMaxCandidates * ai + c;
-      if (partner[lane] == kNoNeighbour) continue;
+    const auto usableHere = static_cast<std::uint32_t>(usable[ai / kNearLanes] >> (kMaxCandidates * (ai % kNearLanes)));
+    for (std::uint32_t bits = usableHere & 0xFu; bits != 0; bits &= bits - 1) {
+      const std::int32_t c = std::countr_zero(bits);
       usableOfI[nUsable] = c;
-      shift[nUsable++] = _mm_set1_epi8(
-          static_cast<std::int8_t>((recordsA[i].Direction - recordsB[partner[lane]].Direction + widest) & 0x7F));
+      shift[nUsable++] = _mm_set1_epi8(static_cast<std::int8_t>(
+          (recordsA[i].Direction - recordsB[partner[kMaxCandidates * ai + c]].Direction + widest) & 0x7F));
     }
-    if (nUsable == 0) continue;
     // The other active minutiae within the pair offset in x and y, in order.
     std::uint16_t near[kMaxMatchMinutiae / kNearLanes + 1];
     MarkNearPoints(xs, ys, blocks, recordsA[i].X, recordsA[i].Y, params.MaxPairOffset, near);
@@ -362,9 +400,9 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
         const std::int32_t am = block * kNearLanes + place;
         const std::int32_t m = index[am];
         // The A side of (i, m) is the same for every candidate pairing.
-        const PairView viewA = viewsA.Matrix != nullptr ? viewsA.Get(i, m) : ViewPair(recordsA, i, m);
+        AnchorView viewA(viewsA, i, m);
         const AnchorWindow w =
-            viewA.Distance < kAnchorWindows ? windows.Windows[viewA.Distance] : MakeAnchorWindow(viewA.Distance);
+            viewA.Distance() < kAnchorWindows ? windows.Windows[viewA.Distance()] : MakeAnchorWindow(viewA.Distance());
         for (std::int32_t u = 0; u < nUsable; ++u) {
           std::uint32_t pairings = static_cast<std::uint32_t>(within[u] >> (kMaxCandidates * place)) & 0xFu;
           if (pairings == 0) continue;
@@ -387,8 +425,8 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
             } else {
               viewB = viewsB.Get(j, jm);
             }
-            if (std::abs(viewA.Distance - viewB.Distance) > w.Tol.Distance) continue;  // the cheap test first
-            bestM = std::max(bestM, CompareViews(viewA, viewB, w.Tol).Score);
+            if (std::abs(viewA.Distance() - viewB.Distance) > w.Tol.Distance) continue;  // the cheap test first
+            bestM = std::max(bestM, CompareViews(viewA.Full(), viewB, w.Tol).Score);
           }
           if (bestM > 0) {
             count[c] += 1;
