@@ -207,13 +207,14 @@ void PassFirstRoleTables(const PretestTables& tables, std::int32_t groups, const
 }
 
 // The A minutia's windows looked up in the B template's slot tables (the second role
-// read from tables): passed[w] byte j holds, bit s, whether B minutia j's slot in sector
-// s passed window w's pre-test. Marks in `promising` every j with two windows or more
-// passed, over whole groups of 32 from `firstGroup` to `lastGroup`.
+// read from tables): B minutia j's slot in sector s passes window w's pre-test when bit
+// s of byte j of the AND of the window's three rows and of the sectors around it is
+// set. Marks in `promising` every j with two windows or more passed, over whole groups
+// of 32 from `firstGroup` to `lastGroup`.
 VEXA_SECTOR_HITS_CLONES
 void PassSecondRoleTables(const PretestTables& tables, const std::uint32_t* rowOffsets, const std::uint8_t* sectors,
                           std::int32_t count, std::int32_t firstGroup, std::int32_t lastGroup,
-                          std::uint8_t (*passed)[kMaxMatchMinutiae], std::uint32_t* promising) noexcept {
+                          std::uint32_t* promising) noexcept {
   for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
     const std::size_t at = static_cast<std::size_t>(g) * kLanes;
     ByteLanes once = {};
@@ -224,7 +225,6 @@ void PassSecondRoleTables(const PretestTables& tables, const std::uint32_t* rowO
       std::memcpy(&rel, tables.SlotsByRelative.data() + rowOffsets[3 * w + 1] + at, sizeof rel);
       std::memcpy(&t, tables.SlotsByDirection.data() + rowOffsets[3 * w + 2] + at, sizeof t);
       const ByteLanes row = d & rel & t & kAroundSector[sectors[w]];
-      std::memcpy(passed[w] + at, &row, sizeof row);
       const ByteLanes any = reinterpret_cast<ByteLanes>(row != 0);
       twice |= once & any;
       once |= any;
@@ -447,7 +447,6 @@ void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx) noexcept {
   const PretestTables& tables = b.Pretest;
   const std::size_t stride = static_cast<std::size_t>(tables.Stride);
   const std::int32_t nA = a.Count();
-  alignas(32) std::uint8_t passed[kSectors][kMaxMatchMinutiae];
   for (std::int32_t i = 0; i < nA; ++i) {
     const SearchRange range = RangeOf(a.Records[i], b, rx);
     if (range.First > range.Last) continue;
@@ -468,7 +467,7 @@ void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx) noexcept {
     std::uint32_t promising[kLaneGroups];
     const std::int32_t firstGroup = range.First / kLanes;
     const std::int32_t lastGroup = range.Last / kLanes;
-    PassSecondRoleTables(tables, offsets, sectors, count, firstGroup, lastGroup, passed, promising);
+    PassSecondRoleTables(tables, offsets, sectors, count, firstGroup, lastGroup, promising);
     for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
       std::uint32_t bits = promising[g];
       const std::int32_t base = g * kLanes;
@@ -476,7 +475,12 @@ void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx) noexcept {
       if (range.Last - base < kLanes - 1) bits &= (2u << (range.Last - base)) - 1;
       for (; bits != 0; bits &= bits - 1) {
         const std::int32_t j = base + std::countr_zero(bits);
-        search.Compare(i, j, [&](std::int32_t w) { return static_cast<std::uint32_t>(passed[w][j]); });
+        search.Compare(i, j, [&](std::int32_t w) {
+          return static_cast<std::uint32_t>(tables.SlotsByDistance[offsets[3 * w] + j] &
+                                            tables.SlotsByRelative[offsets[3 * w + 1] + j] &
+                                            tables.SlotsByDirection[offsets[3 * w + 2] + j] &
+                                            kAroundSector[sectors[w]]);
+        });
       }
     }
   }
