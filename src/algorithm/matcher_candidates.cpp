@@ -402,8 +402,9 @@ void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx) noexcept {
   const PreparedTemplate& b = search.B;
   const std::int32_t nA = a.Count();
   const std::int32_t nB = b.Count();
+  // Each A minutia's range, found when it first passes the pre-test (few do).
   SearchRange range[kMaxMatchMinutiae];
-  for (std::int32_t i = 0; i < nA; ++i) range[i] = RangeOf(a.Records[i], b, rx);
+  bool ranged[kMaxMatchMinutiae] = {};
   const PretestTables& tables = a.Pretest;
   const std::size_t stride = static_cast<std::size_t>(tables.Stride);
   const std::int32_t groups = tables.Stride / kLanes;
@@ -419,7 +420,12 @@ void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx) noexcept {
     for (std::int32_t g = 0; g < groups; ++g) {
       for (std::uint32_t bits = promising[g]; bits != 0; bits &= bits - 1) {
         const std::int32_t i = g * kLanes + std::countr_zero(bits);
-        if (i >= nA || j < range[i].First || j > range[i].Last) continue;
+        if (i >= nA) continue;
+        if (!ranged[i]) {
+          range[i] = RangeOf(a.Records[i], b, rx);
+          ranged[i] = true;
+        }
+        if (j < range[i].First || j > range[i].Last) continue;
         // Per slot of j, the windows of i it passes (bit k: the window in sector k).
         std::uint8_t windowsPassed[kSectors];
         for (std::int32_t s = 0; s < kSectors; ++s)
