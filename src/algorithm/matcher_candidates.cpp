@@ -453,9 +453,8 @@ void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx) noexcept {
   const PretestTables& tables = b.Pretest;
   const std::size_t stride = static_cast<std::size_t>(tables.Stride);
   const std::int32_t nA = a.Count();
+  const std::int32_t groups = tables.Stride / kLanes;
   for (std::int32_t i = 0; i < nA; ++i) {
-    const SearchRange range = RangeOf(a.Records[i], b, rx);
-    if (range.First > range.Last) continue;
     const std::int32_t count = a.Columns.WindowCount[i];
     if (count < 2) continue;  // a candidate needs two matching sectors
     const NeighbourWindow* windows = a.Columns.Windows[i];
@@ -470,10 +469,17 @@ void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx) noexcept {
       offsets[3 * w + 2] =
           static_cast<std::uint32_t>((tol[2] * kDirections + (a.Columns.DirectionDifference[k][i] & 127)) * stride);
     }
+    // All of B is pre-tested (its tables hold nothing past its minutiae); the search
+    // range, found only when something passed, then limits the full comparisons.
     std::uint32_t promising[kLaneGroups];
+    PassSecondRoleTables(tables, offsets, sectors, count, 0, groups - 1, promising);
+    std::uint32_t any = 0;
+    for (std::int32_t g = 0; g < groups; ++g) any |= promising[g];
+    if (any == 0) continue;
+    const SearchRange range = RangeOf(a.Records[i], b, rx);
+    if (range.First > range.Last) continue;
     const std::int32_t firstGroup = range.First / kLanes;
     const std::int32_t lastGroup = range.Last / kLanes;
-    PassSecondRoleTables(tables, offsets, sectors, count, firstGroup, lastGroup, promising);
     for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
       std::uint32_t bits = promising[g];
       const std::int32_t base = g * kLanes;
