@@ -117,6 +117,15 @@ using ByteLanes = std::uint8_t __attribute__((vector_size(32)));
 using SignedByteLanes = std::int8_t __attribute__((vector_size(32)));
 constexpr std::int32_t kLanes = 32;
 constexpr std::int32_t kLaneGroups = kMaxMatchMinutiae / kLanes;
+// The top bit of each lane, 16 lanes at a time (comparisons give all ones for true).
+// Always inlined, so that each clone below keeps its own vector code.
+[[gnu::always_inline]] inline std::uint32_t TopBits(const ByteLanes& lanes) noexcept {
+  __m128i half[2];
+  std::memcpy(half, &lanes, sizeof half);
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(half[0])) |
+         (static_cast<std::uint32_t>(_mm_movemask_epi8(half[1])) << 16);
+}
+
 // Marks in `promising` (one bit per B minutia) every j whose slots may agree with
 // neighbours of the A minutia in two sectors or more: for a neighbour of A, one of the
 // three B sectors around it must hold a slot within its tolerances, and a candidate
@@ -165,11 +174,7 @@ void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows,
       twice |= once & any;
       once |= any;
     }
-    // The top bit of each lane, 16 lanes at a time (comparisons give all ones for true).
-    __m128i half[2];
-    std::memcpy(half, &twice, sizeof half);
-    promising[g] = static_cast<std::uint32_t>(_mm_movemask_epi8(half[0])) |
-                   (static_cast<std::uint32_t>(_mm_movemask_epi8(half[1])) << 16);
+    promising[g] = TopBits(twice);
   }
 }
 
@@ -199,10 +204,7 @@ void PassFirstRoleTables(const PretestTables& tables, std::int32_t groups, const
     }
     // Two windows or more: a byte with more than one bit.
     const ByteLanes twice = reinterpret_cast<ByteLanes>((passed & (passed - 1)) != 0);
-    __m128i half[2];
-    std::memcpy(half, &twice, sizeof half);
-    promising[g] = static_cast<std::uint32_t>(_mm_movemask_epi8(half[0])) |
-                   (static_cast<std::uint32_t>(_mm_movemask_epi8(half[1])) << 16);
+    promising[g] = TopBits(twice);
   }
 }
 
@@ -229,10 +231,7 @@ void PassSecondRoleTables(const PretestTables& tables, const std::uint32_t* rowO
       twice |= once & any;
       once |= any;
     }
-    __m128i half[2];
-    std::memcpy(half, &twice, sizeof half);
-    promising[g] = static_cast<std::uint32_t>(_mm_movemask_epi8(half[0])) |
-                   (static_cast<std::uint32_t>(_mm_movemask_epi8(half[1])) << 16);
+    promising[g] = TopBits(twice);
   }
 }
 
@@ -353,6 +352,18 @@ bool SumDistinctBest(const SectorMatch& match, std::int32_t& total, std::int32_t
     sectors += 1;
   }
   return true;
+}
+
+// Calls f(j), in ascending order, for every j of `range` marked in `promising`.
+template <typename F>
+void ForEachMarked(const std::uint32_t* promising, const SearchRange& range, F f) noexcept {
+  for (std::int32_t g = range.First / kLanes; g <= range.Last / kLanes; ++g) {
+    std::uint32_t bits = promising[g];
+    const std::int32_t base = g * kLanes;
+    if (base < range.First) bits &= ~0u << (range.First - base);
+    if (range.Last - base < kLanes - 1) bits &= (2u << (range.Last - base)) - 1;
+    for (; bits != 0; bits &= bits - 1) f(base + std::countr_zero(bits));
+  }
 }
 
 // The matching stage's view of one pair of templates: both, the y reach and the work
@@ -478,23 +489,13 @@ void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx) noexcept {
     if (any == 0) continue;
     const SearchRange range = RangeOf(a.Records[i], b, rx);
     if (range.First > range.Last) continue;
-    const std::int32_t firstGroup = range.First / kLanes;
-    const std::int32_t lastGroup = range.Last / kLanes;
-    for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
-      std::uint32_t bits = promising[g];
-      const std::int32_t base = g * kLanes;
-      if (base < range.First) bits &= ~0u << (range.First - base);
-      if (range.Last - base < kLanes - 1) bits &= (2u << (range.Last - base)) - 1;
-      for (; bits != 0; bits &= bits - 1) {
-        const std::int32_t j = base + std::countr_zero(bits);
-        search.Compare(i, j, [&](std::int32_t w) {
-          return static_cast<std::uint32_t>(tables.SlotsByDistance[offsets[3 * w] + j] &
-                                            tables.SlotsByRelative[offsets[3 * w + 1] + j] &
-                                            tables.SlotsByDirection[offsets[3 * w + 2] + j] &
-                                            kAroundSector[sectors[w]]);
-        });
-      }
-    }
+    ForEachMarked(promising, range, [&](std::int32_t j) {
+      search.Compare(i, j, [&](std::int32_t w) {
+        return static_cast<std::uint32_t>(tables.SlotsByDistance[offsets[3 * w] + j] &
+                                          tables.SlotsByRelative[offsets[3 * w + 1] + j] &
+                                          tables.SlotsByDirection[offsets[3 * w + 2] + j] & kAroundSector[sectors[w]]);
+      });
+    });
   }
 }
 
@@ -516,18 +517,11 @@ void FindWithColumns(PairSearch& search, std::int32_t rx) noexcept {
     const std::int32_t lastGroup = range.Last / kLanes;
     const NeighbourWindow* windows = a.Columns.Windows[i];
     MarkPromisingPartners(b.Columns, windows, present, firstGroup, lastGroup, promising, windowHits);
-    for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
-      std::uint32_t bits = promising[g];
-      const std::int32_t base = g * kLanes;
-      if (base < range.First) bits &= ~0u << (range.First - base);
-      if (range.Last - base < kLanes - 1) bits &= (2u << (range.Last - base)) - 1;
-      for (; bits != 0; bits &= bits - 1) {
-        const std::int32_t j = base + std::countr_zero(bits);
-        // A window that passed compares all three slots around it; those that did not
-        // pass are refused by the full comparison.
-        search.Compare(i, j, [&](std::int32_t w) { return windowHits[w][j] != 0 ? 0xFFu : 0u; });
-      }
-    }
+    ForEachMarked(promising, range, [&](std::int32_t j) {
+      // A window that passed compares all three slots around it; those that did not
+      // pass are refused by the full comparison.
+      search.Compare(i, j, [&](std::int32_t w) { return windowHits[w][j] != 0 ? 0xFFu : 0u; });
+    });
   }
 }
 
