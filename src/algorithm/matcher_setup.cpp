@@ -424,6 +424,8 @@ std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size
   for (std::int32_t i = 0; i < n; ++i) {
     MinutiaWorkRecord& record = out.Records[i];
     std::int32_t windows = 0;
+    // Unrolled: each sector's offsets into the columns become constants.
+#pragma GCC unroll 8
     for (std::int32_t s = 0; s < kSectors; ++s) {
       const StoredSlot& from = stored[i].Slots[s];
       // An empty sector's slot is the empty slot, whatever else was stored with it.
