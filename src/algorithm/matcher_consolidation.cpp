@@ -264,20 +264,25 @@ std::uint64_t TurnsWithin(const std::uint8_t* turns, __m128i shift, __m128i span
 // when a pairing is compared in full (the same view as ViewPair).
 class AnchorView {
  public:
-  AnchorView(const PairViewSource& views, std::int32_t p, std::int32_t q) noexcept {
-    if (views.Matrix != nullptr) {
-      view_ = views.Get(p, q);
-      return;
+  // Read from the precomputed views (kMatrix: they must be there) or computed.
+  template <bool kMatrix>
+  static AnchorView Of(const PairViewSource& views, std::int32_t p, std::int32_t q) noexcept {
+    AnchorView a;
+    if constexpr (kMatrix) {
+      const PackedPairView v = views.Matrix[p * views.Count + q];
+      a.view_ = {v.Distance, v.Relative, v.DirDiff};
+    } else {
+      const MinutiaWorkRecord& rp = views.Records[p];
+      const MinutiaWorkRecord& rq = views.Records[q];
+      a.x_ = rp.X - rq.X;
+      a.y_ = rp.Y - rq.Y;
+      a.direction_ = rp.Direction;
+      const ScaledVector v = ScaleVector(std::abs(a.x_), std::abs(a.y_));
+      a.atan_ = v.Atan;
+      a.view_ = {v.Distance, 0, WrapDirection(rp.Direction - rq.Direction)};
+      a.relativeMissing_ = true;
     }
-    const MinutiaWorkRecord& rp = views.Records[p];
-    const MinutiaWorkRecord& rq = views.Records[q];
-    x_ = rp.X - rq.X;
-    y_ = rp.Y - rq.Y;
-    direction_ = rp.Direction;
-    const ScaledVector v = ScaleVector(std::abs(x_), std::abs(y_));
-    atan_ = v.Atan;
-    view_ = {v.Distance, 0, WrapDirection(rp.Direction - rq.Direction)};
-    relativeMissing_ = true;
+    return a;
   }
   std::int32_t Distance() const noexcept { return view_.Distance; }
   const PairView& Full() noexcept {
@@ -289,13 +294,13 @@ class AnchorView {
   }
 
  private:
-  PairView view_;
+  PairView view_{};
   bool relativeMissing_ = false;
   std::int32_t x_ = 0, y_ = 0, direction_ = 0, atan_ = 0;
 };
 
-// The anchor search, with the way B's pair views are read fixed at compile time: it
-// asks for them in its innermost loop.
+// The anchor search, with the way the pair views are read fixed at compile time: it
+// asks for them in its inner loops.
 //
 // For a pair (i, m) of A within the pair offset and every pairing of their candidates
 // (j, jm), the B pair adds support only when it agrees, which needs among other things
@@ -306,7 +311,7 @@ class AnchorView {
 // left, the distance is tested through the squared length of (j - jm), whose bounds
 // (SquaredLengthBounds) are exact for the matcher's distance. The pairings kept are
 // compared as before; the others could not agree.
-template <bool kMatrixB>
+template <bool kMatrixA, bool kMatrixB>
 bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, CandidateSet* sets,
                   AnchorPair* anchor) noexcept {
   const MatcherParameters& params = MatchParams();
@@ -400,9 +405,11 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
         const std::int32_t am = block * kNearLanes + place;
         const std::int32_t m = index[am];
         // The A side of (i, m) is the same for every candidate pairing.
-        AnchorView viewA(viewsA, i, m);
-        const AnchorWindow w =
-            viewA.Distance() < kAnchorWindows ? windows.Windows[viewA.Distance()] : MakeAnchorWindow(viewA.Distance());
+        AnchorView viewA = AnchorView::Of<kMatrixA>(viewsA, i, m);
+        AnchorWindow longer;
+        const AnchorWindow& w = viewA.Distance() < kAnchorWindows
+                                    ? windows.Windows[viewA.Distance()]
+                                    : (longer = MakeAnchorWindow(viewA.Distance()));
         for (std::int32_t u = 0; u < nUsable; ++u) {
           std::uint32_t pairings = static_cast<std::uint32_t>(within[u] >> (kMaxCandidates * place)) & 0xFu;
           if (pairings == 0) continue;
@@ -456,8 +463,11 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
 
 bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB, CandidateSet* sets,
                       AnchorPair* anchor) noexcept {
-  return viewsB.Matrix != nullptr ? SearchAnchor<true>(viewsA, viewsB, sets, anchor)
-                                  : SearchAnchor<false>(viewsA, viewsB, sets, anchor);
+  if (viewsA.Matrix != nullptr)
+    return viewsB.Matrix != nullptr ? SearchAnchor<true, true>(viewsA, viewsB, sets, anchor)
+                                    : SearchAnchor<true, false>(viewsA, viewsB, sets, anchor);
+  return viewsB.Matrix != nullptr ? SearchAnchor<false, true>(viewsA, viewsB, sets, anchor)
+                                  : SearchAnchor<false, false>(viewsA, viewsB, sets, anchor);
 }
 
 void SwapScoreFields(std::int32_t nA, CandidateSet* sets) noexcept {
