@@ -112,12 +112,16 @@ std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, co
   scratch.Anchor = AnchorPair{};
   scratch.Penalty = AnchorPenalty{};
 
-  FindCandidatePairs(a, b, sets);
-  if (needed >= 0 && params.UseLocalRescoring) {
+  // Asked only for a decision, the match may stop wherever fewer than four minutiae of
+  // A are left with candidates: the local rescoring would keep none, so the score is 0.
+  const bool mayStop = needed >= 0 && params.UseLocalRescoring;
+  auto tooFewLeft = [&] {
     std::int32_t withCandidates = 0;
     for (std::int32_t i = 0; i < nA; ++i) withCandidates += sets[i].Count > 0 ? 1 : 0;
-    if (withCandidates < kMinRescoredMinutiae) return kMatchRejected;  // the score is 0
-  }
+    return withCandidates < kMinRescoredMinutiae;
+  };
+  FindCandidatePairs(a, b, sets);
+  if (mayStop && tooFewLeft()) return kMatchRejected;
   if (params.UseAnchor) {
     auto source = [&](const PreparedTemplate& t) {
       PairViewSource s{t.Records, t.Count()};
@@ -131,6 +135,7 @@ std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, co
   }
   if (params.UseSorting) SortCandidates(nA, sets, params.MinCandidateScore, scratch.Anchor);
   if (params.UseConflictResolution) ResolveConflicts(nA, sets);
+  if (mayStop && tooFewLeft()) return kMatchRejected;
   if (params.UseLocalRescoring) KeepBestCandidates(nA, sets, a.Records, b.Records);
   if (params.UsePropagation) PropagateMatches(a.Records, sets, b.Records, nA, nB);
   ResolveOneToOne(sets, params.MinFinalScore, nA);

@@ -64,10 +64,11 @@ std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b
 // matching the same two templates in both orders then computes each view once.
 //
 // A caller that only asks whether the score exceeds `needed` (0 or more) may let the
-// match stop once the candidate stage proves it cannot: when fewer than four minutiae
-// of A have candidates, none can keep the three agreeing matched neighbours the local
-// rescoring asks, nothing is left to propagate from, and the score is 0. The result is
-// then 104 with a score of 0. With `needed` below 0 every stage runs.
+// match stop once it proves it cannot: when fewer than four minutiae of A have
+// candidates after the candidate stage or after the conflict resolution, none can keep
+// the three agreeing matched neighbours the local rescoring asks, nothing is left to
+// propagate from, and the score is 0. The result is then 104 with a score of 0. With
+// `needed` below 0 every stage runs.
 std::uint32_t MatchPreparedSharingViews(const PreparedTemplate& a, const PreparedTemplate& b,
                                         const PreparedTemplate& viewed, PairViewCache& views, MatchScratch& scratch,
                                         std::int32_t* score, std::int32_t* matched, std::int32_t needed = -1) noexcept;
