@@ -15,19 +15,10 @@ namespace {
 
 constexpr std::int32_t kMaxDuplicatePasses = 20;
 
-// A neighbour of the A minutia with the tolerances its distance gives.
-struct ReferenceNeighbour {
-  bool Present;
-  std::int32_t Distance;
-  std::int32_t Relative;
-  std::int32_t DirDiff;
-  Tolerances Tol;
-};
+}  // namespace
 
-// The neighbours of A minutia i; `tolerances`, when given, holds the tolerances of its
-// slots already (a prepared template's).
-void DescribeNeighbours(const MinutiaWorkRecord& a, std::int32_t i, std::int32_t nA, ReferenceNeighbour out[kSectors],
-                        const std::uint8_t (*tolerances)[3] = nullptr) noexcept {
+void DescribeNeighbours(const MinutiaWorkRecord& a, std::int32_t i, std::int32_t nA, NeighbourReference out[kSectors],
+                        const std::uint8_t (*tolerances)[3]) noexcept {
   for (std::int32_t k = 0; k < kSectors; ++k) {
     const NeighbourSlot& s = a.Slots[k];
     out[k].Present = s.Index < nA && s.Index != i;
@@ -39,6 +30,8 @@ void DescribeNeighbours(const MinutiaWorkRecord& a, std::int32_t i, std::int32_t
                                        : TolerancesAt(s.Distance);
   }
 }
+
+namespace {
 
 void InsertEntry(SectorEntry (&list)[3], const SectorEntry& e) noexcept {
   for (int p = 0; p < 3; ++p) {
@@ -52,7 +45,7 @@ void InsertEntry(SectorEntry (&list)[3], const SectorEntry& e) noexcept {
 
 // One B slot (of B minutia j) against a neighbour of the A minutia: an entry of the
 // sector's list when it agrees within the tolerances and the caps.
-[[gnu::always_inline]] inline void CompareSlot(SectorEntry (&list)[3], const ReferenceNeighbour& r, const NeighbourSlot& s, std::int32_t j,
+[[gnu::always_inline]] inline void CompareSlot(SectorEntry (&list)[3], const NeighbourReference& r, const NeighbourSlot& s, std::int32_t j,
                  std::int32_t nB) noexcept {
   if (s.Index >= nB || s.Index == j) return;
   const std::int32_t eD = std::abs(r.Distance - static_cast<std::int32_t>(s.Distance));
@@ -76,12 +69,12 @@ void ClearEntries(SectorMatch& match) noexcept {
     for (SectorEntry& e : sector) e.Score = 0;
 }
 
-void CompareWithReference(SectorMatch& match, const ReferenceNeighbour ref[kSectors], std::int32_t j,
+void CompareWithReference(SectorMatch& match, const NeighbourReference ref[kSectors], std::int32_t j,
                           const MinutiaWorkRecord& b, std::int32_t nB) noexcept {
   const MatcherTables& t = MatchTables();
   ClearEntries(match);
   for (std::int32_t k = 0; k < kSectors; ++k) {
-    const ReferenceNeighbour& r = ref[k];
+    const NeighbourReference& r = ref[k];
     if (!r.Present) continue;
     for (std::int32_t step = 0; step < 3; ++step)
       CompareSlot(match.Entries[k], r, b.Slots[t.SectorWrap[k + step]], j, nB);
@@ -96,7 +89,7 @@ using WindowHits = std::uint8_t[kMaxMatchMinutiae];
 // that passed its pre-test: `passed(w)` gives, for window w, the B sectors (one bit
 // each) whose slot of minutia j passed. The same entries in the same order.
 template <typename Passed>
-void CompareWithPassedSlots(SectorMatch& match, const ReferenceNeighbour ref[kSectors],
+void CompareWithPassedSlots(SectorMatch& match, const NeighbourReference ref[kSectors],
                             const NeighbourWindow* windows, std::int32_t count, Passed passed, std::int32_t j,
                             const MinutiaWorkRecord& b, std::int32_t nB) noexcept {
   const MatcherTables& t = MatchTables();
@@ -246,7 +239,7 @@ void RemoveBest(SectorEntry (&list)[3]) noexcept {
 
 void CompareNeighbourhoods(SectorMatch& match, std::int32_t i, std::int32_t j, const MinutiaWorkRecord* recordsA,
                            std::int32_t nA, const MinutiaWorkRecord* recordsB, std::int32_t nB) noexcept {
-  ReferenceNeighbour ref[kSectors];
+  NeighbourReference ref[kSectors];
   DescribeNeighbours(recordsA[i], i, nA, ref);
   CompareWithReference(match, ref, j, recordsB[j], nB);
 }
@@ -376,7 +369,7 @@ struct PairSearch {
   CandidateSet* Sets;
   std::int32_t Ry;
   SectorMatch Match;
-  ReferenceNeighbour Ref[kMaxMatchMinutiae][kSectors];  // of minutia i once Described[i]
+  NeighbourReference Ref[kMaxMatchMinutiae][kSectors];  // of minutia i once Described[i]
   bool Described[kMaxMatchMinutiae] = {};
 
   // The full comparison of A minutia i with B minutia j (which passed the pre-test),
@@ -387,11 +380,14 @@ struct PairSearch {
     const MinutiaWorkRecord& ra = A.Records[i];
     const MinutiaWorkRecord& rb = B.Records[j];
     if (std::abs(rb.Y - ra.Y) > Ry) return;
-    if (!Described[i]) {
+    // A probe keeps its neighbours described; another template's are described once.
+    const NeighbourReference* ref = A.Pretest.Built() ? &A.Pretest.References[static_cast<std::size_t>(i) * kSectors]
+                                                      : Ref[i];
+    if (!A.Pretest.Built() && !Described[i]) {
       DescribeNeighbours(ra, i, A.Count(), Ref[i], A.Columns.Tolerance[i]);
       Described[i] = true;
     }
-    CompareWithPassedSlots(Match, Ref[i], A.Columns.Windows[i], A.Columns.WindowCount[i], passed, j, rb, B.Count());
+    CompareWithPassedSlots(Match, ref, A.Columns.Windows[i], A.Columns.WindowCount[i], passed, j, rb, B.Count());
     std::int32_t total = 0;
     std::int32_t sectors = 0;
     if (!SumDistinctBest(Match, total, sectors)) {

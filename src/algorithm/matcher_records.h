@@ -104,6 +104,17 @@ struct PackedPairView {
   std::int8_t DirDiff;
 };
 
+// A neighbour of a minutia as the candidate stage's full comparison reads it when the
+// minutia is in the first role: whether the slot holds one, its values and the
+// tolerances its distance gives.
+struct NeighbourReference {
+  bool Present;
+  std::int32_t Distance;
+  std::int32_t Relative;
+  std::int32_t DirDiff;
+  Tolerances Tol;
+};
+
 // Lookup tables of a template matched against many others (an identification probe),
 // built once by BuildPretestTables: with them the candidate stage's pre-test looks each
 // value up instead of comparing it with every window or slot, and learns exactly which
@@ -121,6 +132,8 @@ struct PretestTables {
   std::vector<std::uint8_t> SlotsByDistance;   // 256 rows, by saturated window distance
   std::vector<std::uint8_t> SlotsByRelative;   // rows [angle tolerance][relative direction]
   std::vector<std::uint8_t> SlotsByDirection;  // rows [direction tolerance][direction difference & 127]
+  // Each minutia's neighbours as the full comparison reads them, at i x 8 + sector.
+  std::vector<NeighbourReference> References;
   bool Built() const noexcept { return Stride != 0; }
 };
 
