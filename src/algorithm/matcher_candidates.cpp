@@ -89,15 +89,21 @@ using WindowHits = std::uint8_t[kMaxMatchMinutiae];
 // that passed its pre-test: `passed(w)` gives, for window w, the B sectors (one bit
 // each) whose slot of minutia j passed. The same entries in the same order.
 template <typename Passed>
-void CompareWithPassedSlots(SectorMatch& match, const NeighbourReference ref[kSectors],
+//
+// Entries exist only in the sectors of windows that passed: `used` holds those of the
+// previous comparison on entry (they are cleared; the others are empty already) and
+// those of this one on return.
+void CompareWithPassedSlots(SectorMatch& match, std::uint32_t& used, const NeighbourReference ref[kSectors],
                             const NeighbourWindow* windows, std::int32_t count, Passed passed, std::int32_t j,
                             const MinutiaWorkRecord& b, std::int32_t nB) noexcept {
   const MatcherTables& t = MatchTables();
-  ClearEntries(match);
+  for (; used != 0; used &= used - 1)
+    for (SectorEntry& e : match.Entries[std::countr_zero(used)]) e.Score = 0;
   for (std::int32_t w = 0; w < count; ++w) {
     const std::uint32_t bits = passed(w);
     if (bits == 0) continue;
     const std::int32_t k = windows[w].Sector;
+    used |= 1u << k;
     for (std::int32_t step = 0; step < 3; ++step) {
       const std::int32_t s = t.SectorWrap[k + step];
       if ((bits >> s) & 1u) CompareSlot(match.Entries[k], ref[k], b.Slots[s], j, nB);
@@ -330,12 +336,14 @@ SearchRange RangeOf(const MinutiaWorkRecord& ra, const PreparedTemplate& b, std:
 // What ResolveDuplicateNeighbours finds when no B neighbour is the best of two sectors
 // (the usual case): the sum of the best scores and the number of sectors with one.
 // Returns false, leaving the work to it, when a neighbour is.
-bool SumDistinctBest(const SectorMatch& match, std::int32_t& total, std::int32_t& sectors) noexcept {
+// `used`: the sectors that may hold entries.
+bool SumDistinctBest(const SectorMatch& match, std::uint32_t used, std::int32_t& total,
+                     std::int32_t& sectors) noexcept {
   std::uint64_t seen[4] = {};
   total = 0;
   sectors = 0;
-  for (std::int32_t k = 0; k < kSectors; ++k) {
-    const SectorEntry& best = match.Entries[k][0];
+  for (; used != 0; used &= used - 1) {
+    const SectorEntry& best = match.Entries[std::countr_zero(used)][0];
     if (best.Score == 0) continue;
     std::uint64_t& word = seen[best.Neighbour >> 6];
     const std::uint64_t bit = std::uint64_t{1} << (best.Neighbour & 63);
@@ -369,6 +377,7 @@ struct PairSearch {
   CandidateSet* Sets;
   std::int32_t Ry;
   SectorMatch Match;
+  std::uint32_t Used = 0;  // the sectors of Match that may hold entries
   NeighbourReference Ref[kMaxMatchMinutiae][kSectors];  // of minutia i once Described[i]
   bool Described[kMaxMatchMinutiae] = {};
 
@@ -387,10 +396,11 @@ struct PairSearch {
       DescribeNeighbours(ra, i, A.Count(), Ref[i], A.Columns.Tolerance[i]);
       Described[i] = true;
     }
-    CompareWithPassedSlots(Match, ref, A.Columns.Windows[i], A.Columns.WindowCount[i], passed, j, rb, B.Count());
+    CompareWithPassedSlots(Match, Used, ref, A.Columns.Windows[i], A.Columns.WindowCount[i], passed, j, rb,
+                           B.Count());
     std::int32_t total = 0;
     std::int32_t sectors = 0;
-    if (!SumDistinctBest(Match, total, sectors)) {
+    if (!SumDistinctBest(Match, Used, total, sectors)) {
       for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
         if (ResolveDuplicateNeighbours(total, Match, sectors) == 0) break;
     }
