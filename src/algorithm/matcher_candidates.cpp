@@ -180,30 +180,34 @@ void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows,
 // The three sectors a window in sector k is compared with (k - 1, k, k + 1), as bits.
 constexpr std::uint8_t kAroundSector[kSectors] = {0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70, 0xE0, 0xC1};
 
-// Where each of the B minutia's slots lands in the A template's window tables (the
-// first role read from tables): slot s passes the pre-test of minutia i's window in
-// sector k when bit k of byte i of the AND of its three rows and of the sectors around
-// s is set. Marks in `promising` every i with two windows or more passed by some slot.
-// Covers `groups` groups of 32. An empty slot (distance 255, directions 0) may pass a
-// window too; the full comparison refuses it.
+// Where each B minutia's slots land in the A template's window tables (the first role
+// read from tables): slot s of B minutia j passes the pre-test of A minutia i's window
+// in sector k when bit k of byte i of the AND of the slot's three rows and of the
+// sectors around s is set. Marks in promising[j] every i with two windows or more
+// passed by some slot of j, for every j of B at once (one call per match). An empty
+// slot (distance 255, directions 0) may pass a window too; the full comparison refuses
+// it.
 VEXA_SECTOR_HITS_CLONES
-void PassFirstRoleTables(const PretestTables& tables, std::int32_t groups, const std::uint8_t* distance,
-                         const std::uint8_t* relative, const std::uint8_t* direction,
-                         std::uint32_t* promising) noexcept {
+void PassFirstRoleTables(const PretestTables& tables, const SlotColumns& b, std::int32_t nB,
+                         std::uint32_t (*promising)[kLaneGroups]) noexcept {
   const std::size_t stride = static_cast<std::size_t>(tables.Stride);
-  for (std::int32_t g = 0; g < groups; ++g) {
-    const std::size_t at = static_cast<std::size_t>(g) * kLanes;
-    ByteLanes passed = {};
-    for (std::int32_t s = 0; s < kSectors; ++s) {
-      ByteLanes d, rel, t;
-      std::memcpy(&d, tables.WindowsByDistance.data() + distance[s] * stride + at, sizeof d);
-      std::memcpy(&rel, tables.WindowsByRelative.data() + relative[s] * stride + at, sizeof rel);
-      std::memcpy(&t, tables.WindowsByDirection.data() + direction[s] * stride + at, sizeof t);
-      passed |= d & rel & t & kAroundSector[s];
+  const std::int32_t groups = tables.Stride / kLanes;
+  for (std::int32_t j = 0; j < nB; ++j) {
+    for (std::int32_t g = 0; g < groups; ++g) {
+      const std::size_t at = static_cast<std::size_t>(g) * kLanes;
+      ByteLanes passed = {};
+      for (std::int32_t s = 0; s < kSectors; ++s) {
+        ByteLanes d, rel, t;
+        std::memcpy(&d, tables.WindowsByDistance.data() + b.Distance[s][j] * stride + at, sizeof d);
+        std::memcpy(&rel, tables.WindowsByRelative.data() + b.Relative[s][j] * stride + at, sizeof rel);
+        std::memcpy(&t, tables.WindowsByDirection.data() + (b.DirectionDifference[s][j] & 127) * stride + at,
+                    sizeof t);
+        passed |= d & rel & t & kAroundSector[s];
+      }
+      // Two windows or more: a byte with more than one bit.
+      const ByteLanes twice = reinterpret_cast<ByteLanes>((passed & (passed - 1)) != 0);
+      promising[j][g] = TopBits(twice);
     }
-    // Two windows or more: a byte with more than one bit.
-    const ByteLanes twice = reinterpret_cast<ByteLanes>((passed & (passed - 1)) != 0);
-    promising[g] = TopBits(twice);
   }
 }
 
@@ -425,17 +429,11 @@ void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx) noexcept {
   const PretestTables& tables = a.Pretest;
   const std::size_t stride = static_cast<std::size_t>(tables.Stride);
   const std::int32_t groups = tables.Stride / kLanes;
+  std::uint32_t promising[kMaxMatchMinutiae][kLaneGroups];
+  PassFirstRoleTables(tables, b.Columns, nB, promising);
   for (std::int32_t j = 0; j < nB; ++j) {
-    std::uint8_t distance[kSectors], relative[kSectors], direction[kSectors];
-    for (std::int32_t s = 0; s < kSectors; ++s) {
-      distance[s] = b.Columns.Distance[s][j];
-      relative[s] = b.Columns.Relative[s][j];
-      direction[s] = b.Columns.DirectionDifference[s][j] & 127;
-    }
-    std::uint32_t promising[kLaneGroups];
-    PassFirstRoleTables(tables, groups, distance, relative, direction, promising);
     for (std::int32_t g = 0; g < groups; ++g) {
-      for (std::uint32_t bits = promising[g]; bits != 0; bits &= bits - 1) {
+      for (std::uint32_t bits = promising[j][g]; bits != 0; bits &= bits - 1) {
         const std::int32_t i = g * kLanes + std::countr_zero(bits);
         if (i >= nA) continue;
         if (!ranged[i]) {
@@ -446,9 +444,10 @@ void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx) noexcept {
         // Per slot of j, the windows of i it passes (bit k: the window in sector k).
         std::uint8_t windowsPassed[kSectors];
         for (std::int32_t s = 0; s < kSectors; ++s)
-          windowsPassed[s] = tables.WindowsByDistance[distance[s] * stride + i] &
-                             tables.WindowsByRelative[relative[s] * stride + i] &
-                             tables.WindowsByDirection[direction[s] * stride + i] & kAroundSector[s];
+          windowsPassed[s] = tables.WindowsByDistance[b.Columns.Distance[s][j] * stride + i] &
+                             tables.WindowsByRelative[b.Columns.Relative[s][j] * stride + i] &
+                             tables.WindowsByDirection[(b.Columns.DirectionDifference[s][j] & 127) * stride + i] &
+                             kAroundSector[s];
         const NeighbourWindow* windows = a.Columns.Windows[i];
         search.Compare(i, j, [&](std::int32_t w) {
           // Bit k of the three slots around the window's sector k, as sector bits.
