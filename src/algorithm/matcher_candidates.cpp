@@ -211,30 +211,41 @@ void PassFirstRoleTables(const PretestTables& tables, const SlotColumns& b, std:
   }
 }
 
-// The A minutia's windows looked up in the B template's slot tables (the second role
+// A window's three rows in the slot tables (byte offsets) and its sector.
+struct WindowRows {
+  std::uint32_t Offset[3];  // distance, relative direction, direction difference
+  std::uint32_t Sector;
+};
+
+// Each A minutia's windows looked up in the B template's slot tables (the second role
 // read from tables): B minutia j's slot in sector s passes window w's pre-test when bit
 // s of byte j of the AND of the window's three rows and of the sectors around it is
-// set. Marks in `promising` every j with two windows or more passed, over whole groups
-// of 32 from `firstGroup` to `lastGroup`.
+// set. Marks in promising[i] every j with two windows or more passed, for every A
+// minutia at once (one call per match); a minutia with fewer than two windows marks
+// none.
 VEXA_SECTOR_HITS_CLONES
-void PassSecondRoleTables(const PretestTables& tables, const std::uint32_t* rowOffsets, const std::uint8_t* sectors,
-                          std::int32_t count, std::int32_t firstGroup, std::int32_t lastGroup,
-                          std::uint32_t* promising) noexcept {
-  for (std::int32_t g = firstGroup; g <= lastGroup; ++g) {
-    const std::size_t at = static_cast<std::size_t>(g) * kLanes;
-    ByteLanes once = {};
-    ByteLanes twice = {};
-    for (std::int32_t w = 0; w < count; ++w) {
-      ByteLanes d, rel, t;
-      std::memcpy(&d, tables.SlotsByDistance.data() + rowOffsets[3 * w] + at, sizeof d);
-      std::memcpy(&rel, tables.SlotsByRelative.data() + rowOffsets[3 * w + 1] + at, sizeof rel);
-      std::memcpy(&t, tables.SlotsByDirection.data() + rowOffsets[3 * w + 2] + at, sizeof t);
-      const ByteLanes row = d & rel & t & kAroundSector[sectors[w]];
-      const ByteLanes any = reinterpret_cast<ByteLanes>(row != 0);
-      twice |= once & any;
-      once |= any;
+void PassSecondRoleTables(const PretestTables& tables, const WindowRows (*rows)[kSectors], const std::uint8_t* counts,
+                          std::int32_t nA, std::uint32_t (*promising)[kLaneGroups]) noexcept {
+  const std::int32_t groups = tables.Stride / kLanes;
+  for (std::int32_t i = 0; i < nA; ++i) {
+    const std::int32_t count = counts[i] < 2 ? 0 : counts[i];
+    for (std::int32_t g = 0; g < groups; ++g) {
+      const std::size_t at = static_cast<std::size_t>(g) * kLanes;
+      ByteLanes once = {};
+      ByteLanes twice = {};
+      for (std::int32_t w = 0; w < count; ++w) {
+        const WindowRows& r = rows[i][w];
+        ByteLanes d, rel, t;
+        std::memcpy(&d, tables.SlotsByDistance.data() + r.Offset[0] + at, sizeof d);
+        std::memcpy(&rel, tables.SlotsByRelative.data() + r.Offset[1] + at, sizeof rel);
+        std::memcpy(&t, tables.SlotsByDirection.data() + r.Offset[2] + at, sizeof t);
+        const ByteLanes row = d & rel & t & kAroundSector[r.Sector];
+        const ByteLanes any = reinterpret_cast<ByteLanes>(row != 0);
+        twice |= once & any;
+        once |= any;
+      }
+      promising[i][g] = TopBits(twice);
     }
-    promising[g] = TopBits(twice);
   }
 }
 
@@ -470,35 +481,39 @@ void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx) noexcept {
   const std::size_t stride = static_cast<std::size_t>(tables.Stride);
   const std::int32_t nA = a.Count();
   const std::int32_t groups = tables.Stride / kLanes;
+  // Each window's rows: by its distance, and by each tolerance and value.
+  WindowRows rows[kMaxMatchMinutiae][kSectors];
   for (std::int32_t i = 0; i < nA; ++i) {
     const std::int32_t count = a.Columns.WindowCount[i];
     if (count < 2) continue;  // a candidate needs two matching sectors
-    const NeighbourWindow* windows = a.Columns.Windows[i];
-    std::uint32_t offsets[3 * kSectors];
-    std::uint8_t sectors[kSectors];
     for (std::int32_t w = 0; w < count; ++w) {
-      const std::int32_t k = windows[w].Sector;
+      const std::int32_t k = a.Columns.Windows[i][w].Sector;
       const std::uint8_t* tol = a.Columns.Tolerance[i][k];
-      sectors[w] = static_cast<std::uint8_t>(k);
-      offsets[3 * w] = static_cast<std::uint32_t>(a.Columns.Distance[k][i] * stride);
-      offsets[3 * w + 1] = static_cast<std::uint32_t>((tol[1] * kDirections + a.Columns.Relative[k][i]) * stride);
-      offsets[3 * w + 2] =
+      WindowRows& r = rows[i][w];
+      r.Sector = static_cast<std::uint32_t>(k);
+      r.Offset[0] = static_cast<std::uint32_t>(a.Columns.Distance[k][i] * stride);
+      r.Offset[1] = static_cast<std::uint32_t>((tol[1] * kDirections + a.Columns.Relative[k][i]) * stride);
+      r.Offset[2] =
           static_cast<std::uint32_t>((tol[2] * kDirections + (a.Columns.DirectionDifference[k][i] & 127)) * stride);
     }
-    // All of B is pre-tested (its tables hold nothing past its minutiae); the search
-    // range, found only when something passed, then limits the full comparisons.
-    std::uint32_t promising[kLaneGroups];
-    PassSecondRoleTables(tables, offsets, sectors, count, 0, groups - 1, promising);
+  }
+  // All of B is pre-tested (its tables hold nothing past its minutiae); the search
+  // range, found only when something passed, then limits the full comparisons.
+  std::uint32_t promising[kMaxMatchMinutiae][kLaneGroups];
+  PassSecondRoleTables(tables, rows, a.Columns.WindowCount, nA, promising);
+  for (std::int32_t i = 0; i < nA; ++i) {
     std::uint32_t any = 0;
-    for (std::int32_t g = 0; g < groups; ++g) any |= promising[g];
+    for (std::int32_t g = 0; g < groups; ++g) any |= promising[i][g];
     if (any == 0) continue;
     const SearchRange range = RangeOf(a.Records[i], b, rx);
     if (range.First > range.Last) continue;
-    ForEachMarked(promising, range, [&](std::int32_t j) {
+    const WindowRows* windowRows = rows[i];
+    ForEachMarked(promising[i], range, [&](std::int32_t j) {
       search.Compare(i, j, [&](std::int32_t w) {
-        return static_cast<std::uint32_t>(tables.SlotsByDistance[offsets[3 * w] + j] &
-                                          tables.SlotsByRelative[offsets[3 * w + 1] + j] &
-                                          tables.SlotsByDirection[offsets[3 * w + 2] + j] & kAroundSector[sectors[w]]);
+        const WindowRows& r = windowRows[w];
+        return static_cast<std::uint32_t>(tables.SlotsByDistance[r.Offset[0] + j] &
+                                          tables.SlotsByRelative[r.Offset[1] + j] &
+                                          tables.SlotsByDirection[r.Offset[2] + j] & kAroundSector[r.Sector]);
       });
     });
   }
