@@ -327,7 +327,7 @@ SearchRange RangeOf(const MinutiaWorkRecord& ra, const PreparedTemplate& b, std:
   const std::int32_t nB = b.Count();
   const std::int32_t hwB = b.Header.HalfWidth;
   const std::int32_t top = 2 * hwB - 1;
-  const std::int32_t* index = b.XIndex.data();
+  const XIndexEntry* index = b.XIndex.data();
   const std::int32_t p = ra.X + rx + hwB;
   std::int32_t first;
   if (p < 0) {

@@ -137,6 +137,11 @@ struct PretestTables {
   bool Built() const noexcept { return Stride != 0; }
 };
 
+// An entry of the x index: a minutia index (below kMaxMatchMinutiae).
+using XIndexEntry = std::uint8_t;
+// The x index is filled in chunks of this many bytes and holds as many past its end.
+inline constexpr std::int32_t kXIndexSlack = 16;
+
 // One template unpacked for matching: header, work records with their neighbours, and
 // the x index (entry p holds the largest index whose x is at least p - half width).
 // It can be prepared once and matched many times, in either role.
@@ -144,7 +149,7 @@ struct PreparedTemplate {
   MatchTemplateHeader Header;
   MinutiaWorkRecord Records[kMaxMatchMinutiae];
   SlotColumns Columns;
-  std::vector<std::int32_t> XIndex;  // 2 x half width entries
+  std::vector<XIndexEntry> XIndex;  // 2 x half width entries, then kXIndexSlack unused
   // Optional: the view of every pair (p, q), at p x Count + q; empty when not made.
   std::vector<PackedPairView> PairViews;
   // Optional: the pre-test tables; not built when Stride is 0.

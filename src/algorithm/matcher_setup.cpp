@@ -172,15 +172,17 @@ inline void PutColumnSlot(const DistanceTable& table, SlotColumns& columns, std:
   to[6] = static_cast<std::uint8_t>(w >> 48);
 }
 
-// Empty slots in the columns from entry n to the end of its group (see SlotColumns).
+// Empty slots in the columns from entry n to the end of its group (see SlotColumns),
+// written as the whole last group before the entries themselves are: one store per
+// column instead of a fill of varying length.
 void PadColumns(std::int32_t n, SlotColumns& columns) noexcept {
   const std::int32_t end = std::min(SlotColumns::PaddedLength(n), kMaxMatchMinutiae);
   if (end <= n) return;
-  const std::size_t rest = static_cast<std::size_t>(end - n);
+  const std::int32_t group = end - SlotColumns::kGroup;
   for (std::int32_t s = 0; s < kSectors; ++s) {
-    std::memset(&columns.Distance[s][n], SlotColumns::kSaturatedDistance, rest);
-    std::memset(&columns.Relative[s][n], 0, rest);
-    std::memset(&columns.DirectionDifference[s][n], 0, rest);
+    std::memset(&columns.Distance[s][group], SlotColumns::kSaturatedDistance, SlotColumns::kGroup);
+    std::memset(&columns.Relative[s][group], 0, SlotColumns::kGroup);
+    std::memset(&columns.DirectionDifference[s][group], 0, SlotColumns::kGroup);
   }
 }
 
@@ -200,7 +202,24 @@ void ClearNeighbourSlots(std::int32_t n, MinutiaWorkRecord* records) noexcept {
     for (NeighbourSlot& s : records[i].Slots) s.Index = kNoNeighbour;
 }
 
-void BuildXIndex(const MatchTemplateHeader& header, const MinutiaWorkRecord* records, std::int32_t* index) noexcept {
+std::size_t XIndexBytes(const MatchTemplateHeader& header) noexcept {
+  return 2 * static_cast<std::size_t>(header.HalfWidth) + kXIndexSlack;
+}
+
+namespace {
+
+// Writes `value` over index[from, to) in whole chunks of kXIndexSlack bytes: up to
+// kXIndexSlack - 1 bytes past `to` are written too, which the next run (or the slack at
+// the end) takes.
+void FillRun(XIndexEntry* index, std::int32_t from, std::int32_t to, XIndexEntry value) noexcept {
+  XIndexEntry chunk[kXIndexSlack];
+  std::memset(chunk, value, sizeof chunk);
+  for (std::int32_t p = from; p < to; p += kXIndexSlack) std::memcpy(index + p, chunk, sizeof chunk);
+}
+
+}  // namespace
+
+void BuildXIndex(const MatchTemplateHeader& header, const MinutiaWorkRecord* records, XIndexEntry* index) noexcept {
   const std::int32_t size = 2 * header.HalfWidth;
   const std::int32_t n = std::min<std::int32_t>(header.Count, kMaxMatchMinutiae);
   std::int32_t position[kMaxMatchMinutiae];
@@ -215,33 +234,32 @@ void BuildXIndex(const MatchTemplateHeader& header, const MinutiaWorkRecord* rec
   }
   if (descending || ascending) {
     // Minutiae in x order, as templates keep them: the index is constant between the
-    // positions taken, each run filled at once. The positions are visited from the
-    // highest down, each with the largest minutia at it; above all of them lies 0.
-    std::int32_t filledFrom = size;
-    std::int32_t value = 0;
+    // positions taken, each run filled at once, from the lowest position up. Each
+    // position takes the largest minutia at it; above all of them lies 0.
+    std::int32_t filledTo = 0;
     for (std::int32_t k = 0; k < n; ++k) {
-      const std::int32_t j = descending ? k : n - 1 - k;
-      if (j + 1 < n && position[j + 1] == position[j]) continue;  // a larger minutia at the same position
-      std::fill(index + position[j] + 1, index + filledFrom, value);
-      filledFrom = position[j] + 1;
-      value = j;
+      const std::int32_t j = descending ? n - 1 - k : k;
+      if (j + 1 < n && position[j + 1] == position[j]) continue;  // a larger one at the same position
+      FillRun(index, filledTo, position[j] + 1, static_cast<XIndexEntry>(j));
+      filledTo = position[j] + 1;
     }
-    std::fill(index, index + filledFrom, value);
+    FillRun(index, filledTo, size, 0);
     return;
   }
   // Each position takes the largest minutia at it, the others the nearest position
   // above them that has one.
-  std::fill(index, index + size, -1);
-  for (std::int32_t j = 0; j < n; ++j) index[position[j]] = j;
-  std::int32_t last = 0;
+  constexpr XIndexEntry kUntaken = 0xFF;  // never a minutia: the work records hold 128
+  std::memset(index, kUntaken, static_cast<std::size_t>(size));
+  for (std::int32_t j = 0; j < n; ++j) index[position[j]] = static_cast<XIndexEntry>(j);
+  XIndexEntry last = 0;
   for (std::int32_t p = size - 1; p >= 0; --p) {
-    if (index[p] == -1) index[p] = last;
+    if (index[p] == kUntaken) index[p] = last;
     else last = index[p];
   }
 }
 
 void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* records,
-                         const std::int32_t* index) noexcept {
+                         const XIndexEntry* index) noexcept {
   const std::int32_t n = std::min<std::int32_t>(header.Count, kMaxMatchMinutiae);
   const std::int32_t size = 2 * header.HalfWidth;
   // First the nearest neighbour per slot (distance, index, relative direction), kept
@@ -293,6 +311,7 @@ void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* r
 void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColumns& columns) noexcept {
   n = std::clamp<std::int32_t>(n, 0, kMaxMatchMinutiae);
   const DistanceTable& table = DistanceEntries();
+  PadColumns(n, columns);
   for (std::int32_t i = 0; i < n; ++i) {
     std::int32_t windows = 0;
     for (std::int32_t s = 0; s < kSectors; ++s) {
@@ -301,7 +320,6 @@ void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColu
     }
     columns.WindowCount[i] = static_cast<std::uint8_t>(windows);
   }
-  PadColumns(n, columns);
 }
 
 void BuildPairViews(PreparedTemplate& t) {
@@ -329,7 +347,7 @@ std::int32_t PrepareMatchTemplate(const std::uint8_t* templ, std::size_t size, P
     out.Header.Count = 0;
     return code;
   }
-  out.XIndex.resize(2 * static_cast<std::size_t>(out.Header.HalfWidth));
+  out.XIndex.resize(XIndexBytes(out.Header));
   BuildXIndex(out.Header, out.Records, out.XIndex.data());
   BuildNeighbourhoods(out.Header, out.Records, out.XIndex.data());
   BuildSlotColumns(out.Header.Count, out.Records, out.Columns);
@@ -361,7 +379,7 @@ std::int32_t PrepareMatchTemplateWithPicks(const std::uint8_t* templ, std::size_
     out.Header.Count = 0;
     return code;
   }
-  out.XIndex.resize(2 * static_cast<std::size_t>(out.Header.HalfWidth));
+  out.XIndex.resize(XIndexBytes(out.Header));
   BuildXIndex(out.Header, out.Records, out.XIndex.data());
   const std::int32_t n = out.Header.Count;
   for (std::int32_t i = 0; i < n; ++i) {
@@ -421,6 +439,7 @@ std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size
   const std::int32_t n = out.Header.Count;
   bool beyond = false;  // a slot naming a minutia past the template
   const DistanceTable& table = DistanceEntries();
+  PadColumns(n, out.Columns);
   for (std::int32_t i = 0; i < n; ++i) {
     MinutiaWorkRecord& record = out.Records[i];
     std::int32_t windows = 0;
@@ -446,8 +465,7 @@ std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size
     out.Header.Count = 0;
     return kUnpackMalformed;
   }
-  PadColumns(n, out.Columns);
-  out.XIndex.resize(2 * static_cast<std::size_t>(out.Header.HalfWidth));
+  out.XIndex.resize(XIndexBytes(out.Header));
   BuildXIndex(out.Header, out.Records, out.XIndex.data());
   return kUnpackOk;
 }

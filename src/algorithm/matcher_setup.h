@@ -26,13 +26,16 @@ std::int32_t UnpackMatchTemplate(const std::uint8_t* templ, std::size_t size, Ma
 
 void ClearNeighbourSlots(std::int32_t n, MinutiaWorkRecord* records) noexcept;
 
-// Fills `index` (2 x half width entries).
-void BuildXIndex(const MatchTemplateHeader& header, const MinutiaWorkRecord* records, std::int32_t* index) noexcept;
+// The bytes an x index takes: 2 x half width entries and kXIndexSlack more.
+std::size_t XIndexBytes(const MatchTemplateHeader& header) noexcept;
+
+// Fills `index` (XIndexBytes(header) bytes; the slack past 2 x half width is scratch).
+void BuildXIndex(const MatchTemplateHeader& header, const MinutiaWorkRecord* records, XIndexEntry* index) noexcept;
 
 // Fills every record's nearest neighbour per sector among the minutiae within 220
 // pixels in x.
 void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* records,
-                         const std::int32_t* index) noexcept;
+                         const XIndexEntry* index) noexcept;
 
 // Copies the slots into their per-sector columns.
 void BuildSlotColumns(std::int32_t n, const MinutiaWorkRecord* records, SlotColumns& columns) noexcept;

@@ -134,9 +134,9 @@ TEST(MatcherXIndex, FollowsTheRuleForEveryOrderOfMinutiae) {
       if (expected[p] == -1) expected[p] = last;
       else last = expected[p];
     }
-    std::vector<std::int32_t> index(size, 12345);
+    std::vector<XIndexEntry> index(XIndexBytes(header), 0xAB);
     BuildXIndex(header, records, index.data());
-    EXPECT_EQ(index, expected);
+    EXPECT_EQ(std::vector<std::int32_t>(index.begin(), index.begin() + size), expected);
   }
 }
 

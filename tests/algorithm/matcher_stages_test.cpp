@@ -268,7 +268,7 @@ TEST_F(MatcherStages, PreTestedCandidateStageEqualsTheFullComparison) {
     const std::int32_t hw = b->Header.HalfWidth, top = 2 * hw - 1;
     const std::int32_t rx = 4 * std::max(a->Header.HalfWidth, hw) / 3;
     const std::int32_t ry = 4 * std::max(a->Header.HalfHeight, b->Header.HalfHeight) / 3;
-    const std::vector<std::int32_t>& index = b->XIndex;
+    const std::vector<XIndexEntry>& index = b->XIndex;
     SectorMatch match;
     for (std::int32_t i = 0; i < nA; ++i) {
       const std::int32_t p = a->Records[i].X + rx + hw;
