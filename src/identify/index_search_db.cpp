@@ -274,6 +274,31 @@ std::uint32_t CIndexSearchDB::Identify(const ExportData* probe, std::uint32_t se
   return SetLastErrorAndReturn(code);
 }
 
+namespace {
+
+constexpr std::size_t kCacheLine = 64;
+
+void PrefetchBytes(const void* data, std::size_t size) noexcept {
+  const auto* p = static_cast<const char*>(data);
+  for (std::size_t at = 0; at < size; at += kCacheLine) __builtin_prefetch(p + at);
+}
+
+}  // namespace
+
+void CIndexSearchDB::PrefetchRecordEntries(std::uint32_t position) const noexcept {
+  __builtin_prefetch(&records_[position]);
+  __builtin_prefetch(&stored_[position]);
+}
+
+void CIndexSearchDB::PrefetchRecordBytes(std::uint32_t position) const noexcept {
+  // The matcher reads the 32-byte header and four bytes per minutia: four cache lines
+  // hold those of 56 minutiae, more than a print usually has.
+  const StoredRecord& record = records_[position];
+  PrefetchBytes(record.Template.data(), std::min<std::size_t>(record.Template.size(), 4 * kCacheLine));
+  const std::vector<algorithm::StoredNeighbours>& stored = stored_[position];
+  PrefetchBytes(stored.data(), stored.size() * sizeof(algorithm::StoredNeighbours));
+}
+
 std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32_t finger, std::uint32_t sample,
                                              IndexSearchKey* result) {
   *result = IndexSearchKey{};
@@ -297,8 +322,20 @@ std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32
   // One walk of the order: 0 at a match, 0x508 when stopped, 0x506 when exhausted.
   auto walk = [&](Pass pass) -> std::uint32_t {
     order.Rewind();
-    std::uint32_t position = 0;
-    while (order.Next(&position)) {
+    // The order jumps about the records: the two positions after the one being matched
+    // are taken early and their bytes asked for, the next one's whole, the one after
+    // that's record entries (which say where its bytes are).
+    std::uint32_t following[2] = {};
+    bool has[2] = {order.Next(&following[0]), false};
+    if (has[0]) has[1] = order.Next(&following[1]);
+    while (has[0]) {
+      const std::uint32_t position = following[0];
+      following[0] = following[1];
+      has[0] = has[1];
+      has[1] = has[0] && order.Next(&following[1]);
+      // The records are as the order found them: a callback that changed them ended the walk.
+      if (has[0]) PrefetchRecordBytes(following[0]);
+      if (has[1]) PrefetchRecordEntries(following[1]);
       const StoredRecord& candidate = records_[position];
       if (context.Callback != nullptr) {
         IndexSearchCallbackInfo info{};

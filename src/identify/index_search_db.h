@@ -88,6 +88,10 @@ class CIndexSearchDB {
   // Appends records (normalised) whose keys are known to be new.
   void Append(std::vector<StoredRecord>&& batch, bool recomputeSummary);
   void EraseWhere(const std::unordered_set<std::uint64_t>& keys);
+  // Cache hints for the search: where the record at `position` keeps its bytes, and
+  // those bytes (its template and stored slots).
+  void PrefetchRecordEntries(std::uint32_t position) const noexcept;
+  void PrefetchRecordBytes(std::uint32_t position) const noexcept;
 
   bool initialised_ = false;
   const algorithm::CFeatureMatcher* matcher_ = nullptr;
