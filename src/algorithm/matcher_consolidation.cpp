@@ -259,48 +259,38 @@ std::uint64_t TurnsWithin(const std::uint8_t* turns, __m128i shift, __m128i span
   return bits;
 }
 
-// The view of an A pair (p, q) as the anchor search reads it: read when precomputed,
-// else its distance and direction difference at once and its relative direction only
-// when a pairing is compared in full (the same view as ViewPair).
-class AnchorView {
+// A pair view computed from the pair's vector (x, y) = p - q and the two directions, in
+// steps: its distance and direction difference first, its relative direction only when
+// a pairing is compared in full (the same view as ViewPair).
+class LazyView {
  public:
-  // Read from the precomputed views (kMatrix: they must be there) or computed.
-  template <bool kMatrix>
-  static AnchorView Of(const PairViewSource& views, std::int32_t p, std::int32_t q) noexcept {
-    AnchorView a;
-    if constexpr (kMatrix) {
-      const PackedPairView v = views.Matrix[p * views.Count + q];
-      a.view_ = {v.Distance, v.Relative, v.DirDiff};
-    } else {
-      const MinutiaWorkRecord& rp = views.Records[p];
-      const MinutiaWorkRecord& rq = views.Records[q];
-      a.x_ = rp.X - rq.X;
-      a.y_ = rp.Y - rq.Y;
-      a.direction_ = rp.Direction;
-      const ScaledVector v = ScaleVector(std::abs(a.x_), std::abs(a.y_));
-      a.atan_ = v.Atan;
-      a.view_ = {v.Distance, 0, WrapDirection(rp.Direction - rq.Direction)};
-      a.relativeMissing_ = true;
-    }
-    return a;
+  LazyView() = default;
+  LazyView(std::int32_t x, std::int32_t y, std::int32_t directionP, std::int32_t directionQ) noexcept
+      : x_(x), y_(y), direction_(directionP) {
+    const ScaledVector v = ScaleVector(std::abs(x), std::abs(y));
+    atan_ = v.Atan;
+    view_ = {v.Distance, 0, WrapDirection(directionP - directionQ)};
   }
+  explicit LazyView(const PackedPairView& v) noexcept : view_{v.Distance, v.Relative, v.DirDiff}, complete_(true) {}
   std::int32_t Distance() const noexcept { return view_.Distance; }
   const PairView& Full() noexcept {
-    if (relativeMissing_) {
+    if (!complete_) {
       view_.Relative = RelativeDirection(FullDirection(atan_, x_, y_), direction_);
-      relativeMissing_ = false;
+      complete_ = true;
     }
     return view_;
   }
 
  private:
   PairView view_{};
-  bool relativeMissing_ = false;
+  bool complete_ = false;
   std::int32_t x_ = 0, y_ = 0, direction_ = 0, atan_ = 0;
 };
 
 // The anchor search, with the way the pair views are read fixed at compile time: it
-// asks for them in its inner loops.
+// asks for them in its inner loops. A template without precomputed views has them
+// computed from the search's own compact lists of positions and directions (few of its
+// pairs are asked for twice in one search, so keeping them would not pay).
 //
 // For a pair (i, m) of A within the pair offset and every pairing of their candidates
 // (j, jm), the B pair adds support only when it agrees, which needs among other things
@@ -330,6 +320,8 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
   std::uint8_t partner[kLanes];
   std::int16_t partnerX[kLanes];
   std::int16_t partnerY[kLanes];
+  std::uint8_t partnerDirection[kLanes];
+  std::uint8_t direction[kMaxMatchMinutiae];
   std::uint64_t usable[kMaxMatchMinutiae / kNearLanes + 1] = {};
   std::memset(turn, 0, static_cast<std::size_t>(kMaxCandidates * kNearLanes * ((nA + kNearLanes - 1) / kNearLanes)));
   // Their coordinates side by side, padded with points far from every minutia.
@@ -350,6 +342,7 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
     const MinutiaWorkRecord& a = recordsA[i];
     xs[k] = static_cast<std::int16_t>(a.X);
     ys[k] = static_cast<std::int16_t>(a.Y);
+    direction[k] = a.Direction;
     index[k] = static_cast<std::uint8_t>(i);
     for (std::uint32_t bits = usableHere; bits != 0; bits &= bits - 1) {
       const std::int32_t c = std::countr_zero(bits);
@@ -358,6 +351,7 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
       partner[lane] = set.Pairs[c].OtherIndex;
       partnerX[lane] = static_cast<std::int16_t>(b.X);
       partnerY[lane] = static_cast<std::int16_t>(b.Y);
+      partnerDirection[lane] = b.Direction;
       turn[lane] = static_cast<std::uint8_t>((b.Direction - a.Direction) & (kDirections - 1));
     }
     usable[k / kNearLanes] |= std::uint64_t{usableHere} << (kMaxCandidates * (k % kNearLanes));
@@ -384,11 +378,11 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
       const std::int32_t c = std::countr_zero(bits);
       usableOfI[nUsable] = c;
       shift[nUsable++] = _mm_set1_epi8(static_cast<std::int8_t>(
-          (recordsA[i].Direction - recordsB[partner[kMaxCandidates * ai + c]].Direction + widest) & 0x7F));
+          (direction[ai] - partnerDirection[kMaxCandidates * ai + c] + widest) & 0x7F));
     }
     // The other active minutiae within the pair offset in x and y, in order.
     std::uint16_t near[kMaxMatchMinutiae / kNearLanes + 1];
-    MarkNearPoints(xs, ys, blocks, recordsA[i].X, recordsA[i].Y, params.MaxPairOffset, near);
+    MarkNearPoints(xs, ys, blocks, xs[ai], ys[ai], params.MaxPairOffset, near);
     near[ai / kNearLanes] &= static_cast<std::uint16_t>(~(1u << (ai % kNearLanes)));
     for (std::int32_t block = 0; block < blocks; ++block) {
       const std::uint64_t consider = SpreadToCandidates(near[block]) & usable[block];
@@ -405,7 +399,9 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
         const std::int32_t am = block * kNearLanes + place;
         const std::int32_t m = index[am];
         // The A side of (i, m) is the same for every candidate pairing.
-        AnchorView viewA = AnchorView::Of<kMatrixA>(viewsA, i, m);
+        LazyView viewA;
+        if constexpr (kMatrixA) viewA = LazyView(viewsA.Matrix[i * viewsA.Count + m]);
+        else viewA = LazyView(xs[ai] - xs[am], ys[ai] - ys[am], direction[ai], direction[am]);
         AnchorWindow longer;
         const AnchorWindow& w = viewA.Distance() < kAnchorWindows
                                     ? windows.Windows[viewA.Distance()]
@@ -425,15 +421,11 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
             const std::int32_t dy = partnerY[lane] - partnerY[laneI];
             const std::int32_t length = dx * dx + dy * dy;
             if (length < w.Below || length > w.Above) continue;
-            PairView viewB;
-            if constexpr (kMatrixB) {
-              const PackedPairView v = viewsB.Matrix[j * viewsB.Count + jm];
-              viewB = {v.Distance, v.Relative, v.DirDiff};
-            } else {
-              viewB = viewsB.Get(j, jm);
-            }
-            if (std::abs(viewA.Distance() - viewB.Distance) > w.Tol.Distance) continue;  // the cheap test first
-            bestM = std::max(bestM, CompareViews(viewA.Full(), viewB, w.Tol).Score);
+            LazyView viewB;
+            if constexpr (kMatrixB) viewB = LazyView(viewsB.Matrix[j * viewsB.Count + jm]);
+            else viewB = LazyView(-dx, -dy, partnerDirection[laneI], partnerDirection[lane]);
+            if (std::abs(viewA.Distance() - viewB.Distance()) > w.Tol.Distance) continue;  // the cheap test first
+            bestM = std::max(bestM, CompareViews(viewA.Full(), viewB.Full(), w.Tol).Score);
           }
           if (bestM > 0) {
             count[c] += 1;
