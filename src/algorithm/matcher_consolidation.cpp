@@ -476,16 +476,25 @@ void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::
   if (penalty != nullptr) *penalty = AnchorPenalty{};
   for (std::int32_t m = 0; m < nA; ++m) {
     if (m == i0 || sets[m].Count == 0) continue;
-    PairView viewA = ViewPair(recordsA, i0, m);
-    const std::int32_t dA = std::min(viewA.Distance, kAnchorDistanceLimit);
-    Tolerances tol = TolerancesAt(static_cast<std::uint32_t>(dA));
-    tol.Distance = std::min(t.DistanceTolerance[dA + 5], 25);
+    // The A side of (i0, m), made when a candidate of m is first compared: most have
+    // no support left to compare.
+    PairView viewA{};
+    std::int32_t dA = 0;
+    Tolerances tol{};
+    bool viewed = false;
     for (std::int32_t c = 0; c < sets[m].Count; ++c) {
       CandidatePair& pair = sets[m].Pairs[c];
       const std::int32_t jc = pair.OtherIndex;
       if (pair.Score < params.MinCandidateScore || jc == j0) {
         pair.Score = 0;
         continue;
+      }
+      if (!viewed) {
+        viewA = ViewPair(recordsA, i0, m);
+        dA = std::min(viewA.Distance, kAnchorDistanceLimit);
+        tol = TolerancesAt(static_cast<std::uint32_t>(dA));
+        tol.Distance = std::min(t.DistanceTolerance[dA + 5], 25);
+        viewed = true;
       }
       const PairView viewB = ViewPair(recordsB, j0, jc);
       const std::int32_t eD = std::abs(dA - viewB.Distance);
