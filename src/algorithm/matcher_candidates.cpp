@@ -85,31 +85,87 @@ void CompareWithReference(SectorMatch& match, const NeighbourReference ref[kSect
 // sectors around it passed the pre-test.
 using WindowHits = std::uint8_t[kMaxMatchMinutiae];
 
-// CompareWithReference over the present neighbours, comparing for each only the B slots
-// that passed its pre-test: `passed(w)` gives, for window w, the B sectors (one bit
-// each) whose slot of minutia j passed. The same entries in the same order.
-template <typename Passed>
-//
-// Entries exist only in the sectors of windows that passed: `used` holds those of the
-// previous comparison on entry (they are cleared; the others are empty already) and
-// those of this one on return.
-void CompareWithPassedSlots(SectorMatch& match, std::uint32_t& used, const NeighbourReference ref[kSectors],
-                            const NeighbourWindow* windows, std::int32_t count, Passed passed, std::int32_t j,
-                            const MinutiaWorkRecord& b, std::int32_t nB) noexcept {
+// The agreeing B neighbours of each sector of the A minutia, best first, as the full
+// comparison of a pre-tested pair keeps them: score << 8 | neighbour, 0 for none (a
+// score is 3 to 30). Rank-major, so the best entries of the eight sectors lie together.
+struct SectorLists {
+  std::uint16_t Rank[3][kSectors];
+};
+
+// Inserts e into sector k's list after the entries of its score or more, as InsertEntry
+// does: e > (x | 0xFF) exactly when e's score exceeds x's.
+[[gnu::always_inline]] inline void InsertPacked(SectorLists& lists, std::int32_t k, std::uint32_t e) noexcept {
+  std::uint16_t& first = lists.Rank[0][k];
+  std::uint16_t& second = lists.Rank[1][k];
+  std::uint16_t& third = lists.Rank[2][k];
+  if (e > (first | 0xFFu)) {
+    third = second;
+    second = first;
+    first = static_cast<std::uint16_t>(e);
+  } else if (e > (second | 0xFFu)) {
+    third = second;
+    second = static_cast<std::uint16_t>(e);
+  } else if (e > (third | 0xFFu)) {
+    third = static_cast<std::uint16_t>(e);
+  }
+}
+
+// CompareSlot for a present neighbour `a` of the A minutia (in sector k, with the
+// tolerances its distance gives) into the packed lists.
+[[gnu::always_inline]] inline void CompareSlotPacked(SectorLists& lists, std::int32_t k, const NeighbourSlot& a,
+                                                     const std::uint8_t* tol, const NeighbourSlot& s, std::int32_t j,
+                                                     std::int32_t nB) noexcept {
+  if (s.Index >= nB || s.Index == j) return;
+  const std::int32_t eD = std::abs(static_cast<std::int32_t>(a.Distance) - static_cast<std::int32_t>(s.Distance));
+  if (eD > tol[0] || eD >= 30) return;
+  const std::int32_t eR = std::abs(WrapDirection(a.RelativeDirection - s.RelativeDirection));
+  if (eR > tol[1] || eR >= 14) return;
+  const std::int32_t eT = std::abs(WrapDirection(a.DirectionDifference - s.DirectionDifference));
+  if (eT > tol[2] || eT >= 14) return;
   const MatcherTables& t = MatchTables();
-  for (; used != 0; used &= used - 1)
-    for (SectorEntry& e : match.Entries[std::countr_zero(used)]) e.Score = 0;
-  for (std::int32_t w = 0; w < count; ++w) {
-    const std::uint32_t bits = passed(w);
-    if (bits == 0) continue;
-    const std::int32_t k = windows[w].Sector;
-    used |= 1u << k;
+  const auto score = static_cast<std::uint32_t>(t.AngleScore[eT] + t.AngleScore[eR] + t.DistanceScore[eD]);
+  InsertPacked(lists, k, score << 8 | s.Index);
+}
+
+// CompareWithReference for a pair that passed the pre-test, comparing only the B slots
+// that passed: byte k of `passed` holds the B sectors (bit s) whose slot of minutia j
+// passed the pre-test of A's window in sector k (0 where A has no window). Windows are
+// taken in sector order, their slots in the order of the three sectors around, so the
+// lists fill as CompareWithReference fills its entries.
+void CompareWithPassedSlots(SectorLists& lists, const MinutiaWorkRecord& ra, const std::uint8_t (*tolerances)[3],
+                            std::uint64_t passed, const MinutiaWorkRecord& rb, std::int32_t j,
+                            std::int32_t nB) noexcept {
+  std::memset(&lists, 0, sizeof lists);
+  while (passed != 0) {
+    const std::int32_t k = std::countr_zero(passed) >> 3;
+    const auto bits = static_cast<std::uint32_t>(passed >> (8 * k)) & 0xFFu;
+    passed &= ~(std::uint64_t{0xFF} << (8 * k));
     for (std::int32_t step = 0; step < 3; ++step) {
-      const std::int32_t s = t.SectorWrap[k + step];
-      if ((bits >> s) & 1u) CompareSlot(match.Entries[k], ref[k], b.Slots[s], j, nB);
+      const std::int32_t s = (k + kSectors - 1 + step) % kSectors;  // the sector before, its own, the next
+      if ((bits >> s) & 1u) CompareSlotPacked(lists, k, ra.Slots[k], tolerances[k], rb.Slots[s], j, nB);
     }
   }
 }
+
+// The 8 x 8 bit matrix x (bit 8r + c) transposed (bit 8c + r), in three exchanges of
+// blocks of 1, 2 and 4 bits.
+constexpr std::uint64_t TransposeBits(std::uint64_t x) noexcept {
+  std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
+constexpr bool TransposesEveryBit() noexcept {
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c)
+      if (TransposeBits(std::uint64_t{1} << (8 * r + c)) != std::uint64_t{1} << (8 * c + r)) return false;
+  return true;
+}
+static_assert(TransposesEveryBit());
 
 // 32 slots of one column at a time, in unsigned bytes (wrapping arithmetic).
 using ByteLanes = std::uint8_t __attribute__((vector_size(32)));
@@ -288,9 +344,14 @@ std::int32_t ResolveDuplicateNeighbours(std::int32_t& total, SectorMatch& match,
   return 0;
 }
 
-void AddCandidate(const SectorMatch& match, std::int32_t dy, std::int32_t score, std::int32_t i, std::int32_t j,
-                  std::int32_t directionDelta, std::int32_t dx, CandidateSet* sets) noexcept {
-  CandidateSet& set = sets[i];
+namespace {
+
+// Where a candidate of this score goes in the set: the next place while there is one,
+// then the place of the first weakest pair if it is weaker; nullptr when it stays out.
+// The pair there holds the new candidate's fields, its sector fields left to the caller.
+[[gnu::always_inline]] inline CandidatePair* PlaceCandidate(CandidateSet& set, std::int32_t dy, std::int32_t score,
+                                                            std::int32_t j, std::int32_t directionDelta,
+                                                            std::int32_t dx) noexcept {
   std::int32_t place;
   if (set.Count < kMaxCandidates) {
     place = set.Count++;
@@ -298,7 +359,7 @@ void AddCandidate(const SectorMatch& match, std::int32_t dy, std::int32_t score,
     place = 0;
     for (std::int32_t p = 1; p < kMaxCandidates; ++p)
       if (set.Pairs[p].Score < set.Pairs[place].Score) place = p;
-    if (score <= set.Pairs[place].Score) return;
+    if (score <= set.Pairs[place].Score) return nullptr;
   }
   CandidatePair& pair = set.Pairs[place];
   pair = CandidatePair{};
@@ -308,10 +369,31 @@ void AddCandidate(const SectorMatch& match, std::int32_t dy, std::int32_t score,
   pair.Score = score;
   pair.Support = score;
   pair.OtherIndex = static_cast<std::uint8_t>(j);
+  return &pair;
+}
+
+// AddCandidate from the packed lists.
+void AddPackedCandidate(const SectorLists& lists, std::int32_t dy, std::int32_t score, std::int32_t i,
+                        std::int32_t j, std::int32_t directionDelta, std::int32_t dx, CandidateSet* sets) noexcept {
+  CandidatePair* pair = PlaceCandidate(sets[i], dy, score, j, directionDelta, dx);
+  if (pair == nullptr) return;
+  for (std::int32_t s = 0; s < kSectors; ++s) {
+    const std::uint16_t best = lists.Rank[0][s];
+    pair->SectorScore[s] = best >> 8;
+    pair->SectorIndex[s] = static_cast<std::uint8_t>(best & 0xFFu);  // 0 when empty
+  }
+}
+
+}  // namespace
+
+void AddCandidate(const SectorMatch& match, std::int32_t dy, std::int32_t score, std::int32_t i, std::int32_t j,
+                  std::int32_t directionDelta, std::int32_t dx, CandidateSet* sets) noexcept {
+  CandidatePair* pair = PlaceCandidate(sets[i], dy, score, j, directionDelta, dx);
+  if (pair == nullptr) return;
   for (std::int32_t s = 0; s < kSectors; ++s) {
     const SectorEntry& best = match.Entries[s][0];
-    pair.SectorScore[s] = best.Score;
-    pair.SectorIndex[s] = best.Score != 0 ? best.Neighbour : 0;
+    pair->SectorScore[s] = best.Score;
+    pair->SectorIndex[s] = best.Score != 0 ? best.Neighbour : 0;
   }
 }
 
@@ -351,23 +433,33 @@ SearchRange RangeOf(const MinutiaWorkRecord& ra, const PreparedTemplate& b, std:
 // What ResolveDuplicateNeighbours finds when no B neighbour is the best of two sectors
 // (the usual case): the sum of the best scores and the number of sectors with one.
 // Returns false, leaving the work to it, when a neighbour is.
-// `used`: the sectors that may hold entries.
-bool SumDistinctBest(const SectorMatch& match, std::uint32_t used, std::int32_t& total,
-                     std::int32_t& sectors) noexcept {
+bool SumDistinctBest(const SectorLists& lists, std::int32_t& total, std::int32_t& sectors) noexcept {
   std::uint64_t seen[4] = {};
   total = 0;
   sectors = 0;
-  for (; used != 0; used &= used - 1) {
-    const SectorEntry& best = match.Entries[std::countr_zero(used)][0];
-    if (best.Score == 0) continue;
-    std::uint64_t& word = seen[best.Neighbour >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (best.Neighbour & 63);
+  for (const std::uint16_t best : lists.Rank[0]) {
+    if (best == 0) continue;
+    std::uint64_t& word = seen[(best & 0xFFu) >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (best & 63u);
     if ((word & bit) != 0) return false;
     word |= bit;
-    total += best.Score;
+    total += best >> 8;
     sectors += 1;
   }
   return true;
+}
+
+// The packed lists as the entries ResolveDuplicateNeighbours and AddCandidate read
+// (scores and neighbours).
+void UnpackLists(const SectorLists& lists, SectorMatch& match) noexcept {
+  for (std::int32_t k = 0; k < kSectors; ++k) {
+    for (std::int32_t p = 0; p < 3; ++p) {
+      SectorEntry& e = match.Entries[k][p];
+      e = SectorEntry{};
+      e.Score = lists.Rank[p][k] >> 8;
+      e.Neighbour = static_cast<std::uint8_t>(lists.Rank[p][k] & 0xFFu);
+    }
+  }
 }
 
 // Calls f(j), in ascending order, for every j of `range` marked in `promising`.
@@ -382,8 +474,8 @@ void ForEachMarked(const std::uint32_t* promising, const SearchRange& range, F f
   }
 }
 
-// The matching stage's view of one pair of templates: both, the y reach and the work
-// shared by the comparisons of one A minutia.
+// The matching stage's view of one pair of templates: both, the y reach and the lists
+// of the comparison in hand.
 struct PairSearch {
   PairSearch(const PreparedTemplate& a, const PreparedTemplate& b, CandidateSet* sets, std::int32_t ry) noexcept
       : A(a), B(b), Sets(sets), Ry(ry) {}
@@ -391,38 +483,37 @@ struct PairSearch {
   const PreparedTemplate& B;
   CandidateSet* Sets;
   std::int32_t Ry;
-  SectorMatch Match;
-  std::uint32_t Used = 0;  // the sectors of Match that may hold entries
-  NeighbourReference Ref[kMaxMatchMinutiae][kSectors];  // of minutia i once Described[i]
-  bool Described[kMaxMatchMinutiae] = {};
+  SectorLists Lists;  // written before each use
 
   // The full comparison of A minutia i with B minutia j (which passed the pre-test),
-  // adding the candidate it makes. `passed` as CompareWithPassedSlots takes it.
+  // adding the candidate it makes. `passed()` gives the slots that passed, as
+  // CompareWithPassedSlots takes them; it is called only for a pair within the y reach.
   template <typename Passed>
   void Compare(std::int32_t i, std::int32_t j, Passed passed) noexcept {
     const MatcherParameters& params = MatchParams();
     const MinutiaWorkRecord& ra = A.Records[i];
     const MinutiaWorkRecord& rb = B.Records[j];
     if (std::abs(rb.Y - ra.Y) > Ry) return;
-    // A probe keeps its neighbours described; another template's are described once.
-    const NeighbourReference* ref = A.Pretest.Built() ? &A.Pretest.References[static_cast<std::size_t>(i) * kSectors]
-                                                      : Ref[i];
-    if (!A.Pretest.Built() && !Described[i]) {
-      DescribeNeighbours(ra, i, A.Count(), Ref[i], A.Columns.Tolerance[i]);
-      Described[i] = true;
-    }
-    CompareWithPassedSlots(Match, Used, ref, A.Columns.Windows[i], A.Columns.WindowCount[i], passed, j, rb,
-                           B.Count());
+    CompareWithPassedSlots(Lists, ra, A.Columns.Tolerance[i], passed(), rb, j, B.Count());
     std::int32_t total = 0;
     std::int32_t sectors = 0;
-    if (!SumDistinctBest(Match, Used, total, sectors)) {
-      for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
-        if (ResolveDuplicateNeighbours(total, Match, sectors) == 0) break;
+    if (SumDistinctBest(Lists, total, sectors)) {
+      if (sectors < 2) return;
+      if (total < params.MinCandidateScore) sectors = 0;
+      if (sectors >= params.MinMatchingSectors)
+        AddPackedCandidate(Lists, ra.Y - rb.Y, total, i, j, WrapDirection(ra.Direction - rb.Direction), ra.X - rb.X,
+                           Sets);
+      return;
     }
+    // A B neighbour is the best of two sectors: the duplicate resolution on the entries.
+    SectorMatch match;
+    UnpackLists(Lists, match);
+    for (std::int32_t pass = 0; pass < kMaxDuplicatePasses; ++pass)
+      if (ResolveDuplicateNeighbours(total, match, sectors) == 0) break;
     if (sectors < 2) return;
     if (total < params.MinCandidateScore) sectors = 0;
     if (sectors >= params.MinMatchingSectors)
-      AddCandidate(Match, ra.Y - rb.Y, total, i, j, WrapDirection(ra.Direction - rb.Direction), ra.X - rb.X, Sets);
+      AddCandidate(match, ra.Y - rb.Y, total, i, j, WrapDirection(ra.Direction - rb.Direction), ra.X - rb.X, Sets);
   }
 };
 
@@ -436,7 +527,7 @@ void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx) noexcept {
   const std::int32_t nB = b.Count();
   // Each A minutia's range, found when it first passes the pre-test (few do).
   SearchRange range[kMaxMatchMinutiae];
-  bool ranged[kMaxMatchMinutiae] = {};
+  std::uint64_t ranged[kMaxMatchMinutiae / 64] = {};  // bit i: range[i] is found
   const PretestTables& tables = a.Pretest;
   const std::size_t stride = static_cast<std::size_t>(tables.Stride);
   const std::int32_t groups = tables.Stride / kLanes;
@@ -447,26 +538,25 @@ void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx) noexcept {
       for (std::uint32_t bits = promising[j][g]; bits != 0; bits &= bits - 1) {
         const std::int32_t i = g * kLanes + std::countr_zero(bits);
         if (i >= nA) continue;
-        if (!ranged[i]) {
+        std::uint64_t& rangedWord = ranged[i >> 6];
+        const std::uint64_t rangedBit = std::uint64_t{1} << (i & 63);
+        if ((rangedWord & rangedBit) == 0) {
           range[i] = RangeOf(a.Records[i], b, rx);
-          ranged[i] = true;
+          rangedWord |= rangedBit;
         }
         if (j < range[i].First || j > range[i].Last) continue;
-        // Per slot of j, the windows of i it passes (bit k: the window in sector k).
-        std::uint8_t windowsPassed[kSectors];
-        for (std::int32_t s = 0; s < kSectors; ++s)
-          windowsPassed[s] = tables.WindowsByDistance[b.Columns.Distance[s][j] * stride + i] &
-                             tables.WindowsByRelative[b.Columns.Relative[s][j] * stride + i] &
-                             tables.WindowsByDirection[(b.Columns.DirectionDifference[s][j] & 127) * stride + i] &
-                             kAroundSector[s];
-        const NeighbourWindow* windows = a.Columns.Windows[i];
-        search.Compare(i, j, [&](std::int32_t w) {
-          // Bit k of the three slots around the window's sector k, as sector bits.
-          const std::int32_t k = windows[w].Sector;
-          const std::int32_t before = (k + kSectors - 1) % kSectors;
-          const std::int32_t after = (k + 1) % kSectors;
-          return (((windowsPassed[before] >> k) & 1u) << before) | (((windowsPassed[k] >> k) & 1u) << k) |
-                 (((windowsPassed[after] >> k) & 1u) << after);
+        search.Compare(i, j, [&] {
+          // Byte s: the windows of i (bit k: the one in sector k) that slot s of j
+          // passes; transposed, byte k holds the slots that pass window k.
+          std::uint64_t bySlot = 0;
+          for (std::int32_t s = 0; s < kSectors; ++s)
+            bySlot |= static_cast<std::uint64_t>(
+                          tables.WindowsByDistance[b.Columns.Distance[s][j] * stride + i] &
+                          tables.WindowsByRelative[b.Columns.Relative[s][j] * stride + i] &
+                          tables.WindowsByDirection[(b.Columns.DirectionDifference[s][j] & 127) * stride + i] &
+                          kAroundSector[s])
+                      << (8 * s);
+          return TransposeBits(bySlot);
         });
       }
     }
@@ -508,12 +598,18 @@ void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx) noexcept {
     const SearchRange range = RangeOf(a.Records[i], b, rx);
     if (range.First > range.Last) continue;
     const WindowRows* windowRows = rows[i];
+    const std::int32_t count = a.Columns.WindowCount[i];
     ForEachMarked(promising[i], range, [&](std::int32_t j) {
-      search.Compare(i, j, [&](std::int32_t w) {
-        const WindowRows& r = windowRows[w];
-        return static_cast<std::uint32_t>(tables.SlotsByDistance[r.Offset[0] + j] &
-                                          tables.SlotsByRelative[r.Offset[1] + j] &
-                                          tables.SlotsByDirection[r.Offset[2] + j] & kAroundSector[r.Sector]);
+      search.Compare(i, j, [&] {
+        std::uint64_t passed = 0;
+        for (std::int32_t w = 0; w < count; ++w) {
+          const WindowRows& r = windowRows[w];
+          passed |= static_cast<std::uint64_t>(tables.SlotsByDistance[r.Offset[0] + j] &
+                                               tables.SlotsByRelative[r.Offset[1] + j] &
+                                               tables.SlotsByDirection[r.Offset[2] + j] & kAroundSector[r.Sector])
+                    << (8 * r.Sector);
+        }
+        return passed;
       });
     });
   }
@@ -540,7 +636,14 @@ void FindWithColumns(PairSearch& search, std::int32_t rx) noexcept {
     ForEachMarked(promising, range, [&](std::int32_t j) {
       // A window that passed compares all three slots around it; those that did not
       // pass are refused by the full comparison.
-      search.Compare(i, j, [&](std::int32_t w) { return windowHits[w][j] != 0 ? 0xFFu : 0u; });
+      search.Compare(i, j, [&] {
+        std::uint64_t passed = 0;
+        for (std::int32_t w = 0; w < present; ++w) {
+          const std::int32_t k = windows[w].Sector;
+          if (windowHits[w][j] != 0) passed |= static_cast<std::uint64_t>(kAroundSector[k]) << (8 * k);
+        }
+        return passed;
+      });
     });
   }
 }

@@ -248,11 +248,84 @@ TEST_F(MatcherStages, AnchorFilterWithAZeroToleranceDoesNotDivide) {
   EXPECT_EQ(sets[1].Pairs[0].Score, 50);  // no error: it stays
 }
 
+// The candidate sets of the plain rule: every B minutia in A minutia i's search window
+// (from B's x index) and y reach compared in full with i.
+std::unique_ptr<CandidateSet[]> PlainCandidateSets(const PreparedTemplate& a, const PreparedTemplate& b) {
+  const std::int32_t nA = a.Count(), nB = b.Count();
+  auto plain = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
+  const std::int32_t hw = b.Header.HalfWidth, top = 2 * hw - 1;
+  const std::int32_t rx = 4 * std::max(a.Header.HalfWidth, hw) / 3;
+  const std::int32_t ry = 4 * std::max(a.Header.HalfHeight, b.Header.HalfHeight) / 3;
+  const std::vector<XIndexEntry>& index = b.XIndex;
+  SectorMatch match;
+  for (std::int32_t i = 0; i < nA; ++i) {
+    const std::int32_t p = a.Records[i].X + rx + hw;
+    std::int32_t first = p < 0 ? index[0] : (p > top ? 0 : index[p]);
+    for (std::int32_t u = p + 1; p >= 0 && p <= top && u <= top; ++u) {
+      if (index[u] != index[p]) {
+        first = index[u];
+        break;
+      }
+    }
+    const std::int32_t q = a.Records[i].X - rx + hw;
+    const std::int32_t last = q < 0 ? nB - 1 : (q > top ? index[top] : index[q]);
+    for (std::int32_t j = first; j <= last; ++j) {
+      if (std::abs(b.Records[j].Y - a.Records[i].Y) > ry) continue;
+      CompareNeighbourhoods(match, i, j, a.Records, nA, b.Records, nB);
+      std::int32_t total = 0, sectors = 0;
+      for (int pass = 0; pass < 20 && ResolveDuplicateNeighbours(total, match, sectors) != 0; ++pass) {
+      }
+      if (sectors < 2 || total < 10) continue;
+      const MinutiaWorkRecord& ra = a.Records[i];
+      const MinutiaWorkRecord& rb = b.Records[j];
+      AddCandidate(match, ra.Y - rb.Y, total, i, j, WrapDirection(ra.Direction - rb.Direction), ra.X - rb.X,
+                   plain.get());
+    }
+  }
+  return plain;
+}
+
+// FindCandidatePairs with no tables, with A's and with B's against the plain rule, field
+// by field; returns the number of candidates (of the plain rule, once per way).
+std::int32_t ExpectCandidateStageEqualsPlain(PreparedTemplate& a, PreparedTemplate& b) {
+  const auto plain = PlainCandidateSets(a, b);
+  auto fast = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
+  std::int32_t candidates = 0;
+  for (const char* tables : {"none", "A's", "B's"}) {
+    a.Pretest.Stride = b.Pretest.Stride = 0;
+    if (tables[0] == 'A') BuildPretestTables(a);
+    if (tables[0] == 'B') BuildPretestTables(b);
+    FindCandidatePairs(a, b, fast.get());
+    for (std::int32_t i = 0; i < a.Count(); ++i) {
+      SCOPED_TRACE(testing::Message() << "minutia " << i << " tables " << tables);
+      EXPECT_EQ(fast[i].Count, plain[i].Count);
+      if (fast[i].Count != plain[i].Count) continue;
+      candidates += fast[i].Count;
+      for (std::int32_t c = 0; c < fast[i].Count; ++c) {
+        const CandidatePair& x = fast[i].Pairs[c];
+        const CandidatePair& y = plain[i].Pairs[c];
+        EXPECT_EQ(x.OtherIndex, y.OtherIndex);
+        EXPECT_EQ(x.Score, y.Score);
+        EXPECT_EQ(x.DeltaX, y.DeltaX);
+        EXPECT_EQ(x.DeltaY, y.DeltaY);
+        EXPECT_EQ(x.DirectionDelta, y.DirectionDelta);
+        for (std::int32_t k = 0; k < kSectors; ++k) {
+          EXPECT_EQ(x.SectorScore[k], y.SectorScore[k]) << k;
+          EXPECT_EQ(x.SectorIndex[k], y.SectorIndex[k]) << k;
+        }
+      }
+    }
+  }
+  a.Pretest.Stride = b.Pretest.Stride = 0;
+  return candidates;
+}
+
 // The candidate stage with its pre-test (over the columns, or over the lookup tables of
 // either template) gives the candidate sets of the plain rule: every B minutia compared
 // in full with every A minutia of the window.
 TEST_F(MatcherStages, PreTestedCandidateStageEqualsTheFullComparison) {
   for (std::uint64_t f = 1; f <= 6; ++f) {
+    SCOPED_TRACE(testing::Message() << "finger " << f);
     const auto finger = test::RandomFinger(f + 300, 30 + 8 * static_cast<int>(f));
     const auto bytesA = test::TemplateOf(finger);
     const auto bytesB = test::TemplateOf(test::Impression(finger, {4.0 * f, 10, -5, 3, 3, 20, 8}, f));
@@ -260,68 +333,28 @@ TEST_F(MatcherStages, PreTestedCandidateStageEqualsTheFullComparison) {
     auto b = std::make_unique<PreparedTemplate>();
     ASSERT_EQ(PrepareMatchTemplate(bytesA.data(), bytesA.size(), *a), 0);
     ASSERT_EQ(PrepareMatchTemplate(bytesB.data(), bytesB.size(), *b), 0);
-    const std::int32_t nA = a->Count(), nB = b->Count();
-    auto plain = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
-
-    // The rule written out: the search window from B's x index, then every B minutia
-    // in it compared in full.
-    const std::int32_t hw = b->Header.HalfWidth, top = 2 * hw - 1;
-    const std::int32_t rx = 4 * std::max(a->Header.HalfWidth, hw) / 3;
-    const std::int32_t ry = 4 * std::max(a->Header.HalfHeight, b->Header.HalfHeight) / 3;
-    const std::vector<XIndexEntry>& index = b->XIndex;
-    SectorMatch match;
-    for (std::int32_t i = 0; i < nA; ++i) {
-      const std::int32_t p = a->Records[i].X + rx + hw;
-      std::int32_t first = p < 0 ? index[0] : (p > top ? 0 : index[p]);
-      for (std::int32_t u = p + 1; p >= 0 && p <= top && u <= top; ++u) {
-        if (index[u] != index[p]) {
-          first = index[u];
-          break;
-        }
-      }
-      const std::int32_t q = a->Records[i].X - rx + hw;
-      const std::int32_t last = q < 0 ? nB - 1 : (q > top ? index[top] : index[q]);
-      for (std::int32_t j = first; j <= last; ++j) {
-        if (std::abs(b->Records[j].Y - a->Records[i].Y) > ry) continue;
-        CompareNeighbourhoods(match, i, j, a->Records, nA, b->Records, nB);
-        std::int32_t total = 0, sectors = 0;
-        for (int pass = 0; pass < 20 && ResolveDuplicateNeighbours(total, match, sectors) != 0; ++pass) {
-        }
-        if (sectors < 2 || total < 10) continue;
-        const MinutiaWorkRecord& ra = a->Records[i];
-        const MinutiaWorkRecord& rb = b->Records[j];
-        AddCandidate(match, ra.Y - rb.Y, total, i, j, WrapDirection(ra.Direction - rb.Direction), ra.X - rb.X,
-                     plain.get());
-      }
-    }
-    auto fast = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
-    for (const char* tables : {"none", "A's", "B's"}) {
-      a->Pretest.Stride = b->Pretest.Stride = 0;
-      if (tables[0] == 'A') BuildPretestTables(*a);
-      if (tables[0] == 'B') BuildPretestTables(*b);
-      FindCandidatePairs(*a, *b, fast.get());
-      std::int32_t candidates = 0;
-      for (std::int32_t i = 0; i < nA; ++i) {
-        SCOPED_TRACE(testing::Message() << "finger " << f << " minutia " << i << " tables " << tables);
-        ASSERT_EQ(fast[i].Count, plain[i].Count);
-        candidates += fast[i].Count;
-        for (std::int32_t c = 0; c < fast[i].Count; ++c) {
-          const CandidatePair& x = fast[i].Pairs[c];
-          const CandidatePair& y = plain[i].Pairs[c];
-          EXPECT_EQ(x.OtherIndex, y.OtherIndex);
-          EXPECT_EQ(x.Score, y.Score);
-          EXPECT_EQ(x.DeltaX, y.DeltaX);
-          EXPECT_EQ(x.DeltaY, y.DeltaY);
-          EXPECT_EQ(x.DirectionDelta, y.DirectionDelta);
-          for (std::int32_t k = 0; k < kSectors; ++k) {
-            EXPECT_EQ(x.SectorScore[k], y.SectorScore[k]) << k;
-            EXPECT_EQ(x.SectorIndex[k], y.SectorIndex[k]) << k;
-          }
-        }
-      }
-      EXPECT_GT(candidates, nA / 2);  // the case is not vacuous
-    }
+    EXPECT_GT(ExpectCandidateStageEqualsPlain(*a, *b), 3 * (a->Count() / 2));  // the case is not vacuous
   }
+}
+
+// The same on real prints (third-party readings), both orders of every pair: their
+// neighbours give sectors whose agreeing B neighbours tie on score, where the order the
+// entries were found in decides which one a sector names.
+TEST_F(MatcherStages, PreTestedCandidateStageEqualsTheFullComparisonOnRealPrints) {
+  VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
+  std::vector<std::unique_ptr<PreparedTemplate>> prepared;
+  for (const char* name : {"db1_101_1", "db1_108_1", "db1_108_2", "db1_108_4", "db1_108_6"}) {
+    const auto bytes = test::Padded(test::ReferenceTemplateFile(std::string(name) + "_iso.read.tmpl"), 400);
+    prepared.push_back(std::make_unique<PreparedTemplate>());
+    ASSERT_EQ(PrepareMatchTemplate(bytes.data(), bytes.size(), *prepared.back()), 0);
+  }
+  std::int32_t candidates = 0;
+  for (std::size_t ia = 0; ia < prepared.size(); ++ia)
+    for (std::size_t ib = 0; ib < prepared.size(); ++ib) {
+      SCOPED_TRACE(testing::Message() << "templates " << ia << ", " << ib);
+      candidates += ExpectCandidateStageEqualsPlain(*prepared[ia], *prepared[ib]);
+    }
+  EXPECT_GT(candidates, 1000);  // the cases are not vacuous
 }
 
 // The squared-length bounds hold for every vector between template coordinates (both
