@@ -15,10 +15,9 @@ namespace {
 
 constexpr std::int32_t kMaxDuplicatePasses = 20;
 
-}  // namespace
-
-void DescribeNeighbours(const MinutiaWorkRecord& a, std::int32_t i, std::int32_t nA, NeighbourReference out[kSectors],
-                        const std::uint8_t (*tolerances)[3]) noexcept {
+// The neighbours of A minutia i as the plain comparison reads them.
+void DescribeNeighbours(const MinutiaWorkRecord& a, std::int32_t i, std::int32_t nA,
+                        NeighbourReference out[kSectors]) noexcept {
   for (std::int32_t k = 0; k < kSectors; ++k) {
     const NeighbourSlot& s = a.Slots[k];
     out[k].Present = s.Index < nA && s.Index != i;
@@ -26,12 +25,9 @@ void DescribeNeighbours(const MinutiaWorkRecord& a, std::int32_t i, std::int32_t
     out[k].Distance = static_cast<std::int32_t>(s.Distance);
     out[k].Relative = s.RelativeDirection;
     out[k].DirDiff = s.DirectionDifference;
-    out[k].Tol = tolerances != nullptr ? Tolerances{tolerances[k][0], tolerances[k][1], tolerances[k][2]}
-                                       : TolerancesAt(s.Distance);
+    out[k].Tol = TolerancesAt(s.Distance);
   }
 }
-
-namespace {
 
 void InsertEntry(SectorEntry (&list)[3], const SectorEntry& e) noexcept {
   for (int p = 0; p < 3; ++p) {

@@ -22,11 +22,6 @@ struct SectorMatch {
   SectorEntry Entries[kSectors][3];
 };
 
-// The neighbours of A minutia i; `tolerances`, when given, holds the tolerances of its
-// slots already (a prepared template's).
-void DescribeNeighbours(const MinutiaWorkRecord& a, std::int32_t i, std::int32_t nA, NeighbourReference out[kSectors],
-                        const std::uint8_t (*tolerances)[3] = nullptr) noexcept;
-
 // Fills the candidate set of every A minutia (the sets must be cleared: Count 0).
 void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, CandidateSet* sets) noexcept;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "algorithm/matcher_candidates.h"
 #include "algorithm/matcher_setup.h"
 
 namespace vexa::algorithm {
@@ -89,10 +88,6 @@ void BuildPretestTables(PreparedTemplate& t) {
   tables.Stride = (n + kLaneBytes - 1) / kLaneBytes * kLaneBytes;
   BuildWindowTables(t, tables);
   BuildSlotTables(t, directionTolerances, tables);
-  tables.References.resize(static_cast<std::size_t>(n) * kSectors);
-  for (std::int32_t i = 0; i < n; ++i)
-    DescribeNeighbours(t.Records[i], i, n, &tables.References[static_cast<std::size_t>(i) * kSectors],
-                       t.Columns.Tolerance[i]);
   t.Pretest = std::move(tables);
 }
 

@@ -104,8 +104,8 @@ struct PackedPairView {
   std::int8_t DirDiff;
 };
 
-// A neighbour of a minutia as the candidate stage's full comparison reads it when the
-// minutia is in the first role: whether the slot holds one, its values and the
+// A neighbour of a minutia as the candidate stage's plain comparison
+// (CompareNeighbourhoods) reads it: whether the slot holds one, its values and the
 // tolerances its distance gives.
 struct NeighbourReference {
   bool Present;
@@ -132,8 +132,6 @@ struct PretestTables {
   std::vector<std::uint8_t> SlotsByDistance;   // 256 rows, by saturated window distance
   std::vector<std::uint8_t> SlotsByRelative;   // rows [angle tolerance][relative direction]
   std::vector<std::uint8_t> SlotsByDirection;  // rows [direction tolerance][direction difference & 127]
-  // Each minutia's neighbours as the full comparison reads them, at i x 8 + sector.
-  std::vector<NeighbourReference> References;
   bool Built() const noexcept { return Stride != 0; }
 };
 
