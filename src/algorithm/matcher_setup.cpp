@@ -115,7 +115,7 @@ constexpr std::uint64_t kWindowMask = 0x00FF'7FFF'7FFF'FFFFull;  // both low end
 // makes it for sector 0, relative direction 0 and direction difference 0.
 struct DistanceEntry {
   std::uint64_t Window;
-  ToleranceEntry Tolerance;
+  std::uint32_t ToleranceWord;  // the three tolerance bytes (distance, angle, direction), then 0
 };
 struct DistanceTable {
   DistanceEntry Entries[kMaxToleranceDistance + 1];
@@ -133,8 +133,9 @@ const DistanceTable& DistanceEntries() noexcept {
       const Tolerances tol = TolerancesAt(slot.Distance);
       const NeighbourWindow w = WindowOf(0, slot, tol);
       std::memcpy(&t.Entries[d].Window, &w, sizeof w);
-      t.Entries[d].Tolerance = {static_cast<std::uint8_t>(tol.Distance), static_cast<std::uint8_t>(tol.Angle),
-                                static_cast<std::uint8_t>(tol.Direction)};
+      const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(tol.Distance), static_cast<std::uint8_t>(tol.Angle),
+                                     static_cast<std::uint8_t>(tol.Direction), 0};
+      std::memcpy(&t.Entries[d].ToleranceWord, bytes, sizeof bytes);
     }
     return t;
   }();
@@ -156,15 +157,25 @@ inline void PutColumnSlot(const DistanceTable& table, SlotColumns& columns, std:
   columns.Relative[s][i] = slot.RelativeDirection;
   columns.DirectionDifference[s][i] = static_cast<std::uint8_t>(slot.DirectionDifference);
   const DistanceEntry& e = table.Entries[std::min<std::uint32_t>(slot.Distance, kMaxToleranceDistance)];
-  std::memcpy(columns.Tolerance[i][s], &e.Tolerance, 3);
   const auto relative = static_cast<std::uint64_t>(slot.RelativeDirection & 127);
   const auto direction = static_cast<std::uint64_t>(static_cast<std::uint32_t>(slot.DirectionDifference) & 127);
   const std::uint64_t w =
       (e.Window + static_cast<std::uint64_t>(s) + (relative << kRelativeLowShift) + (direction << kDirectionLowShift)) &
       kWindowMask;
-  // Seven bytes stored from the register in three parts (a copy through memory would
-  // read back at another width what was just written).
+  auto* tolerance = columns.Tolerance[i][s];
   auto* to = reinterpret_cast<std::uint8_t*>(&columns.Windows[i][windows++]);
+  if (s + 1 < kSectors) {
+    // One store each, one byte wider than the field: the byte past it belongs to the
+    // minutia's next sector or window (at most seven are written before sector 7's),
+    // written after this one or never read.
+    std::memcpy(tolerance, &e.ToleranceWord, sizeof e.ToleranceWord);
+    std::memcpy(to, &w, sizeof w);
+    return;
+  }
+  std::memcpy(tolerance, &e.ToleranceWord, 3);
+  // The last sector's window may be the row's last: seven bytes stored from the
+  // register in three parts (a copy through memory would read back at another width
+  // what was just written).
   const auto low = static_cast<std::uint32_t>(w);
   const auto middle = static_cast<std::uint16_t>(w >> 32);
   std::memcpy(to, &low, sizeof low);
