@@ -18,18 +18,22 @@ inline constexpr std::int32_t kMaxMatchMinutiae = 128;
 // Fewer minutiae than this make a template unusable.
 inline constexpr std::int32_t kMinMatchMinutiae = 8;
 inline constexpr std::uint8_t kNoNeighbour = 255;
-inline constexpr std::uint32_t kNoDistance = 0xFFFFFFFFu;
+inline constexpr std::uint16_t kNoDistance = 0xFFFF;  // the distance of an empty slot
 inline constexpr std::int32_t kMaxCandidates = 4;
 
-// The nearest neighbour of a minutia in one angular sector of its own frame.
+// The nearest neighbour of a minutia in one angular sector of its own frame, in 10
+// bytes: template coordinates have 9 bits and a sign, so distances and the vector
+// (under 1450 long once rotated) fit 16 bits. A template matched many times keeps its
+// slots as they are (see StoredNeighbours) and copies them back whole.
 struct NeighbourSlot {
-  std::uint8_t Index = kNoNeighbour;    // neighbour in the same template
-  std::uint8_t RelativeDirection = 0;   // direction of the line to it, relative to the owner
-  std::uint32_t Distance = kNoDistance;
-  std::int32_t X = 0;                   // vector neighbour -> owner in the owner's frame
-  std::int32_t Y = 0;
-  std::int32_t DirectionDifference = 0; // neighbour direction - owner direction, -64..64
+  std::uint16_t Distance = kNoDistance;
+  std::int16_t X = 0;                      // vector neighbour -> owner in the owner's frame
+  std::int16_t Y = 0;
+  std::uint8_t Index = kNoNeighbour;       // neighbour in the same template
+  std::uint8_t RelativeDirection = 0;      // direction of the line to it, relative to the owner
+  std::int8_t DirectionDifference = 0;     // neighbour direction - owner direction, -64..64
 };
+static_assert(sizeof(NeighbourSlot) == 10);
 
 struct MinutiaWorkRecord {
   std::uint8_t Direction = 0;  // 0..127

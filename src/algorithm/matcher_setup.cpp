@@ -24,12 +24,13 @@ std::int32_t ReadLe16(const std::uint8_t* p) noexcept { return p[0] | (p[1] << 8
 void SetSlot(NeighbourSlot& slot, std::int32_t index, std::int32_t relative, std::uint32_t distance,
              std::int32_t dirDiff, std::int32_t dx, std::int32_t dy, std::int32_t ownerDirection) noexcept {
   RotateToMinutiaFrame(ownerDirection, &dx, &dy);
+  // Differences of template coordinates (9 bits and a sign), rotated: all within 16 bits.
   slot.Index = static_cast<std::uint8_t>(index);
   slot.RelativeDirection = static_cast<std::uint8_t>(relative);
-  slot.Distance = distance;
-  slot.DirectionDifference = dirDiff;
-  slot.X = -dx;
-  slot.Y = -dy;
+  slot.Distance = static_cast<std::uint16_t>(distance);
+  slot.DirectionDifference = static_cast<std::int8_t>(dirDiff);  // wrapped, -64..64
+  slot.X = static_cast<std::int16_t>(-dx);
+  slot.Y = static_cast<std::int16_t>(-dy);
 }
 
 // Fills slot s of minutia i with its chosen neighbour.
@@ -282,10 +283,11 @@ void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* r
     std::uint8_t Index;
     std::uint8_t Relative;
   };
+  constexpr std::uint32_t kFarthest = 0xFFFFFFFFu;  // farther than any pair
   Nearest nearest[kMaxMatchMinutiae][kSectors];
   for (std::int32_t i = 0; i < n; ++i)
     for (std::int32_t s = 0; s < kSectors; ++s)
-      nearest[i][s] = {records[i].Slots[s].Distance, kNoNeighbour, 0};
+      nearest[i][s] = {kFarthest, kNoNeighbour, 0};
   auto offer = [](Nearest& slot, std::uint32_t d, std::int32_t index, std::int32_t relative) {
     const bool nearer = d < slot.Distance;
     slot.Distance = nearer ? d : slot.Distance;
@@ -410,24 +412,7 @@ std::int32_t PrepareMatchTemplateWithPicks(const std::uint8_t* templ, std::size_
 
 std::vector<StoredNeighbours> StoredNeighboursOf(const PreparedTemplate& t) {
   std::vector<StoredNeighbours> stored(static_cast<std::size_t>(t.Count()));
-  for (std::int32_t i = 0; i < t.Count(); ++i) {
-    for (std::int32_t s = 0; s < kSectors; ++s) {
-      const NeighbourSlot& slot = t.Records[i].Slots[s];
-      StoredSlot& out = stored[i].Slots[s];
-      out = StoredSlot{0, 0, 0, kNoNeighbour, 0, 0};
-      if (slot.Index == kNoNeighbour) continue;
-      const bool fits = slot.Distance <= 0xFFFFu && slot.X >= INT16_MIN && slot.X <= INT16_MAX &&
-                        slot.Y >= INT16_MIN && slot.Y <= INT16_MAX && slot.DirectionDifference >= INT8_MIN &&
-                        slot.DirectionDifference <= INT8_MAX;
-      if (!fits) return {};
-      out = StoredSlot{static_cast<std::uint16_t>(slot.Distance),
-                       static_cast<std::int16_t>(slot.X),
-                       static_cast<std::int16_t>(slot.Y),
-                       slot.Index,
-                       slot.RelativeDirection,
-                       static_cast<std::int8_t>(slot.DirectionDifference)};
-    }
-  }
+  for (std::int32_t i = 0; i < t.Count(); ++i) std::memcpy(stored[i].Slots, t.Records[i].Slots, sizeof stored[i].Slots);
   return stored;
 }
 
@@ -452,22 +437,13 @@ std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size
   const DistanceTable& table = DistanceEntries();
   PadColumns(n, out.Columns);
   for (std::int32_t i = 0; i < n; ++i) {
-    MinutiaWorkRecord& record = out.Records[i];
+    std::memcpy(out.Records[i].Slots, stored[i].Slots, sizeof out.Records[i].Slots);
     std::int32_t windows = 0;
     // Unrolled: each sector's offsets into the columns become constants.
 #pragma GCC unroll 8
     for (std::int32_t s = 0; s < kSectors; ++s) {
-      const StoredSlot& from = stored[i].Slots[s];
-      // An empty sector's slot is the empty slot, whatever else was stored with it.
-      const bool taken = from.Index != kNoNeighbour;
-      beyond |= taken && from.Index >= n;
-      const NeighbourSlot slot{from.Index,
-                               taken ? from.Relative : std::uint8_t{0},
-                               taken ? std::uint32_t{from.Distance} : kNoDistance,
-                               taken ? from.X : 0,
-                               taken ? from.Y : 0,
-                               taken ? from.DirectionDifference : 0};
-      record.Slots[s] = slot;
+      const NeighbourSlot& slot = stored[i].Slots[s];
+      beyond |= slot.Index != kNoNeighbour && slot.Index >= n;
       PutColumnSlot(table, out.Columns, i, s, slot, slot.Index < n && slot.Index != i, windows);
     }
     out.Columns.WindowCount[i] = static_cast<std::uint8_t>(windows);

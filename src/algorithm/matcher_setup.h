@@ -63,29 +63,21 @@ std::vector<NeighbourPick> NeighbourPicksOf(const PreparedTemplate& t);
 std::int32_t PrepareMatchTemplateWithPicks(const std::uint8_t* templ, std::size_t size, const NeighbourPick* picks,
                                            std::size_t pickCount, PreparedTemplate& out);
 
-// Everything the set-up computes for one neighbour slot of a prepared template, in 10
-// bytes: a template matched many times, such as a stored identification record, keeps
-// these (built once) and is prepared again from them and its bytes with no geometry at
-// all. The tolerances and the byte columns are cheap lookups and are made again.
-struct StoredSlot {
-  std::uint16_t Distance;
-  std::int16_t X;  // vector neighbour -> owner in the owner's frame
-  std::int16_t Y;
-  std::uint8_t Index;     // kNoNeighbour when the sector is empty
-  std::uint8_t Relative;  // 0..127
-  std::int8_t DirectionDifference;  // -64..64
-};
+// Everything the set-up computes for the neighbours of one minutia, 80 bytes: a
+// template matched many times, such as a stored identification record, keeps its slots
+// (built once) and is prepared again from them and its bytes with no geometry at all.
+// The tolerances and the byte columns are cheap lookups and are made again.
 struct StoredNeighbours {
-  StoredSlot Slots[kSectors];
+  NeighbourSlot Slots[kSectors];
 };
 
-// The stored slots of a prepared template, one entry per minutia; empty when a value
-// does not fit its field (never for the template coordinates the unpacking accepts).
+// The stored slots of a prepared template, one entry per minutia.
 std::vector<StoredNeighbours> StoredNeighboursOf(const PreparedTemplate& t);
 
 // PrepareMatchTemplate for a template whose stored slots were taken from an earlier
 // preparation of the same bytes: the same template. A count that is not the template's
-// minutia count, or a slot naming a minutia beyond it, gives code 3.
+// minutia count, or a slot naming a minutia beyond it, gives code 3. The slots are
+// copied as they are: of an empty one (index kNoNeighbour) only the index is read.
 std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size_t size,
                                             const StoredNeighbours* stored, std::size_t storedCount,
                                             PreparedTemplate& out);

@@ -193,6 +193,9 @@ TEST(MatcherGeometry, ScaledDistanceOverTheWholeCoordinateRange) {
       ASSERT_EQ(v.Atan, k == 1 ? t.Atan[a][b] : t.Atan[a / k][b / k]) << a << "," << b;
     }
   }
+  // Two minutiae are at most 1022 apart on each axis (9 bits and a sign): a slot's
+  // 16-bit distance holds every pair's, below the empty slot's.
+  EXPECT_LT(ScaleVector(1022, 1022).Distance, kNoDistance);
 }
 
 // Builds the neighbour structure of a hand-made template.
