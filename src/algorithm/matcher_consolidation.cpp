@@ -299,7 +299,8 @@ class LazyView {
 // for one candidate j of i it is tested for the candidates of 16 minutiae at once from
 // the turns djm - dm made once per search, before any view is read. Of the pairings
 // left, the distance is tested through the squared length of (j - jm), whose bounds
-// (SquaredLengthBounds) are exact for the matcher's distance. The pairings kept are
+// (SquaredLengthBounds) are exact for the matcher's distance, for the four candidates
+// jm of m at once. The pairings kept are
 // compared as before; the others could not agree.
 template <bool kMatrixA, bool kMatrixB>
 bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, CandidateSet* sets,
@@ -318,8 +319,9 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
   std::uint8_t index[kMaxMatchMinutiae];
   alignas(16) std::uint8_t turn[kLanes];
   std::uint8_t partner[kLanes];
-  std::int16_t partnerX[kLanes];
-  std::int16_t partnerY[kLanes];
+  // The partners' coordinates as (x, y) pairs, four lanes (one minutia) per 16 bytes;
+  // a minutia's unused lanes hold (0, 0).
+  alignas(16) std::int16_t partnerXY[2 * kLanes];
   std::uint8_t partnerDirection[kLanes];
   std::uint8_t direction[kMaxMatchMinutiae];
   std::uint64_t usable[kMaxMatchMinutiae / kNearLanes + 1] = {};
@@ -344,13 +346,14 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
     ys[k] = static_cast<std::int16_t>(a.Y);
     direction[k] = a.Direction;
     index[k] = static_cast<std::uint8_t>(i);
+    std::memset(partnerXY + 2 * kMaxCandidates * k, 0, sizeof(std::int16_t) * 2 * kMaxCandidates);
     for (std::uint32_t bits = usableHere; bits != 0; bits &= bits - 1) {
       const std::int32_t c = std::countr_zero(bits);
       const std::int32_t lane = kMaxCandidates * k + c;
       const MinutiaWorkRecord& b = recordsB[set.Pairs[c].OtherIndex];
       partner[lane] = set.Pairs[c].OtherIndex;
-      partnerX[lane] = static_cast<std::int16_t>(b.X);
-      partnerY[lane] = static_cast<std::int16_t>(b.Y);
+      partnerXY[2 * lane] = static_cast<std::int16_t>(b.X);
+      partnerXY[2 * lane + 1] = static_cast<std::int16_t>(b.Y);
       partnerDirection[lane] = b.Direction;
       turn[lane] = static_cast<std::uint8_t>((b.Direction - a.Direction) & (kDirections - 1));
     }
@@ -406,21 +409,33 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
         const AnchorWindow& w = viewA.Distance() < kAnchorWindows
                                     ? windows.Windows[viewA.Distance()]
                                     : (longer = MakeAnchorWindow(viewA.Distance()));
+        // The B pairs (j, jm) for the four candidates jm of m at once: their vectors
+        // jm - j and squared lengths, and which lie within the window.
+        const __m128i pointsM = _mm_load_si128(reinterpret_cast<const __m128i*>(partnerXY + 2 * kMaxCandidates * am));
+        const __m128i below = _mm_set1_epi32(w.Below);
+        const __m128i above = _mm_set1_epi32(w.Above);
         for (std::int32_t u = 0; u < nUsable; ++u) {
           std::uint32_t pairings = static_cast<std::uint32_t>(within[u] >> (kMaxCandidates * place)) & 0xFu;
           if (pairings == 0) continue;
           const std::int32_t c = usableOfI[u];
           const std::int32_t laneI = kMaxCandidates * ai + c;
           const std::int32_t j = partner[laneI];
+          std::int32_t pointI;
+          std::memcpy(&pointI, partnerXY + 2 * laneI, sizeof pointI);
+          alignas(16) std::int16_t vectors[2 * kMaxCandidates];
+          const __m128i v = _mm_sub_epi16(pointsM, _mm_set1_epi32(pointI));
+          _mm_store_si128(reinterpret_cast<__m128i*>(vectors), v);
+          const __m128i length = _mm_madd_epi16(v, v);
+          const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(length, below), _mm_cmpgt_epi32(length, above));
+          pairings &= ~static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outside)));
           std::int32_t bestM = 0;
           for (; pairings != 0; pairings &= pairings - 1) {
-            const std::int32_t lane = kMaxCandidates * am + std::countr_zero(pairings);
+            const std::int32_t place4 = std::countr_zero(pairings);
+            const std::int32_t lane = kMaxCandidates * am + place4;
             const std::int32_t jm = partner[lane];
             if (jm == j) continue;
-            const std::int32_t dx = partnerX[lane] - partnerX[laneI];
-            const std::int32_t dy = partnerY[lane] - partnerY[laneI];
-            const std::int32_t length = dx * dx + dy * dy;
-            if (length < w.Below || length > w.Above) continue;
+            const std::int32_t dx = vectors[2 * place4];
+            const std::int32_t dy = vectors[2 * place4 + 1];
             LazyView viewB;
             if constexpr (kMatrixB) viewB = LazyView(viewsB.Matrix[j * viewsB.Count + jm]);
             else viewB = LazyView(-dx, -dy, partnerDirection[laneI], partnerDirection[lane]);
