@@ -436,6 +436,11 @@ std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size
   bool beyond = false;  // a slot naming a minutia past the template
   const DistanceTable& table = DistanceEntries();
   PadColumns(n, out.Columns);
+  // All lines of the stored slots asked for at once, so that their loads overlap: the
+  // copy below would otherwise wait for them one by one.
+  const auto* storedBytes = reinterpret_cast<const char*>(stored);
+  for (std::size_t at = 0; at < static_cast<std::size_t>(n) * sizeof(StoredNeighbours); at += 64)
+    __builtin_prefetch(storedBytes + at);
   for (std::int32_t i = 0; i < n; ++i) {
     std::memcpy(out.Records[i].Slots, stored[i].Slots, sizeof out.Records[i].Slots);
     std::int32_t windows = 0;
