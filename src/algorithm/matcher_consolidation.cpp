@@ -25,6 +25,18 @@ bool Matched(const CandidateSet& set) noexcept { return set.Count >= 1; }
 CandidatePair& First(CandidateSet& set) noexcept { return set.Pairs[0]; }
 const CandidatePair& First(const CandidateSet& set) noexcept { return set.Pairs[0]; }
 
+// Calls f(i) for every minutia i < nA whose set has candidates, in order. Usually few
+// have: they are found first in one pass without branches, so that the walk over them
+// is not a guess at every set.
+template <typename F>
+void ForEachWithCandidates(std::int32_t nA, const CandidateSet* sets, F f) noexcept {
+  constexpr std::int32_t kWords = (kMaxMatchMinutiae + 63) / 64;
+  std::uint64_t with[kWords] = {};
+  for (std::int32_t i = 0; i < nA; ++i) with[i / 64] |= std::uint64_t{sets[i].Count != 0} << (i % 64);
+  for (std::int32_t word = 0; word < kWords; ++word)
+    for (std::uint64_t bits = with[word]; bits != 0; bits &= bits - 1) f(64 * word + std::countr_zero(bits));
+}
+
 void RemovePair(CandidateSet& set, std::int32_t place) noexcept {
   for (std::int32_t p = place; p + 1 < set.Count; ++p) set.Pairs[p] = set.Pairs[p + 1];
   set.Count -= 1;
@@ -478,8 +490,9 @@ bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB
 }
 
 void SwapScoreFields(std::int32_t nA, CandidateSet* sets) noexcept {
-  for (std::int32_t i = 0; i < nA; ++i)
+  ForEachWithCandidates(nA, sets, [&](std::int32_t i) {
     for (std::int32_t c = 0; c < sets[i].Count; ++c) std::swap(sets[i].Pairs[c].Score, sets[i].Pairs[c].Support);
+  });
 }
 
 void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::int32_t nA,
@@ -489,8 +502,8 @@ void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::
   const std::int32_t i0 = anchor.IndexA;
   const std::int32_t j0 = anchor.Pair.OtherIndex;
   if (penalty != nullptr) *penalty = AnchorPenalty{};
-  for (std::int32_t m = 0; m < nA; ++m) {
-    if (m == i0 || sets[m].Count == 0) continue;
+  ForEachWithCandidates(nA, sets, [&](std::int32_t m) {
+    if (m == i0) return;
     // The A side of (i0, m), made when a candidate of m is first compared: most have
     // no support left to compare.
     PairView viewA{};
@@ -533,28 +546,30 @@ void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::
         pair.Score = 0;
       }
     }
-  }
+  });
 }
 
 void SortCandidates(std::int32_t nA, CandidateSet* sets, std::int32_t minScore, const AnchorPair& anchor) noexcept {
-  auto key = [](const CandidatePair& c) { return 3 * c.Score + 2 * c.Support; };
-  for (std::int32_t i = 0; i < nA; ++i) {
+  // Each set on its own: sorted by key (the keys moved with their pairs), then cut.
+  ForEachWithCandidates(nA, sets, [&](std::int32_t i) {
     CandidateSet& set = sets[i];
-    if (set.Count <= 1) continue;
-    for (std::int32_t p = 0; p < set.Count; ++p) {
-      std::int32_t best = -1;
-      for (std::int32_t q = p + 1; q < set.Count; ++q)
-        if (best < 0 || key(set.Pairs[q]) > key(set.Pairs[best])) best = q;
-      if (best >= 0 && key(set.Pairs[best]) > key(set.Pairs[p])) std::swap(set.Pairs[p], set.Pairs[best]);
+    const std::int32_t n = set.Count;
+    std::int32_t key[kMaxCandidates];
+    for (std::int32_t p = 0; p < n; ++p) key[p] = 3 * set.Pairs[p].Score + 2 * set.Pairs[p].Support;
+    for (std::int32_t p = 0; p + 1 < n; ++p) {
+      std::int32_t best = p + 1;
+      for (std::int32_t q = p + 2; q < n; ++q)
+        if (key[q] > key[best]) best = q;
+      if (key[best] > key[p]) {
+        std::swap(set.Pairs[p], set.Pairs[best]);
+        std::swap(key[p], key[best]);
+      }
     }
-  }
-  for (std::int32_t i = 0; i < nA; ++i) {
-    CandidateSet& set = sets[i];
-    if (set.Count == 0 || i == anchor.IndexA) continue;
+    if (i == anchor.IndexA) return;
     std::int32_t kept = 0;
-    while (kept < set.Count && key(set.Pairs[kept]) / 10 >= minScore) ++kept;
+    while (kept < n && key[kept] / 10 >= minScore) ++kept;
     set.Count = static_cast<std::uint8_t>(kept);
-  }
+  });
 }
 
 namespace {

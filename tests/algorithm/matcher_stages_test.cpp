@@ -201,6 +201,63 @@ TEST_F(MatcherStages, SortingNeverCutsTheAnchorsSet) {
   EXPECT_EQ(sets[2].Count, 0);
 }
 
+// Sorting as its rule reads: each set with two or more candidates is put in order by
+// selection (the first of the best keys 3 x score + 2 x support after each place, moved
+// there only when strictly better), then every set but the anchor's is cut at the
+// first key below ten times the least score. Random sets with many tied keys must come
+// out as the rule leaves them, pair for pair.
+TEST_F(MatcherStages, SortingEqualsItsRule) {
+  auto plain = [](std::int32_t nA, CandidateSet* sets, std::int32_t minScore, std::int32_t anchorIndex) {
+    auto key = [](const CandidatePair& c) { return 3 * c.Score + 2 * c.Support; };
+    for (std::int32_t i = 0; i < nA; ++i) {
+      CandidateSet& set = sets[i];
+      for (std::int32_t p = 0; p < set.Count && set.Count > 1; ++p) {
+        std::int32_t best = -1;
+        for (std::int32_t q = p + 1; q < set.Count; ++q)
+          if (best < 0 || key(set.Pairs[q]) > key(set.Pairs[best])) best = q;
+        if (best >= 0 && key(set.Pairs[best]) > key(set.Pairs[p])) std::swap(set.Pairs[p], set.Pairs[best]);
+      }
+    }
+    for (std::int32_t i = 0; i < nA; ++i) {
+      if (sets[i].Count == 0 || i == anchorIndex) continue;
+      std::int32_t kept = 0;
+      while (kept < sets[i].Count && key(sets[i].Pairs[kept]) / 10 >= minScore) ++kept;
+      sets[i].Count = static_cast<std::uint8_t>(kept);
+    }
+  };
+  std::int32_t cut = 0, moved = 0;
+  for (std::uint64_t trial = 0; trial < 300; ++trial) {
+    test::SmallRandom rnd(trial + 901);
+    const std::int32_t nA = rnd.Range(1, kMaxMatchMinutiae);
+    std::vector<CandidateSet> fast(static_cast<std::size_t>(nA));
+    for (CandidateSet& set : fast) {
+      set.Count = static_cast<std::uint8_t>(rnd.Range(0, kMaxCandidates));
+      for (std::int32_t c = 0; c < set.Count; ++c) {
+        set.Pairs[c].OtherIndex = static_cast<std::uint8_t>(c);  // tells the pairs apart
+        set.Pairs[c].Score = rnd.Range(0, 3) * 10;
+        set.Pairs[c].Support = rnd.Range(0, 3) * 15;
+      }
+    }
+    std::vector<CandidateSet> rule = fast;
+    for (const CandidateSet& set : fast) cut += set.Count;
+    AnchorPair anchor;
+    anchor.IndexA = rnd.Range(-1, nA - 1);
+    SortCandidates(nA, fast.data(), 10, anchor);
+    plain(nA, rule.data(), 10, anchor.IndexA);
+    for (std::int32_t i = 0; i < nA; ++i) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " minutia " << i);
+      ASSERT_EQ(fast[i].Count, rule[i].Count);
+      cut -= fast[i].Count;
+      for (std::int32_t c = 0; c < kMaxCandidates; ++c) {
+        ASSERT_EQ(fast[i].Pairs[c].OtherIndex, rule[i].Pairs[c].OtherIndex);
+        moved += c != fast[i].Pairs[c].OtherIndex ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(moved, 1000);  // the cases sort and cut a lot
+  EXPECT_GT(cut, 1000);
+}
+
 TEST_F(MatcherStages, OneToOneKeepsTheEarlierOfEqualScores) {
   struct Case {
     std::int32_t first, second;
