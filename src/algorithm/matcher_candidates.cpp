@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 
+#include "algorithm/matcher_pretest.h"
 #include "algorithm/matcher_setup.h"
 
 namespace vexa::algorithm {
@@ -567,20 +568,19 @@ void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx) noexcept {
   const std::size_t stride = static_cast<std::size_t>(tables.Stride);
   const std::int32_t nA = a.Count();
   const std::int32_t groups = tables.Stride / kLanes;
-  // Each window's rows: by its distance, and by each tolerance and value.
+  // Each window's rows, chosen by its own bytes.
   WindowRows rows[kMaxMatchMinutiae][kSectors];
   for (std::int32_t i = 0; i < nA; ++i) {
     const std::int32_t count = a.Columns.WindowCount[i];
     if (count < 2) continue;  // a candidate needs two matching sectors
     for (std::int32_t w = 0; w < count; ++w) {
-      const std::int32_t k = a.Columns.Windows[i][w].Sector;
-      const std::uint8_t* tol = a.Columns.Tolerance[i][k];
+      const NeighbourWindow& window = a.Columns.Windows[i][w];
+      const PretestRowKeys keys = RowKeysOf(window);
       WindowRows& r = rows[i][w];
-      r.Sector = static_cast<std::uint32_t>(k);
-      r.Offset[0] = static_cast<std::uint32_t>(a.Columns.Distance[k][i] * stride);
-      r.Offset[1] = static_cast<std::uint32_t>((tol[1] * kDirections + a.Columns.Relative[k][i]) * stride);
-      r.Offset[2] =
-          static_cast<std::uint32_t>((tol[2] * kDirections + (a.Columns.DirectionDifference[k][i] & 127)) * stride);
+      r.Sector = window.Sector;
+      r.Offset[0] = static_cast<std::uint32_t>(keys.Distance * stride);
+      r.Offset[1] = static_cast<std::uint32_t>(keys.Relative * stride);
+      r.Offset[2] = static_cast<std::uint32_t>(keys.Direction * stride);
     }
   }
   // All of B is pre-tested (its tables hold nothing past its minutiae); the search

@@ -50,23 +50,27 @@ void BuildSlotTables(const PreparedTemplate& t, std::int32_t directionTolerances
       const NeighbourSlot& slot = t.Records[j].Slots[s];
       if (slot.Index >= n || slot.Index == j) continue;  // an empty slot never agrees
       const auto bit = static_cast<std::uint8_t>(1u << s);
-      // A window at distance v < 255 admits the slot when |v - d| is within v's tolerance
-      // (at most 20); the last row stands for every farther window and admits all.
+      // A window at distance v whose distance is pre-tested (v + its tolerance, at most
+      // 20, below 255) has the high end v + tolerance, which grows with v; it admits the
+      // slot when |v - d| is within the tolerance. The last row stands for every window
+      // whose distance is not pre-tested and admits all.
       const std::int64_t d = slot.Distance;
       const std::int64_t first = std::max<std::int64_t>(0, d - 20);
       const std::int64_t last = std::min<std::int64_t>(kSaturatedRow - 1, d + 20);
       for (std::int64_t v = first; v <= last; ++v) {
         const std::int32_t tol = TolerancesAt(static_cast<std::uint32_t>(v)).Distance;
-        if (std::llabs(v - d) <= tol) out.SlotsByDistance[static_cast<std::size_t>(v) * stride + j] |= bit;
+        if (v + tol < kSaturatedRow && std::llabs(v - d) <= tol)
+          out.SlotsByDistance[static_cast<std::size_t>(v + tol) * stride + j] |= bit;
       }
       out.SlotsByDistance[static_cast<std::size_t>(kSaturatedRow) * stride + j] |= bit;
-      // A window of tolerance a at direction r admits directions within a of r, modulo 128.
+      // A window of tolerance a with the low end x admits directions x to x + 2a modulo
+      // 128: the slot's direction r lies in the windows of low ends r - 2a to r.
       for (std::int32_t a = 0; a <= kPretestMaxAngleTolerance; ++a)
         MarkRange(out.SlotsByRelative, a * kDirections, kDirections, stride,
-                  (slot.RelativeDirection - a) & (kDirections - 1), 2 * a, j, bit);
+                  (slot.RelativeDirection - 2 * a) & (kDirections - 1), 2 * a, j, bit);
       for (std::int32_t a = 0; a <= directionTolerances; ++a)
         MarkRange(out.SlotsByDirection, a * kDirections, kDirections, stride,
-                  (slot.DirectionDifference - a) & (kDirections - 1), 2 * a, j, bit);
+                  (slot.DirectionDifference - 2 * a) & (kDirections - 1), 2 * a, j, bit);
     }
   }
 }

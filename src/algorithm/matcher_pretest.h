@@ -24,6 +24,22 @@ inline constexpr std::int32_t kPretestMaxAngleTolerance = 9;
 // the tolerance table holds a larger one.
 inline constexpr std::int32_t kPretestMaxDirectionTolerance = 63;
 
+// The rows of the second-role tables a window selects, read from its own bytes: by
+// distance, its low end plus its width modulo 256 (its distance plus tolerance, below
+// 255, when the distance is pre-tested; 255, the row admitting every slot, when not);
+// by relative direction and by direction difference, width x 64 + low end (the
+// tolerance x 128 + the low end).
+struct PretestRowKeys {
+  std::uint32_t Distance;
+  std::uint32_t Relative;
+  std::uint32_t Direction;
+};
+inline PretestRowKeys RowKeysOf(const NeighbourWindow& w) noexcept {
+  return {static_cast<std::uint8_t>(w.DistanceLow + w.DistanceWidth),
+          static_cast<std::uint32_t>(w.RelativeWidth) * 64 + w.RelativeLow,
+          static_cast<std::uint32_t>(w.DirectionWidth) * 64 + w.DirectionLow};
+}
+
 // The largest direction tolerance of the tolerance table (0 before the matcher's set-up).
 std::int32_t PretestDirectionTolerances() noexcept;
 

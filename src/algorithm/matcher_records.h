@@ -132,10 +132,11 @@ struct PretestTables {
   std::vector<std::uint8_t> WindowsByRelative;   // 128 rows
   std::vector<std::uint8_t> WindowsByDirection;  // 128 rows, by direction difference & 127
   // In the second role, by a window of the other template: the slots of this one within
-  // it (byte j, bit s: minutia j's slot in sector s; present slots only).
-  std::vector<std::uint8_t> SlotsByDistance;   // 256 rows, by saturated window distance
-  std::vector<std::uint8_t> SlotsByRelative;   // rows [angle tolerance][relative direction]
-  std::vector<std::uint8_t> SlotsByDirection;  // rows [direction tolerance][direction difference & 127]
+  // it (byte j, bit s: minutia j's slot in sector s; present slots only), rows chosen by
+  // the window's bytes (RowKeysOf).
+  std::vector<std::uint8_t> SlotsByDistance;   // 256 rows, by the window's high end
+  std::vector<std::uint8_t> SlotsByRelative;   // rows [angle tolerance][low end]
+  std::vector<std::uint8_t> SlotsByDirection;  // rows [direction tolerance][low end]
   bool Built() const noexcept { return Stride != 0; }
 };
 
