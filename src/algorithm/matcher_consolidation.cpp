@@ -30,11 +30,14 @@ const CandidatePair& First(const CandidateSet& set) noexcept { return set.Pairs[
 // is not a guess at every set.
 template <typename F>
 void ForEachWithCandidates(std::int32_t nA, const CandidateSet* sets, F f) noexcept {
-  constexpr std::int32_t kWords = (kMaxMatchMinutiae + 63) / 64;
-  std::uint64_t with[kWords] = {};
-  for (std::int32_t i = 0; i < nA; ++i) with[i / 64] |= std::uint64_t{sets[i].Count != 0} << (i % 64);
-  for (std::int32_t word = 0; word < kWords; ++word)
-    for (std::uint64_t bits = with[word]; bits != 0; bits &= bits - 1) f(64 * word + std::countr_zero(bits));
+  static_assert(kMaxMatchMinutiae <= 128);
+  // Two words in registers, each filled by its own loop.
+  std::uint64_t low = 0, high = 0;
+  const std::int32_t nLow = std::min(nA, 64);
+  for (std::int32_t i = 0; i < nLow; ++i) low |= std::uint64_t{sets[i].Count != 0} << i;
+  for (std::int32_t i = 64; i < nA; ++i) high |= std::uint64_t{sets[i].Count != 0} << (i - 64);
+  for (; low != 0; low &= low - 1) f(std::countr_zero(low));
+  for (; high != 0; high &= high - 1) f(64 + std::countr_zero(high));
 }
 
 void RemovePair(CandidateSet& set, std::int32_t place) noexcept {
