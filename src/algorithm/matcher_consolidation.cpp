@@ -25,19 +25,34 @@ bool Matched(const CandidateSet& set) noexcept { return set.Count >= 1; }
 CandidatePair& First(CandidateSet& set) noexcept { return set.Pairs[0]; }
 const CandidatePair& First(const CandidateSet& set) noexcept { return set.Pairs[0]; }
 
-// Calls f(i) for every minutia i < nA whose set has candidates, in order. Usually few
-// have: they are found first in one pass without branches, so that the walk over them
-// is not a guess at every set.
-template <typename F>
-void ForEachWithCandidates(std::int32_t nA, const CandidateSet* sets, F f) noexcept {
+// A set of minutiae of A, one bit each.
+struct MinutiaMask {
   static_assert(kMaxMatchMinutiae <= 128);
-  // Two words in registers, each filled by its own loop.
+  std::uint64_t Low = 0;   // minutiae 0..63
+  std::uint64_t High = 0;  // 64..127
+  // Calls f(i) for every minutia i in the set, in order.
+  template <typename F>
+  void ForEach(F f) const noexcept {
+    for (std::uint64_t bits = Low; bits != 0; bits &= bits - 1) f(std::countr_zero(bits));
+    for (std::uint64_t bits = High; bits != 0; bits &= bits - 1) f(64 + std::countr_zero(bits));
+  }
+};
+
+// The minutiae i < nA whose sets have candidates. Usually few have: they are found in
+// one pass without branches (the two words kept in registers, each filled by its own
+// loop), so that a walk over them is not a guess at every set.
+MinutiaMask WithCandidates(std::int32_t nA, const CandidateSet* sets) noexcept {
   std::uint64_t low = 0, high = 0;
   const std::int32_t nLow = std::min(nA, 64);
   for (std::int32_t i = 0; i < nLow; ++i) low |= std::uint64_t{sets[i].Count != 0} << i;
   for (std::int32_t i = 64; i < nA; ++i) high |= std::uint64_t{sets[i].Count != 0} << (i - 64);
-  for (; low != 0; low &= low - 1) f(std::countr_zero(low));
-  for (; high != 0; high &= high - 1) f(64 + std::countr_zero(high));
+  return {low, high};
+}
+
+// Calls f(i) for every minutia i < nA whose set has candidates, in order.
+template <typename F>
+void ForEachWithCandidates(std::int32_t nA, const CandidateSet* sets, F f) noexcept {
+  WithCandidates(nA, sets).ForEach(f);
 }
 
 void RemovePair(CandidateSet& set, std::int32_t place) noexcept {
@@ -86,16 +101,16 @@ struct MatchedPoint {
   std::uint8_t IndexB;  // its first candidate's partner
 };
 
-// The matched minutiae that may serve as local neighbours, in order.
-std::int32_t CollectMatchedPoints(const MinutiaWorkRecord* recordsA, std::int32_t nA, const CandidateSet* sets,
-                                  MatchedPoint* out) noexcept {
+// The matched minutiae (those in `matched`) that may serve as local neighbours, in order.
+std::int32_t CollectMatchedPoints(const MinutiaWorkRecord* recordsA, const MinutiaMask& matched,
+                                  const CandidateSet* sets, MatchedPoint* out) noexcept {
   std::int32_t n = 0;
-  for (std::int32_t m = 0; m < nA; ++m) {
-    if (!Matched(sets[m])) continue;
+  const std::int32_t least = MatchParams().MinCandidateScore;
+  matched.ForEach([&](std::int32_t m) {
     const CandidatePair& c = First(sets[m]);
-    if (c.Score < MatchParams().MinCandidateScore) continue;
+    if (c.Score < least) return;
     out[n++] = {recordsA[m].X, recordsA[m].Y, static_cast<std::uint8_t>(m), c.OtherIndex};
-  }
+  });
   return n;
 }
 
@@ -133,7 +148,7 @@ LocalNeighbours NearestMatchedPoints(const MatchedPoint* points, std::int32_t n,
 LocalNeighbours CollectLocalNeighbours(const MinutiaWorkRecord* recordsA, std::int32_t nA, const CandidateSet* sets,
                                        std::int32_t self, std::int32_t partner) noexcept {
   MatchedPoint points[kMaxMatchMinutiae];
-  const std::int32_t n = CollectMatchedPoints(recordsA, nA, sets, points);
+  const std::int32_t n = CollectMatchedPoints(recordsA, WithCandidates(nA, sets), sets, points);
   return NearestMatchedPoints(points, n, recordsA[self], self, partner);
 }
 
@@ -345,7 +360,7 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
   alignas(16) std::int16_t xs[kMaxMatchMinutiae + kNearLanes];
   alignas(16) std::int16_t ys[kMaxMatchMinutiae + kNearLanes];
   std::int32_t nActive = 0;
-  for (std::int32_t i = 0; i < nA; ++i) {
+  ForEachWithCandidates(nA, sets, [&](std::int32_t i) {
     CandidateSet& set = sets[i];
     std::uint32_t usableHere = 0;
     for (std::int32_t c = 0; c < set.Count; ++c) {
@@ -354,7 +369,7 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
       if (set.Pairs[c].Score >= params.MinCandidateScore) usableHere |= 1u << c;
     }
     // A minutia without usable candidates neither gets nor gives support.
-    if (usableHere == 0) continue;
+    if (usableHere == 0) return;
     const std::int32_t k = nActive++;
     const MinutiaWorkRecord& a = recordsA[i];
     xs[k] = static_cast<std::int16_t>(a.X);
@@ -373,7 +388,7 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
       turn[lane] = static_cast<std::uint8_t>((b.Direction - a.Direction) & (kDirections - 1));
     }
     usable[k / kNearLanes] |= std::uint64_t{usableHere} << (kMaxCandidates * (k % kNearLanes));
-  }
+  });
   const std::int32_t blocks = (nActive + kNearLanes - 1) / kNearLanes;
   for (std::int32_t k = nActive; k < kNearLanes * blocks; ++k) xs[k] = ys[k] = kFarCoordinate;
 
@@ -594,8 +609,17 @@ void ResolveConflicts(std::int32_t nA, CandidateSet* sets) noexcept {
   std::memset(partners + nA, kNoNeighbour, static_cast<std::size_t>(blocks * kNearLanes - nA));
   for (std::int32_t round = 0; round < kMaxConflictRounds; ++round) {
     bool conflict = false;
-    for (std::int32_t i = 0; i < nA; ++i) {
-      if (partners[i] == kNoNeighbour) continue;
+    // The minutiae with a first partner as the round starts: one may lose its last
+    // candidate before its turn, but none gains one.
+    MinutiaMask withPartner;
+    for (std::int32_t block = 0; block < blocks; ++block) {
+      const __m128i none = _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(partners + kNearLanes * block)),
+                                          _mm_set1_epi8(static_cast<char>(kNoNeighbour)));
+      const auto bits = static_cast<std::uint64_t>(~_mm_movemask_epi8(none) & 0xFFFF) << (kNearLanes * (block % 4));
+      (block < 4 ? withPartner.Low : withPartner.High) |= bits;
+    }
+    withPartner.ForEach([&](std::int32_t i) {
+      if (partners[i] == kNoNeighbour) return;
       // The other minutiae with the same first partner, in order. Removing the first
       // candidate of one of them changes only its own entry, which is then passed.
       const __m128i mine = _mm_set1_epi8(static_cast<char>(partners[i]));
@@ -618,7 +642,7 @@ void ResolveConflicts(std::int32_t nA, CandidateSet* sets) noexcept {
           RemovePair(sets[m], 0);
           partners[m] = FirstPartner(sets[m]);
         }
-    }
+    });
     if (!conflict) break;
   }
 }
@@ -643,11 +667,12 @@ void RescoreByLocalConsistency(const MinutiaWorkRecord* recordsA, std::int32_t n
     c.CountScore = 0;
   }
 
-  // The neighbours' candidates are read, never changed, in the pass below.
+  // The neighbours' candidates are read, never changed, in the pass below; the last
+  // pass changes only the set it is at.
+  const MinutiaMask matched = WithCandidates(nA, sets);
   MatchedPoint points[kMaxMatchMinutiae];
-  const std::int32_t nPoints = CollectMatchedPoints(recordsA, nA, sets, points);
-  for (std::int32_t i = 0; i < nA; ++i) {
-    if (!Matched(sets[i])) continue;
+  const std::int32_t nPoints = CollectMatchedPoints(recordsA, matched, sets, points);
+  matched.ForEach([&](std::int32_t i) {
     CandidatePair& c = First(sets[i]);
     const std::int32_t j = c.OtherIndex;
     const LocalNeighbours near = NearestMatchedPoints(points, nPoints, recordsA[i], i, j);
@@ -670,33 +695,32 @@ void RescoreByLocalConsistency(const MinutiaWorkRecord* recordsA, std::int32_t n
     }
     c.AgreeingPairs = static_cast<std::uint8_t>(count);
     c.Support = sum;
-  }
+  });
 
-  for (std::int32_t i = 0; i < nA; ++i) {
+  matched.ForEach([&](std::int32_t i) {
     CandidateSet& set = sets[i];
-    if (!Matched(set)) continue;
     CandidatePair& c = First(set);
     const std::int32_t s = std::max(c.Support, receivedScore[i]);
     const std::int32_t n = std::max<std::int32_t>(receivedCount[i], c.AgreeingPairs);
     if (n < 3 || s < params.MinFinalScore) {
       set.Count = 0;
-      continue;
+      return;
     }
     c.Support = s;
     std::int32_t p = PairScoreFromSupport(s);
     if (p < params.MinPairScore) {
       set.Count = 0;
-      continue;
+      return;
     }
     p = std::min(p, 100);
     const std::int32_t count = CountScoreFromAgreeing(n);
     if (count < params.MinCountScore) {
       set.Count = 0;
-      continue;
+      return;
     }
     c.PairScore = p;
     c.CountScore = static_cast<std::uint8_t>(std::min(count, 100));
-  }
+  });
 }
 
 std::int32_t ScoreNewPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
