@@ -130,12 +130,18 @@ std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, co
       return s;
     };
     if (!SelectAnchorPair(source(a), source(b), sets, &scratch.Anchor)) return kMatchRejected;
-    SwapScoreFields(nA, sets);
-    FilterByAnchor(a.Records, sets, nA, b.Records, scratch.Anchor, &scratch.Penalty);
   }
-  if (params.UseSorting) SortCandidates(nA, sets, params.MinCandidateScore, scratch.Anchor);
-  if (params.UseConflictResolution) ResolveConflicts(nA, sets);
-  if (mayStop && tooFewLeft()) return kMatchRejected;
+  // The anchor filter, the sorting and the conflict resolution in one walk.
+  SettleSteps steps;
+  if (params.UseAnchor) {
+    steps.Anchor = &scratch.Anchor;
+    steps.Penalty = &scratch.Penalty;
+  }
+  steps.Sort = params.UseSorting != 0;
+  steps.MinScore = params.MinCandidateScore;
+  steps.ResolveConflicts = params.UseConflictResolution != 0;
+  const std::int32_t left = SettleCandidates(a.Records, sets, nA, b.Records, steps);
+  if (mayStop && left < kMinRescoredMinutiae) return kMatchRejected;
   if (params.UseLocalRescoring) KeepBestCandidates(nA, sets, a.Records, b.Records);
   if (params.UsePropagation) PropagateMatches(a.Records, sets, b.Records, nA, nB);
   ResolveOneToOne(sets, params.MinFinalScore, nA);

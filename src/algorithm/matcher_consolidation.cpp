@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <emmintrin.h>
@@ -507,42 +508,46 @@ bool SelectAnchorPair(const PairViewSource& viewsA, const PairViewSource& viewsB
                                   : SearchAnchor<false, false>(viewsA, viewsB, sets, anchor);
 }
 
-void SwapScoreFields(std::int32_t nA, CandidateSet* sets) noexcept {
-  ForEachWithCandidates(nA, sets, [&](std::int32_t i) {
-    for (std::int32_t c = 0; c < sets[i].Count; ++c) std::swap(sets[i].Pairs[c].Score, sets[i].Pairs[c].Support);
-  });
+namespace {
+
+void SwapSetScoreFields(CandidateSet& set) noexcept {
+  for (std::int32_t c = 0; c < set.Count; ++c) std::swap(set.Pairs[c].Score, set.Pairs[c].Support);
 }
 
-void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::int32_t nA,
-                    const MinutiaWorkRecord* recordsB, const AnchorPair& anchor, AnchorPenalty* penalty) noexcept {
-  const MatcherTables& t = MatchTables();
-  const MatcherParameters& params = MatchParams();
-  const std::int32_t i0 = anchor.IndexA;
-  const std::int32_t j0 = anchor.Pair.OtherIndex;
-  if (penalty != nullptr) *penalty = AnchorPenalty{};
-  ForEachWithCandidates(nA, sets, [&](std::int32_t m) {
-    if (m == i0) return;
+// The anchor filter of one minutia's set at a time.
+class AnchorFilter {
+ public:
+  AnchorFilter(const MinutiaWorkRecord* recordsA, const MinutiaWorkRecord* recordsB, const AnchorPair& anchor,
+               AnchorPenalty* penalty) noexcept
+      : recordsA_(recordsA), recordsB_(recordsB), i0_(anchor.IndexA), j0_(anchor.Pair.OtherIndex), penalty_(penalty) {
+    if (penalty_ != nullptr) *penalty_ = AnchorPenalty{};
+  }
+
+  void Filter(std::int32_t m, CandidateSet& set) const noexcept {
+    if (m == i0_) return;
+    const MatcherTables& t = MatchTables();
+    const MatcherParameters& params = MatchParams();
     // The A side of (i0, m), made when a candidate of m is first compared: most have
     // no support left to compare.
     PairView viewA{};
     std::int32_t dA = 0;
     Tolerances tol{};
     bool viewed = false;
-    for (std::int32_t c = 0; c < sets[m].Count; ++c) {
-      CandidatePair& pair = sets[m].Pairs[c];
+    for (std::int32_t c = 0; c < set.Count; ++c) {
+      CandidatePair& pair = set.Pairs[c];
       const std::int32_t jc = pair.OtherIndex;
-      if (pair.Score < params.MinCandidateScore || jc == j0) {
+      if (pair.Score < params.MinCandidateScore || jc == j0_) {
         pair.Score = 0;
         continue;
       }
       if (!viewed) {
-        viewA = ViewPair(recordsA, i0, m);
+        viewA = ViewPair(recordsA_, i0_, m);
         dA = std::min(viewA.Distance, kAnchorDistanceLimit);
         tol = TolerancesAt(static_cast<std::uint32_t>(dA));
         tol.Distance = std::min(t.DistanceTolerance[dA + 5], 25);
         viewed = true;
       }
-      const PairView viewB = ViewPair(recordsB, j0, jc);
+      const PairView viewB = ViewPair(recordsB_, j0_, jc);
       const std::int32_t eD = std::abs(dA - viewB.Distance);
       if (eD > tol.Distance) {
         pair.Score = 0;
@@ -553,44 +558,47 @@ void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::
         pair.Score = 0;
         continue;
       }
-      if (penalty != nullptr) {
-        penalty->CheckedCount += 40;
-        penalty->ErrorSum += ErrorTenths(eR, tol.Distance) + ErrorTenths(eD, tol.Angle);
-        if (recordsA[m].Type != recordsB[jc].Type) penalty->ErrorSum += 10;
+      if (penalty_ != nullptr) {
+        penalty_->CheckedCount += 40;
+        penalty_->ErrorSum += ErrorTenths(eR, tol.Distance) + ErrorTenths(eD, tol.Angle);
+        if (recordsA_[m].Type != recordsB_[jc].Type) penalty_->ErrorSum += 10;
       }
       const std::int32_t eT = std::abs(WrapDirection(viewA.DirDiff - viewB.DirDiff));
       if (eT > tol.Direction) {
-        if (penalty != nullptr) penalty->ErrorSum += ErrorTenths(eT, tol.Direction);
+        if (penalty_ != nullptr) penalty_->ErrorSum += ErrorTenths(eT, tol.Direction);
         pair.Score = 0;
       }
     }
-  });
-}
+  }
 
-void SortCandidates(std::int32_t nA, CandidateSet* sets, std::int32_t minScore, const AnchorPair& anchor) noexcept {
-  // Each set on its own: sorted by key (the keys moved with their pairs), then cut.
-  ForEachWithCandidates(nA, sets, [&](std::int32_t i) {
-    CandidateSet& set = sets[i];
-    const std::int32_t n = set.Count;
-    std::int32_t key[kMaxCandidates];
-    for (std::int32_t p = 0; p < n; ++p) key[p] = 3 * set.Pairs[p].Score + 2 * set.Pairs[p].Support;
-    for (std::int32_t p = 0; p + 1 < n; ++p) {
-      std::int32_t best = p + 1;
-      for (std::int32_t q = p + 2; q < n; ++q)
-        if (key[q] > key[best]) best = q;
-      if (key[best] > key[p]) {
-        std::swap(set.Pairs[p], set.Pairs[best]);
-        std::swap(key[p], key[best]);
-      }
+ private:
+  const MinutiaWorkRecord* recordsA_;
+  const MinutiaWorkRecord* recordsB_;
+  std::int32_t i0_;
+  std::int32_t j0_;
+  AnchorPenalty* penalty_;
+};
+
+// One set sorted by key (the keys moved with their pairs), then cut unless it is the
+// anchor's.
+void SortSet(CandidateSet& set, bool anchorsSet, std::int32_t minScore) noexcept {
+  const std::int32_t n = set.Count;
+  std::int32_t key[kMaxCandidates];
+  for (std::int32_t p = 0; p < n; ++p) key[p] = 3 * set.Pairs[p].Score + 2 * set.Pairs[p].Support;
+  for (std::int32_t p = 0; p + 1 < n; ++p) {
+    std::int32_t best = p + 1;
+    for (std::int32_t q = p + 2; q < n; ++q)
+      if (key[q] > key[best]) best = q;
+    if (key[best] > key[p]) {
+      std::swap(set.Pairs[p], set.Pairs[best]);
+      std::swap(key[p], key[best]);
     }
-    if (i == anchor.IndexA) return;
-    std::int32_t kept = 0;
-    while (kept < n && key[kept] / 10 >= minScore) ++kept;
-    set.Count = static_cast<std::uint8_t>(kept);
-  });
+  }
+  if (anchorsSet) return;
+  std::int32_t kept = 0;
+  while (kept < n && key[kept] / 10 >= minScore) ++kept;
+  set.Count = static_cast<std::uint8_t>(kept);
 }
-
-namespace {
 
 // The partner of a minutia's first candidate, or kNoNeighbour (never a partner) when it
 // has none.
@@ -598,27 +606,38 @@ std::uint8_t FirstPartner(const CandidateSet& set) noexcept {
   return Matched(set) ? First(set).OtherIndex : kNoNeighbour;
 }
 
-}  // namespace
+// The first partners side by side, so that the minutiae sharing one are found 16 at a
+// time: entries 0..nA-1, then kNoNeighbour up to the end of the last block of 16.
+struct PartnerRow {
+  alignas(16) std::uint8_t Partners[kMaxMatchMinutiae + kNearLanes];
+  std::int32_t Blocks = 0;
+  void PadAfter(std::int32_t nA) noexcept {
+    Blocks = (nA + kNearLanes - 1) / kNearLanes;
+    std::memset(Partners + nA, kNoNeighbour, static_cast<std::size_t>(Blocks * kNearLanes - nA));
+  }
+  // The minutiae with a first partner, as bits.
+  MinutiaMask WithPartner() const noexcept {
+    MinutiaMask mask;
+    for (std::int32_t block = 0; block < Blocks; ++block) {
+      const __m128i none = _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(Partners + kNearLanes * block)),
+                                          _mm_set1_epi8(static_cast<char>(kNoNeighbour)));
+      const auto bits = static_cast<std::uint64_t>(~_mm_movemask_epi8(none) & 0xFFFF) << (kNearLanes * (block % 4));
+      (block < 4 ? mask.Low : mask.High) |= bits;
+    }
+    return mask;
+  }
+};
 
-void ResolveConflicts(std::int32_t nA, CandidateSet* sets) noexcept {
-  // The first partners side by side, so that the minutiae sharing one are found 16 at a
-  // time; kept current as first candidates are removed.
-  alignas(16) std::uint8_t partners[kMaxMatchMinutiae + kNearLanes];
-  const std::int32_t blocks = (nA + kNearLanes - 1) / kNearLanes;
-  for (std::int32_t i = 0; i < nA; ++i) partners[i] = FirstPartner(sets[i]);
-  std::memset(partners + nA, kNoNeighbour, static_cast<std::size_t>(blocks * kNearLanes - nA));
+// The conflict rounds over the sets whose first partners the row holds; the row is
+// kept current as first candidates are removed.
+void ResolveConflictsInRow(CandidateSet* sets, PartnerRow& row) noexcept {
+  std::uint8_t* partners = row.Partners;
+  const std::int32_t blocks = row.Blocks;
   for (std::int32_t round = 0; round < kMaxConflictRounds; ++round) {
     bool conflict = false;
     // The minutiae with a first partner as the round starts: one may lose its last
     // candidate before its turn, but none gains one.
-    MinutiaMask withPartner;
-    for (std::int32_t block = 0; block < blocks; ++block) {
-      const __m128i none = _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(partners + kNearLanes * block)),
-                                          _mm_set1_epi8(static_cast<char>(kNoNeighbour)));
-      const auto bits = static_cast<std::uint64_t>(~_mm_movemask_epi8(none) & 0xFFFF) << (kNearLanes * (block % 4));
-      (block < 4 ? withPartner.Low : withPartner.High) |= bits;
-    }
-    withPartner.ForEach([&](std::int32_t i) {
+    row.WithPartner().ForEach([&](std::int32_t i) {
       if (partners[i] == kNoNeighbour) return;
       // The other minutiae with the same first partner, in order. Removing the first
       // candidate of one of them changes only its own entry, which is then passed.
@@ -645,6 +664,54 @@ void ResolveConflicts(std::int32_t nA, CandidateSet* sets) noexcept {
     });
     if (!conflict) break;
   }
+}
+
+}  // namespace
+
+void SwapScoreFields(std::int32_t nA, CandidateSet* sets) noexcept {
+  ForEachWithCandidates(nA, sets, [&](std::int32_t i) { SwapSetScoreFields(sets[i]); });
+}
+
+void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::int32_t nA,
+                    const MinutiaWorkRecord* recordsB, const AnchorPair& anchor, AnchorPenalty* penalty) noexcept {
+  const AnchorFilter filter(recordsA, recordsB, anchor, penalty);
+  ForEachWithCandidates(nA, sets, [&](std::int32_t m) { filter.Filter(m, sets[m]); });
+}
+
+void SortCandidates(std::int32_t nA, CandidateSet* sets, std::int32_t minScore, const AnchorPair& anchor) noexcept {
+  ForEachWithCandidates(nA, sets, [&](std::int32_t i) { SortSet(sets[i], i == anchor.IndexA, minScore); });
+}
+
+void ResolveConflicts(std::int32_t nA, CandidateSet* sets) noexcept {
+  PartnerRow row;
+  for (std::int32_t i = 0; i < nA; ++i) row.Partners[i] = FirstPartner(sets[i]);
+  row.PadAfter(nA);
+  ResolveConflictsInRow(sets, row);
+}
+
+std::int32_t SettleCandidates(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::int32_t nA,
+                              const MinutiaWorkRecord* recordsB, const SettleSteps& steps) noexcept {
+  // Each step changes a set on its own, except the conflict resolution, which needs the
+  // first partners of all: the sets are taken one by one through the others, and the
+  // row of first partners filled as they leave.
+  std::optional<AnchorFilter> filter;
+  if (steps.Anchor != nullptr) filter.emplace(recordsA, recordsB, *steps.Anchor, steps.Penalty);
+  const std::int32_t anchorIndex = steps.Anchor != nullptr ? steps.Anchor->IndexA : -1;
+  PartnerRow row;
+  std::memset(row.Partners, kNoNeighbour, static_cast<std::size_t>(nA));
+  row.PadAfter(nA);
+  ForEachWithCandidates(nA, sets, [&](std::int32_t i) {
+    CandidateSet& set = sets[i];
+    if (filter) {
+      SwapSetScoreFields(set);
+      filter->Filter(i, set);
+    }
+    if (steps.Sort) SortSet(set, i == anchorIndex, steps.MinScore);
+    row.Partners[i] = FirstPartner(set);
+  });
+  if (steps.ResolveConflicts) ResolveConflictsInRow(sets, row);
+  const MinutiaMask left = row.WithPartner();
+  return std::popcount(left.Low) + std::popcount(left.High);
 }
 
 void KeepBestCandidates(std::int32_t nA, CandidateSet* sets, const MinutiaWorkRecord* recordsA,

@@ -62,6 +62,21 @@ void FilterByAnchor(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::
                     const MinutiaWorkRecord* recordsB, const AnchorPair& anchor, AnchorPenalty* penalty) noexcept;
 void SortCandidates(std::int32_t nA, CandidateSet* sets, std::int32_t minScore, const AnchorPair& anchor) noexcept;
 void ResolveConflicts(std::int32_t nA, CandidateSet* sets) noexcept;
+
+// The steps between the anchor search and the local rescoring, in one walk over the
+// minutiae with candidates.
+struct SettleSteps {
+  const AnchorPair* Anchor = nullptr;  // the anchor found: swap the score fields and filter by it
+  AnchorPenalty* Penalty = nullptr;    // with Anchor: FilterByAnchor's penalty, or none
+  bool Sort = false;                   // SortCandidates, cutting below MinScore (the anchor's set never)
+  std::int32_t MinScore = 0;
+  bool ResolveConflicts = false;
+};
+// The same as, in turn, SwapScoreFields and FilterByAnchor (with an anchor),
+// SortCandidates (against the anchor given, or none) and ResolveConflicts, as the steps
+// ask. Returns the number of minutiae left with candidates.
+std::int32_t SettleCandidates(const MinutiaWorkRecord* recordsA, CandidateSet* sets, std::int32_t nA,
+                              const MinutiaWorkRecord* recordsB, const SettleSteps& steps) noexcept;
 void KeepBestCandidates(std::int32_t nA, CandidateSet* sets, const MinutiaWorkRecord* recordsA,
                         const MinutiaWorkRecord* recordsB) noexcept;
 void RescoreByLocalConsistency(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,

@@ -552,6 +552,89 @@ TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
   EXPECT_GT(supported, 1000);
 }
 
+// The steps after the anchor search taken in one walk (SettleCandidates) leave the sets,
+// the penalty and the count of minutiae with candidates exactly as the stages called in
+// turn, for every choice of steps, on real and synthetic template pairs.
+TEST_F(MatcherStages, SettlingInOneWalkEqualsTheStagesInTurn) {
+  VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
+  std::vector<std::vector<std::uint8_t>> templates;
+  for (const char* name : {"db1_101_1", "db1_108_1", "db1_108_2", "db1_108_4", "db1_108_6"})
+    templates.push_back(test::Padded(test::ReferenceTemplateFile(std::string(name) + "_iso.read.tmpl"), 400));
+  for (std::uint64_t f = 1; f <= 2; ++f) {
+    const auto finger = test::RandomFinger(f + 700, 35 + 10 * static_cast<int>(f));
+    templates.push_back(test::TemplateOf(finger));
+    templates.push_back(test::TemplateOf(test::Impression(finger, {2.0 * f, 6, -4, 3, 3, 12, 5}, f)));
+  }
+  std::vector<std::unique_ptr<PreparedTemplate>> prepared;
+  for (const auto& t : templates) {
+    prepared.push_back(std::make_unique<PreparedTemplate>());
+    ASSERT_EQ(PrepareMatchTemplate(t.data(), t.size(), *prepared.back()), 0);
+  }
+  struct Steps {
+    bool anchor, penalty, sort, resolve;
+  };
+  const Steps table[] = {{true, true, true, true},   {true, false, true, true}, {true, true, false, true},
+                         {true, true, true, false},  {false, false, true, true}, {false, false, false, true},
+                         {false, false, false, false}};
+  auto separate = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
+  auto walked = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
+  std::int32_t anchored = 0, kept = 0;
+  for (std::size_t ia = 0; ia < prepared.size(); ++ia)
+    for (std::size_t ib = 0; ib < prepared.size(); ++ib) {
+      const PreparedTemplate& a = *prepared[ia];
+      const PreparedTemplate& b = *prepared[ib];
+      const std::int32_t nA = a.Count();
+      for (std::int32_t i = 0; i < nA; ++i) separate[i] = CandidateSet{};
+      FindCandidatePairs(a, b, separate.get());
+      AnchorPair anchor;
+      const bool found = SelectAnchorPair(a.Records, nA, b.Records, separate.get(), &anchor);
+      anchored += found ? 1 : 0;
+      const CandidateSet* searched = separate.get();
+      std::vector<CandidateSet> start(searched, searched + nA);
+      for (const Steps& st : table) {
+        if (st.anchor && !found) continue;
+        SCOPED_TRACE(testing::Message() << "templates " << ia << ", " << ib << ", steps " << st.anchor << st.penalty
+                                        << st.sort << st.resolve);
+        std::copy(start.begin(), start.end(), separate.get());
+        std::copy(start.begin(), start.end(), walked.get());
+        const AnchorPair none;
+        AnchorPenalty penaltySeparate{-1, -1}, penaltyWalked{-1, -1};
+        if (st.anchor) {
+          SwapScoreFields(nA, separate.get());
+          FilterByAnchor(a.Records, separate.get(), nA, b.Records, anchor, st.penalty ? &penaltySeparate : nullptr);
+        }
+        if (st.sort) SortCandidates(nA, separate.get(), MatchParams().MinCandidateScore, st.anchor ? anchor : none);
+        if (st.resolve) ResolveConflicts(nA, separate.get());
+        std::int32_t left = 0;
+        for (std::int32_t i = 0; i < nA; ++i) left += separate[i].Count > 0 ? 1 : 0;
+
+        SettleSteps steps;
+        if (st.anchor) steps.Anchor = &anchor;
+        if (st.penalty) steps.Penalty = &penaltyWalked;
+        steps.Sort = st.sort;
+        steps.MinScore = MatchParams().MinCandidateScore;
+        steps.ResolveConflicts = st.resolve;
+        ASSERT_EQ(SettleCandidates(a.Records, walked.get(), nA, b.Records, steps), left);
+        EXPECT_EQ(penaltyWalked.CheckedCount, penaltySeparate.CheckedCount);
+        EXPECT_EQ(penaltyWalked.ErrorSum, penaltySeparate.ErrorSum);
+        kept += left;
+        for (std::int32_t i = 0; i < nA; ++i) {
+          ASSERT_EQ(walked[i].Count, separate[i].Count) << "minutia " << i;
+          for (std::int32_t c = 0; c < walked[i].Count; ++c) {
+            const CandidatePair& w = walked[i].Pairs[c];
+            const CandidatePair& p = separate[i].Pairs[c];
+            ASSERT_EQ(w.OtherIndex, p.OtherIndex) << "minutia " << i << " place " << c;
+            ASSERT_EQ(w.Score, p.Score) << "minutia " << i << " place " << c;
+            ASSERT_EQ(w.Support, p.Support) << "minutia " << i << " place " << c;
+            ASSERT_EQ(w.AgreeingPairs, p.AgreeingPairs) << "minutia " << i << " place " << c;
+          }
+        }
+      }
+    }
+  EXPECT_GT(anchored, 40);  // the cases are not vacuous
+  EXPECT_GT(kept, 500);
+}
+
 // Conflict resolution as its rule reads: while some pass finds two minutiae whose first
 // candidates share a partner, the one with the lower score (the later one on a tie)
 // loses its first candidate. Random sets with few partners to choose from and tied
