@@ -303,6 +303,17 @@ class LazyView {
     view_ = {v.Distance, 0, WrapDirection(directionP - directionQ)};
   }
   explicit LazyView(const PackedPairView& v) noexcept : view_{v.Distance, v.Relative, v.DirDiff}, complete_(true) {}
+  // The view of (q, p) from a computed view of (p, q): the same distance and table
+  // entry, the vector and the direction difference reversed.
+  LazyView Reversed(std::int32_t directionQ) const noexcept {
+    LazyView r;
+    r.x_ = -x_;
+    r.y_ = -y_;
+    r.direction_ = directionQ;
+    r.atan_ = atan_;
+    r.view_ = {view_.Distance, 0, -view_.DirDiff};
+    return r;
+  }
   std::int32_t Distance() const noexcept { return view_.Distance; }
   const PairView& Full() noexcept {
     if (!complete_) {
@@ -395,13 +406,17 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
 
   const std::int32_t widest = windows.WidestDirection;
   const __m128i span = _mm_set1_epi8(static_cast<std::int8_t>(2 * widest));
-  std::int32_t best = 0;
-  bool found = false;
+  // Support found so far, by active minutia and candidate. Each pair of active
+  // minutiae is taken once, as (i, m) with i first: a pairing of their candidates
+  // passes or fails the direction and length screens and the distance test the same
+  // way in either order (the errors only change sign, the lengths and distances not at
+  // all), and each pairing kept is compared in both orders.
+  std::int32_t count[kMaxMatchMinutiae][kMaxCandidates];
+  std::int32_t total[kMaxMatchMinutiae][kMaxCandidates];
+  std::memset(count, 0, sizeof(count[0]) * static_cast<std::size_t>(nActive));
+  std::memset(total, 0, sizeof(total[0]) * static_cast<std::size_t>(nActive));
   for (std::int32_t ai = 0; ai < nActive; ++ai) {
     const std::int32_t i = index[ai];
-    CandidateSet& set = sets[i];
-    std::int32_t count[kMaxCandidates] = {};
-    std::int32_t total[kMaxCandidates] = {};
     // The usable candidates of i, and for each the shift that brings the direction error
     // of a pairing, plus the widest error, to its turn.
     std::int32_t usableOfI[kMaxCandidates];
@@ -414,11 +429,13 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
       shift[nUsable++] = _mm_set1_epi8(static_cast<std::int8_t>(
           (direction[ai] - partnerDirection[kMaxCandidates * ai + c] + widest) & 0x7F));
     }
-    // The other active minutiae within the pair offset in x and y, in order.
+    // The active minutiae after i within the pair offset in x and y, in order.
+    const std::int32_t firstBlock = ai / kNearLanes;
     std::uint16_t near[kMaxMatchMinutiae / kNearLanes + 1];
-    MarkNearPoints(xs, ys, blocks, xs[ai], ys[ai], params.MaxPairOffset, near);
-    near[ai / kNearLanes] &= static_cast<std::uint16_t>(~(1u << (ai % kNearLanes)));
-    for (std::int32_t block = 0; block < blocks; ++block) {
+    MarkNearPoints(xs + kNearLanes * firstBlock, ys + kNearLanes * firstBlock, blocks - firstBlock, xs[ai], ys[ai],
+                   params.MaxPairOffset, near + firstBlock);
+    near[firstBlock] &= static_cast<std::uint16_t>(~((2u << (ai % kNearLanes)) - 1));
+    for (std::int32_t block = firstBlock; block < blocks; ++block) {
       const std::uint64_t consider = SpreadToCandidates(near[block]) & usable[block];
       if (consider == 0) continue;
       std::uint64_t within[kMaxCandidates];
@@ -432,10 +449,13 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
         any &= ~(std::uint64_t{0xF} << (kMaxCandidates * place));
         const std::int32_t am = block * kNearLanes + place;
         const std::int32_t m = index[am];
-        // The A side of (i, m) is the same for every candidate pairing.
+        // The A side of (i, m) and of (m, i), the same for every candidate pairing; the
+        // distance is the same.
         LazyView viewA;
         if constexpr (kMatrixA) viewA = LazyView(viewsA.Matrix[i * viewsA.Count + m]);
         else viewA = LazyView(xs[ai] - xs[am], ys[ai] - ys[am], direction[ai], direction[am]);
+        LazyView viewAm;  // made when a pairing is first compared
+        bool haveAm = false;
         AnchorWindow longer;
         const AnchorWindow& w = viewA.Distance() < kAnchorWindows
                                     ? windows.Windows[viewA.Distance()]
@@ -445,6 +465,7 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
         const __m128i pointsM = _mm_load_si128(reinterpret_cast<const __m128i*>(partnerXY + 2 * kMaxCandidates * am));
         const __m128i below = _mm_set1_epi32(w.Below);
         const __m128i above = _mm_set1_epi32(w.Above);
+        std::int32_t bestOfM[kMaxCandidates] = {};  // (m, i): the best score of each candidate of m
         for (std::int32_t u = 0; u < nUsable; ++u) {
           std::uint32_t pairings = static_cast<std::uint32_t>(within[u] >> (kMaxCandidates * place)) & 0xFu;
           if (pairings == 0) continue;
@@ -472,21 +493,42 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
             else viewB = LazyView(-dx, -dy, partnerDirection[laneI], partnerDirection[lane]);
             if (std::abs(viewA.Distance() - viewB.Distance()) > w.Tol.Distance) continue;  // the cheap test first
             bestM = std::max(bestM, CompareViews(viewA.Full(), viewB.Full(), w.Tol).Score);
+            if (!haveAm) {
+              if constexpr (kMatrixA) viewAm = LazyView(viewsA.Matrix[m * viewsA.Count + i]);
+              else viewAm = viewA.Reversed(direction[am]);
+              haveAm = true;
+            }
+            LazyView viewBm;
+            if constexpr (kMatrixB) viewBm = LazyView(viewsB.Matrix[jm * viewsB.Count + j]);
+            else viewBm = viewB.Reversed(partnerDirection[lane]);
+            bestOfM[place4] = std::max(bestOfM[place4], CompareViews(viewAm.Full(), viewBm.Full(), w.Tol).Score);
           }
           if (bestM > 0) {
-            count[c] += 1;
-            total[c] += bestM;
+            count[ai][c] += 1;
+            total[ai][c] += bestM;
           }
         }
+        for (std::int32_t c = 0; c < kMaxCandidates; ++c)
+          if (bestOfM[c] > 0) {
+            count[am][c] += 1;
+            total[am][c] += bestOfM[c];
+          }
       }
     }
+  }
+
+  std::int32_t best = 0;
+  bool found = false;
+  for (std::int32_t ai = 0; ai < nActive; ++ai) {
+    const std::int32_t i = index[ai];
+    CandidateSet& set = sets[i];
     for (std::int32_t c = 0; c < set.Count; ++c) {
       CandidatePair& pair = set.Pairs[c];
       if (pair.Score < params.MinCandidateScore) continue;
-      pair.AgreeingPairs = static_cast<std::uint8_t>(count[c]);
-      pair.Support = total[c];
-      if (total[c] > best) {
-        best = total[c];
+      pair.AgreeingPairs = static_cast<std::uint8_t>(count[ai][c]);
+      pair.Support = total[ai][c];
+      if (total[ai][c] > best) {
+        best = total[ai][c];
         anchor->Pair = pair;
         anchor->IndexA = i;
         anchor->Place = c;

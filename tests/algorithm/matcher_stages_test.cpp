@@ -487,8 +487,9 @@ PlainAnchor PlainAnchorSearch(const PreparedTemplate& a, const PreparedTemplate&
 }
 
 // The anchor search (its pairings screened by direction and squared length before a
-// view is read) gives the supports and the anchor of the plain rule, whichever way the
-// views are read: computed, through a cache, or precomputed.
+// view is read, each pair of minutiae taken once for both orders) gives the supports
+// and the anchor of the plain rule, whichever way the views are read: computed,
+// through a cache, or precomputed.
 TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
   VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
   std::vector<std::vector<std::uint8_t>> templates;
@@ -518,8 +519,9 @@ TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
       FindCandidatePairs(a, b, found.get());
       const PlainAnchor plain = PlainAnchorSearch(a, b, found.get());
       anchors += plain.Found ? 1 : 0;
-      // Computed on the spot; B through a cache; B precomputed and A through a cache.
-      for (int way = 0; way < 3; ++way) {
+      // Computed on the spot; B through a cache; B precomputed and A through a cache;
+      // both precomputed.
+      for (int way = 0; way < 4; ++way) {
         SCOPED_TRACE(testing::Message() << "templates " << ia << ", " << ib << ", way " << way);
         PairViewSource viewsA{a.Records, a.Count()};
         PairViewSource viewsB{b.Records, b.Count()};
@@ -528,6 +530,10 @@ TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
         if (way == 2) {
           viewsB.Matrix = b.PairViews.data();
           viewsA.Cache = cache.get();
+        }
+        if (way == 3) {
+          viewsA.Matrix = a.PairViews.data();
+          viewsB.Matrix = b.PairViews.data();
         }
         std::copy(found.get(), found.get() + a.Count(), sets.get());
         AnchorPair anchor;
