@@ -136,6 +136,9 @@ std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, co
   if (params.UseAnchor) {
     steps.Anchor = &scratch.Anchor;
     steps.Penalty = &scratch.Penalty;
+    if (!a.PairViews.empty()) steps.ViewsA = a.PairViews.data();
+    if (!b.PairViews.empty()) steps.ViewsB = b.PairViews.data();
+    steps.CountB = nB;
   }
   steps.Sort = params.UseSorting != 0;
   steps.MinScore = params.MinCandidateScore;

@@ -564,6 +564,12 @@ class AnchorFilter {
       : recordsA_(recordsA), recordsB_(recordsB), i0_(anchor.IndexA), j0_(anchor.Pair.OtherIndex), penalty_(penalty) {
     if (penalty_ != nullptr) *penalty_ = AnchorPenalty{};
   }
+  // The anchor's rows of precomputed views of A's pairs (rowA[m]: the view of (i0, m))
+  // and of B's pairs, read in place of computing them; none: computed.
+  void ReadViews(const PackedPairView* rowA, const PackedPairView* rowB) noexcept {
+    rowA_ = rowA;
+    rowB_ = rowB;
+  }
 
   void Filter(std::int32_t m, CandidateSet& set) const noexcept {
     if (m == i0_) return;
@@ -583,13 +589,13 @@ class AnchorFilter {
         continue;
       }
       if (!viewed) {
-        viewA = ViewPair(recordsA_, i0_, m);
+        viewA = rowA_ != nullptr ? Unpacked(rowA_[m]) : ViewPair(recordsA_, i0_, m);
         dA = std::min(viewA.Distance, kAnchorDistanceLimit);
         tol = TolerancesAt(static_cast<std::uint32_t>(dA));
         tol.Distance = std::min(t.DistanceTolerance[dA + 5], 25);
         viewed = true;
       }
-      const PairView viewB = ViewPair(recordsB_, j0_, jc);
+      const PairView viewB = rowB_ != nullptr ? Unpacked(rowB_[jc]) : ViewPair(recordsB_, j0_, jc);
       const std::int32_t eD = std::abs(dA - viewB.Distance);
       if (eD > tol.Distance) {
         pair.Score = 0;
@@ -614,11 +620,15 @@ class AnchorFilter {
   }
 
  private:
+  static PairView Unpacked(const PackedPairView& v) noexcept { return {v.Distance, v.Relative, v.DirDiff}; }
+
   const MinutiaWorkRecord* recordsA_;
   const MinutiaWorkRecord* recordsB_;
   std::int32_t i0_;
   std::int32_t j0_;
   AnchorPenalty* penalty_;
+  const PackedPairView* rowA_ = nullptr;
+  const PackedPairView* rowB_ = nullptr;
 };
 
 // One set sorted by key (the keys moved with their pairs), then cut unless it is the
@@ -737,7 +747,11 @@ std::int32_t SettleCandidates(const MinutiaWorkRecord* recordsA, CandidateSet* s
   // first partners of all: the sets are taken one by one through the others, and the
   // row of first partners filled as they leave.
   std::optional<AnchorFilter> filter;
-  if (steps.Anchor != nullptr) filter.emplace(recordsA, recordsB, *steps.Anchor, steps.Penalty);
+  if (steps.Anchor != nullptr) {
+    filter.emplace(recordsA, recordsB, *steps.Anchor, steps.Penalty);
+    filter->ReadViews(steps.ViewsA != nullptr ? steps.ViewsA + steps.Anchor->IndexA * nA : nullptr,
+                      steps.ViewsB != nullptr ? steps.ViewsB + steps.Anchor->Pair.OtherIndex * steps.CountB : nullptr);
+  }
   const std::int32_t anchorIndex = steps.Anchor != nullptr ? steps.Anchor->IndexA : -1;
   PartnerRow row;
   std::memset(row.Partners, kNoNeighbour, static_cast<std::size_t>(nA));

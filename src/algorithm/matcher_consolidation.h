@@ -71,6 +71,11 @@ struct SettleSteps {
   bool Sort = false;                   // SortCandidates, cutting below MinScore (the anchor's set never)
   std::int32_t MinScore = 0;
   bool ResolveConflicts = false;
+  // With Anchor: the views of all pairs of A (nA x nA) and of B (CountB x CountB), as
+  // BuildPairViews makes them, read in place of computing them; none: computed.
+  const PackedPairView* ViewsA = nullptr;
+  const PackedPairView* ViewsB = nullptr;
+  std::int32_t CountB = 0;
 };
 // The same as, in turn, SwapScoreFields and FilterByAnchor (with an anchor),
 // SortCandidates (against the anchor given, or none) and ResolveConflicts, as the steps

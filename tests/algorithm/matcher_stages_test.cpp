@@ -560,7 +560,8 @@ TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
 
 // The steps after the anchor search taken in one walk (SettleCandidates) leave the sets,
 // the penalty and the count of minutiae with candidates exactly as the stages called in
-// turn, for every choice of steps, on real and synthetic template pairs.
+// turn, for every choice of steps and with views computed or read, on real and
+// synthetic template pairs.
 TEST_F(MatcherStages, SettlingInOneWalkEqualsTheStagesInTurn) {
   VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
   std::vector<std::vector<std::uint8_t>> templates;
@@ -575,13 +576,16 @@ TEST_F(MatcherStages, SettlingInOneWalkEqualsTheStagesInTurn) {
   for (const auto& t : templates) {
     prepared.push_back(std::make_unique<PreparedTemplate>());
     ASSERT_EQ(PrepareMatchTemplate(t.data(), t.size(), *prepared.back()), 0);
+    BuildPairViews(*prepared.back());
   }
   struct Steps {
     bool anchor, penalty, sort, resolve;
+    int views;  // bit 0: A's views read, bit 1: B's
   };
-  const Steps table[] = {{true, true, true, true},   {true, false, true, true}, {true, true, false, true},
-                         {true, true, true, false},  {false, false, true, true}, {false, false, false, true},
-                         {false, false, false, false}};
+  const Steps table[] = {{true, true, true, true, 0},   {true, true, true, true, 1},   {true, true, true, true, 2},
+                         {true, true, true, true, 3},   {true, false, true, true, 0},  {true, true, false, true, 3},
+                         {true, true, true, false, 0},  {false, false, true, true, 0}, {false, false, false, true, 0},
+                         {false, false, false, false, 0}};
   auto separate = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
   auto walked = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
   std::int32_t anchored = 0, kept = 0;
@@ -600,7 +604,7 @@ TEST_F(MatcherStages, SettlingInOneWalkEqualsTheStagesInTurn) {
       for (const Steps& st : table) {
         if (st.anchor && !found) continue;
         SCOPED_TRACE(testing::Message() << "templates " << ia << ", " << ib << ", steps " << st.anchor << st.penalty
-                                        << st.sort << st.resolve);
+                                        << st.sort << st.resolve << st.views);
         std::copy(start.begin(), start.end(), separate.get());
         std::copy(start.begin(), start.end(), walked.get());
         const AnchorPair none;
@@ -620,6 +624,9 @@ TEST_F(MatcherStages, SettlingInOneWalkEqualsTheStagesInTurn) {
         steps.Sort = st.sort;
         steps.MinScore = MatchParams().MinCandidateScore;
         steps.ResolveConflicts = st.resolve;
+        if (st.views & 1) steps.ViewsA = a.PairViews.data();
+        if (st.views & 2) steps.ViewsB = b.PairViews.data();
+        steps.CountB = b.Count();
         ASSERT_EQ(SettleCandidates(a.Records, walked.get(), nA, b.Records, steps), left);
         EXPECT_EQ(penaltyWalked.CheckedCount, penaltySeparate.CheckedCount);
         EXPECT_EQ(penaltyWalked.ErrorSum, penaltySeparate.ErrorSum);
