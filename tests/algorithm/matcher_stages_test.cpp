@@ -486,12 +486,10 @@ PlainAnchor PlainAnchorSearch(const PreparedTemplate& a, const PreparedTemplate&
   return out;
 }
 
-// The anchor search (its pairings screened by direction and squared length before a
-// view is read, each pair of minutiae taken once for both orders) gives the supports
-// and the anchor of the plain rule, whichever way the views are read: computed,
-// through a cache, or precomputed.
-TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
-  VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
+// Real prints (ISO and ANSI readings of the reference records) and synthetic fingers
+// with an impression each, prepared with the views of all their pairs; empty when one
+// does not prepare.
+std::vector<std::unique_ptr<PreparedTemplate>> StageTemplates() {
   std::vector<std::vector<std::uint8_t>> templates;
   for (const char* name : {"db1_101_1", "db1_108_1", "db1_108_2", "db1_108_4", "db1_108_6"})
     for (const char* form : {"_iso.read.tmpl", "_ansi.read.tmpl"})
@@ -504,9 +502,20 @@ TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
   std::vector<std::unique_ptr<PreparedTemplate>> prepared;
   for (const auto& t : templates) {
     prepared.push_back(std::make_unique<PreparedTemplate>());
-    ASSERT_EQ(PrepareMatchTemplate(t.data(), t.size(), *prepared.back()), 0);
+    if (PrepareMatchTemplate(t.data(), t.size(), *prepared.back()) != 0) return {};
     BuildPairViews(*prepared.back());
   }
+  return prepared;
+}
+
+// The anchor search (its pairings screened by direction and squared length before a
+// view is read, each pair of minutiae taken once for both orders) gives the supports
+// and the anchor of the plain rule, whichever way the views are read: computed,
+// through a cache, or precomputed.
+TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
+  VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
+  const auto prepared = StageTemplates();
+  ASSERT_FALSE(prepared.empty());
   auto sets = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
   auto found = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
   auto cache = std::make_unique<PairViewCache>();
@@ -564,20 +573,8 @@ TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
 // synthetic template pairs.
 TEST_F(MatcherStages, SettlingInOneWalkEqualsTheStagesInTurn) {
   VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
-  std::vector<std::vector<std::uint8_t>> templates;
-  for (const char* name : {"db1_101_1", "db1_108_1", "db1_108_2", "db1_108_4", "db1_108_6"})
-    templates.push_back(test::Padded(test::ReferenceTemplateFile(std::string(name) + "_iso.read.tmpl"), 400));
-  for (std::uint64_t f = 1; f <= 2; ++f) {
-    const auto finger = test::RandomFinger(f + 700, 35 + 10 * static_cast<int>(f));
-    templates.push_back(test::TemplateOf(finger));
-    templates.push_back(test::TemplateOf(test::Impression(finger, {2.0 * f, 6, -4, 3, 3, 12, 5}, f)));
-  }
-  std::vector<std::unique_ptr<PreparedTemplate>> prepared;
-  for (const auto& t : templates) {
-    prepared.push_back(std::make_unique<PreparedTemplate>());
-    ASSERT_EQ(PrepareMatchTemplate(t.data(), t.size(), *prepared.back()), 0);
-    BuildPairViews(*prepared.back());
-  }
+  const auto prepared = StageTemplates();
+  ASSERT_FALSE(prepared.empty());
   struct Steps {
     bool anchor, penalty, sort, resolve;
     int views;  // bit 0: A's views read, bit 1: B's
