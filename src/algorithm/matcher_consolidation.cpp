@@ -772,17 +772,21 @@ std::int32_t SettleCandidates(const MinutiaWorkRecord* recordsA, CandidateSet* s
 
 void KeepBestCandidates(std::int32_t nA, CandidateSet* sets, const MinutiaWorkRecord* recordsA,
                         const MinutiaWorkRecord* recordsB) noexcept {
-  for (std::int32_t i = 0; i < nA; ++i)
-    if (sets[i].Count > 0) sets[i].Count = 1;
+  // The rescoring and the swap only take candidates away: the minutiae with candidates
+  // now are all those that can have any.
+  const MinutiaMask with = WithCandidates(nA, sets);
+  with.ForEach([&](std::int32_t i) { sets[i].Count = 1; });
   RescoreByLocalConsistency(recordsA, nA, recordsB, sets);
-  SwapScoreFields(nA, sets);
+  with.ForEach([&](std::int32_t i) { SwapSetScoreFields(sets[i]); });
 }
 
 void RescoreByLocalConsistency(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
                                CandidateSet* sets) noexcept {
   const MatcherParameters& params = MatchParams();
-  std::int32_t receivedScore[kMaxMatchMinutiae] = {};
-  std::int32_t receivedCount[kMaxMatchMinutiae] = {};
+  std::int32_t receivedScore[kMaxMatchMinutiae];
+  std::int32_t receivedCount[kMaxMatchMinutiae];
+  std::fill_n(receivedScore, nA, 0);
+  std::fill_n(receivedCount, nA, 0);
   for (std::int32_t i = 0; i < nA; ++i) {
     CandidatePair& c = First(sets[i]);
     c.Support = 0;
