@@ -55,7 +55,7 @@ constexpr std::int32_t kMinRescoredMinutiae = 4;
 
 std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, const PreparedTemplate* viewed,
                         PairViewCache& views, MatchScratch& scratch, std::int32_t* score, std::int32_t* matched,
-                        MatchDetail* detail, std::int32_t needed) noexcept;
+                        MatchDetail* detail, std::int32_t needed, ReversePretest* reverse = nullptr) noexcept;
 
 std::uint32_t RunMatch(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,
                        std::int32_t* score, std::int32_t* matched, MatchDetail* detail) noexcept {
@@ -81,15 +81,16 @@ std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b
 
 std::uint32_t MatchPreparedSharingViews(const PreparedTemplate& a, const PreparedTemplate& b,
                                         const PreparedTemplate& viewed, PairViewCache& views, MatchScratch& scratch,
-                                        std::int32_t* score, std::int32_t* matched, std::int32_t needed) noexcept {
-  return RunStages(a, b, &viewed, views, scratch, score, matched, nullptr, needed);
+                                        std::int32_t* score, std::int32_t* matched, std::int32_t needed,
+                                        ReversePretest* reverse) noexcept {
+  return RunStages(a, b, &viewed, views, scratch, score, matched, nullptr, needed, reverse);
 }
 
 namespace {
 
 std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, const PreparedTemplate* viewed,
                         PairViewCache& views, MatchScratch& scratch, std::int32_t* score, std::int32_t* matched,
-                        MatchDetail* detail, std::int32_t needed) noexcept {
+                        MatchDetail* detail, std::int32_t needed, ReversePretest* reverse) noexcept {
   std::int32_t ignoredScore = 0;
   std::int32_t ignoredMatched = 0;
   if (score == nullptr) score = &ignoredScore;
@@ -120,7 +121,7 @@ std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, co
     for (std::int32_t i = 0; i < nA; ++i) withCandidates += sets[i].Count > 0 ? 1 : 0;
     return withCandidates < kMinRescoredMinutiae;
   };
-  FindCandidatePairs(a, b, sets);
+  FindCandidatePairs(a, b, sets, reverse);
   if (mayStop && tooFewLeft()) return kMatchRejected;
   if (params.UseAnchor) {
     auto source = [&](const PreparedTemplate& t) {

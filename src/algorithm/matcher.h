@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "algorithm/matcher_candidates.h"
 #include "algorithm/matcher_records.h"
 
 namespace vexa::algorithm {
@@ -69,9 +70,14 @@ std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b
 // the three agreeing matched neighbours the local rescoring asks, nothing is left to
 // propagate from, and the score is 0. The result is then 104 with a score of 0. With
 // `needed` below 0 every stage runs.
+//
+// `reverse`, when given, carries the candidate stage's pre-test from one order of the
+// two templates to the other (see ReversePretest); the caller resets it whenever either
+// template is prepared again.
 std::uint32_t MatchPreparedSharingViews(const PreparedTemplate& a, const PreparedTemplate& b,
                                         const PreparedTemplate& viewed, PairViewCache& views, MatchScratch& scratch,
-                                        std::int32_t* score, std::int32_t* matched, std::int32_t needed = -1) noexcept;
+                                        std::int32_t* score, std::int32_t* matched, std::int32_t needed = -1,
+                                        ReversePretest* reverse = nullptr) noexcept;
 
 std::uint32_t MatchTemplatesVerify(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,
                                    std::int32_t* score, std::int32_t* matched, MatchDetail* detail) noexcept;

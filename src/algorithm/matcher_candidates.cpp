@@ -264,6 +264,87 @@ void PassFirstRoleTables(const PretestTables& tables, const SlotColumns& b, std:
   }
 }
 
+// PassFirstRoleTables and, in the same walk, the reverse order's pass of B's windows
+// through A's slot tables (PassSecondRoleTables with B as A), both of A's tables: the
+// windows of a B minutia are its present slots, in sector order, so each is read once
+// for both. A slot passes A's windows in the first role only when present (the full
+// comparison refuses an empty one, and a pair with two sectors agreeing has two windows
+// passed by present slots), so the first role walks only these too. Marks promising[j]
+// as PassFirstRoleTables marks it for the pairs that can become candidates, and
+// reverse[j] as PassSecondRoleTables marks it for B minutia j as A.
+// PassBothRoleTables for A's tables of `Groups` groups of 32 minutiae, each group's
+// rows read in the same walk over B's windows. Always inlined, so that each clone of
+// the caller keeps its own vector code.
+template <std::int32_t Groups>
+[[gnu::always_inline]] inline void PassBothRoleGroups(const PretestTables& tables, const SlotColumns& b,
+                                                      std::int32_t nB, std::uint32_t (*promising)[kLaneGroups],
+                                                      std::uint32_t (*reverse)[kLaneGroups]) noexcept {
+  constexpr std::size_t stride = Groups * kLanes;
+  const std::uint8_t* windowsByDistance = tables.WindowsByDistance.data();
+  const std::uint8_t* windowsByRelative = tables.WindowsByRelative.data();
+  const std::uint8_t* windowsByDirection = tables.WindowsByDirection.data();
+  const std::uint8_t* slotsByDistance = tables.SlotsByDistance.data();
+  const std::uint8_t* slotsByRelative = tables.SlotsByRelative.data();
+  const std::uint8_t* slotsByDirection = tables.SlotsByDirection.data();
+  for (std::int32_t j = 0; j < nB; ++j) {
+    const NeighbourWindow* windows = b.Windows[j];
+    const std::int32_t count = b.WindowCount[j];
+    ByteLanes passed[Groups] = {};  // first role: byte i, bit k: A's window (i, k) passed
+    ByteLanes once[Groups] = {};    // reverse: a window of j passed by a slot of i at least
+    ByteLanes twice[Groups] = {};   // by two windows at least
+    for (std::int32_t w = 0; w < count; ++w) {
+      const NeighbourWindow& window = windows[w];
+      const std::int32_t s = window.Sector;
+      const PretestRowKeys keys = RowKeysOf(window);
+      const std::uint8_t* rowD = windowsByDistance + b.Distance[s][j] * stride;
+      const std::uint8_t* rowR = windowsByRelative + b.Relative[s][j] * stride;
+      const std::uint8_t* rowT = windowsByDirection + (b.DirectionDifference[s][j] & 127) * stride;
+      const std::uint8_t* slotD = slotsByDistance + keys.Distance * stride;
+      const std::uint8_t* slotR = slotsByRelative + keys.Relative * stride;
+      const std::uint8_t* slotT = slotsByDirection + keys.Direction * stride;
+      const std::uint8_t around = kAroundSector[s];
+      for (std::int32_t g = 0; g < Groups; ++g) {
+        const std::size_t at = static_cast<std::size_t>(g) * kLanes;
+        ByteLanes d, rel, t;
+        std::memcpy(&d, rowD + at, sizeof d);
+        std::memcpy(&rel, rowR + at, sizeof rel);
+        std::memcpy(&t, rowT + at, sizeof t);
+        passed[g] |= d & rel & t & around;
+        std::memcpy(&d, slotD + at, sizeof d);
+        std::memcpy(&rel, slotR + at, sizeof rel);
+        std::memcpy(&t, slotT + at, sizeof t);
+        const ByteLanes any = reinterpret_cast<ByteLanes>((d & rel & t & around) != 0);
+        twice[g] |= once[g] & any;
+        once[g] |= any;
+      }
+    }
+    for (std::int32_t g = 0; g < Groups; ++g) {
+      promising[j][g] = TopBits(reinterpret_cast<ByteLanes>((passed[g] & (passed[g] - 1)) != 0));
+      reverse[j][g] = TopBits(twice[g]);
+    }
+  }
+}
+
+// PassFirstRoleTables and, in the same walk, the reverse order's pass of B's windows
+// through A's slot tables (PassSecondRoleTables with B as A), both of A's tables: the
+// windows of a B minutia are its present slots, in sector order, so each is read once
+// for both. A slot passes A's windows in the first role only when present (the full
+// comparison refuses an empty one, and a pair with two sectors agreeing has two windows
+// passed by present slots), so the first role walks only these too. Marks promising[j]
+// as PassFirstRoleTables marks it for the pairs that can become candidates, and
+// reverse[j] as PassSecondRoleTables marks it for B minutia j as A.
+VEXA_SECTOR_HITS_CLONES
+void PassBothRoleTables(const PretestTables& tables, const SlotColumns& b, std::int32_t nB,
+                        std::uint32_t (*promising)[kLaneGroups], std::uint32_t (*reverse)[kLaneGroups]) noexcept {
+  static_assert(kLaneGroups == 4);
+  switch (tables.Stride / kLanes) {
+    case 1: PassBothRoleGroups<1>(tables, b, nB, promising, reverse); break;
+    case 2: PassBothRoleGroups<2>(tables, b, nB, promising, reverse); break;
+    case 3: PassBothRoleGroups<3>(tables, b, nB, promising, reverse); break;
+    default: PassBothRoleGroups<4>(tables, b, nB, promising, reverse); break;
+  }
+}
+
 // A window's three rows in the slot tables (byte offsets) and its sector.
 struct WindowRows {
   std::uint32_t Offset[3];  // distance, relative direction, direction difference
@@ -517,7 +598,7 @@ struct PairSearch {
 // The candidate stage with A's window tables: B minutia by B minutia, each slot looked
 // up once for all A windows. Every A minutia still meets its B minutiae in ascending
 // order, so its candidate set fills as in the other orders of work.
-void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx) noexcept {
+void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx, ReversePretest* reverse) noexcept {
   const PreparedTemplate& a = search.A;
   const PreparedTemplate& b = search.B;
   const std::int32_t nA = a.Count();
@@ -529,7 +610,14 @@ void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx) noexcept {
   const std::size_t stride = static_cast<std::size_t>(tables.Stride);
   const std::int32_t groups = tables.Stride / kLanes;
   std::uint32_t promising[kMaxMatchMinutiae][kLaneGroups];
-  PassFirstRoleTables(tables, b.Columns, nB, promising);
+  if (reverse != nullptr && reverse->Requested && !tables.SlotsByDistance.empty()) {
+    PassBothRoleTables(tables, b.Columns, nB, promising, reverse->Promising);
+    reverse->Requested = false;
+    reverse->MadeForA = &a;
+    reverse->MadeForB = &b;
+  } else {
+    PassFirstRoleTables(tables, b.Columns, nB, promising);
+  }
   for (std::int32_t j = 0; j < nB; ++j) {
     for (std::int32_t g = 0; g < groups; ++g) {
       for (std::uint32_t bits = promising[j][g]; bits != 0; bits &= bits - 1) {
@@ -560,50 +648,57 @@ void FindWithFirstRoleTables(PairSearch& search, std::int32_t rx) noexcept {
   }
 }
 
-// The candidate stage with B's slot tables: each A window looked up once for all B slots.
-void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx) noexcept {
+// The candidate stage with B's slot tables: each A window looked up once for all B
+// slots, or the pass `made` already (PassBothRoleTables in the reverse order).
+void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx, const std::uint32_t (*made)[kLaneGroups]) noexcept {
   const PreparedTemplate& a = search.A;
   const PreparedTemplate& b = search.B;
   const PretestTables& tables = b.Pretest;
   const std::size_t stride = static_cast<std::size_t>(tables.Stride);
   const std::int32_t nA = a.Count();
   const std::int32_t groups = tables.Stride / kLanes;
-  // Each window's rows, chosen by its own bytes.
-  WindowRows rows[kMaxMatchMinutiae][kSectors];
-  for (std::int32_t i = 0; i < nA; ++i) {
-    const std::int32_t count = a.Columns.WindowCount[i];
-    if (count < 2) continue;  // a candidate needs two matching sectors
-    for (std::int32_t w = 0; w < count; ++w) {
-      const NeighbourWindow& window = a.Columns.Windows[i][w];
-      const PretestRowKeys keys = RowKeysOf(window);
-      WindowRows& r = rows[i][w];
-      r.Sector = window.Sector;
-      r.Offset[0] = static_cast<std::uint32_t>(keys.Distance * stride);
-      r.Offset[1] = static_cast<std::uint32_t>(keys.Relative * stride);
-      r.Offset[2] = static_cast<std::uint32_t>(keys.Direction * stride);
-    }
-  }
   // All of B is pre-tested (its tables hold nothing past its minutiae); the search
   // range, found only when something passed, then limits the full comparisons.
-  std::uint32_t promising[kMaxMatchMinutiae][kLaneGroups];
-  PassSecondRoleTables(tables, rows, a.Columns.WindowCount, nA, promising);
+  std::uint32_t passes[kMaxMatchMinutiae][kLaneGroups];
+  if (made == nullptr) {
+    // Each window's rows, chosen by its own bytes.
+    WindowRows rows[kMaxMatchMinutiae][kSectors];
+    for (std::int32_t i = 0; i < nA; ++i) {
+      const std::int32_t count = a.Columns.WindowCount[i];
+      if (count < 2) continue;  // a candidate needs two matching sectors
+      for (std::int32_t w = 0; w < count; ++w) {
+        const NeighbourWindow& window = a.Columns.Windows[i][w];
+        const PretestRowKeys keys = RowKeysOf(window);
+        WindowRows& r = rows[i][w];
+        r.Sector = window.Sector;
+        r.Offset[0] = static_cast<std::uint32_t>(keys.Distance * stride);
+        r.Offset[1] = static_cast<std::uint32_t>(keys.Relative * stride);
+        r.Offset[2] = static_cast<std::uint32_t>(keys.Direction * stride);
+      }
+    }
+    PassSecondRoleTables(tables, rows, a.Columns.WindowCount, nA, passes);
+    made = passes;
+  }
+  const std::uint32_t (*promising)[kLaneGroups] = made;
   for (std::int32_t i = 0; i < nA; ++i) {
     std::uint32_t any = 0;
     for (std::int32_t g = 0; g < groups; ++g) any |= promising[i][g];
     if (any == 0) continue;
     const SearchRange range = RangeOf(a.Records[i], b, rx);
     if (range.First > range.Last) continue;
-    const WindowRows* windowRows = rows[i];
+    const NeighbourWindow* windows = a.Columns.Windows[i];
     const std::int32_t count = a.Columns.WindowCount[i];
     ForEachMarked(promising[i], range, [&](std::int32_t j) {
       search.Compare(i, j, [&] {
         std::uint64_t passed = 0;
         for (std::int32_t w = 0; w < count; ++w) {
-          const WindowRows& r = windowRows[w];
-          passed |= static_cast<std::uint64_t>(tables.SlotsByDistance[r.Offset[0] + j] &
-                                               tables.SlotsByRelative[r.Offset[1] + j] &
-                                               tables.SlotsByDirection[r.Offset[2] + j] & kAroundSector[r.Sector])
-                    << (8 * r.Sector);
+          const PretestRowKeys keys = RowKeysOf(windows[w]);
+          const std::int32_t k = windows[w].Sector;
+          passed |= static_cast<std::uint64_t>(tables.SlotsByDistance[keys.Distance * stride + j] &
+                                               tables.SlotsByRelative[keys.Relative * stride + j] &
+                                               tables.SlotsByDirection[keys.Direction * stride + j] &
+                                               kAroundSector[k])
+                    << (8 * k);
         }
         return passed;
       });
@@ -646,15 +741,23 @@ void FindWithColumns(PairSearch& search, std::int32_t rx) noexcept {
 
 }  // namespace
 
-void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, CandidateSet* sets) noexcept {
+static_assert(ReversePretest::kGroups == kLaneGroups);
+
+void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, CandidateSet* sets,
+                        ReversePretest* reverse) noexcept {
   const std::int32_t nA = a.Count();
   const std::int32_t rx = (4 * std::max(a.Header.HalfWidth, b.Header.HalfWidth)) / 3;
   const std::int32_t ry = (4 * std::max(a.Header.HalfHeight, b.Header.HalfHeight)) / 3;
   for (std::int32_t i = 0; i < nA; ++i) sets[i].Count = 0;
   PairSearch search(a, b, sets, ry);
-  if (a.Pretest.Built()) FindWithFirstRoleTables(search, rx);
-  else if (b.Pretest.Built()) FindWithSecondRoleTables(search, rx);
-  else FindWithColumns(search, rx);
+  if (a.Pretest.Built()) {
+    FindWithFirstRoleTables(search, rx, reverse);
+  } else if (b.Pretest.Built()) {
+    const bool made = reverse != nullptr && reverse->MadeForA == &b && reverse->MadeForB == &a;
+    FindWithSecondRoleTables(search, rx, made ? reverse->Promising : nullptr);
+  } else {
+    FindWithColumns(search, rx);
+  }
 }
 
 }  // namespace vexa::algorithm

@@ -22,8 +22,31 @@ struct SectorMatch {
   SectorEntry Entries[kSectors][3];
 };
 
+// The pre-test of the reverse order of a pair of templates (B as A against A's slot
+// tables), made by the order with A's tables, whose pass walks the same slots of B, for
+// the reverse order to take instead of making its own. Reset it whenever either
+// template is prepared again; it is taken only for the two templates it was made for.
+struct ReversePretest {
+  static constexpr std::int32_t kGroups = kMaxMatchMinutiae / 32;
+  // Set by the caller when the reverse order may follow: the next order with A's
+  // tables makes it.
+  bool Requested = false;
+  const PreparedTemplate* MadeForA = nullptr;  // the order it was made in; none: not made
+  const PreparedTemplate* MadeForB = nullptr;
+  // Per minutia of the reverse order's A, the minutiae of its B (bit j of word j / 32)
+  // with two of its windows or more passed.
+  std::uint32_t Promising[kMaxMatchMinutiae][kGroups];
+  void Reset() noexcept {
+    Requested = false;
+    MadeForA = MadeForB = nullptr;
+  }
+};
+
 // Fills the candidate set of every A minutia (the sets must be cleared: Count 0).
-void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, CandidateSet* sets) noexcept;
+// `reverse`, when given, is made (when requested and A has tables) or taken (when made
+// for B and A).
+void FindCandidatePairs(const PreparedTemplate& a, const PreparedTemplate& b, CandidateSet* sets,
+                        ReversePretest* reverse = nullptr) noexcept;
 
 // Compares the neighbours of A minutia i with those of B minutia j.
 void CompareNeighbourhoods(SectorMatch& match, std::int32_t i, std::int32_t j, const MinutiaWorkRecord* recordsA,

@@ -14,6 +14,8 @@ struct CProbeMatcher::Workspace {
   algorithm::MatchScratch Scratch;
   // Views of the candidate's pairs, shared by its two orders (the probe keeps all its own).
   algorithm::PairViewCache CandidateViews;
+  // The second order's pre-test, made during the first order's (reset with the views).
+  algorithm::ReversePretest Reverse;
 };
 
 namespace {
@@ -68,6 +70,7 @@ CProbeMatcher::~CProbeMatcher() = default;
 
 bool CProbeMatcher::PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Picks picks) {
   work_->CandidateViews.Reset();
+  work_->Reverse.Reset();
   return usable_ && Prepare(candidate, size, work_->Candidate, picks);
 }
 
@@ -79,6 +82,7 @@ std::vector<algorithm::NeighbourPick> CProbeMatcher::PicksFor(const std::uint8_t
 
 bool CProbeMatcher::PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Stored stored) {
   work_->CandidateViews.Reset();
+  work_->Reverse.Reset();
   return usable_ && PrepareStored(candidate, size, work_->Candidate, stored);
 }
 
@@ -94,12 +98,15 @@ bool CProbeMatcher::Passes(bool probeFirst) {
   std::int32_t score = 0;
   std::int32_t matched = 0;
   return algorithm::MatchPreparedSharingViews(a, b, work_->Candidate, work_->CandidateViews, work_->Scratch, &score,
-                                              &matched, matcher_.Threshold(level_)) == algorithm::kMatchOk &&
+                                              &matched, matcher_.Threshold(level_),
+                                              &work_->Reverse) == algorithm::kMatchOk &&
          matcher_.IsMatchAtLevel(score, level_);
 }
 
 bool CProbeMatcher::Verify(const std::uint8_t* candidate, std::size_t size, Picks picks) {
-  return PrepareCandidate(candidate, size, picks) && (Passes(true) || Passes(false));
+  if (!PrepareCandidate(candidate, size, picks)) return false;
+  work_->Reverse.Requested = true;  // the second order may follow
+  return Passes(true) || Passes(false);
 }
 
 bool CProbeMatcher::ProbeAgainstCandidate(const std::uint8_t* candidate, std::size_t size, Picks picks) {
@@ -111,7 +118,9 @@ bool CProbeMatcher::CandidateAgainstProbe(const std::uint8_t* candidate, std::si
 }
 
 bool CProbeMatcher::Verify(const std::uint8_t* candidate, std::size_t size, Stored stored) {
-  return PrepareCandidate(candidate, size, stored) && (Passes(true) || Passes(false));
+  if (!PrepareCandidate(candidate, size, stored)) return false;
+  work_->Reverse.Requested = true;  // the second order may follow
+  return Passes(true) || Passes(false);
 }
 
 bool CProbeMatcher::ProbeAgainstCandidate(const std::uint8_t* candidate, std::size_t size, Stored stored) {

@@ -342,36 +342,56 @@ std::unique_ptr<CandidateSet[]> PlainCandidateSets(const PreparedTemplate& a, co
   return plain;
 }
 
+// The candidate sets of A's n minutiae, field by field; returns the number of candidates.
+std::int32_t ExpectSameCandidateSets(const CandidateSet* fast, const CandidateSet* plain, std::int32_t n,
+                                     const char* label) {
+  std::int32_t candidates = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(testing::Message() << "minutia " << i << " tables " << label);
+    EXPECT_EQ(fast[i].Count, plain[i].Count);
+    if (fast[i].Count != plain[i].Count) continue;
+    candidates += fast[i].Count;
+    for (std::int32_t c = 0; c < fast[i].Count; ++c) {
+      const CandidatePair& x = fast[i].Pairs[c];
+      const CandidatePair& y = plain[i].Pairs[c];
+      EXPECT_EQ(x.OtherIndex, y.OtherIndex);
+      EXPECT_EQ(x.Score, y.Score);
+      EXPECT_EQ(x.DeltaX, y.DeltaX);
+      EXPECT_EQ(x.DeltaY, y.DeltaY);
+      EXPECT_EQ(x.DirectionDelta, y.DirectionDelta);
+      for (std::int32_t k = 0; k < kSectors; ++k) {
+        EXPECT_EQ(x.SectorScore[k], y.SectorScore[k]) << k;
+        EXPECT_EQ(x.SectorIndex[k], y.SectorIndex[k]) << k;
+      }
+    }
+  }
+  return candidates;
+}
+
 // FindCandidatePairs with no tables, with A's and with B's against the plain rule, field
-// by field; returns the number of candidates (of the plain rule, once per way).
+// by field, and with B's once more taking the pre-test its reverse order (B against A,
+// itself checked) made; returns the number of candidates (of the plain rule, once per
+// way).
 std::int32_t ExpectCandidateStageEqualsPlain(PreparedTemplate& a, PreparedTemplate& b) {
   const auto plain = PlainCandidateSets(a, b);
+  const auto plainReverse = PlainCandidateSets(b, a);
   auto fast = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
+  auto reverseSets = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
+  auto reverse = std::make_unique<ReversePretest>();
   std::int32_t candidates = 0;
-  for (const char* tables : {"none", "A's", "B's"}) {
+  for (const char* tables : {"none", "A's", "B's", "B's, made in reverse"}) {
     a.Pretest.Stride = b.Pretest.Stride = 0;
     if (tables[0] == 'A') BuildPretestTables(a);
     if (tables[0] == 'B') BuildPretestTables(b);
-    FindCandidatePairs(a, b, fast.get());
-    for (std::int32_t i = 0; i < a.Count(); ++i) {
-      SCOPED_TRACE(testing::Message() << "minutia " << i << " tables " << tables);
-      EXPECT_EQ(fast[i].Count, plain[i].Count);
-      if (fast[i].Count != plain[i].Count) continue;
-      candidates += fast[i].Count;
-      for (std::int32_t c = 0; c < fast[i].Count; ++c) {
-        const CandidatePair& x = fast[i].Pairs[c];
-        const CandidatePair& y = plain[i].Pairs[c];
-        EXPECT_EQ(x.OtherIndex, y.OtherIndex);
-        EXPECT_EQ(x.Score, y.Score);
-        EXPECT_EQ(x.DeltaX, y.DeltaX);
-        EXPECT_EQ(x.DeltaY, y.DeltaY);
-        EXPECT_EQ(x.DirectionDelta, y.DirectionDelta);
-        for (std::int32_t k = 0; k < kSectors; ++k) {
-          EXPECT_EQ(x.SectorScore[k], y.SectorScore[k]) << k;
-          EXPECT_EQ(x.SectorIndex[k], y.SectorIndex[k]) << k;
-        }
-      }
+    reverse->Reset();
+    if (tables[3] == ',') {
+      reverse->Requested = true;
+      FindCandidatePairs(b, a, reverseSets.get(), reverse.get());
+      EXPECT_EQ(reverse->MadeForA, &b);
+      ExpectSameCandidateSets(reverseSets.get(), plainReverse.get(), b.Count(), "B's, making the reverse");
     }
+    FindCandidatePairs(a, b, fast.get(), reverse.get());
+    candidates += ExpectSameCandidateSets(fast.get(), plain.get(), a.Count(), tables);
   }
   a.Pretest.Stride = b.Pretest.Stride = 0;
   return candidates;
@@ -390,7 +410,7 @@ TEST_F(MatcherStages, PreTestedCandidateStageEqualsTheFullComparison) {
     auto b = std::make_unique<PreparedTemplate>();
     ASSERT_EQ(PrepareMatchTemplate(bytesA.data(), bytesA.size(), *a), 0);
     ASSERT_EQ(PrepareMatchTemplate(bytesB.data(), bytesB.size(), *b), 0);
-    EXPECT_GT(ExpectCandidateStageEqualsPlain(*a, *b), 3 * (a->Count() / 2));  // the case is not vacuous
+    EXPECT_GT(ExpectCandidateStageEqualsPlain(*a, *b), 4 * (a->Count() / 2));  // the case is not vacuous
   }
 }
 
@@ -411,7 +431,7 @@ TEST_F(MatcherStages, PreTestedCandidateStageEqualsTheFullComparisonOnRealPrints
       SCOPED_TRACE(testing::Message() << "templates " << ia << ", " << ib);
       candidates += ExpectCandidateStageEqualsPlain(*prepared[ia], *prepared[ib]);
     }
-  EXPECT_GT(candidates, 1000);  // the cases are not vacuous
+  EXPECT_GT(candidates, 1333);  // the cases are not vacuous (four ways)
 }
 
 // The squared-length bounds hold for every vector between template coordinates (both
