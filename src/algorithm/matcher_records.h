@@ -5,7 +5,9 @@
 // between threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "algorithm/matcher_tables.h"
@@ -119,6 +121,21 @@ struct NeighbourReference {
   Tolerances Tol;
 };
 
+// Storage on 64-byte boundaries, for rows read 32 bytes at a time: a row of a multiple
+// of 32 bytes then never has a read spanning two cache lines.
+template <typename T>
+struct CacheLineAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+  CacheLineAllocator() noexcept = default;
+  template <typename U>
+  CacheLineAllocator(const CacheLineAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlignment); }
+  friend bool operator==(const CacheLineAllocator&, const CacheLineAllocator&) noexcept { return true; }
+};
+using PretestRows = std::vector<std::uint8_t, CacheLineAllocator<std::uint8_t>>;
+
 // Lookup tables of a template matched against many others (an identification probe),
 // built once by BuildPretestTables: with them the candidate stage's pre-test looks each
 // value up instead of comparing it with every window or slot, and learns exactly which
@@ -128,15 +145,15 @@ struct PretestTables {
   std::int32_t Stride = 0;  // 0: not built
   // In the first role, by a slot value of the other template: the windows of this one
   // it falls in (byte i, bit k: minutia i's neighbour window in sector k).
-  std::vector<std::uint8_t> WindowsByDistance;   // 256 rows, by saturated distance
-  std::vector<std::uint8_t> WindowsByRelative;   // 128 rows
-  std::vector<std::uint8_t> WindowsByDirection;  // 128 rows, by direction difference & 127
+  PretestRows WindowsByDistance;   // 256 rows, by saturated distance
+  PretestRows WindowsByRelative;   // 128 rows
+  PretestRows WindowsByDirection;  // 128 rows, by direction difference & 127
   // In the second role, by a window of the other template: the slots of this one within
   // it (byte j, bit s: minutia j's slot in sector s; present slots only), rows chosen by
   // the window's bytes (RowKeysOf).
-  std::vector<std::uint8_t> SlotsByDistance;   // 256 rows, by the window's high end
-  std::vector<std::uint8_t> SlotsByRelative;   // rows [angle tolerance][low end]
-  std::vector<std::uint8_t> SlotsByDirection;  // rows [direction tolerance][low end]
+  PretestRows SlotsByDistance;   // 256 rows, by the window's high end
+  PretestRows SlotsByRelative;   // rows [angle tolerance][low end]
+  PretestRows SlotsByDirection;  // rows [direction tolerance][low end]
   bool Built() const noexcept { return Stride != 0; }
 };
 
