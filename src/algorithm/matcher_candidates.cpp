@@ -230,8 +230,44 @@ void MarkPromisingPartners(const SlotColumns& b, const NeighbourWindow* windows,
   }
 }
 
+// The AND of three table rows' 32 bytes from `at` (always inlined, so that each clone
+// keeps its own vector code; written through `out` for the same reason).
+[[gnu::always_inline]] inline void AndOfRows(const std::uint8_t* first, const std::uint8_t* second,
+                                             const std::uint8_t* third, std::size_t at, ByteLanes& out) noexcept {
+  ByteLanes d, rel, t;
+  std::memcpy(&d, first + at, sizeof d);
+  std::memcpy(&rel, second + at, sizeof rel);
+  std::memcpy(&t, third + at, sizeof t);
+  out = d & rel & t;
+}
+
 // The three sectors a window in sector k is compared with (k - 1, k, k + 1), as bits.
 constexpr std::uint8_t kAroundSector[kSectors] = {0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70, 0xE0, 0xC1};
+
+// PassFirstRoleTables for A's tables of `Groups` groups of 32 minutiae, each slot's
+// rows read for all groups at once (always inlined, as below).
+template <std::int32_t Groups>
+[[gnu::always_inline]] inline void PassFirstRoleGroups(const PretestTables& tables, const SlotColumns& b,
+                                                       std::int32_t nB,
+                                                       std::uint32_t (*promising)[kLaneGroups]) noexcept {
+  constexpr std::size_t stride = Groups * kLanes;
+  for (std::int32_t j = 0; j < nB; ++j) {
+    ByteLanes passed[Groups] = {};
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      const std::uint8_t* rowD = tables.WindowsByDistance.data() + b.Distance[s][j] * stride;
+      const std::uint8_t* rowR = tables.WindowsByRelative.data() + b.Relative[s][j] * stride;
+      const std::uint8_t* rowT = tables.WindowsByDirection.data() + (b.DirectionDifference[s][j] & 127) * stride;
+      for (std::int32_t g = 0; g < Groups; ++g) {
+        ByteLanes rows;
+        AndOfRows(rowD, rowR, rowT, static_cast<std::size_t>(g) * kLanes, rows);
+        passed[g] |= rows & kAroundSector[s];
+      }
+    }
+    // Two windows or more: a byte with more than one bit.
+    for (std::int32_t g = 0; g < Groups; ++g)
+      promising[j][g] = TopBits(reinterpret_cast<ByteLanes>((passed[g] & (passed[g] - 1)) != 0));
+  }
+}
 
 // Where each B minutia's slots land in the A template's window tables (the first role
 // read from tables): slot s of B minutia j passes the pre-test of A minutia i's window
@@ -243,35 +279,15 @@ constexpr std::uint8_t kAroundSector[kSectors] = {0x83, 0x07, 0x0E, 0x1C, 0x38, 
 VEXA_SECTOR_HITS_CLONES
 void PassFirstRoleTables(const PretestTables& tables, const SlotColumns& b, std::int32_t nB,
                          std::uint32_t (*promising)[kLaneGroups]) noexcept {
-  const std::size_t stride = static_cast<std::size_t>(tables.Stride);
-  const std::int32_t groups = tables.Stride / kLanes;
-  for (std::int32_t j = 0; j < nB; ++j) {
-    for (std::int32_t g = 0; g < groups; ++g) {
-      const std::size_t at = static_cast<std::size_t>(g) * kLanes;
-      ByteLanes passed = {};
-      for (std::int32_t s = 0; s < kSectors; ++s) {
-        ByteLanes d, rel, t;
-        std::memcpy(&d, tables.WindowsByDistance.data() + b.Distance[s][j] * stride + at, sizeof d);
-        std::memcpy(&rel, tables.WindowsByRelative.data() + b.Relative[s][j] * stride + at, sizeof rel);
-        std::memcpy(&t, tables.WindowsByDirection.data() + (b.DirectionDifference[s][j] & 127) * stride + at,
-                    sizeof t);
-        passed |= d & rel & t & kAroundSector[s];
-      }
-      // Two windows or more: a byte with more than one bit.
-      const ByteLanes twice = reinterpret_cast<ByteLanes>((passed & (passed - 1)) != 0);
-      promising[j][g] = TopBits(twice);
-    }
+  static_assert(kLaneGroups == 4);
+  switch (tables.Stride / kLanes) {
+    case 1: PassFirstRoleGroups<1>(tables, b, nB, promising); break;
+    case 2: PassFirstRoleGroups<2>(tables, b, nB, promising); break;
+    case 3: PassFirstRoleGroups<3>(tables, b, nB, promising); break;
+    default: PassFirstRoleGroups<4>(tables, b, nB, promising); break;
   }
 }
 
-// PassFirstRoleTables and, in the same walk, the reverse order's pass of B's windows
-// through A's slot tables (PassSecondRoleTables with B as A), both of A's tables: the
-// windows of a B minutia are its present slots, in sector order, so each is read once
-// for both. A slot passes A's windows in the first role only when present (the full
-// comparison refuses an empty one, and a pair with two sectors agreeing has two windows
-// passed by present slots), so the first role walks only these too. Marks promising[j]
-// as PassFirstRoleTables marks it for the pairs that can become candidates, and
-// reverse[j] as PassSecondRoleTables marks it for B minutia j as A.
 // PassBothRoleTables for A's tables of `Groups` groups of 32 minutiae, each group's
 // rows read in the same walk over B's windows. Always inlined, so that each clone of
 // the caller keeps its own vector code.
@@ -305,15 +321,11 @@ template <std::int32_t Groups>
       const std::uint8_t around = kAroundSector[s];
       for (std::int32_t g = 0; g < Groups; ++g) {
         const std::size_t at = static_cast<std::size_t>(g) * kLanes;
-        ByteLanes d, rel, t;
-        std::memcpy(&d, rowD + at, sizeof d);
-        std::memcpy(&rel, rowR + at, sizeof rel);
-        std::memcpy(&t, rowT + at, sizeof t);
-        passed[g] |= d & rel & t & around;
-        std::memcpy(&d, slotD + at, sizeof d);
-        std::memcpy(&rel, slotR + at, sizeof rel);
-        std::memcpy(&t, slotT + at, sizeof t);
-        const ByteLanes any = reinterpret_cast<ByteLanes>((d & rel & t & around) != 0);
+        ByteLanes rows;
+        AndOfRows(rowD, rowR, rowT, at, rows);
+        passed[g] |= rows & around;
+        AndOfRows(slotD, slotR, slotT, at, rows);
+        const ByteLanes any = reinterpret_cast<ByteLanes>((rows & around) != 0);
         twice[g] |= once[g] & any;
         once[g] |= any;
       }
@@ -357,29 +369,43 @@ struct WindowRows {
 // set. Marks in promising[i] every j with two windows or more passed, for every A
 // minutia at once (one call per match); a minutia with fewer than two windows marks
 // none.
+// PassSecondRoleTables for B's tables of `Groups` groups of 32 minutiae, each window's
+// rows read for all groups at once (always inlined, as above).
+template <std::int32_t Groups>
+[[gnu::always_inline]] inline void PassSecondRoleGroups(const PretestTables& tables,
+                                                        const WindowRows (*rows)[kSectors], const std::uint8_t* counts,
+                                                        std::int32_t nA,
+                                                        std::uint32_t (*promising)[kLaneGroups]) noexcept {
+  for (std::int32_t i = 0; i < nA; ++i) {
+    const std::int32_t count = counts[i] < 2 ? 0 : counts[i];
+    ByteLanes once[Groups] = {};
+    ByteLanes twice[Groups] = {};
+    for (std::int32_t w = 0; w < count; ++w) {
+      const WindowRows& r = rows[i][w];
+      const std::uint8_t* rowD = tables.SlotsByDistance.data() + r.Offset[0];
+      const std::uint8_t* rowR = tables.SlotsByRelative.data() + r.Offset[1];
+      const std::uint8_t* rowT = tables.SlotsByDirection.data() + r.Offset[2];
+      const std::uint8_t around = kAroundSector[r.Sector];
+      for (std::int32_t g = 0; g < Groups; ++g) {
+        ByteLanes rows;
+        AndOfRows(rowD, rowR, rowT, static_cast<std::size_t>(g) * kLanes, rows);
+        const ByteLanes any = reinterpret_cast<ByteLanes>((rows & around) != 0);
+        twice[g] |= once[g] & any;
+        once[g] |= any;
+      }
+    }
+    for (std::int32_t g = 0; g < Groups; ++g) promising[i][g] = TopBits(twice[g]);
+  }
+}
+
 VEXA_SECTOR_HITS_CLONES
 void PassSecondRoleTables(const PretestTables& tables, const WindowRows (*rows)[kSectors], const std::uint8_t* counts,
                           std::int32_t nA, std::uint32_t (*promising)[kLaneGroups]) noexcept {
-  const std::int32_t groups = tables.Stride / kLanes;
-  for (std::int32_t i = 0; i < nA; ++i) {
-    const std::int32_t count = counts[i] < 2 ? 0 : counts[i];
-    for (std::int32_t g = 0; g < groups; ++g) {
-      const std::size_t at = static_cast<std::size_t>(g) * kLanes;
-      ByteLanes once = {};
-      ByteLanes twice = {};
-      for (std::int32_t w = 0; w < count; ++w) {
-        const WindowRows& r = rows[i][w];
-        ByteLanes d, rel, t;
-        std::memcpy(&d, tables.SlotsByDistance.data() + r.Offset[0] + at, sizeof d);
-        std::memcpy(&rel, tables.SlotsByRelative.data() + r.Offset[1] + at, sizeof rel);
-        std::memcpy(&t, tables.SlotsByDirection.data() + r.Offset[2] + at, sizeof t);
-        const ByteLanes row = d & rel & t & kAroundSector[r.Sector];
-        const ByteLanes any = reinterpret_cast<ByteLanes>(row != 0);
-        twice |= once & any;
-        once |= any;
-      }
-      promising[i][g] = TopBits(twice);
-    }
+  switch (tables.Stride / kLanes) {
+    case 1: PassSecondRoleGroups<1>(tables, rows, counts, nA, promising); break;
+    case 2: PassSecondRoleGroups<2>(tables, rows, counts, nA, promising); break;
+    case 3: PassSecondRoleGroups<3>(tables, rows, counts, nA, promising); break;
+    default: PassSecondRoleGroups<4>(tables, rows, counts, nA, promising); break;
   }
 }
 
