@@ -53,8 +53,8 @@ std::uint32_t PrepareBoth(MatchWorkspace& ws, const std::uint8_t* a, std::size_t
 // The local rescoring keeps a minutia only with three agreeing matched neighbours.
 constexpr std::int32_t kMinRescoredMinutiae = 4;
 
-std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, const PreparedTemplate* viewed,
-                        PairViewCache& views, MatchScratch& scratch, std::int32_t* score, std::int32_t* matched,
+std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, MatchScratch& scratch,
+                        std::int32_t* score, std::int32_t* matched,
                         MatchDetail* detail, std::int32_t needed, ReversePretest* reverse = nullptr) noexcept;
 
 std::uint32_t RunMatch(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,
@@ -74,22 +74,19 @@ std::uint32_t RunMatch(const std::uint8_t* a, std::size_t aSize, const std::uint
 
 std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b, MatchScratch& scratch,
                             std::int32_t* score, std::int32_t* matched, MatchDetail* detail) noexcept {
-  // A's pairs are each asked for once, B's many times: B's views are worth keeping.
-  scratch.Views.Reset();
-  return RunStages(a, b, &b, scratch.Views, scratch, score, matched, detail, -1);
+  return RunStages(a, b, scratch, score, matched, detail, -1);
 }
 
-std::uint32_t MatchPreparedSharingViews(const PreparedTemplate& a, const PreparedTemplate& b,
-                                        const PreparedTemplate& viewed, PairViewCache& views, MatchScratch& scratch,
-                                        std::int32_t* score, std::int32_t* matched, std::int32_t needed,
-                                        ReversePretest* reverse) noexcept {
-  return RunStages(a, b, &viewed, views, scratch, score, matched, nullptr, needed, reverse);
+std::uint32_t MatchPreparedForDecision(const PreparedTemplate& a, const PreparedTemplate& b, MatchScratch& scratch,
+                                       std::int32_t* score, std::int32_t* matched, std::int32_t needed,
+                                       ReversePretest* reverse) noexcept {
+  return RunStages(a, b, scratch, score, matched, nullptr, needed, reverse);
 }
 
 namespace {
 
-std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, const PreparedTemplate* viewed,
-                        PairViewCache& views, MatchScratch& scratch, std::int32_t* score, std::int32_t* matched,
+std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, MatchScratch& scratch,
+                        std::int32_t* score, std::int32_t* matched,
                         MatchDetail* detail, std::int32_t needed, ReversePretest* reverse) noexcept {
   std::int32_t ignoredScore = 0;
   std::int32_t ignoredMatched = 0;
@@ -127,7 +124,6 @@ std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, co
     auto source = [&](const PreparedTemplate& t) {
       PairViewSource s{t.Records, t.Count()};
       if (!t.PairViews.empty()) s.Matrix = t.PairViews.data();
-      else if (&t == viewed) s.Cache = &views;
       return s;
     };
     if (!SelectAnchorPair(source(a), source(b), sets, &scratch.Anchor)) return kMatchRejected;

@@ -45,14 +45,12 @@ struct MatchDetail {
   MatchDetailSide Second;
 };
 
-// The per-match working storage besides the two prepared templates. It is large (a few
-// hundred kilobytes, most of it a cache that a match touches only in part): allocate
-// one per thread and reuse it.
+// The per-match working storage besides the two prepared templates (about 36 KB):
+// allocate one per thread and reuse it.
 struct MatchScratch {
   CandidateSet Sets[kMaxMatchMinutiae];
   AnchorPair Anchor;
   AnchorPenalty Penalty;
-  PairViewCache Views;  // of B, or of A when only B has precomputed views; reset per match
 };
 
 // Runs the stages on two prepared templates (A owns the candidate sets). Both must have
@@ -60,9 +58,7 @@ struct MatchScratch {
 std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b, MatchScratch& scratch,
                             std::int32_t* score, std::int32_t* matched, MatchDetail* detail = nullptr) noexcept;
 
-// MatchPrepared with the pair views of `viewed` (a or b, one without precomputed views)
-// read through `views`, which the caller resets whenever `viewed` is prepared again:
-// matching the same two templates in both orders then computes each view once.
+// MatchPrepared for a caller that may need only a decision.
 //
 // A caller that only asks whether the score exceeds `needed` (0 or more) may let the
 // match stop once it proves it cannot: when fewer than four minutiae of A have
@@ -74,10 +70,9 @@ std::uint32_t MatchPrepared(const PreparedTemplate& a, const PreparedTemplate& b
 // `reverse`, when given, carries the candidate stage's pre-test from one order of the
 // two templates to the other (see ReversePretest); the caller resets it whenever either
 // template is prepared again.
-std::uint32_t MatchPreparedSharingViews(const PreparedTemplate& a, const PreparedTemplate& b,
-                                        const PreparedTemplate& viewed, PairViewCache& views, MatchScratch& scratch,
-                                        std::int32_t* score, std::int32_t* matched, std::int32_t needed = -1,
-                                        ReversePretest* reverse = nullptr) noexcept;
+std::uint32_t MatchPreparedForDecision(const PreparedTemplate& a, const PreparedTemplate& b, MatchScratch& scratch,
+                                       std::int32_t* score, std::int32_t* matched, std::int32_t needed = -1,
+                                       ReversePretest* reverse = nullptr) noexcept;
 
 std::uint32_t MatchTemplatesVerify(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,
                                    std::int32_t* score, std::int32_t* matched, MatchDetail* detail) noexcept;

@@ -209,25 +209,6 @@ struct AnchorPenalty {
   std::int32_t ErrorSum = 0;
 };
 
-// Views of pairs of one template's minutiae computed once: the anchor search asks for
-// the same pairs many times, and both orders of a match ask for many of the same. Entry
-// p x Count + q is valid when its stamp equals the generation.
-struct PairViewCache {
-  struct Entry {
-    std::uint32_t Stamp;
-    PackedPairView View;
-  };
-  std::uint32_t Generation = 0;
-  Entry Entries[kMaxMatchMinutiae * kMaxMatchMinutiae] = {};
-  // Forgets every entry (whenever the template it holds views of changes).
-  void Reset() noexcept {
-    if (++Generation == 0) {
-      for (Entry& e : Entries) e.Stamp = 0;
-      Generation = 1;
-    }
-  }
-};
-
 // Direction difference wrapped into -64..64.
 inline std::int32_t WrapDirection(std::int32_t d) noexcept {
   if (d < -kHalfTurn) d += kDirections;

@@ -158,28 +158,12 @@ inline PairView ViewPair(const MinutiaWorkRecord* records, std::int32_t p, std::
 // times, such as an identification gallery).
 void BuildPairViews(PreparedTemplate& t);
 
-// Where a stage reads pair views of one template: precomputed, cached per match, or
-// computed on the spot.
+// Where a stage reads pair views of one template: precomputed, or (without a matrix)
+// computed on the spot from the records.
 struct PairViewSource {
   const MinutiaWorkRecord* Records = nullptr;
   std::int32_t Count = 0;
   const PackedPairView* Matrix = nullptr;  // Count x Count, or none
-  PairViewCache* Cache = nullptr;          // holding views of this template only, or none
-  PairView Get(std::int32_t p, std::int32_t q) const noexcept {
-    if (Matrix != nullptr) {
-      const PackedPairView v = Matrix[p * Count + q];
-      return {v.Distance, v.Relative, v.DirDiff};
-    }
-    if (Cache == nullptr) return ViewPair(Records, p, q);
-    PairViewCache::Entry& e = Cache->Entries[static_cast<std::size_t>(p * Count + q)];
-    if (e.Stamp != Cache->Generation) {
-      const PairView v = ViewPair(Records, p, q);
-      e.View = {static_cast<std::int16_t>(v.Distance), static_cast<std::uint8_t>(v.Relative),
-                static_cast<std::int8_t>(v.DirDiff)};
-      e.Stamp = Cache->Generation;
-    }
-    return {e.View.Distance, e.View.Relative, e.View.DirDiff};
-  }
 };
 
 }  // namespace vexa::algorithm

@@ -12,9 +12,7 @@ struct CProbeMatcher::Workspace {
   algorithm::PreparedTemplate Probe;
   algorithm::PreparedTemplate Candidate;
   algorithm::MatchScratch Scratch;
-  // Views of the candidate's pairs, shared by its two orders (the probe keeps all its own).
-  algorithm::PairViewCache CandidateViews;
-  // The second order's pre-test, made during the first order's (reset with the views).
+  // The second order's pre-test, made during the first order's (reset with each candidate).
   algorithm::ReversePretest Reverse;
 };
 
@@ -69,7 +67,6 @@ CProbeMatcher::CProbeMatcher(const algorithm::CFeatureMatcher& matcher, const st
 CProbeMatcher::~CProbeMatcher() = default;
 
 bool CProbeMatcher::PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Picks picks) {
-  work_->CandidateViews.Reset();
   work_->Reverse.Reset();
   return usable_ && Prepare(candidate, size, work_->Candidate, picks);
 }
@@ -81,7 +78,6 @@ std::vector<algorithm::NeighbourPick> CProbeMatcher::PicksFor(const std::uint8_t
 }
 
 bool CProbeMatcher::PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Stored stored) {
-  work_->CandidateViews.Reset();
   work_->Reverse.Reset();
   return usable_ && PrepareStored(candidate, size, work_->Candidate, stored);
 }
@@ -97,9 +93,8 @@ bool CProbeMatcher::Passes(bool probeFirst) {
   const algorithm::PreparedTemplate& b = probeFirst ? work_->Candidate : work_->Probe;
   std::int32_t score = 0;
   std::int32_t matched = 0;
-  return algorithm::MatchPreparedSharingViews(a, b, work_->Candidate, work_->CandidateViews, work_->Scratch, &score,
-                                              &matched, matcher_.Threshold(level_),
-                                              &work_->Reverse) == algorithm::kMatchOk &&
+  return algorithm::MatchPreparedForDecision(a, b, work_->Scratch, &score, &matched, matcher_.Threshold(level_),
+                                             &work_->Reverse) == algorithm::kMatchOk &&
          matcher_.IsMatchAtLevel(score, level_);
 }
 

@@ -530,15 +530,14 @@ std::vector<std::unique_ptr<PreparedTemplate>> StageTemplates() {
 
 // The anchor search (its pairings screened by direction and squared length before a
 // view is read, each pair of minutiae taken once for both orders) gives the supports
-// and the anchor of the plain rule, whichever way the views are read: computed,
-// through a cache, or precomputed.
+// and the anchor of the plain rule, whichever way the views are read: computed, or
+// precomputed for A, for B or for both.
 TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
   VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
   const auto prepared = StageTemplates();
   ASSERT_FALSE(prepared.empty());
   auto sets = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
   auto found = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
-  auto cache = std::make_unique<PairViewCache>();
   std::int32_t anchors = 0, supported = 0;
   for (std::size_t ia = 0; ia < prepared.size(); ++ia)
     for (std::size_t ib = 0; ib < prepared.size(); ++ib) {
@@ -548,22 +547,13 @@ TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
       FindCandidatePairs(a, b, found.get());
       const PlainAnchor plain = PlainAnchorSearch(a, b, found.get());
       anchors += plain.Found ? 1 : 0;
-      // Computed on the spot; B through a cache; B precomputed and A through a cache;
-      // both precomputed.
+      // Bit 0: A's views precomputed; bit 1: B's.
       for (int way = 0; way < 4; ++way) {
         SCOPED_TRACE(testing::Message() << "templates " << ia << ", " << ib << ", way " << way);
         PairViewSource viewsA{a.Records, a.Count()};
         PairViewSource viewsB{b.Records, b.Count()};
-        cache->Reset();
-        if (way == 1) viewsB.Cache = cache.get();
-        if (way == 2) {
-          viewsB.Matrix = b.PairViews.data();
-          viewsA.Cache = cache.get();
-        }
-        if (way == 3) {
-          viewsA.Matrix = a.PairViews.data();
-          viewsB.Matrix = b.PairViews.data();
-        }
+        if ((way & 1) != 0) viewsA.Matrix = a.PairViews.data();
+        if ((way & 2) != 0) viewsB.Matrix = b.PairViews.data();
         std::copy(found.get(), found.get() + a.Count(), sets.get());
         AnchorPair anchor;
         ASSERT_EQ(SelectAnchorPair(viewsA, viewsB, sets.get(), &anchor), plain.Found);

@@ -207,11 +207,11 @@ TEST(StoredPicks, PrepareAndDecideAsTheTemplateBytes) {
   EXPECT_GT(matches, 3 * 20);  // more than each template with itself: genuine pairs decide too
 }
 
-// The way a search matches a stored candidate (the probe with all its pair views, the
-// candidate prepared from its picks, the candidate's views shared by both orders) gives
-// the scores of the plain matcher, on real prints of several fingers and both sets, the
-// third-party readings of some of them, and synthetic templates.
-TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
+// The way a search matches a stored candidate (the probe with all its pair views and
+// pre-test tables, the candidate prepared from its picks or its stored slots, either
+// order first) gives the scores of the plain matcher, on real prints of several fingers
+// and both sets, the third-party readings of some of them, and synthetic templates.
+TEST(StoredPicks, SearchPreparationScoresBothOrdersAsThePlainMatcher) {
   VEXA_REQUIRE_SHARED("data/fvc2002/DB3_B");
   VEXA_REQUIRE_SHARED("reference/templates/db1_108_1_iso.read.tmpl");
   std::vector<Bytes> templates;
@@ -229,7 +229,6 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
 
   auto probe = std::make_unique<algorithm::PreparedTemplate>();
   auto candidate = std::make_unique<algorithm::PreparedTemplate>();
-  auto views = std::make_unique<algorithm::PairViewCache>();
   auto scratch = std::make_unique<algorithm::MatchScratch>();
   int passing = 0;
   int stopped = 0;
@@ -257,15 +256,14 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
                              : algorithm::PrepareMatchTemplateWithPicks(tc.data(), tc.size(), picks.data(),
                                                                         picks.size(), *candidate),
                   algorithm::kUnpackOk);
-        views->Reset();
-        // Either order may come first and fill the shared views.
+        // Either order may come first.
         Result shared[2]{};
         for (int k = 0; k < 2; ++k) {
           const int order = (p + c + k) % 2;
           const algorithm::PreparedTemplate& a = order == 0 ? *probe : *candidate;
           const algorithm::PreparedTemplate& b = order == 0 ? *candidate : *probe;
-          shared[order].Code = algorithm::MatchPreparedSharingViews(a, b, *candidate, *views, *scratch,
-                                                                    &shared[order].Score, &shared[order].Matched);
+          shared[order].Code =
+              algorithm::MatchPreparedForDecision(a, b, *scratch, &shared[order].Score, &shared[order].Matched);
         }
         EXPECT_TRUE(shared[0] == plain[0]) << shared[0].Score << " " << plain[0].Score;
         EXPECT_TRUE(shared[1] == plain[1]) << shared[1].Score << " " << plain[1].Score;
@@ -276,8 +274,8 @@ TEST(StoredPicks, SharedViewsScoreBothOrdersAsThePlainMatcher) {
             const algorithm::PreparedTemplate& a = order == 0 ? *probe : *candidate;
             const algorithm::PreparedTemplate& b = order == 0 ? *candidate : *probe;
             Result decided{};
-            decided.Code = algorithm::MatchPreparedSharingViews(a, b, *candidate, *views, *scratch, &decided.Score,
-                                                                &decided.Matched, needed);
+            decided.Code =
+                algorithm::MatchPreparedForDecision(a, b, *scratch, &decided.Score, &decided.Matched, needed);
             EXPECT_EQ(decided.Code == 0 && decided.Score > needed,
                       plain[order].Code == 0 && plain[order].Score > needed)
                 << needed;
