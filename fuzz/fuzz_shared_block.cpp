@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/shared_memory.h"
+#include "instance/shared_memory.h"
 
 using vexa::api::CSharedMemory;
 using vexa::api::FindSharedVariable;

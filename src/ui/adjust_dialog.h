@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "platform/ui/controls.h"
 #include "ui/callback_gate.h"
 #include "ui/drawing/bitmap_slider.h"

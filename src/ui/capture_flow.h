@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "ui/capture_context.h"
 #include "ui/capture_fir_ops.h"
 #include "vexa/capture.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "ui/enroll_records.h"
 #include "vexa/capture.h"
 #include "vexa/fir.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "vexa/capture.h"
 
 namespace vexa::ui {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "ui/callback_gate.h"
 #include "ui/capture_fir_ops.h"
 #include "vexa/capture.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "vexa/device_manager_plugin.h"
 #include "vexa/result.h"
 #include "vexa/sensor_plugin.h"

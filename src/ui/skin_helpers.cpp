@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "api/skin_library.h"
+#include "ui/skin_library.h"
 #include "platform/resources.h"
 
 namespace vexa::ui {
@@ -69,6 +69,6 @@ std::optional<platform::ui::Region> LoadSkinRegion(std::uint32_t id) {
   return RegionFromRgnData(platform::CurrentResources().FindRegion(id));
 }
 
-platform::ModuleStateScope UseSkinResources() { return platform::ModuleStateScope(api::CurrentSkin()); }
+platform::ModuleStateScope UseSkinResources() { return platform::ModuleStateScope(CurrentSkin()); }
 
 }  // namespace vexa::ui

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api/instance.h"
-#include "api/validity_code.h"
+#include "instance/instance.h"
+#include "instance/validity_code.h"
 #include "platform/last_error.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "api/instance.h"
-#include "api/shared_memory.h"
-#include "api/shared_settings.h"
-#include "api/skin_library.h"
+#include "instance/instance.h"
+#include "instance/shared_memory.h"
+#include "instance/shared_settings.h"
+#include "ui/skin_library.h"
 #include "platform/last_error.h"
 #include "platform/shared_block.h"
 #include "support/scoped_env.h"
@@ -563,18 +563,18 @@ TEST_F(SharedSettingsTest, TheBlocksSkinPathReplacesTheSkinTerminatedOrNot) {
       {"a path that does not load", Utf16Bytes(skin.u16string() + u".missing", true), false},
   };
   for (const Case& c : cases) {
-    theApp().SetSkinResourceA(skin.c_str());
+    ui::theApp().SetSkinResourceA(skin.c_str());
     HostedBlock host(BlockBytes(512).Add(u"Skin", c.value));
     ASSERT_TRUE(host.ok());
     CBSPInstance instance;
     EXPECT_EQ(instance.SetInitInfoEx(), 0u);
-    auto loaded = theApp().Skin();
+    auto loaded = ui::theApp().Skin();
     EXPECT_EQ(loaded != nullptr, c.loaded) << c.what;  // a failed load leaves no skin
     if (loaded) {
       EXPECT_EQ(loaded->FindString(1), "block") << c.what;
     }
   }
-  theApp().SetSkinResourceA(nullptr);
+  ui::theApp().SetSkinResourceA(nullptr);
 }
 
 TEST(SkinPathFromBlockValue, StopsAtTheTerminatorOrTheLength) {

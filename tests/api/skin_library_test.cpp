@@ -1,6 +1,6 @@
 // The library's skin holder: loading skin packs by path, the "Skin" of TORVAN.ini at
 // start-up, the exports, and a skin that stays alive for the flow that selected it.
-#include "api/skin_library.h"
+#include "ui/skin_library.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "support/temp_dir.h"
 #include "vexa/instance.h"
 
-namespace vexa::api {
+namespace vexa::ui {
 namespace {
 
 namespace fs = std::filesystem;
@@ -188,4 +188,4 @@ TEST_F(SkinLibraryTest, TheExportsAnswerOneWhenASkinIsLoaded) {
 }
 
 }  // namespace
-}  // namespace vexa::api
+}  // namespace vexa::ui

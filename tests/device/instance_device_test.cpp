@@ -1,7 +1,7 @@
 // The instance's device operations: opened id, last error, the levels copy.
 #include <gtest/gtest.h>
 
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "device_fixture.h"
 #include "platform/last_error.h"
 #include "vexa/device.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "algorithm/template_utilities.h"
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "fir/export_data.h"
 #include "fir/fir_engine.h"
 #include "fir/fir_record.h"

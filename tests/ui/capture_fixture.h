@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "device/device_fixture.h"
 #include "fake_fir_ops.h"
 #include "platform/clock.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/skin_library.h"
+#include "ui/skin_library.h"
 #include "capture_fixture.h"
 #include "platform/last_error.h"
 #include "platform/skin_pack.h"
@@ -60,9 +60,9 @@ class DialogSkin {
     const std::vector<std::uint8_t> bytes = pack.Serialize();
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
-    EXPECT_EQ(api::theApp().SetSkinResourceA(file.c_str()), 1);
+    EXPECT_EQ(ui::theApp().SetSkinResourceA(file.c_str()), 1);
   }
-  ~DialogSkin() { api::theApp().SetSkinResourceA(nullptr); }
+  ~DialogSkin() { ui::theApp().SetSkinResourceA(nullptr); }
   DialogSkin(const DialogSkin&) = delete;
   DialogSkin& operator=(const DialogSkin&) = delete;
 };

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "algorithm/feature_extractor.h"
-#include "api/skin_library.h"
+#include "ui/skin_library.h"
 #include "algorithm/template_utilities.h"
 #include "capture_fixture.h"
 #include "fake_enroll_wizard.h"
@@ -180,13 +180,13 @@ TEST_F(EnrollFlowTest, TheLibrarysWizardInASkinWithoutItsTemplateFailsCleanly) {
     std::ofstream(skin, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
   }
-  ASSERT_EQ(api::theApp().SetSkinResourceA(skin.c_str()), 1);
+  ASSERT_EQ(theApp().SetSkinResourceA(skin.c_str()), 1);
   EnrollRequest request;
   request.new_fir = &new_fir_;
   request.audit = &audit_;
   EXPECT_EQ(Enroll(instance_, request), VEXA_ERROR_FAILED);
   EXPECT_EQ(platform::GetLastError(), VEXA_ERROR_FAILED);
-  api::theApp().SetSkinResourceA(nullptr);
+  theApp().SetSkinResourceA(nullptr);
   ExpectNoFIR();
 }
 

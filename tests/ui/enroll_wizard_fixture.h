@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "art.h"
 #include "device/device_fixture.h"
 #include "platform/clock.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "art.h"
 #include "enroll_wizard_fixture.h"
 #include "platform/clock.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <fstream>
 
-#include "api/skin_library.h"
+#include "ui/skin_library.h"
 #include "draw.h"
 #include "platform/skin_pack.h"
 #include "support/skin_packs.h"
@@ -119,11 +119,11 @@ TEST(UseSkinResources, SelectsTheLoadedSkinOrTheLibrarysOwn) {
   test::TempDir dir;
   const auto bytes = SkinPackBuilder().AddString(150, "11").Serialize();
   std::ofstream(dir / "s.vxskin", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  ASSERT_EQ(api::theApp().SetSkinResourceA((dir / "s.vxskin").c_str()), 1);
+  ASSERT_EQ(theApp().SetSkinResourceA((dir / "s.vxskin").c_str()), 1);
   {
     auto flow = UseSkinResources();
     EXPECT_EQ(GetSkinInt(150, 4), 11);
-    api::theApp().SetSkinResourceA(nullptr);  // replaced while the flow shows windows
+    theApp().SetSkinResourceA(nullptr);  // replaced while the flow shows windows
     EXPECT_EQ(GetSkinInt(150, 4), 11);
     auto next_flow = UseSkinResources();
     EXPECT_EQ(&platform::CurrentResources(), &platform::OwnResources());

@@ -1,6 +1,6 @@
 // Exports of FIR handles, forms and release. They take an instance handle but neither
 // test nor use it: the operations are static and set their result as the last error.
-#include "api/export_frame.h"
+#include "exports/export_frame.h"
 #include "fir/fir_engine.h"
 #include "fir/fir_text.h"
 #include "vexa/fir.h"

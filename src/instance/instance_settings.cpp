@@ -1,4 +1,4 @@
-#include "api/instance_settings.h"
+#include "instance/instance_settings.h"
 
 #include <cstring>
 

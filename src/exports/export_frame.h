@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "vexa/result.h"
 #include "platform/last_error.h"
 

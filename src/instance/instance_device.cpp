@@ -1,6 +1,6 @@
 // The instance's device operations: each forwards to the device manager and sets the
 // manager's code as the thread's last error.
-#include "api/instance.h"
+#include "instance/instance.h"
 
 #include "platform/last_error.h"
 #include "vexa/result.h"

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstring>
 
-#include "api/instance.h"
-#include "api/shared_memory.h"
-#include "api/shared_settings.h"
-#include "api/skin_library.h"
+#include "instance/instance.h"
+#include "instance/shared_memory.h"
+#include "instance/shared_settings.h"
+#include "ui/skin_library.h"
 #include "vexa/result.h"
 
 namespace vexa::api {
@@ -65,7 +65,7 @@ std::uint32_t CBSPInstance::SetInitInfoEx() {
       // The skin is a pack file, read as data, so a path another user wrote into the
       // block can never run code here.
       const std::u16string skin_path = SkinPathFromBlockValue(buffer.data(), length);
-      theApp().SetSkinResourceW(skin_path.c_str());
+      ui::theApp().SetSkinResourceW(skin_path.c_str());
     }
   }
 

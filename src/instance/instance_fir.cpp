@@ -1,6 +1,6 @@
 // The instance's FIR operations: each forwards to the FIR engine and sets the result as
 // the thread's last error.
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "platform/last_error.h"
 
 namespace vexa::api {

@@ -1,6 +1,6 @@
 // Exports of the device family: enumeration, open and close, information, data and
 // control pass-through, finger check.
-#include "api/export_frame.h"
+#include "exports/export_frame.h"
 #include "vexa/device.h"
 
 using vexa::api::CBSPInstance;

@@ -1,6 +1,6 @@
 // Exports of the quality grades of a raw FIR and of the template update. The instance
 // operations set their result as the last error.
-#include "api/export_frame.h"
+#include "exports/export_frame.h"
 #include "vexa/fir.h"
 #include "vexa/match.h"
 

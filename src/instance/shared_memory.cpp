@@ -1,4 +1,4 @@
-#include "api/shared_memory.h"
+#include "instance/shared_memory.h"
 
 #include <algorithm>
 #include <cstring>

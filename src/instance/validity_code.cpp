@@ -1,4 +1,4 @@
-#include "api/validity_code.h"
+#include "instance/validity_code.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "api/device_manager_loader.h"
+#include "instance/device_manager_loader.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 // The instance's identification operations: the IndexSearch database borrows the FIR
 // engine's matcher, and every FIR a call takes reaches the database or the external
 // engine as plain (type 3) export data.
-#include "api/instance.h"
+#include "instance/instance.h"
 #include "fir/export_data.h"
 #include "platform/last_error.h"
 

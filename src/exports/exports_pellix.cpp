@@ -1,6 +1,6 @@
 // Exports of the external identification engine. The two release calls are static and
 // leave the handle unused; every other one tests the instance handle.
-#include "api/export_frame.h"
+#include "exports/export_frame.h"
 #include "vexa/pellix.h"
 
 using vexa::api::CBSPInstance;

@@ -22,7 +22,7 @@
 
 #include "platform/skin_pack.h"
 
-namespace vexa::api {
+namespace vexa::ui {
 
 // Skin files larger than this are not read.
 inline constexpr std::size_t kMaxSkinPackFileBytes = std::size_t{64} << 20;
@@ -72,4 +72,4 @@ CVexaBSPApp& theApp();
 // theApp().Skin() as a resource source, for a ModuleStateScope.
 std::shared_ptr<const platform::ResourceSource> CurrentSkin();
 
-}  // namespace vexa::api
+}  // namespace vexa::ui

@@ -1,6 +1,6 @@
 // Exports of the IndexSearch database and of export data. The database exports test
 // the instance handle; the export-data pair is static and leaves the handle unused.
-#include "api/export_frame.h"
+#include "exports/export_frame.h"
 #include "fir/export_data.h"
 #include "vexa/conversion.h"
 #include "vexa/identify.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "api/device_manager_loader.h"
-#include "api/instance_settings.h"
+#include "instance/device_manager_loader.h"
+#include "instance/instance_settings.h"
 #include "fir/fir_engine.h"
 #include "identify/index_search_db.h"
 #include "identify/pellix_engine.h"

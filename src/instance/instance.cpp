@@ -1,4 +1,4 @@
-#include "api/instance.h"
+#include "instance/instance.h"
 
 #include <cstring>
 

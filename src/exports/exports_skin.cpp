@@ -1,12 +1,12 @@
 // Exports of the skin: replacing the skin every window of the library shows.
-#include "api/skin_library.h"
+#include "ui/skin_library.h"
 #include "vexa/instance.h"
 
 extern "C" {
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetSkinResource(const char* path) {
   try {
-    return static_cast<VexaResult>(vexa::api::theApp().SetSkinResourceA(path));
+    return static_cast<VexaResult>(vexa::ui::theApp().SetSkinResourceA(path));
   } catch (...) {
     return 0;  // no skin could be loaded (out of memory)
   }
@@ -14,7 +14,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetSkinResource(const char* path) {
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetSkinResourceW(const VexaChar16* path) {
   try {
-    return static_cast<VexaResult>(vexa::api::theApp().SetSkinResourceW(path));
+    return static_cast<VexaResult>(vexa::ui::theApp().SetSkinResourceW(path));
   } catch (...) {
     return 0;
   }

@@ -2,8 +2,8 @@
 // validity code.
 #include <new>
 
-#include "api/export_frame.h"
-#include "api/validity_code.h"
+#include "exports/export_frame.h"
+#include "instance/validity_code.h"
 #include "platform/module_state.h"
 #include "vexa/instance.h"
 

@@ -1,6 +1,6 @@
 // Exports of the capture family: capture, verification, roll capture and adjustment. Each runs the
 // instance's flow with the instance's FIR engine; the LP_ twins add the LP flag 1.
-#include "api/export_frame.h"
+#include "exports/export_frame.h"
 #include "ui/adjust_dialog.h"
 #include "ui/capture_flow.h"
 #include "ui/engine_fir_ops.h"

@@ -2,7 +2,7 @@
 // operations set their result as the last error; the LP_ twins add the LP flag 1.
 // VexaBSPToImage and VexaBSPToRidge test the handle but need no instance; the two
 // release calls neither test nor use it.
-#include "api/export_frame.h"
+#include "exports/export_frame.h"
 #include "fir/fir_engine.h"
 #include "platform/last_error.h"
 #include "vexa/conversion.h"

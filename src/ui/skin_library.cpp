@@ -1,4 +1,4 @@
-#include "api/skin_library.h"
+#include "ui/skin_library.h"
 
 #include <array>
 #include <span>
@@ -9,7 +9,7 @@
 #include "platform/profile.h"
 #include "platform/text.h"
 
-namespace vexa::api {
+namespace vexa::ui {
 
 std::shared_ptr<const platform::SkinPack> LoadSkinPackFile(const std::filesystem::path& file) {
   std::optional<std::string> bytes = platform::ReadSmallFile(file, kMaxSkinPackFileBytes);
@@ -80,4 +80,4 @@ CVexaBSPApp& theApp() {
 
 std::shared_ptr<const platform::ResourceSource> CurrentSkin() { return theApp().Skin(); }
 
-}  // namespace vexa::api
+}  // namespace vexa::ui

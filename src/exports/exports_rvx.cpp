@@ -1,7 +1,7 @@
 // Exports of the device-family template conversions. The FIR-making conversions are
 // instance operations; ConvertRvxData tests the handle but needs no instance, and
 // FreeData neither tests nor uses it.
-#include "api/export_frame.h"
+#include "exports/export_frame.h"
 #include "fir/fir_engine.h"
 #include "platform/last_error.h"
 #include "vexa/conversion.h"

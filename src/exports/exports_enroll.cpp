@@ -1,7 +1,7 @@
 // Exports of the enrolment flow: the wizard, pre-filled from a stored FIR when one is
 // given, makes a template FIR and, when asked, an audit FIR. The LP_ twin enrols on the
 // LP path (template FIRs of DataType 0x22).
-#include "api/export_frame.h"
+#include "exports/export_frame.h"
 #include "ui/enroll_flow.h"
 #include "vexa/capture.h"
 
