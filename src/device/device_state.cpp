@@ -32,7 +32,7 @@ std::uint32_t CDeviceState::Open(std::uint16_t id, std::string_view library_file
   std::string_view file = GetDriverLibraryName(KindOf(id));
   if (file.empty()) file = library_file;
   if (file.empty()) return VEXA_ERROR_DEVICE_NO_DRIVER;
-  if (LoadSensor(file) != 0) {
+  if (LoadSensor(file) != VEXA_OK) {
     ReleaseSensor();
     ZeroSensorInfo();
     return VEXA_ERROR_DEVICE_OPEN;
@@ -44,7 +44,7 @@ std::uint32_t CDeviceState::Open(std::uint16_t id, std::string_view library_file
     return VEXA_ERROR_DEVICE_OPEN;
   }
   device_id = id;
-  return 0;
+  return VEXA_OK;
 }
 
 void CDeviceState::Close() {
@@ -89,7 +89,7 @@ std::uint32_t CDeviceState::ReadIdentity(std::uint8_t* buffer, std::uint32_t siz
                                          static_cast<void*>(nullptr), 0u, static_cast<void*>(buffer), size,
                                          &returned) != 0)
     return VEXA_ERROR_DEVICE_IDENTITY_READ;
-  return 0;
+  return VEXA_OK;
 }
 
 std::uint32_t CDeviceState::SetCapabilities(std::uint32_t auto_on) {
@@ -98,14 +98,14 @@ std::uint32_t CDeviceState::SetCapabilities(std::uint32_t auto_on) {
   switch (kind) {
     case 2:
       SetCapabilitiesByDriverVersion();
-      return 0;
+      return VEXA_OK;
     case 4:
       finger_check = control_codes = finger_check_by_code = 1;
-      return 0;
+      return VEXA_OK;
     case 5:
     case 6:
       finger_check = control_codes = 1;
-      return 0;
+      return VEXA_OK;
     case 7: {
       finger_check = control_codes = 1;
       const std::uint32_t type = CallSensor<&ISensorOps::GetSensorType>(sensor, 0);
@@ -117,20 +117,20 @@ std::uint32_t CDeviceState::SetCapabilities(std::uint32_t auto_on) {
           CallSensor<&ISensorOps::IoControl>(sensor, VEXA_IOCTL_UNSUPPORTED, VEXA_IOCTL_OPEN_CHECK,
                                              static_cast<void*>(nullptr), 0u, static_cast<void*>(nullptr), 0u,
                                              &returned);
-      if (check == 0) return 0;
+      if (check == 0) return VEXA_OK;
       return check == 2 ? VEXA_ERROR_DEVICE_OPEN_CHECK : VEXA_ERROR_DEVICE_OPEN;
     }
     case 8:
     case 9:
       finger_check = control_codes = finger_check_by_code = 1;
-      identity_check = ReadIdentity(identity, kIdentityBytes) == 0 ? 1 : 0;
-      return 0;
+      identity_check = ReadIdentity(identity, kIdentityBytes) == VEXA_OK ? 1 : 0;
+      return VEXA_OK;
     default:
       if (IsRegisteredKind(kind)) {
         finger_check = control_codes = 1;
         finger_check_by_code = auto_on != 0 ? 1 : 0;
       }
-      return 0;
+      return VEXA_OK;
   }
 }
 
@@ -160,12 +160,12 @@ void CDeviceState::SetCapabilitiesByDriverVersion() {
       SystemFileVersion(GetKernelDriverName(2), true).value_or(platform::FileVersion{});
   if (code_candidate && AtLeast(kernel, 2, 3, 0, 11) && CallSensor<&ISensorOps::GetSensorType>(sensor, 0) == 7)
     finger_check_by_code = 1;
-  if (identity_candidate && AtLeast(kernel, 2, 3, 0, 1) && ReadIdentity(identity, kIdentityBytes) == 0)
+  if (identity_candidate && AtLeast(kernel, 2, 3, 0, 1) && ReadIdentity(identity, kIdentityBytes) == VEXA_OK)
     identity_check = 1;
 }
 
 std::uint32_t CheckIdentity(DeviceState* state) {
-  if (!state || !state->identity_check) return 0;
+  if (!state || !state->identity_check) return VEXA_OK;
   std::uint8_t now[kIdentityBytes] = {};
   std::uint32_t returned = 0;
   if (!state->sensor ||
@@ -173,7 +173,7 @@ std::uint32_t CheckIdentity(DeviceState* state) {
                                          static_cast<void*>(nullptr), 0u, static_cast<void*>(now), kIdentityBytes,
                                          &returned) != 0)
     return VEXA_ERROR_DEVICE_LOST;
-  return std::memcmp(now, state->identity, kIdentityBytes) == 0 ? 0 : VEXA_ERROR_DEVICE_LOST;
+  return std::memcmp(now, state->identity, kIdentityBytes) == 0 ? VEXA_OK : VEXA_ERROR_DEVICE_LOST;
 }
 
 bool SupportsRollCapture(const DeviceState* state) { return state && state->roll_capture != 0; }

@@ -26,7 +26,7 @@ std::uint32_t SensorHolder::Load(std::string_view library_file) {
     return VEXA_ERROR_DEVICE_SENSOR_CREATE;
   }
   sensor_ = sensor;
-  return 0;
+  return VEXA_OK;
 }
 
 void SensorHolder::Release() noexcept {

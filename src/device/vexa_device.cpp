@@ -52,12 +52,12 @@ std::uint32_t ProbeDevice(std::uint16_t id, SensorHolder& holder, SensorInfo* in
     std::string_view file = GetDriverLibraryName(KindOf(id));
     if (file.empty()) file = library;
     if (file.empty()) return VEXA_ERROR_DEVICE_OPEN;
-    if (const std::uint32_t loaded = holder.Load(file); loaded != 0) return loaded;
+    if (const std::uint32_t loaded = holder.Load(file); loaded != VEXA_OK) return loaded;
   }
   if (CallSensor<&ISensorOps::Open>(holder.sensor(), 1u, SensorInstanceFor(id), 0u) != 0)
     return VEXA_ERROR_DEVICE_OPEN;
   if (info && CallSensor<&ISensorOps::GetInfo>(holder.sensor(), 1u, info) != 0) return VEXA_ERROR_DEVICE_OPEN;
-  return 0;
+  return VEXA_OK;
 }
 
 // Probes instances 0 to 10 of one driver (the base id has instance 0) and lists those
@@ -72,7 +72,7 @@ void ProbeInstances(std::uint16_t base_id, std::string_view library, CVexaDevice
   if (!holder.sensor()) return;
   for (std::uint32_t n = 1; n <= kMaxInstances; ++n) {
     const std::uint16_t previous = static_cast<std::uint16_t>(base_id + (n - 1) * 256);
-    if (result == 0) {
+    if (result == VEXA_OK) {
       list.ids.push_back(previous);
       list.records.push_back(make_record(previous, info, holder.sensor()));
       CallSensor<&ISensorOps::Close>(holder.sensor(), 0u);
@@ -81,7 +81,7 @@ void ProbeInstances(std::uint16_t base_id, std::string_view library, CVexaDevice
     result = ProbeDevice(static_cast<std::uint16_t>(base_id + n * 256), holder, &info, library);
   }
   // The last instance is probed only; detach it before the driver goes.
-  if (result == 0) CallSensor<&ISensorOps::Close>(holder.sensor(), 0u);
+  if (result == VEXA_OK) CallSensor<&ISensorOps::Close>(holder.sensor(), 0u);
 }
 
 std::string_view Kind7Description(ISensor* sensor) {
@@ -153,7 +153,7 @@ std::uint32_t CVexaDevice::EnumerateDevice(std::uint32_t* count, std::uint16_t**
   std::lock_guard lock(mutex_);
   try {
     ReaderList found = FindReaders();
-    if (found.ids.empty()) return 0;  // earlier arrays stay valid
+    if (found.ids.empty()) return VEXA_OK;  // earlier arrays stay valid
     ids_ = std::move(found.ids);
     records_ = std::move(found.records);
   } catch (const std::bad_alloc&) {
@@ -162,7 +162,7 @@ std::uint32_t CVexaDevice::EnumerateDevice(std::uint32_t* count, std::uint16_t**
   *count = static_cast<std::uint32_t>(ids_.size());
   if (ids) *ids = ids_.data();
   if (records) *records = records_.data();
-  return 0;
+  return VEXA_OK;
 }
 
 std::uint32_t CVexaDevice::OpenAutomatic(std::uint16_t last, std::uint16_t* opened, std::uint32_t* auto_on) {
@@ -175,16 +175,16 @@ std::uint32_t CVexaDevice::OpenAutomatic(std::uint16_t last, std::uint16_t* open
     }
   }
   std::uint32_t result = state_.Open(last, library);
-  if (result == 0) {
+  if (result == VEXA_OK) {
     *opened = last;
-    return 0;
+    return VEXA_OK;
   }
   for (std::uint32_t i = 0; i <= kMaxInstances; ++i) {
     const std::uint16_t id = MakeDeviceId(kind, i);
     result = state_.Open(id, library);
-    if (result == 0) {
+    if (result == VEXA_OK) {
       *opened = id;
-      return 0;
+      return VEXA_OK;
     }
   }
   // Every attached reader in list order, from a list of our own: the arrays handed to
@@ -193,10 +193,10 @@ std::uint32_t CVexaDevice::OpenAutomatic(std::uint16_t last, std::uint16_t* open
   for (const DeviceRecord& record : found.records) {
     const std::uint16_t id = MakeDeviceId(record.Kind, record.Instance);
     result = state_.Open(id, record.DriverLibrary);
-    if (result == 0) {
+    if (result == VEXA_OK) {
       *opened = id;
       *auto_on = record.AutoOn;
-      return 0;
+      return VEXA_OK;
     }
   }
   return result;
@@ -213,24 +213,24 @@ std::uint32_t CVexaDevice::OpenDevice(std::uint16_t id, SensorInfo* out) {
       result = OpenAutomatic(last, &opened, &auto_on);
     } else {
       result = state_.Open(id, {});
-      if (result == 0) {
+      if (result == VEXA_OK) {
         opened = id;
       } else {
-        for (std::uint32_t i = 0; i <= kMaxInstances && result != 0; ++i) {
+        for (std::uint32_t i = 0; i <= kMaxInstances && result != VEXA_OK; ++i) {
           const std::uint16_t other = MakeDeviceId(KindOf(id), i);
           result = state_.Open(other, {});
-          if (result == 0) opened = other;
+          if (result == VEXA_OK) opened = other;
         }
       }
     }
-    if (result == 0) {
+    if (result == VEXA_OK) {
       requested_id_ = id;
       if (opened != last) {
         if (const auto file = SettingsFile())
           platform::WriteProfileString(*file, kDeviceSection, kLastOpenedKey, std::to_string(opened));
       }
       ReadDriverVersions(opened);
-      if (const std::uint32_t refused = state_.SetCapabilities(auto_on); refused != 0) {
+      if (const std::uint32_t refused = state_.SetCapabilities(auto_on); refused != VEXA_OK) {
         CloseDevice(opened, nullptr);
         result = refused;
       }
@@ -263,7 +263,7 @@ std::uint32_t CVexaDevice::CloseDevice(std::uint16_t id, SensorInfo* out) {
   state_.Close();
   requested_id_ = kNoDevice;
   if (out) std::memset(out, 0, sizeof(SensorInfo));
-  return 0;
+  return VEXA_OK;
 }
 
 std::uint32_t CVexaDevice::InfoGates(std::uint16_t id, std::uint8_t structure_type, const void* record) const {
@@ -275,29 +275,29 @@ std::uint32_t CVexaDevice::InfoGates(std::uint16_t id, std::uint8_t structure_ty
   std::uint32_t first_word = 0;
   std::memcpy(&first_word, record, sizeof first_word);
   if (first_word != 0) return VEXA_ERROR_STRUCTURE_TYPE;
-  return 0;
+  return VEXA_OK;
 }
 
 std::uint32_t CVexaDevice::GetDeviceInfo(std::uint16_t id, std::uint8_t structure_type, DeviceInfo0* info) {
   std::lock_guard lock(mutex_);
-  if (const std::uint32_t gate = InfoGates(id, structure_type, info); gate != 0) return gate;
+  if (const std::uint32_t gate = InfoGates(id, structure_type, info); gate != VEXA_OK) return gate;
   state_.GetInfo(info);
-  return 0;
+  return VEXA_OK;
 }
 
 std::uint32_t CVexaDevice::SetDeviceInfo(std::uint16_t id, std::uint8_t structure_type, const DeviceInfo0* info) {
   std::lock_guard lock(mutex_);
-  if (const std::uint32_t gate = InfoGates(id, structure_type, info); gate != 0) return gate;
+  if (const std::uint32_t gate = InfoGates(id, structure_type, info); gate != VEXA_OK) return gate;
   if (info->Brightness > 100) return VEXA_ERROR_DEVICE_BRIGHTNESS;
   if (info->SecondLevel > 100) return VEXA_ERROR_DEVICE_SECOND_LEVEL;
   state_.SetInfo(info);
-  return 0;
+  return VEXA_OK;
 }
 
 std::uint32_t CVexaDevice::GetDeviceDriverVersionInfo(std::uint16_t id, std::uint8_t structure_type,
                                                       DriverVersionInfo* info) {
   std::lock_guard lock(mutex_);
-  if (const std::uint32_t gate = InfoGates(id, structure_type, info); gate != 0) return gate;
+  if (const std::uint32_t gate = InfoGates(id, structure_type, info); gate != VEXA_OK) return gate;
   info->StructureType = 0;
   info->LibraryMajor = versions_[0];
   info->LibraryMinor = versions_[1];
@@ -307,14 +307,14 @@ std::uint32_t CVexaDevice::GetDeviceDriverVersionInfo(std::uint16_t id, std::uin
   info->KernelDriverMinor = versions_[5];
   info->KernelDriverBuild = versions_[6];
   info->KernelDriverRevision = versions_[7];
-  return 0;
+  return VEXA_OK;
 }
 
 std::uint32_t CVexaDevice::WriteDataToDevice(std::uint32_t address, std::uint32_t value) {
   std::lock_guard lock(mutex_);
   if (!state_.HasSensor()) return VEXA_ERROR_DEVICE_NOT_OPEN;
   CallSensor<&ISensorOps::WriteData>(state_.sensor, 0u, address, value);
-  return 0;
+  return VEXA_OK;
 }
 
 std::uint32_t CVexaDevice::ReadDataFromDevice(std::uint32_t address, std::uint8_t* value) {
@@ -322,7 +322,7 @@ std::uint32_t CVexaDevice::ReadDataFromDevice(std::uint32_t address, std::uint8_
   if (!state_.HasSensor()) return VEXA_ERROR_DEVICE_NOT_OPEN;
   if (!value) return VEXA_ERROR_NULL_ARGUMENT;
   *value = static_cast<std::uint8_t>(CallSensor<&ISensorOps::ReadData>(state_.sensor, 0u, address) & 0xFF);
-  return 0;
+  return VEXA_OK;
 }
 
 std::uint32_t CVexaDevice::DeviceIoControl(std::uint32_t code, void* in, std::uint32_t in_size, void* out,
@@ -333,7 +333,7 @@ std::uint32_t CVexaDevice::DeviceIoControl(std::uint32_t code, void* in, std::ui
   if ((!in && in_size != 0) || (!out && out_size != 0)) return VEXA_ERROR_NULL_ARGUMENT;
   const std::uint32_t result = CallSensor<&ISensorOps::IoControl>(state_.sensor, VEXA_IOCTL_UNSUPPORTED, code, in,
                                                                   in_size, out, out_size, returned);
-  if (result == 0) return 0;
+  if (result == 0) return VEXA_OK;
   return result == VEXA_IOCTL_UNSUPPORTED ? VEXA_ERROR_DEVICE_OPEN : VEXA_ERROR_FAILED;
 }
 
@@ -348,17 +348,17 @@ std::uint32_t CVexaDevice::CheckFinger(std::uint32_t* present) {
     std::uint32_t returned = 0;
     const std::uint32_t result =
         DeviceIoControl(VEXA_IOCTL_FINGER_PRESENT, nullptr, 0, answer, kPresenceAnswerBytes, &returned);
-    if (result != 0) return result;
+    if (result != VEXA_OK) return result;
     const std::uint8_t kind = KindOf(state_.device_id);
     const std::uint8_t finger = (kind == 2 || kind == 8 || kind == 9) ? 0xFF : 1;
     *present = answer[0] == finger ? 1 : 0;
-    return 0;
+    return VEXA_OK;
   }
   CallSensor<&ISensorOps::WriteData>(state_.sensor, 0u, VEXA_SENSOR_ADDRESS_CAPTURE, 2u);
   const std::uint32_t frame = CallSensor<&ISensorOps::CaptureFrame>(state_.sensor, 1u, static_cast<std::uint8_t*>(nullptr));
   CallSensor<&ISensorOps::WriteData>(state_.sensor, 0u, VEXA_SENSOR_ADDRESS_CAPTURE, 1u);
   *present = frame == 0 ? 1 : 0;
-  return 0;
+  return VEXA_OK;
 }
 
 // ---- the operation table ----

@@ -78,7 +78,7 @@ struct CaptureContext {
   // the same call return "stop" untouched. Cleared before every capture call.
   std::atomic<bool> call_decided{false};
   // A verification code that ends the flow with that code (0: none).
-  std::uint32_t failure_code = 0;
+  std::uint32_t failure_code = VEXA_OK;
   CallbackGate gate;
   // The capture dialog that takes the frames while it runs. Frame callbacks reach it
   // through the context and its gate, which outlive it, so a driver's late frame after

@@ -182,7 +182,7 @@ void CNewCaptureDlg::CaptureThread() {
 }
 
 std::uintptr_t CNewCaptureDlg::WorkerOutcome(std::uint32_t r) {
-  if (ctx_.failure_code != 0) return kCaptureCloseFailed;
+  if (ctx_.failure_code != VEXA_OK) return kCaptureCloseFailed;
   switch (const std::uint32_t state = ctx_.state) {
     case kStateCancelled:
     case kStateAdjust:

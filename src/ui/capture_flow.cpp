@@ -174,7 +174,7 @@ bool CaptureWindowless(CaptureContext& ctx, CaptureFirOps& fir) {
   std::uint32_t state = ctx.state;
   if (ctx.mismatch_seen && state == kStateTimeoutAfterMismatch) state = kStateTimeout;
   const bool ended_by_state = state == kStateCancelled || state == kStateTimeout || state == kStateTimeoutStatus60;
-  const bool failed = r != 0 || ended_by_state || ctx.failure_code != 0;
+  const bool failed = r != VEXA_OK || ended_by_state || ctx.failure_code != VEXA_OK;
   if (failed && !ended_by_state && IsReaderFailure(r)) state = kStateReaderFailed;
   ctx.state = state;
 
@@ -245,7 +245,7 @@ std::uint32_t CaptureCore(api::CBSPInstance& instance, CaptureFirOps& fir, const
       if (request.captured) *request.captured = nullptr;
       if (request.audit) *request.audit = nullptr;
     }
-  } else if (ctx.failure_code != 0) {
+  } else if (ctx.failure_code != VEXA_OK) {
     code = ctx.failure_code;
   } else {
     const bool identity_lost = ctx.state == kStateTimeout &&

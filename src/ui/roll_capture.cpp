@@ -140,7 +140,7 @@ std::uint32_t RollCapture(api::CBSPInstance& instance, CaptureFirOps& fir, std::
       if (captured) *captured = nullptr;
       if (audit) *audit = nullptr;
     }
-  } else if (ctx.capture_code != 0 && !IsReaderFailure(ctx.capture_code)) {
+  } else if (ctx.capture_code != VEXA_OK && !IsReaderFailure(ctx.capture_code)) {
     code = VEXA_ERROR_FAILED;  // the status holds the call's own code, which is no state
   } else {
     code = RollResultForStatus(ctx.frames.status);

@@ -36,7 +36,7 @@ struct RollCaptureContext {
   std::uint32_t width = 0, height = 0;
   RollFrameState frames;
   std::uint32_t result_flag = 1;  // 1 success, 2 failure
-  std::uint32_t capture_code = 0;  // the last capture call's result
+  std::uint32_t capture_code = VEXA_OK;  // the last capture call's result
   VexaWindowHandle preview_window = 0;
   CallbackInfo event_callback{};
 };
