@@ -13,19 +13,19 @@ using vexa::api::WithInstance;
 namespace {
 
 std::uint32_t Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured, int32_t timeout, FIRHandle* audit,
-                      const WindowOption* window, const CaptureOption* option, std::uint32_t lp_flag) {
+                      const WindowOption* window, const CaptureOption* option, std::uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     vexa::ui::EngineFirOps fir(instance.fir_engine());
-    return vexa::ui::CaptureEx(instance, fir, purpose, captured, timeout, audit, window, option, lp_flag);
+    return vexa::ui::CaptureEx(instance, fir, purpose, captured, timeout, audit, window, option, lpFlag);
   });
 }
 
 std::uint32_t Verify(VexaHandle handle, const InputFIR* stored, uint8_t* result, FIRPayload* payload,
                      int32_t timeout, FIRHandle* audit, const WindowOption* window, const CaptureOption* option,
-                     std::uint32_t lp_flag) {
+                     std::uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     vexa::ui::EngineFirOps fir(instance.fir_engine());
-    return vexa::ui::VerifyEx(instance, fir, stored, result, payload, timeout, audit, window, option, lp_flag);
+    return vexa::ui::VerifyEx(instance, fir, stored, result, payload, timeout, audit, window, option, lpFlag);
   });
 }
 

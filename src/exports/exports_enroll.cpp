@@ -11,7 +11,7 @@ using vexa::api::WithInstance;
 namespace {
 
 std::uint32_t Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFIR, const FIRPayload* payload,
-                     int32_t timeout, FIRHandle* audit, const WindowOption* window, std::uint32_t lp_flag) {
+                     int32_t timeout, FIRHandle* audit, const WindowOption* window, std::uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return vexa::ui::Enroll(instance, {.stored = stored,
                                        .new_fir = newFIR,
@@ -19,7 +19,7 @@ std::uint32_t Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFI
                                        .timeout = timeout,
                                        .audit = audit,
                                        .window = window,
-                                       .lp_flag = lp_flag});
+                                       .lp_flag = lpFlag});
   });
 }
 

@@ -33,9 +33,9 @@ uint32_t CreateTemplate(VexaHandle handle, const InputFIR* newFIR, const InputFI
 }
 
 uint32_t VerifyMatchEx(VexaHandle handle, const InputFIR* captured, const InputFIR* stored, uint32_t* result,
-                       FIRPayload* payload, const MatchOption* option, uint32_t lp_flag) {
+                       FIRPayload* payload, const MatchOption* option, uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
-    return instance.VerifyMatchEx(captured, stored, result, payload, option, lp_flag);
+    return instance.VerifyMatchEx(captured, stored, result, payload, option, lpFlag);
   });
 }
 
