@@ -168,8 +168,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyEx(VexaHandle handle, const In
 
 /* Runs the enrolment wizard (optionally pre-filled from stored) and makes the template
  * FIR *newFIR carrying payload, and, when audit is given, the audit FIR of the scans. A
- * NULL payload keeps a stored FIR's own. Returns 0x201 when the user cancels, and 0x202
- * when an embedded wizard (VEXA_STYLE_AT_PARENT) is left with Back from its first page:
+ * NULL payload keeps a stored FIR's own. Returns VEXA_CANCELLED when the user cancels,
+ * and VEXA_ENROLL_BACK when an embedded wizard (VEXA_STYLE_AT_PARENT) is left with Back from its first page:
  * the FIRs are then made only when fingers were enrolled. See docs/enrolment.md. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFIR,
                                                 const FIRPayload* payload, int32_t timeout, FIRHandle* audit,
@@ -190,11 +190,12 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCaptureEx(VexaHandle handle, uint32
                                                        const RollCaptureImage* image, const WindowOption* window);
 
 /* Shows the brightness-adjustment window of the open reader: a slider with a live
- * preview. Returns 0 after OK (the handle keeps the new brightness; the device
- * information calls report the old one until the reader is opened again), 0x201 after
- * Cancel (the old brightness is set back), 0x105 with no open reader, and 4 when the
- * window cannot be shown. The window may be NULL; it reads VEXA_STYLE_AT_PARENT,
- * VEXA_STYLE_NOT_TOPMOST and the event callback, which gets 0 or 0x201 with no times.
+ * preview. Returns VEXA_OK after OK (the handle keeps the new brightness; the device
+ * information calls report the old one until the reader is opened again), VEXA_CANCELLED
+ * after Cancel (the old brightness is set back), VEXA_ERROR_DEVICE_NOT_OPEN with no open
+ * reader, and VEXA_ERROR_FAILED when the window cannot be shown. The window may be NULL;
+ * it reads VEXA_STYLE_AT_PARENT, VEXA_STYLE_NOT_TOPMOST and the event callback, which
+ * gets VEXA_OK or VEXA_CANCELLED with no times.
  * See docs/dialogs.md. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AdjustDevice(VexaHandle handle, const WindowOption* window);
 

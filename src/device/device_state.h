@@ -24,11 +24,12 @@ class CDeviceState : public DeviceState {
   // Sensor information, device id, sensor and library zero; the flags stay.
   void Clear();
 
-  // Loads a driver library into the held pair: 0, 0x10C, 0x10E, 0x10D.
+  // Loads a driver library into the held pair, with the codes of SensorHolder::Load.
   std::uint32_t LoadSensor(std::string_view library_file);
 
-  // Opens a reader: 0x104 when one is held, 0x102 when no library is known for the kind
-  // (the table's library first, else the given one), 0x101 on every failure from
+  // Opens a reader: VEXA_ERROR_DEVICE_ALREADY_OPEN when one is held,
+  // VEXA_ERROR_DEVICE_NO_DRIVER when no library is known for the kind (the table's
+  // library first, else the given one), VEXA_ERROR_DEVICE_OPEN on every failure from
   // loading on (nothing stays loaded then).
   std::uint32_t Open(std::uint16_t id, std::string_view library_file);
 
@@ -44,10 +45,12 @@ class CDeviceState : public DeviceState {
   // the device id 7, whose reader applies them itself).
   void SetInfo(const DeviceInfo0* info);
 
-  // Reads the reader's identity into buffer (zeroed first): 0, 0x105 no sensor, 0x10F.
+  // Reads the reader's identity into buffer (zeroed first): VEXA_OK,
+  // VEXA_ERROR_DEVICE_NOT_OPEN no sensor, VEXA_ERROR_DEVICE_IDENTITY_READ.
   std::uint32_t ReadIdentity(std::uint8_t* buffer, std::uint32_t size);
 
-  // Decides the capability flags by the reader kind; 0 except for kind 7 (0x10A, 0x101).
+  // Decides the capability flags by the reader kind; VEXA_OK except for kind 7
+  // (VEXA_ERROR_DEVICE_OPEN_CHECK, VEXA_ERROR_DEVICE_OPEN).
   std::uint32_t SetCapabilities(std::uint32_t auto_on);
 
   bool HasSensor() const { return sensor != nullptr; }
@@ -61,8 +64,8 @@ class CDeviceState : public DeviceState {
 };
 
 // The identity check the capture flows make after a time-out, on any manager's state:
-// 0 when the check is off or the bytes still read the same; 0x10B when they cannot be
-// read or have changed.
+// VEXA_OK when the check is off or the bytes still read the same; VEXA_ERROR_DEVICE_LOST
+// when they cannot be read or have changed.
 std::uint32_t CheckIdentity(DeviceState* state);
 
 // The roll capability of a manager's state (false for null).

@@ -23,8 +23,9 @@ class SensorHolder {
   SensorHolder& operator=(const SensorHolder&) = delete;
 
   // Releases what is held, then loads the library from the system folder and creates
-  // its sensor: 0, 0x10C library not loadable, 0x10E no "CreateISensor", 0x10D the
-  // sensor was refused (or is of another interface version).
+  // its sensor: VEXA_OK, VEXA_ERROR_DEVICE_LIBRARY_LOAD library not loadable,
+  // VEXA_ERROR_DEVICE_NO_SENSOR_ENTRY no "CreateISensor", VEXA_ERROR_DEVICE_SENSOR_CREATE
+  // the sensor was refused (or is of another interface version).
   std::uint32_t Load(std::string_view library_file);
 
   // DestroyISensor (when it resolves) and unloading, without ISensor::Close.

@@ -45,8 +45,8 @@ DeviceRecord MakeRecord(std::uint16_t id, std::string_view model_code, std::stri
 }
 
 // Opens one instance in a probe holder (loading the library first when it holds no
-// sensor) and reads its information: 0 attached; 0x10C, 0x10E, 0x10D from loading;
-// 0x101 otherwise. The sensor stays loaded for the next probe.
+// sensor) and reads its information: VEXA_OK attached; the codes of SensorHolder::Load
+// from loading; VEXA_ERROR_DEVICE_OPEN otherwise. The sensor stays loaded for the next probe.
 std::uint32_t ProbeDevice(std::uint16_t id, SensorHolder& holder, SensorInfo* info, std::string_view library) {
   if (!holder.sensor()) {
     std::string_view file = GetDriverLibraryName(KindOf(id));

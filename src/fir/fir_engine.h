@@ -98,8 +98,8 @@ class CFIREngine {
   // Writes the flagged fields into a copy of `fir` handed out through `out`, or into the
   // pending block when there is no FIR or no `out`.
   uint32_t SetOptionalData(const InputFIR* fir, const OptionalData* data, uint8_t flags, FIRHandle* out);
-  // The binding check of the pending block against two FIRs (0xA000..0xA030); the
-  // pending block is emptied whatever the outcome.
+  // The binding check of the pending block against two FIRs (VEXA_ERROR_OPTIONAL_KEY to
+  // VEXA_ERROR_OPTIONAL_STAMP); the pending block is emptied whatever the outcome.
   uint32_t CheckOptionalData(const FIRRecord& first, const FIRRecord& second);
 
   // ---- Quality grades and template update (fir_quality.cpp) ----

@@ -319,7 +319,8 @@ std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32
   const std::uint64_t generation = generation_;
 
   enum class Pass { Verify, ProbeFirst, CandidateFirst };
-  // One walk of the order: 0 at a match, 0x508 when stopped, 0x506 when exhausted.
+  // One walk of the order: VEXA_OK at a match, VEXA_ERROR_INDEX_STOPPED when stopped,
+  // VEXA_ERROR_INDEX_NOT_IDENTIFIED when exhausted.
   auto walk = [&](Pass pass) -> std::uint32_t {
     order.Rewind();
     // The order jumps about the records: the two positions after the one being matched

@@ -7,8 +7,8 @@
 // one passes the security level; a caller's callback may see each candidate first and
 // let it be matched, skip it or stop the search.
 //
-// Every operation answers 0x502 while the database is not initialised, then 2 for a
-// missing required pointer, and sets its result as the thread's last error. There is
+// Every operation answers VEXA_ERROR_INDEX_NOT_INITIALISED while the database is not
+// initialised, then VEXA_ERROR_NULL_ARGUMENT for a missing required pointer, and sets its result as the thread's last error. There is
 // no lock: one thread at a time uses a database, and the callback runs on that thread.
 #pragma once
 
@@ -46,7 +46,7 @@ class CIndexSearchDB {
   std::uint32_t SetInitInfo(std::uint8_t structureType, const IndexSearchInitInfo* info);
 
   // Stores every sample of every finger of `data` under userId, in order. A key already
-  // stored ends the call with 0x507; what was added before it stays.
+  // stored ends the call with VEXA_ERROR_INDEX_KEY_EXISTS; what was added before it stays.
   std::uint32_t AddFIR(const ExportData* data, std::uint32_t userId, IndexSearchSampleInfo* sampleInfo);
   std::uint32_t RemoveData(const IndexSearchKey* key);
   // Removes the user's records of finger ids 0 to 10 and sample numbers 0 and 1.
@@ -56,9 +56,9 @@ class CIndexSearchDB {
   std::uint32_t ClearDB();
 
   // One pass with CFeatureMatcher::Verify, or two passes (probe against candidate, then
-  // candidate against probe) over each probe sample, finger-major. 0 with *result the
-  // key of the first match; 0x506 when nothing matched; 0x508 when the callback stopped
-  // the last probe sample.
+  // candidate against probe) over each probe sample, finger-major. VEXA_OK with *result
+  // the key of the first match; VEXA_ERROR_INDEX_NOT_IDENTIFIED when nothing matched;
+  // VEXA_ERROR_INDEX_STOPPED when the callback stopped the last probe sample.
   std::uint32_t IdentifyData(const ExportData* probe, std::uint32_t securityLevel, IndexSearchKey* result,
                              const IndexSearchCallback* callback);
   std::uint32_t IdentifyDataEx(const ExportData* probe, std::uint32_t securityLevel, IndexSearchKey* result,

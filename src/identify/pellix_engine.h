@@ -8,8 +8,8 @@
 // of another. Destroying a wrapper gives nothing back: an engine it loaded stays loaded.
 //
 // Every operation sets its result as the thread's last error. Every one except
-// InitEngine answers 0x303 while this wrapper holds no engine, then 2 for a missing
-// required pointer; engine results go through MapEngineError. There is no lock in the
+// InitEngine answers VEXA_ERROR_PELLIX_NOT_LOADED while this wrapper holds no engine,
+// then VEXA_ERROR_NULL_ARGUMENT for a missing required pointer; engine results go through MapEngineError. There is no lock in the
 // wrapper: one thread at a time uses an instance.
 #pragma once
 
@@ -37,14 +37,15 @@ class CPellixEngine {
   CPellixEngine(const CPellixEngine&) = delete;
   CPellixEngine& operator=(const CPellixEngine&) = delete;
 
-  // Engine result to library code (also set as the last error): 0 to 0; 1 to 0x303;
-  // 101..104 to 0x304..0x307; 201 to 0x308; 202 to 0x309; 203 to 0x30D; 501..503 to
-  // 0x30A..0x30C; any other value unchanged.
+  // Engine result to library code (also set as the last error): 0 to VEXA_OK; 1 to VEXA_ERROR_PELLIX_NOT_LOADED;
+  // 101..104 to VEXA_ERROR_PELLIX_ENGINE_101..104; 201 to VEXA_ERROR_PELLIX_ENGINE_201;
+  // 202 to VEXA_ERROR_PELLIX_NOT_IDENTIFIED; 203 to VEXA_ERROR_PELLIX_KEY_EXISTS;
+  // 501..503 to VEXA_ERROR_PELLIX_ENGINE_501..503; any other value unchanged.
   static std::uint32_t MapEngineError(std::uint32_t engineResult) noexcept;
 
-  // Already held: 0. Loads the engine from the library folder (0x302 when that fails or
-  // an entry point other than "FPSSearchFPEx" is missing) and starts it with the
-  // maximum number of candidates; a refusal unloads it and returns the mapped result.
+  // Already held: VEXA_OK. Loads the engine from the library folder (VEXA_ERROR_PELLIX_LOAD
+  // when that fails or an entry point other than "FPSSearchFPEx" is missing) and starts
+  // it with the maximum number of candidates; a refusal unloads it and returns the mapped result.
   std::uint32_t InitEngine();
   // Gives this wrapper's reference back; the last one clears, stops and unloads the
   // engine and returns the mapped result of the stop.
@@ -52,7 +53,8 @@ class CPellixEngine {
   bool IsLoaded() const noexcept { return engine_ != nullptr; }
 
   std::uint32_t GetInitInfo(std::uint8_t structureType, PellixInitInfo* out);
-  // Maximum candidates 0 or above kMaxCandidatesLimit: 0x301, nothing stored.
+  // Maximum candidates 0 or above kMaxCandidatesLimit: VEXA_ERROR_PELLIX_MAX_CANDIDATES,
+  // nothing stored.
   std::uint32_t SetInitInfo(std::uint8_t structureType, const PellixInitInfo* info);
 
   // Registers every sample of every finger under {userId, finger id, sample index}.
@@ -69,7 +71,7 @@ class CPellixEngine {
   // search made; when it is a failure no list or extended copy is handed out.
   std::uint32_t SearchData(const ExportData* probe, PellixCandidate** list, PellixExtensionInfo* extension);
   // *result receives the first candidate of the highest confidence when that is at
-  // least securityLevel (and at least 1); else 0x309.
+  // least securityLevel (and at least 1); else VEXA_ERROR_PELLIX_NOT_IDENTIFIED.
   std::uint32_t IdentifyData(const ExportData* probe, std::uint32_t securityLevel, PellixKey* result);
 
   std::uint32_t ClearDB();

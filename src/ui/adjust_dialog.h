@@ -43,8 +43,9 @@ inline constexpr std::uintptr_t kAdjustTimerStartFailed = 102;
 int BrightnessDown(int position);
 int BrightnessUp(int position);
 
-// Runs the adjustment dialog over the open reader: 0 after OK, 0x201 after Cancel, 4
-// when the dialog or its worker could not start, 0x105 without an open reader. Enters
+// Runs the adjustment dialog over the open reader: VEXA_OK after OK, VEXA_CANCELLED after
+// Cancel, VEXA_ERROR_FAILED when the dialog or its worker could not start,
+// VEXA_ERROR_DEVICE_NOT_OPEN without an open reader. Enters
 // the loaded skin's resources for the call and sets the result as the last error.
 std::uint32_t AdjustDevice(api::CBSPInstance& instance, const WindowOption* window);
 

@@ -41,7 +41,8 @@ constexpr bool IsFinalState(std::uint32_t state) {
 // A capture call's own result that means the reader failed or was lost.
 constexpr bool IsReaderFailure(std::uint32_t code) { return code == 0x35 || code == 2 || code == 3; }
 
-// The codes of a verification whose bound optional data does not fit (0xA000 to 0xA030).
+// The codes of a verification whose bound optional data does not fit
+// (VEXA_ERROR_OPTIONAL_KEY to VEXA_ERROR_OPTIONAL_STAMP).
 constexpr bool IsOptionalDataMismatch(std::uint32_t code) { return code >= 0xA000 && code <= 0xA0FF; }
 
 // Reader kinds whose status-60 time-out is reported as a plain time-out.

@@ -56,13 +56,15 @@ struct EnrollRequest {
 std::uint32_t Enroll(api::CBSPInstance& instance, const EnrollRequest& request,
                      const EnrollWizardFactory& make_wizard = MakeEnrollWizard);
 
-// The flow itself. Codes: 2 no new-FIR output or a payload with bytes but no data; 0x105
-// no open reader; 7 no extractor or matcher; the code of resolving the stored FIR; 0x1D,
-// 0x1E, 0x16 a stored FIR beyond the wizard's table (more than 10 fingers, more than 2
-// samples per finger, a template over 1024 bytes); 0x201 cancelled; 0x10B the reader
-// failed; 4 a scan could not start, the wizard could not be shown, or it finished
-// without a finger; 0x202 the embedded wizard was left with Back from its first page
-// (with the FIRs when fingers were enrolled).
+// The flow itself. Codes: VEXA_ERROR_NULL_ARGUMENT no new-FIR output or a payload with
+// bytes but no data; VEXA_ERROR_DEVICE_NOT_OPEN no open reader; VEXA_ERROR_ENGINE_CREATION
+// no extractor or matcher; the code of resolving the stored FIR;
+// VEXA_ERROR_TOO_MANY_FINGERS, VEXA_ERROR_SAMPLE_COUNT_DIFFERS, VEXA_ERROR_TEMPLATE_LENGTH
+// a stored FIR beyond the wizard's table (more than 10 fingers, more than 2 samples per
+// finger, a template over 1024 bytes); VEXA_CANCELLED cancelled; VEXA_ERROR_DEVICE_LOST
+// the reader failed; VEXA_ERROR_FAILED a scan could not start, the wizard could not be
+// shown, or it finished without a finger; VEXA_ENROLL_BACK the embedded wizard was left
+// with Back from its first page (with the FIRs when fingers were enrolled).
 std::uint32_t EnrollCore(api::CBSPInstance& instance, const EnrollRequest& request,
                          const EnrollWizardFactory& make_wizard);
 

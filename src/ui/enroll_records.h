@@ -104,8 +104,8 @@ struct EnrollWizardParams {
 // The wizard's commands: each is a timer identifier whose handler carries it out. The
 // last command the wizard requested tells the flow how the wizard ended.
 enum EnrollCommand : std::uint32_t {
-  kEnrollCancel = 0,              // Cancel confirmed: the wizard ends, the flow returns 0x201
-  kEnrollBackFromFirstPage = 1,   // Back on the first page of an embedded wizard: IDOK, 0x202
+  kEnrollCancel = 0,              // Cancel confirmed: the wizard ends, the flow returns VEXA_CANCELLED
+  kEnrollBackFromFirstPage = 1,   // Back on the first page of an embedded wizard: IDOK, VEXA_ENROLL_BACK
   kEnrollFirstScanAccepted = 2,   // start the second scan
   kEnrollSecondScanAccepted = 3,  // compare after a new second scan
   kEnrollFirstScanAgain = 4,      // compare after a new first scan
@@ -115,8 +115,8 @@ enum EnrollCommand : std::uint32_t {
   kEnrollAdjust = 11,
   kEnrollNext = 12,
   kEnrollBack = 13,               // Back, scan time-out, capture-callback stop
-  kEnrollReaderFailure = 14,      // the wizard ends, the flow returns 0x10B
-  kEnrollWorkerStartFailure = 15, // the wizard ends, the flow returns 4
+  kEnrollReaderFailure = 14,      // the wizard ends, the flow returns VEXA_ERROR_DEVICE_LOST
+  kEnrollWorkerStartFailure = 15, // the wizard ends, the flow returns VEXA_ERROR_FAILED
 };
 
 }  // namespace vexa::ui

@@ -72,7 +72,7 @@ enum Timer : std::uint32_t {
   kTimerStartFirstScan = 156,
   kTimerRepaint = 157,
   kTimerGuideStep = 158,
-  kTimerGuidePlace = 159,  // 159..163 send the guide events 0x205..0x209
+  kTimerGuidePlace = 159,  // 159..163 send VEXA_EVENT_PLACE_FINGER..VEXA_EVENT_SCANS_MATCHED
   kTimerGuideHold = 160,
   kTimerGuideRemove = 161,
   kTimerGuidePlaceAgain = 162,

@@ -53,7 +53,7 @@ std::uint32_t VEXA_CALL RollCaptureExFrameCallback(void* context, FrameInfo* fra
 // Rolls until a frame reaches the threshold or the capture ends: the result flag.
 std::uint32_t RunRollCapture(RollCaptureContext& ctx);
 
-// A reader without roll support gives 0x105 without touching the last error.
+// A reader without roll support gives VEXA_ERROR_DEVICE_NOT_OPEN without touching the last error.
 std::uint32_t RollCapture(api::CBSPInstance& instance, CaptureFirOps& fir, std::uint16_t purpose,
                           std::int32_t timeout, FIRHandle* captured, FIRHandle* audit, const WindowOption* window,
                           std::uint32_t lp_flag);
