@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "algorithm/feature_extractor.h"
@@ -126,6 +127,40 @@ void WriteOptionalData(FIRExtension& target, const OptionalData& data, uint8_t f
   if (flags & kStampFlags) target.Stamp = data.Stamp;
 }
 
+// One pair of templates a search compares, each in its work buffer. The probe is also
+// given as held, for the LP path that matches the raw image: there the probe is not
+// copied and probeTemplate is null.
+struct TemplatePair {
+  const TemplateBytes& probe;
+  const uint8_t* probeTemplate;
+  const uint8_t* storedTemplate;
+};
+
+// Walks the pairs a search compares: the probe's fingers and samples in order, against
+// the stored fingers and samples in order, leaving out the stored samples the option
+// skips. `compare` returns nothing to go on, or the code that ends the walk; the walk
+// returns that code, or nothing when every pair was compared.
+template <typename CompareFn>
+std::optional<uint32_t> ForEachTemplatePair(const FIRRecord& probe, const FIRRecord& stored, const MatchOption& option,
+                                            bool copyProbe, WorkBuffer& probeBuffer, WorkBuffer& storedBuffer,
+                                            CompareFn&& compare) {
+  for (size_t i = 0; i < probe.fingers.size(); ++i) {
+    for (size_t j = 0; j < probe.samplesPerFinger; ++j) {
+      const TemplateBytes& probeBytes = probe.Template(i, j);
+      const uint8_t* probeTemplate = copyProbe ? InWorkBuffer(probeBuffer, probeBytes) : nullptr;
+      for (size_t k = 0; k < stored.fingers.size(); ++k) {
+        for (size_t s = 0; s < stored.samplesPerFinger; ++s) {
+          if (Skipped(option, stored.fingers[k].fingerId, s)) continue;
+          const uint8_t* storedTemplate = InWorkBuffer(storedBuffer, stored.Template(k, s));
+          if (const std::optional<uint32_t> ended = compare(TemplatePair{probeBytes, probeTemplate, storedTemplate}))
+            return ended;
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // Whether a verification can match this pair of records at all.
 bool PairFitsMatcher(const FIRRecord& captured, const FIRRecord& stored, bool lp) {
   if (!captured.Consistent() || !stored.Consistent()) return false;
@@ -174,35 +209,30 @@ uint32_t CFIREngine::VerifyMatchEx(const InputFIR* capturedInput, const InputFIR
   PairOutcome outcome;
   WorkBuffer probeBuffer;
   WorkBuffer storedBuffer;
-  for (size_t i = 0; i < captured.fingers.size() && *result == VEXA_VERIFY_NO_MATCH; ++i) {
-    for (size_t j = 0; j < captured.samplesPerFinger && *result == VEXA_VERIFY_NO_MATCH; ++j) {
-      const TemplateBytes& probe = captured.Template(i, j);
-      // On the LP path the probe is the raw image; the LP extraction and conversion give
-      // no template, so there is nothing to test for a near copy.
-      const uint8_t* probeTemplate = lp ? nullptr : InWorkBuffer(probeBuffer, probe);
-      for (size_t k = 0; k < stored.fingers.size() && *result == VEXA_VERIFY_NO_MATCH; ++k) {
-        for (size_t s = 0; s < stored.samplesPerFinger && *result == VEXA_VERIFY_NO_MATCH; ++s) {
-          if (Skipped(option, stored.fingers[k].fingerId, s)) continue;
-          if (option.Method != VEXA_MATCH_METHOD_PLAIN && option.Method != VEXA_MATCH_METHOD_NEAR_COPY) continue;
-          const uint8_t* storedTemplate = InWorkBuffer(storedBuffer, stored.Template(k, s));
-          if (option.Method == VEXA_MATCH_METHOD_NEAR_COPY && probeTemplate &&
-              matcher.CheckNearDuplicate(probeTemplate, probeBuffer.size(), storedTemplate,
-                                         storedBuffer.size()) == kMatchNearCopies) {
-            *result = VEXA_VERIFY_NEAR_COPY;
-            break;
-          }
-          const uint32_t code =
-              lp ? matcher.VerifyLP(captured.imageWidth, captured.imageHeight, probe.data(), storedTemplate, level)
-                 : matcher.Verify(probeTemplate, probeBuffer.size(), storedTemplate, storedBuffer.size(), level);
-          if (code == kMatchOk) {
-            *result = VEXA_VERIFY_MATCH;
-            break;
-          }
-          if (const uint32_t failure = outcome.Note(code)) return failure;
-        }
-      }
+  // On the LP path the probe is the raw image; the LP extraction and conversion give no
+  // template, so there is nothing to test for a near copy.
+  auto compare = [&](const TemplatePair& pair) -> std::optional<uint32_t> {
+    if (option.Method == VEXA_MATCH_METHOD_NEAR_COPY && pair.probeTemplate &&
+        matcher.CheckNearDuplicate(pair.probeTemplate, probeBuffer.size(), pair.storedTemplate,
+                                   storedBuffer.size()) == kMatchNearCopies) {
+      *result = VEXA_VERIFY_NEAR_COPY;
+      return VEXA_OK;
     }
-  }
+    const uint32_t code =
+        lp ? matcher.VerifyLP(captured.imageWidth, captured.imageHeight, pair.probe.data(), pair.storedTemplate, level)
+           : matcher.Verify(pair.probeTemplate, probeBuffer.size(), pair.storedTemplate, storedBuffer.size(), level);
+    if (code == kMatchOk) {
+      *result = VEXA_VERIFY_MATCH;
+      return VEXA_OK;
+    }
+    if (const uint32_t failure = outcome.Note(code)) return failure;
+    return std::nullopt;
+  };
+  // Only the plain and the near-copy methods compare pairs; any other compares none.
+  const bool compares = option.Method == VEXA_MATCH_METHOD_PLAIN || option.Method == VEXA_MATCH_METHOD_NEAR_COPY;
+  const std::optional<uint32_t> ended =
+      compares ? ForEachTemplatePair(captured, stored, option, !lp, probeBuffer, storedBuffer, compare) : std::nullopt;
+  if (ended && *ended != VEXA_OK) return *ended;
   if (*result == VEXA_VERIFY_NO_MATCH) return outcome.Result();
   if (payload) return CopyPayload(stored, payload);
   return VEXA_OK;
@@ -242,27 +272,21 @@ uint32_t CFIREngine::CompareTwoFIR(const InputFIR* aInput, const InputFIR* bInpu
   PairOutcome outcome;
   WorkBuffer aBuffer;
   WorkBuffer bBuffer;
-  for (size_t i = 0; i < a.fingers.size(); ++i) {
-    for (size_t j = 0; j < a.samplesPerFinger; ++j) {
-      const uint8_t* first = InWorkBuffer(aBuffer, a.Template(i, j));
-      for (size_t k = 0; k < b.fingers.size(); ++k) {
-        for (size_t s = 0; s < b.samplesPerFinger; ++s) {
-          if (Skipped(option, b.fingers[k].fingerId, s)) continue;
-          const uint8_t* second = InWorkBuffer(bBuffer, b.Template(k, s));
-          int32_t pairScore = 0;
-          int32_t matched = 0;
-          const uint32_t code = matcher.GetMatchScore(first, aBuffer.size(), second, bBuffer.size(), &pairScore,
-                                                      &matched);
-          if (code == kMatchOk) {
-            *score = static_cast<uint32_t>(pairScore);
-            *matchedPairs = static_cast<uint32_t>(matched);
-            return VEXA_OK;
-          }
-          if (const uint32_t failure = outcome.Note(code)) return failure;
+  const std::optional<uint32_t> ended = ForEachTemplatePair(
+      a, b, option, true, aBuffer, bBuffer, [&](const TemplatePair& pair) -> std::optional<uint32_t> {
+        int32_t pairScore = 0;
+        int32_t matched = 0;
+        const uint32_t code = matcher.GetMatchScore(pair.probeTemplate, aBuffer.size(), pair.storedTemplate,
+                                                    bBuffer.size(), &pairScore, &matched);
+        if (code == kMatchOk) {
+          *score = static_cast<uint32_t>(pairScore);
+          *matchedPairs = static_cast<uint32_t>(matched);
+          return VEXA_OK;
         }
-      }
-    }
-  }
+        if (const uint32_t failure = outcome.Note(code)) return failure;
+        return std::nullopt;
+      });
+  if (ended) return *ended;
   return outcome.Result();
 }
 
