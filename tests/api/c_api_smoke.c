@@ -3,13 +3,7 @@
 
 #include <vexa/vexa.h>
 
-#define CHECK(cond)                                              \
-  do {                                                           \
-    if (!(cond)) {                                               \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      return 1;                                                  \
-    }                                                            \
-  } while (0)
+#include "support/c_check.h"
 
 int main(void) {
   VexaHandle handle = NULL;

@@ -4,14 +4,7 @@
 
 #include <vexa/vexa.h>
 
-#define CHECK(call)                                                      \
-  do {                                                                   \
-    VexaResult result_ = (call);                                         \
-    if (result_ != VEXA_OK) {                                            \
-      fprintf(stderr, "%s failed: 0x%X\n", #call, (unsigned)result_);    \
-      return 1;                                                          \
-    }                                                                    \
-  } while (0)
+#include "support/c_check.h"
 
 int main(void) {
   VexaHandle handle = NULL;
@@ -22,11 +15,11 @@ int main(void) {
   uint32_t i;
 
   if (VexaAPI_GetOpenedDeviceID(NULL) != 1) return 1;
-  CHECK(VexaAPI_Init(&handle));
+  CHECK_OK(VexaAPI_Init(&handle));
   VexaSetLastError(77);
-  CHECK(VexaAPI_WriteDataToDevice(handle, 0, 0)); /* no reader yet: still 0 */
+  CHECK_OK(VexaAPI_WriteDataToDevice(handle, 0, 0)); /* no reader yet: still 0 */
   if (VexaGetLastError() != 0) return 1;
-  CHECK(VexaAPI_EnumerateDeviceEx(handle, &count, &ids, &records));
+  CHECK_OK(VexaAPI_EnumerateDeviceEx(handle, &count, &ids, &records));
   if (count == 0) {
     fprintf(stderr, "no reader found\n");
     return 1;
@@ -34,18 +27,18 @@ int main(void) {
   for (i = 0; i < count; ++i)
     printf("reader 0x%04X: %s (%s)\n", (unsigned)ids[i], records[i].Description, records[i].DriverLibrary);
 
-  CHECK(VexaAPI_OpenDevice(handle, VEXA_DEVICE_AUTO));
+  CHECK_OK(VexaAPI_OpenDevice(handle, VEXA_DEVICE_AUTO));
   if (VexaAPI_GetOpenedDeviceID(handle) != VEXA_DEVICE_AUTO) {
     fprintf(stderr, "the opened id is not the one asked for\n");
     return 1;
   }
-  CHECK(VexaAPI_GetDeviceInfo(handle, VEXA_DEVICE_AUTO, VEXA_DEVICE_INFO_0, &info));
+  CHECK_OK(VexaAPI_GetDeviceInfo(handle, VEXA_DEVICE_AUTO, VEXA_DEVICE_INFO_0, &info));
   printf("image %ux%u, brightness %u\n", (unsigned)info.ImageWidth, (unsigned)info.ImageHeight,
          (unsigned)info.Brightness);
   if (info.ImageWidth == 0 || info.ImageHeight == 0) return 1;
-  CHECK(VexaAPI_CloseDevice(handle, VEXA_DEVICE_AUTO));
+  CHECK_OK(VexaAPI_CloseDevice(handle, VEXA_DEVICE_AUTO));
   if (VexaAPI_GetOpenedDeviceID(handle) != VEXA_DEVICE_NONE) return 1;
-  CHECK(VexaAPI_Terminate(handle));
+  CHECK_OK(VexaAPI_Terminate(handle));
   printf("ok\n");
   return 0;
 }

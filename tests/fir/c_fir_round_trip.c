@@ -8,13 +8,7 @@
 
 #include <vexa/vexa.h>
 
-#define CHECK(cond)                                                      \
-  do {                                                                   \
-    if (!(cond)) {                                                       \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      exit(1);                                                           \
-    }                                                                    \
-  } while (0)
+#include "support/c_check.h"
 
 static uint32_t crc32(const uint8_t* bytes, size_t length) {
   uint32_t c = 0xFFFFFFFFu;

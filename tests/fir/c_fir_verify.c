@@ -12,13 +12,7 @@
 
 #define SKIPPED 77
 
-#define CHECK(cond)                                                     \
-  do {                                                                  \
-    if (!(cond)) {                                                      \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      return 1;                                                         \
-    }                                                                   \
-  } while (0)
+#include "support/c_check.h"
 
 typedef struct GreyImage {
   uint32_t width;

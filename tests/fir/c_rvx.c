@@ -7,13 +7,7 @@
 
 #include <vexa/vexa.h>
 
-#define CHECK(cond)                                                      \
-  do {                                                                   \
-    if (!(cond)) {                                                       \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      exit(1);                                                           \
-    }                                                                    \
-  } while (0)
+#include "support/c_check.h"
 
 /* A 400-byte minutiae template: 32-byte header (count at 13, half extents at 14 and 16,
  * limit at 19), then 4 bytes per minutia (direction << 1 | ending, |x|, |y|, signs). */

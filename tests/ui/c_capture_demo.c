@@ -7,14 +7,7 @@
 
 #include <vexa/vexa.h>
 
-#define CHECK(call)                                                   \
-  do {                                                                \
-    VexaResult result_ = (call);                                      \
-    if (result_ != VEXA_OK) {                                         \
-      fprintf(stderr, "%s failed: 0x%X\n", #call, (unsigned)result_); \
-      return 1;                                                       \
-    }                                                                 \
-  } while (0)
+#include "support/c_check.h"
 
 static uint32_t VEXA_CALL OnEvent(void* data, void* user) {
   const EventCallbackData* event = (const EventCallbackData*)data;
@@ -38,19 +31,19 @@ int main(void) {
   window.EventCallback.Function = OnEvent;
 
   if (VexaAPI_Verify(NULL, NULL, NULL, NULL, 0, NULL, NULL) != VEXA_ERROR_INVALID_HANDLE) return 1;
-  CHECK(VexaAPI_Init(&handle));
-  CHECK(VexaAPI_OpenDevice(handle, VEXA_DEVICE_AUTO));
+  CHECK_OK(VexaAPI_Init(&handle));
+  CHECK_OK(VexaAPI_OpenDevice(handle, VEXA_DEVICE_AUTO));
 
   printf("capture:\n");
-  CHECK(VexaAPI_Capture(handle, VEXA_PURPOSE_VERIFY, &enrolled, VEXA_CAPTURE_TIMEOUT_DEFAULT, NULL, &window));
+  CHECK_OK(VexaAPI_Capture(handle, VEXA_PURPOSE_VERIFY, &enrolled, VEXA_CAPTURE_TIMEOUT_DEFAULT, NULL, &window));
 
   stored.Form = VEXA_FIR_FORM_HANDLE;
   stored.FIR.Handle = &enrolled;
   printf("verify the same finger:\n");
-  CHECK(VexaAPI_Verify(handle, &stored, &result, NULL, 5000, &audit, &window));
+  CHECK_OK(VexaAPI_Verify(handle, &stored, &result, NULL, 5000, &audit, &window));
   printf("  result %u\n", (unsigned)result);
   if (result != 1 || audit == NULL) return 1;
-  CHECK(VexaAPI_FreeFIRHandle(handle, audit));
+  CHECK_OK(VexaAPI_FreeFIRHandle(handle, audit));
   audit = NULL;
 
   printf("verify another finger:\n");
@@ -58,9 +51,9 @@ int main(void) {
   printf("  code 0x%X, result %u\n", (unsigned)code, (unsigned)result);
   if (code != VEXA_TIMEOUT || result != 0 || audit != NULL) return 1;
 
-  CHECK(VexaAPI_FreeFIRHandle(handle, enrolled));
-  CHECK(VexaAPI_CloseDevice(handle, VEXA_DEVICE_AUTO));
-  CHECK(VexaAPI_Terminate(handle));
+  CHECK_OK(VexaAPI_FreeFIRHandle(handle, enrolled));
+  CHECK_OK(VexaAPI_CloseDevice(handle, VEXA_DEVICE_AUTO));
+  CHECK_OK(VexaAPI_Terminate(handle));
   printf("ok\n");
   return 0;
 }
