@@ -1,6 +1,7 @@
 // Exports of the capture family: capture, verification, roll capture and adjustment. Each runs the
 // instance's flow with the instance's FIR engine; the LP_ twins add the LP flag 1.
 #include "exports/export_frame.h"
+#include "exports/instance_flow_host.h"
 #include "ui/adjust_dialog.h"
 #include "ui/capture_flow.h"
 #include "ui/engine_fir_ops.h"
@@ -8,6 +9,7 @@
 #include "vexa/capture.h"
 
 using vexa::api::CBSPInstance;
+using vexa::api::InstanceFlowHost;
 using vexa::api::WithInstance;
 
 namespace {
@@ -15,8 +17,9 @@ namespace {
 std::uint32_t Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured, int32_t timeout, FIRHandle* audit,
                       const WindowOption* window, const CaptureOption* option, std::uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
+    InstanceFlowHost host(instance);
     vexa::ui::EngineFirOps fir(instance.fir_engine());
-    return vexa::ui::CaptureEx(instance, fir, purpose, captured, timeout, audit, window, option, lpFlag);
+    return vexa::ui::CaptureEx(host, fir, purpose, captured, timeout, audit, window, option, lpFlag);
   });
 }
 
@@ -24,8 +27,9 @@ std::uint32_t Verify(VexaHandle handle, const InputFIR* stored, uint8_t* result,
                      int32_t timeout, FIRHandle* audit, const WindowOption* window, const CaptureOption* option,
                      std::uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
+    InstanceFlowHost host(instance);
     vexa::ui::EngineFirOps fir(instance.fir_engine());
-    return vexa::ui::VerifyEx(instance, fir, stored, result, payload, timeout, audit, window, option, lpFlag);
+    return vexa::ui::VerifyEx(host, fir, stored, result, payload, timeout, audit, window, option, lpFlag);
   });
 }
 
@@ -83,20 +87,25 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCapture(VexaHandle handle, uint16_t
                                                      FIRHandle* captured, FIRHandle* audit,
                                                      const WindowOption* window) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
+    InstanceFlowHost host(instance);
     vexa::ui::EngineFirOps fir(instance.fir_engine());
-    return vexa::ui::RollCapture(instance, fir, purpose, timeout, captured, audit, window, 0);
+    return vexa::ui::RollCapture(host, fir, purpose, timeout, captured, audit, window, 0);
   });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCaptureEx(VexaHandle handle, uint32_t reserved, int32_t timeout,
                                                        const RollCaptureImage* image, const WindowOption* window) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
-    return vexa::ui::RollCaptureEx(instance, reserved, timeout, image, window);
+    InstanceFlowHost host(instance);
+    return vexa::ui::RollCaptureEx(host, reserved, timeout, image, window);
   });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AdjustDevice(VexaHandle handle, const WindowOption* window) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return vexa::ui::AdjustDevice(instance, window); });
+  return WithInstance(handle, [&](CBSPInstance& instance) {
+    InstanceFlowHost host(instance);
+    return vexa::ui::AdjustDevice(host, window);
+  });
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // given, makes a template FIR and, when asked, an audit FIR. The LP_ twin enrols on the
 // LP path (template FIRs of DataType 0x22).
 #include "exports/export_frame.h"
+#include "exports/instance_flow_host.h"
 #include "ui/enroll_flow.h"
 #include "vexa/capture.h"
 
@@ -13,13 +14,14 @@ namespace {
 std::uint32_t Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFIR, const FIRPayload* payload,
                      int32_t timeout, FIRHandle* audit, const WindowOption* window, std::uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
-    return vexa::ui::Enroll(instance, {.stored = stored,
-                                       .new_fir = newFIR,
-                                       .payload = payload,
-                                       .timeout = timeout,
-                                       .audit = audit,
-                                       .window = window,
-                                       .lp_flag = lpFlag});
+    vexa::api::InstanceFlowHost host(instance);
+    return vexa::ui::Enroll(host, {.stored = stored,
+                                   .new_fir = newFIR,
+                                   .payload = payload,
+                                   .timeout = timeout,
+                                   .audit = audit,
+                                   .window = window,
+                                   .lp_flag = lpFlag});
   });
 }
 

@@ -5,6 +5,7 @@
 #include "exports/export_frame.h"
 #include "instance/validity_code.h"
 #include "platform/module_state.h"
+#include "ui/skin_library.h"
 #include "vexa/instance.h"
 
 using vexa::api::CBSPInstance;
@@ -58,7 +59,9 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetInitInfoEx(VexaHandle handle) {
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfoEx(VexaHandle handle) {
-  return WithInstance(handle, [](CBSPInstance& instance) { return instance.SetInitInfoEx(); });
+  return WithInstance(handle, [](CBSPInstance& instance) {
+    return instance.SetInitInfoEx([](const char16_t* skin_path) { vexa::ui::theApp().SetSkinResourceW(skin_path); });
+  });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetMatchAlignInfo(VexaHandle, uint32_t, uint32_t, uint32_t, uint32_t,

@@ -34,9 +34,9 @@ CFIREngine::CFIREngine() : random_(std::random_device{}()) {
 
 CFIREngine::~CFIREngine() = default;
 
-void CFIREngine::SetDevice(uint16_t id, const void* sensor_info) {
+void CFIREngine::SetDevice(uint16_t id, const SensorInfo* sensor_info) {
   device_id_ = id;
-  if (sensor_info) std::memcpy(&sensor_, sensor_info, sizeof sensor_);
+  if (sensor_info) sensor_ = *sensor_info;
 }
 
 uint32_t CFIREngine::CreateExtractor() { return CreateOnce(extractor_); }

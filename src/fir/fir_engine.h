@@ -34,9 +34,9 @@ class CFIREngine {
   void SetSecurityLevel(uint32_t level) { security_level_ = level; }
   uint32_t SecurityLevel() const { return security_level_; }
 
-  // Remembers the opened reader's id (0 when closed) and a copy of its 40-byte sensor
+  // Remembers the opened reader's id (0 when closed) and a copy of its sensor
   // information; a null pointer keeps the previous information.
-  void SetDevice(uint16_t id, const void* sensor_info);
+  void SetDevice(uint16_t id, const SensorInfo* sensor_info);
   uint16_t DeviceId() const { return device_id_; }
   const SensorInfo& Sensor() const { return sensor_; }
 

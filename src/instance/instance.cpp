@@ -33,22 +33,20 @@ std::uint32_t CBSPInstance::SetInitInfo(std::uint8_t structure_type, const void*
 
 std::uint32_t CBSPInstance::OpenDevice(std::uint16_t id) {
   IVexaDevice* manager = device();
-  auto* info = reinterpret_cast<SensorInfo*>(sensor_info_.data());
-  const std::uint32_t code = manager->ops->OpenDevice(manager, id, info);
+  const std::uint32_t code = manager->ops->OpenDevice(manager, id, &sensor_info_);
   if (code == VEXA_OK) {
     opened_device_id_ = id;
-    fir_engine_.SetDevice(id, sensor_info_.data());
+    fir_engine_.SetDevice(id, &sensor_info_);
   }
   return SetLastErrorAndReturn(code);
 }
 
 std::uint32_t CBSPInstance::CloseDevice(std::uint16_t id) {
   IVexaDevice* manager = device();
-  auto* info = reinterpret_cast<SensorInfo*>(sensor_info_.data());
-  const std::uint32_t code = manager->ops->CloseDevice(manager, id, info);
+  const std::uint32_t code = manager->ops->CloseDevice(manager, id, &sensor_info_);
   if (code == VEXA_OK) {
     opened_device_id_ = 0;
-    fir_engine_.SetDevice(0, sensor_info_.data());
+    fir_engine_.SetDevice(0, &sensor_info_);
   }
   return SetLastErrorAndReturn(code);
 }

@@ -2,7 +2,6 @@
 // one caller and offers the operations the exports reach.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -11,6 +10,7 @@
 #include "fir/fir_engine.h"
 #include "identify/index_search_db.h"
 #include "identify/pellix_engine.h"
+#include "vexa/device.h"
 
 namespace vexa::api {
 
@@ -37,11 +37,14 @@ class CBSPInstance {
   std::uint32_t SetInitInfo(std::uint8_t structure_type, const void* record);
   // Settings exchanged with the block another process shares (instance_shared_settings.cpp).
   // GetInitInfoEx writes InitInfo0 into the block when it has that variable: 0, or 4
-  // when the block can be neither created nor opened. SetInitInfoEx applies the block's
-  // InitInfo0 values, all or none, and returns 0; the code of applying them is left as
-  // the last error. Neither sets its own result as the last error.
+  // when the block can be neither created nor opened. SetInitInfoEx hands the block's
+  // skin path, when it has one, to apply_skin (the process-wide skin lives above the
+  // instance; null ignores the path), then applies the block's InitInfo0 values, all or
+  // none, and returns 0; the code of applying them is left as the last error. Neither
+  // sets its own result as the last error.
+  using SkinPathSink = void (*)(const char16_t* path);
   std::uint32_t GetInitInfoEx();
-  std::uint32_t SetInitInfoEx();
+  std::uint32_t SetInitInfoEx(SkinPathSink apply_skin);
   std::uint32_t OpenDevice(std::uint16_t id);
   std::uint32_t CloseDevice(std::uint16_t id);
 
@@ -132,7 +135,7 @@ class CBSPInstance {
                                  FIRHandle* processed, FIRHandle* audit, std::uint32_t mode);
 
   std::uint16_t opened_device_id() const { return opened_device_id_; }
-  const std::array<std::uint32_t, 10>& sensor_info() const { return sensor_info_; }
+  const SensorInfo& sensor_info() const { return sensor_info_; }
   // The copy the capture flows read takes a reader's levels (brightness, second and
   // third level); the device manager and the FIR engine keep theirs.
   void TakeSensorLevels(const SensorInfo& info);
@@ -144,7 +147,7 @@ class CBSPInstance {
  private:
   // Members in construction order; destruction runs in reverse.
   CDeviceManagerLoader device_manager_;
-  std::array<std::uint32_t, 10> sensor_info_{};
+  SensorInfo sensor_info_{};
   std::uint16_t opened_device_id_ = 0;
   InstanceSettings settings_;
   fir::CFIREngine fir_engine_;

@@ -32,17 +32,17 @@ std::uint32_t CBSPInstance::SetDeviceInfo(std::uint16_t id, std::uint8_t structu
   const std::uint32_t code = CallManager<&IVexaDeviceOps::SetDeviceInfo>(device(), id, structure_type, info);
   if (code == VEXA_OK) {
     // Keep the copy the capture flows read in step with the reader.
-    sensor_info_[4] = info->SecondLevel;
-    sensor_info_[5] = info->Brightness;
-    sensor_info_[9] = info->ThirdLevel;
+    sensor_info_.SecondLevel = info->SecondLevel;
+    sensor_info_.Brightness = info->Brightness;
+    sensor_info_.ThirdLevel = info->ThirdLevel;
   }
   return SetLastErrorAndReturn(code);
 }
 
 void CBSPInstance::TakeSensorLevels(const SensorInfo& info) {
-  sensor_info_[4] = info.SecondLevel;
-  sensor_info_[5] = info.Brightness;
-  sensor_info_[9] = info.ThirdLevel;
+  sensor_info_.SecondLevel = info.SecondLevel;
+  sensor_info_.Brightness = info.Brightness;
+  sensor_info_.ThirdLevel = info.ThirdLevel;
 }
 
 std::uint32_t CBSPInstance::GetDeviceDriverVersionInfo(std::uint16_t id, std::uint8_t structure_type,

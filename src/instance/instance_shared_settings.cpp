@@ -6,7 +6,6 @@
 #include "instance/instance.h"
 #include "instance/shared_memory.h"
 #include "instance/shared_settings.h"
-#include "ui/skin_library.h"
 #include "vexa/result.h"
 
 namespace vexa::api {
@@ -53,11 +52,11 @@ std::uint32_t CBSPInstance::GetInitInfoEx() {
   return VEXA_OK;
 }
 
-std::uint32_t CBSPInstance::SetInitInfoEx() {
+std::uint32_t CBSPInstance::SetInitInfoEx(SkinPathSink apply_skin) {
   CSharedMemory block(kSharedSettingsName, kSharedSettingsSize);
   if (!block.IsCreated()) return VEXA_OK;  // the block's code stays the last error
 
-  if (block.ValueExists(u"Skin")) {
+  if (apply_skin && block.ValueExists(u"Skin")) {
     std::array<std::uint8_t, kSkinValueBufferBytes> buffer{};
     std::uint32_t length = kSkinValueCapacity;
     if (block.GetValue(u"Skin", buffer.data(), &length) && length > 0) {
@@ -65,7 +64,7 @@ std::uint32_t CBSPInstance::SetInitInfoEx() {
       // The skin is a pack file, read as data, so a path another user wrote into the
       // block can never run code here.
       const std::u16string skin_path = SkinPathFromBlockValue(buffer.data(), length);
-      ui::theApp().SetSkinResourceW(skin_path.c_str());
+      apply_skin(skin_path.c_str());
     }
   }
 

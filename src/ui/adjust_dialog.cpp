@@ -33,8 +33,6 @@ constexpr int kHintInset = 10;
 // which hides the owner.
 constexpr std::uint32_t kMsgShown = msg::kUser + 1;
 
-constexpr std::size_t kBrightnessWord = 5;
-
 }  // namespace
 
 int BrightnessDown(int position) { return position <= kBrightnessStep ? 0 : position - kBrightnessStep; }
@@ -42,22 +40,22 @@ int BrightnessUp(int position) {
   return position >= kBrightnessMax - kBrightnessStep ? kBrightnessMax : position + kBrightnessStep;
 }
 
-std::uint32_t AdjustDevice(api::CBSPInstance& instance, const WindowOption* window) {
+std::uint32_t AdjustDevice(FlowHost& host, const WindowOption* window) {
   platform::ModuleStateScope resources = UseSkinResources();
-  return AdjustDeviceCore(instance, window);
+  return AdjustDeviceCore(host, window);
 }
 
-std::uint32_t AdjustDeviceCore(api::CBSPInstance& instance, const WindowOption* window) {
-  ISensor* const sensor = SensorOf(instance);
+std::uint32_t AdjustDeviceCore(FlowHost& host, const WindowOption* window) {
+  ISensor* const sensor = host.Sensor();
   if (!sensor) return SetLastErrorAndReturn(VEXA_ERROR_DEVICE_NOT_OPEN);
   WindowOption copy = CopyWindowOption(window);
   if (!window) copy.Length = sizeof copy;
   const WindowId owner = (copy.Style & VEXA_STYLE_AT_PARENT) ? static_cast<WindowId>(copy.ParentWindow) : 0;
   const bool topmost = !(copy.Style & VEXA_STYLE_NOT_TOPMOST);
-  const auto& info = instance.sensor_info();
-  if (info[2] == 0 || info[3] == 0) return SetLastErrorAndReturn(VEXA_ERROR_FAILED);
+  const SensorInfo& info = host.ReaderInfo();
+  if (info.ImageWidth == 0 || info.ImageHeight == 0) return SetLastErrorAndReturn(VEXA_ERROR_FAILED);
 
-  auto dialog = std::make_shared<CNewAdjustDlg>(sensor, instance, copy.EventCallback, owner, topmost);
+  auto dialog = std::make_shared<CNewAdjustDlg>(sensor, host, copy.EventCallback, owner, topmost);
   const std::intptr_t shown = dialog->Run();
   if (shown == kIdOk) return SetLastErrorAndReturn(VEXA_OK);
   if (shown < 0 || dialog->result() == CNewAdjustDlg::kResultStartFailed)
@@ -65,12 +63,12 @@ std::uint32_t AdjustDeviceCore(api::CBSPInstance& instance, const WindowOption* 
   return SetLastErrorAndReturn(VEXA_CANCELLED);
 }
 
-CNewAdjustDlg::CNewAdjustDlg(ISensor* sensor, api::CBSPInstance& instance, const CallbackInfo& event_callback,
+CNewAdjustDlg::CNewAdjustDlg(ISensor* sensor, FlowHost& host, const CallbackInfo& event_callback,
                              WindowId owner, bool topmost)
     : SkinnedDialog(kAdjustDialogTemplate, {kIdOk, kIdCancel, kAdjustProgressBar, kAdjustImage, kAdjustSlider},
                     kBackgroundBitmap, {{kIdOk, 1135, 1136, 1137}, {kIdCancel, 1085, 1084, 1083}}, owner, topmost),
       sensor_(sensor),
-      instance_(instance),
+      host_(host),
       event_callback_(event_callback),
       cancel_position_(LayoutPoint(242, 272, 339)),
       ok_position_(LayoutPoint(244, 198, 339)),
@@ -86,8 +84,8 @@ CNewAdjustDlg::~CNewAdjustDlg() {
 }
 
 void CNewAdjustDlg::OnInitDialog() {
-  const auto& info = instance_.sensor_info();
-  frame_.assign(static_cast<std::size_t>(info[2]) * info[3], 0);
+  const SensorInfo& info = host_.ReaderInfo();
+  frame_.assign(static_cast<std::size_t>(info.ImageWidth) * info.ImageHeight, 0);
   SetWindowRegion(id(), LoadSkinRegion(kWindowRegion));
   CreateControls();
   PlaceControl(kIdCancel, cancel_position_.x, cancel_position_.y);
@@ -97,7 +95,7 @@ void CNewAdjustDlg::OnInitDialog() {
   MoveWindow(image_window_, image_rect_);
   image_ = Control<CMyStatic>(kAdjustImage);
   if (image_) {
-    image_->SetImageSize(static_cast<int>(info[2]), static_cast<int>(info[3]));
+    image_->SetImageSize(static_cast<int>(info.ImageWidth), static_cast<int>(info.ImageHeight));
     image_->SetBackgroundColor(background_colour_);
     image_->SetColors(LayoutChannels(286, 0, 0, 255), LayoutChannels(140, 223, 223, 223));
   }
@@ -117,7 +115,7 @@ void CNewAdjustDlg::OnInitDialog() {
   if (slider_) {
     slider_->SetBitmaps(kSliderChannel, kSliderThumb);
     slider_->SetRange(0, kBrightnessMax);
-    slider_->SetPos(static_cast<int>(info[kBrightnessWord]));
+    slider_->SetPos(static_cast<int>(info.Brightness));
   }
 
   for (int i = 0; i < 2; ++i) blink_[i].LoadBitmap(kBlinkBitmaps[i]);
@@ -243,12 +241,12 @@ void CNewAdjustDlg::OnTimer(std::uintptr_t timer) {
       if (ok) {
         // The instance takes the reader's new levels; the reader keeps them.
         SensorInfo info{};
-        if (SensorCall<&ISensorOps::GetInfo>(sensor_, &info) == VEXA_OK) instance_.TakeSensorLevels(info);
+        if (SensorCall<&ISensorOps::GetInfo>(sensor_, &info) == VEXA_OK) host_.TakeSensorLevels(info);
         SensorCall<&ISensorOps::Refresh>(sensor_);
         EndDialog(kIdOk);
       } else {
         // The brightness from before the dialog, which the instance still holds.
-        SensorCall<&ISensorOps::SetBrightness>(sensor_, instance_.sensor_info()[kBrightnessWord]);
+        SensorCall<&ISensorOps::SetBrightness>(sensor_, host_.ReaderInfo().Brightness);
         SensorCall<&ISensorOps::Refresh>(sensor_);
         EndDialog(kIdCancel);
       }

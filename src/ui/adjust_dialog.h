@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "instance/instance.h"
 #include "platform/ui/controls.h"
 #include "ui/callback_gate.h"
 #include "ui/drawing/bitmap_slider.h"
 #include "ui/drawing/cis_bitmap.h"
 #include "ui/drawing/gradient_progress.h"
 #include "ui/drawing/my_static.h"
+#include "ui/flow_host.h"
 #include "ui/skinned_dialog.h"
 #include "vexa/capture.h"
 #include "vexa/sensor_plugin.h"
@@ -47,17 +47,17 @@ int BrightnessUp(int position);
 // Cancel, VEXA_ERROR_FAILED when the dialog or its worker could not start,
 // VEXA_ERROR_DEVICE_NOT_OPEN without an open reader. Enters
 // the loaded skin's resources for the call and sets the result as the last error.
-std::uint32_t AdjustDevice(api::CBSPInstance& instance, const WindowOption* window);
+std::uint32_t AdjustDevice(FlowHost& host, const WindowOption* window);
 
 // The same within resources already selected; sets the result as the last error.
-std::uint32_t AdjustDeviceCore(api::CBSPInstance& instance, const WindowOption* window);
+std::uint32_t AdjustDeviceCore(FlowHost& host, const WindowOption* window);
 
 class CNewAdjustDlg : public SkinnedDialog {
  public:
   // The result after the dialog closed.
   enum Result : int { kResultCancel = 0, kResultOk = 1, kResultStartFailed = 4 };
 
-  CNewAdjustDlg(ISensor* sensor, api::CBSPInstance& instance, const CallbackInfo& event_callback,
+  CNewAdjustDlg(ISensor* sensor, FlowHost& host, const CallbackInfo& event_callback,
                 platform::ui::WindowId owner, bool topmost);
   ~CNewAdjustDlg() override;
 
@@ -83,7 +83,7 @@ class CNewAdjustDlg : public SkinnedDialog {
   void PreviewThread();
 
   ISensor* sensor_;
-  api::CBSPInstance& instance_;
+  FlowHost& host_;
   CallbackInfo event_callback_;
   std::vector<std::uint8_t> frame_;
 

@@ -16,13 +16,10 @@
 #include "vexa/capture.h"
 #include "vexa/sensor_plugin.h"
 
-namespace vexa::api {
-class CBSPInstance;
-}
-
 namespace vexa::ui {
 
 class CNewCaptureDlg;
+class FlowHost;
 
 // Time-out of a capture that good frames never end.
 constexpr std::uint32_t kTimeoutUntilStopped = static_cast<std::uint32_t>(VEXA_CAPTURE_UNTIL_STOPPED);
@@ -56,7 +53,7 @@ struct CaptureContext {
   std::uint32_t no_preview = 0;
   CallbackInfo capture_callback{};
   CallbackInfo event_callback{};
-  api::CBSPInstance* instance = nullptr;
+  FlowHost* host = nullptr;  // the calling instance (adjustment runs on it)
   std::uint16_t purpose = 0;
   std::atomic<std::uint16_t> result_quality{0};
   FIRHandle* audit_output = nullptr;

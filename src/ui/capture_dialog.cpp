@@ -298,12 +298,12 @@ void CNewCaptureDlg::AdjustAndRestart() {
   KillTimer(id(), kCaptureTimerTimeout);
   ReleaseHotKeys();
   HideHints();
-  if (ctx_.instance) {
+  if (ctx_.host) {
     // Style 0: the adjustment dialog is topmost and this one stays visible.
     WindowOption adjust{};
     adjust.Length = sizeof adjust;
     adjust.ParentWindow = id();
-    AdjustDevice(*ctx_.instance, &adjust);
+    AdjustDevice(*ctx_.host, &adjust);
   }
   RegisterHotKeys();
   // The capture starts over; left at "adjust", the next capture call that ends without

@@ -133,7 +133,7 @@ std::uint32_t RunCaptureCalls(CaptureContext& ctx, CaptureFirOps& fir, const Cap
     r = SensorCall<&ISensorOps::Capture>(ctx.sensor, ctx.current_frame.data(), kSensorWait, setup.window,
                                          kSensorCaptureQuality);
     if (option.device_control) SensorCall<&ISensorOps::WriteData>(ctx.sensor, VEXA_SENSOR_ADDRESS_CAPTURE, 1u);
-    if (r != 0 || ctx.state != kStateGoodFrame || !verifies || !ctx.instance) break;
+    if (r != 0 || ctx.state != kStateGoodFrame || !verifies || !ctx.host) break;
 
     FIRHandle processed = nullptr, audit = nullptr;
     if (fir.CreateFIRFromImages(ctx.current_frame.data(), ctx.purpose, ctx.result_quality, &processed, &audit,
@@ -184,8 +184,8 @@ bool CaptureWindowless(CaptureContext& ctx, CaptureFirOps& fir) {
   return !failed;
 }
 
-std::uint32_t CaptureCore(api::CBSPInstance& instance, CaptureFirOps& fir, const CaptureRequest& request) {
-  ISensor* const sensor = SensorOf(instance);
+std::uint32_t CaptureCore(FlowHost& host, CaptureFirOps& fir, const CaptureRequest& request) {
+  ISensor* const sensor = host.Sensor();
   if (!sensor) return SetLastErrorAndReturn(VEXA_ERROR_DEVICE_NOT_OPEN);
   platform::ModuleStateScope module_state = UseSkinResources();  // what the dialog shows
 
@@ -207,18 +207,19 @@ std::uint32_t CaptureCore(api::CBSPInstance& instance, CaptureFirOps& fir, const
     option.compare_fir = compared.input();
   }
 
-  const auto& info = instance.sensor_info();
-  if (info[2] == 0 || info[3] == 0) return SetLastErrorAndReturn(VEXA_ERROR_FAILED);
-  CaptureContext ctx(info[2], info[3]);
+  const SensorInfo& info = host.ReaderInfo();
+  if (info.ImageWidth == 0 || info.ImageHeight == 0) return SetLastErrorAndReturn(VEXA_ERROR_FAILED);
+  CaptureContext ctx(info.ImageWidth, info.ImageHeight);
   ctx.sensor = sensor;
-  ctx.timeout = CaptureTimeout(request.timeout, instance);
-  ctx.threshold = CaptureThreshold(instance);
+  const FlowSettings settings = host.Settings();
+  ctx.timeout = CaptureTimeout(request.timeout, settings);
+  ctx.threshold = CaptureThreshold(settings);
   ctx.purpose = request.purpose;
   ctx.audit_output = request.audit;
   std::uint32_t local_flag = 0;
   ctx.result_flag = request.result_flag ? request.result_flag : &local_flag;
   ctx.payload = request.payload;
-  ctx.instance = &instance;
+  ctx.host = &host;
   ctx.stored = request.stored ? stored.input() : nullptr;
   ctx.capture_option = option;
   ctx.lp_flag = request.lp_flag;
@@ -249,21 +250,21 @@ std::uint32_t CaptureCore(api::CBSPInstance& instance, CaptureFirOps& fir, const
     code = ctx.failure_code;
   } else {
     const bool identity_lost = ctx.state == kStateTimeout &&
-                               device::CheckIdentity(DeviceStateOf(instance)) == VEXA_ERROR_DEVICE_LOST;
-    code = CaptureResultForState(ctx.state, instance.opened_device_id(), identity_lost);
+                               device::CheckIdentity(host.ReaderState()) == VEXA_ERROR_DEVICE_LOST;
+    code = CaptureResultForState(ctx.state, host.OpenedDeviceId(), identity_lost);
   }
   if (code != VEXA_OK && request.payload && request.payload->Data) fir.FreePayload(request.payload);
   if (ctx.last_audit) fir.FreeFIRHandle(ctx.last_audit);
   return SetLastErrorAndReturn(code);
 }
 
-std::uint32_t CaptureEx(api::CBSPInstance& instance, CaptureFirOps& fir, std::uint16_t purpose,
+std::uint32_t CaptureEx(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose,
                         FIRHandle* captured, std::int32_t timeout, FIRHandle* audit, const WindowOption* window,
                         const CaptureOption* option, std::uint32_t lp_flag) {
   // Enrolment purposes run the enrolment flow: captured receives the template FIR, no
   // payload is bound and the capture option is not read.
   if (IsEnrolmentPurpose(purpose)) {
-    return Enroll(instance,
+    return Enroll(host,
                   {.new_fir = captured, .timeout = timeout, .audit = audit, .window = window, .lp_flag = lp_flag});
   }
   CaptureRequest request;
@@ -274,10 +275,10 @@ std::uint32_t CaptureEx(api::CBSPInstance& instance, CaptureFirOps& fir, std::ui
   request.window = window;
   request.option = option;
   request.lp_flag = lp_flag;
-  return CaptureCore(instance, fir, request);
+  return CaptureCore(host, fir, request);
 }
 
-std::uint32_t VerifyEx(api::CBSPInstance& instance, CaptureFirOps& fir, const InputFIR* stored,
+std::uint32_t VerifyEx(FlowHost& host, CaptureFirOps& fir, const InputFIR* stored,
                        std::uint8_t* result, FIRPayload* payload, std::int32_t timeout, FIRHandle* audit,
                        const WindowOption* window, const CaptureOption* option, std::uint32_t lp_flag) {
   platform::ModuleStateScope module_state = UseSkinResources();
@@ -298,7 +299,7 @@ std::uint32_t VerifyEx(api::CBSPInstance& instance, CaptureFirOps& fir, const In
   request.payload = payload;
   request.option = option;
   request.lp_flag = lp_flag;
-  const std::uint32_t code = CaptureCore(instance, fir, request);
+  const std::uint32_t code = CaptureCore(host, fir, request);
   if (code != VEXA_OK) return SetLastErrorAndReturn(code);
   *result = static_cast<std::uint8_t>(flag);  // the caller's flag is one byte wide
   fir.FreeFIRHandle(captured);

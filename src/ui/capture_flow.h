@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "instance/instance.h"
 #include "ui/capture_context.h"
 #include "ui/capture_fir_ops.h"
+#include "ui/flow_host.h"
 #include "vexa/capture.h"
 
 namespace vexa::ui {
@@ -33,18 +33,18 @@ struct CaptureRequest {
 // Purposes that run the enrolment flow rather than a capture.
 constexpr bool IsEnrolmentPurpose(std::uint16_t purpose) { return purpose >= 3 && purpose <= 5; }
 
-std::uint32_t CaptureEx(api::CBSPInstance& instance, CaptureFirOps& fir, std::uint16_t purpose,
+std::uint32_t CaptureEx(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose,
                         FIRHandle* captured, std::int32_t timeout, FIRHandle* audit, const WindowOption* window,
                         const CaptureOption* option, std::uint32_t lp_flag);
 
 // Captures until a finger matches stored; *result receives the match flag (one byte).
-std::uint32_t VerifyEx(api::CBSPInstance& instance, CaptureFirOps& fir, const InputFIR* stored,
+std::uint32_t VerifyEx(FlowHost& host, CaptureFirOps& fir, const InputFIR* stored,
                        std::uint8_t* result, FIRPayload* payload, std::int32_t timeout, FIRHandle* audit,
                        const WindowOption* window, const CaptureOption* option, std::uint32_t lp_flag);
 
 // The common core: checks the reader, prepares the stored and compared FIRs, runs the
 // windowless loop and builds the FIRs of the frame that ended it.
-std::uint32_t CaptureCore(api::CBSPInstance& instance, CaptureFirOps& fir, const CaptureRequest& request);
+std::uint32_t CaptureCore(FlowHost& host, CaptureFirOps& fir, const CaptureRequest& request);
 
 // The windowless loop on a prepared context: true when a frame ended it as asked.
 bool CaptureWindowless(CaptureContext& ctx, CaptureFirOps& fir);

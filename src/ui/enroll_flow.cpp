@@ -29,20 +29,19 @@ constexpr std::uint16_t kAuditDataType = VEXA_FIR_DATA_RAW;
 // Length of a pre-filled sample the stored FIR lacks: one zero byte.
 constexpr std::uint32_t kMissingSampleLength = 1;
 
-void SetParams(EnrollWizardParams& params, api::CBSPInstance& instance, ISensor* sensor,
-               const WindowOption& window, std::int32_t timeout, std::uint32_t lp_flag) {
-  const auto& info0 = instance.settings().info0();
-  const auto& info1 = instance.settings().info1();
-  params.instance = &instance;
+void SetParams(EnrollWizardParams& params, FlowHost& host, ISensor* sensor, const WindowOption& window,
+               std::int32_t timeout, std::uint32_t lp_flag) {
+  const FlowSettings settings = host.Settings();
+  params.host = &host;
   params.sensor = sensor;
-  params.device_id = instance.opened_device_id();
-  params.width = instance.sensor_info()[2];
-  params.height = instance.sensor_info()[3];
+  params.device_id = host.OpenedDeviceId();
+  params.width = host.ReaderInfo().ImageWidth;
+  params.height = host.ReaderInfo().ImageHeight;
   params.template_size = kEnrollTemplateSize;
-  params.extractor = instance.fir_engine().Extractor();
-  params.matcher = instance.fir_engine().Matcher();
-  params.quality_threshold = info0[api::InstanceSettings::kEnrollImageQuality];
-  params.max_fingers = info0[api::InstanceSettings::kMaxFingersForEnroll];
+  params.extractor = host.Extractor();
+  params.matcher = host.Matcher();
+  params.quality_threshold = settings.enroll_image_quality;
+  params.max_fingers = settings.max_fingers_for_enroll;
   params.parent_window = (window.Style & VEXA_STYLE_AT_PARENT) ? window.ParentWindow : 0;
   params.capture_callback = &window.CaptureCallback;
   params.event_callback = &window.EventCallback;
@@ -51,10 +50,10 @@ void SetParams(EnrollWizardParams& params, api::CBSPInstance& instance, ISensor*
   if (window.CancelPrompt) params.cancel_prompt = window.CancelPrompt;
   params.topmost = (window.Style & VEXA_STYLE_NOT_TOPMOST) ? 0 : 1;
   params.skip_welcome = window.Style & VEXA_STYLE_SKIP_WELCOME;
-  params.timeout = CaptureTimeout(timeout, instance);
+  params.timeout = CaptureTimeout(timeout, settings);
   params.lp_flag = lp_flag;
-  params.match_level = info1[api::InstanceSettings::kEnrollSecurityLevel];
-  params.min_fingers = info1[api::InstanceSettings::kMinFingersForEnroll];
+  params.match_level = settings.enroll_security_level;
+  params.min_fingers = settings.min_fingers_for_enroll;
 }
 
 // Whether a stored FIR fits the wizard's table: 0, or the code that refuses it.
@@ -106,11 +105,11 @@ std::uint32_t CodeOfClosedWizard(std::intptr_t result, std::uint32_t last_comman
 enum class SampleKind { kImage, kTemplate };
 
 // A FIR of the enrolled slots, their samples in order, the finger entries dense.
-std::unique_ptr<fir::FIRRecord> BuildFIR(api::CBSPInstance& instance, std::uint16_t data_type,
+std::unique_ptr<fir::FIRRecord> BuildFIR(FlowHost& host, std::uint16_t data_type,
                                          std::uint16_t purpose, std::uint16_t quality,
                                          const EnrollFingerTable& table, std::uint8_t finger_count,
                                          SampleKind kind, std::size_t image_bytes) {
-  std::unique_ptr<fir::FIRRecord> record = instance.NewRecord(
+  std::unique_ptr<fir::FIRRecord> record = host.NewRecord(
       data_type, purpose, quality, finger_count, 0, static_cast<std::uint8_t>(kEnrollSamplesPerFinger));
   record->fingers.resize(finger_count);
   record->templates.resize(std::size_t{finger_count} * kEnrollSamplesPerFinger);
@@ -156,14 +155,14 @@ class DialogWizard final : public EnrollWizard {
 
 std::unique_ptr<EnrollWizard> MakeEnrollWizard() { return std::make_unique<DialogWizard>(); }
 
-std::uint32_t Enroll(api::CBSPInstance& instance, const EnrollRequest& request,
+std::uint32_t Enroll(FlowHost& host, const EnrollRequest& request,
                      const EnrollWizardFactory& make_wizard) {
   // The wizard's windows use the loaded skin, or the library's own resources.
   const platform::ModuleStateScope resources = UseSkinResources();
-  return SetLastErrorAndReturn(EnrollCore(instance, request, make_wizard));
+  return SetLastErrorAndReturn(EnrollCore(host, request, make_wizard));
 }
 
-std::uint32_t EnrollCore(api::CBSPInstance& instance, const EnrollRequest& request,
+std::uint32_t EnrollCore(FlowHost& host, const EnrollRequest& request,
                          const EnrollWizardFactory& make_wizard) {
   if (!request.new_fir) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
   *request.new_fir = nullptr;
@@ -173,11 +172,9 @@ std::uint32_t EnrollCore(api::CBSPInstance& instance, const EnrollRequest& reque
   if (request.payload && request.payload->Length != 0 && !request.payload->Data)
     return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
 
-  ISensor* const sensor = SensorOf(instance);
+  ISensor* const sensor = host.Sensor();
   if (!sensor) return SetLastErrorAndReturn(VEXA_ERROR_DEVICE_NOT_OPEN);
-  fir::CFIREngine& engine = instance.fir_engine();
-  if (const std::uint32_t code = engine.CreateExtractor()) return SetLastErrorAndReturn(code);
-  if (const std::uint32_t code = engine.CreateMatcher()) return SetLastErrorAndReturn(code);
+  if (const std::uint32_t code = host.CreateExtractorAndMatcher()) return SetLastErrorAndReturn(code);
 
   WindowOption window = CopyWindowOption(request.window);
   if (!request.window) window.Length = sizeof(WindowOption);
@@ -185,7 +182,7 @@ std::uint32_t EnrollCore(api::CBSPInstance& instance, const EnrollRequest& reque
   std::unique_ptr<EnrollWizard> wizard = make_wizard ? make_wizard() : nullptr;
   if (!wizard) return SetLastErrorAndReturn(VEXA_ERROR_FAILED);
   EnrollWizardParams& params = wizard->Params();
-  SetParams(params, instance, sensor, window, request.timeout, request.lp_flag);
+  SetParams(params, host, sensor, window, request.timeout, request.lp_flag);
   const std::size_t image_bytes = std::size_t{params.width} * params.height;
 
   // The payload to bind: the caller's, else a stored FIR's own.
@@ -221,10 +218,10 @@ std::uint32_t EnrollCore(api::CBSPInstance& instance, const EnrollRequest& reque
   const auto count = static_cast<std::uint8_t>(finger_count);
   std::unique_ptr<fir::FIRRecord> audit;
   if (request.audit)
-    audit = BuildFIR(instance, kAuditDataType, VEXA_PURPOSE_AUDIT, quality, table, count, SampleKind::kImage,
+    audit = BuildFIR(host, kAuditDataType, VEXA_PURPOSE_AUDIT, quality, table, count, SampleKind::kImage,
                      image_bytes);
   std::unique_ptr<fir::FIRRecord> made =
-      BuildFIR(instance, request.lp_flag ? kTemplateDataTypeLP : kTemplateDataType, VEXA_PURPOSE_ENROLL, quality,
+      BuildFIR(host, request.lp_flag ? kTemplateDataTypeLP : kTemplateDataType, VEXA_PURPOSE_ENROLL, quality,
                table, count, SampleKind::kTemplate, image_bytes);
   if (binds_payload) {
     made->payload = std::move(payload);

@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "instance/instance.h"
 #include "ui/enroll_records.h"
+#include "ui/flow_host.h"
 #include "vexa/capture.h"
 #include "vexa/fir.h"
 
@@ -53,7 +53,7 @@ struct EnrollRequest {
 };
 
 // Selects the library's resources for the wizard's windows and runs EnrollCore.
-std::uint32_t Enroll(api::CBSPInstance& instance, const EnrollRequest& request,
+std::uint32_t Enroll(FlowHost& host, const EnrollRequest& request,
                      const EnrollWizardFactory& make_wizard = MakeEnrollWizard);
 
 // The flow itself. Codes: VEXA_ERROR_NULL_ARGUMENT no new-FIR output or a payload with
@@ -65,7 +65,7 @@ std::uint32_t Enroll(api::CBSPInstance& instance, const EnrollRequest& request,
 // the reader failed; VEXA_ERROR_FAILED a scan could not start, the wizard could not be
 // shown, or it finished without a finger; VEXA_ENROLL_BACK the embedded wizard was left
 // with Back from its first page (with the FIRs when fingers were enrolled).
-std::uint32_t EnrollCore(api::CBSPInstance& instance, const EnrollRequest& request,
+std::uint32_t EnrollCore(FlowHost& host, const EnrollRequest& request,
                          const EnrollWizardFactory& make_wizard);
 
 }  // namespace vexa::ui

@@ -18,15 +18,14 @@
 #include "vexa/capture.h"
 #include "vexa/sensor_plugin.h"
 
-namespace vexa::api {
-class CBSPInstance;
-}
 namespace vexa::algorithm {
 class CFeatureExtractor;
 class CFeatureMatcher;
 }  // namespace vexa::algorithm
 
 namespace vexa::ui {
+
+class FlowHost;
 
 // Slots of the wizard's finger table, one per finger id 1..10.
 inline constexpr std::size_t kEnrollSlotCount = 10;
@@ -74,7 +73,7 @@ bool OrderScansByQuality(EnrollFingerRecord& slot, std::uint32_t width, std::uin
 // the cancel prompt default to string table entries 1 and 2, read by the wizard at
 // construction; the flow replaces them when the caller gives its own.
 struct EnrollWizardParams {
-  api::CBSPInstance* instance = nullptr;  // the calling instance (adjustment runs on it)
+  FlowHost* host = nullptr;               // the calling instance (adjustment runs on it)
   ISensor* sensor = nullptr;              // the open reader's sensor
   std::uint16_t device_id = 0;            // the instance's opened device id
   std::uint32_t width = 0;                // the open reader's image size

@@ -437,13 +437,13 @@ void CNewEnrollDlg::RestoreParent() {
 void CNewEnrollDlg::AdjustCommand() {
   UnregisterHotKeys();
   HideHints();
-  if (params.instance) {
+  if (params.host) {
     WindowOption option{};
     option.Length = sizeof option;
     option.Style = VEXA_STYLE_AT_PARENT;
     option.ParentWindow = id();
     // Its result is not used: the finger is captured afresh whatever the user chose.
-    (void)AdjustDeviceCore(*params.instance, &option);
+    (void)AdjustDeviceCore(*params.host, &option);
   }
   RegisterHotKeys();
   CurrentSlot().in_use = 0;

@@ -51,12 +51,12 @@ std::uint32_t RollFrame(RollFrameState& s, const FrameInfo* frame, bool record) 
 
 bool EndedByStatus(std::uint32_t status) { return status == kStateCancelled || status == kStateTimeout; }
 
-void PrepareFrames(RollFrameState& s, const api::CBSPInstance& instance, std::int32_t timeout,
-                   const WindowOption& window) {
-  const auto& info = instance.sensor_info();
-  s.frame.assign(static_cast<std::size_t>(info[2]) * info[3], 0);
-  s.timeout = CaptureTimeout(timeout, instance);
-  s.threshold = CaptureThreshold(instance);
+void PrepareFrames(RollFrameState& s, const FlowHost& host, std::int32_t timeout, const WindowOption& window) {
+  const SensorInfo& info = host.ReaderInfo();
+  s.frame.assign(static_cast<std::size_t>(info.ImageWidth) * info.ImageHeight, 0);
+  const FlowSettings settings = host.Settings();
+  s.timeout = CaptureTimeout(timeout, settings);
+  s.threshold = CaptureThreshold(settings);
   s.check_flag = 1;
   s.capture_callback = window.CaptureCallback;
 }
@@ -109,26 +109,26 @@ std::uint32_t RunRollCapture(RollCaptureContext& ctx) {
   return ctx.result_flag;
 }
 
-std::uint32_t RollCapture(api::CBSPInstance& instance, CaptureFirOps& fir, std::uint16_t purpose,
+std::uint32_t RollCapture(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose,
                           std::int32_t timeout, FIRHandle* captured, FIRHandle* audit, const WindowOption* window,
                           std::uint32_t lp_flag) {
-  if (!device::SupportsRollCapture(DeviceStateOf(instance))) return VEXA_ERROR_DEVICE_NOT_OPEN;
-  ISensor* const sensor = SensorOf(instance);
+  if (!device::SupportsRollCapture(host.ReaderState())) return VEXA_ERROR_DEVICE_NOT_OPEN;
+  ISensor* const sensor = host.Sensor();
   if (!sensor) return SetLastErrorAndReturn(VEXA_ERROR_DEVICE_NOT_OPEN);
   const platform::ModuleStateScope module_state = UseSkinResources();
   if (captured) *captured = nullptr;
   if (audit) *audit = nullptr;
 
   const WindowOption copy = CopyWindowOption(window);
-  const auto& info = instance.sensor_info();
-  if (!(copy.Style & VEXA_STYLE_NO_WINDOW) || info[2] == 0 || info[3] == 0)
+  const SensorInfo& info = host.ReaderInfo();
+  if (!(copy.Style & VEXA_STYLE_NO_WINDOW) || info.ImageWidth == 0 || info.ImageHeight == 0)
     return SetLastErrorAndReturn(VEXA_ERROR_FAILED);
 
   RollCaptureContext ctx;
   ctx.sensor = sensor;
-  ctx.width = info[2];
-  ctx.height = info[3];
-  PrepareFrames(ctx.frames, instance, timeout, copy);
+  ctx.width = info.ImageWidth;
+  ctx.height = info.ImageHeight;
+  PrepareFrames(ctx.frames, host, timeout, copy);
   ctx.event_callback = copy.EventCallback;
   ctx.preview_window = copy.PreviewWindow;
 
@@ -148,19 +148,19 @@ std::uint32_t RollCapture(api::CBSPInstance& instance, CaptureFirOps& fir, std::
   return SetLastErrorAndReturn(code);
 }
 
-std::uint32_t RollCaptureEx(api::CBSPInstance& instance, std::uint32_t, std::int32_t timeout,
+std::uint32_t RollCaptureEx(FlowHost& host, std::uint32_t, std::int32_t timeout,
                             const RollCaptureImage* image, const WindowOption* window) {
   if (!window || !window->CaptureCallback.Function) return VEXA_ERROR_NULL_ARGUMENT;
-  if (!device::SupportsRollCapture(DeviceStateOf(instance))) return VEXA_ERROR_DEVICE_NOT_OPEN;
-  const auto& info = instance.sensor_info();
-  if (image && (image->Width != info[2] || image->Height != info[3] || !image->Data))
+  if (!device::SupportsRollCapture(host.ReaderState())) return VEXA_ERROR_DEVICE_NOT_OPEN;
+  const SensorInfo& info = host.ReaderInfo();
+  if (image && (image->Width != info.ImageWidth || image->Height != info.ImageHeight || !image->Data))
     return VEXA_ERROR_NULL_ARGUMENT;
 
-  ISensor* const sensor = SensorOf(instance);
+  ISensor* const sensor = host.Sensor();
   if (!sensor) return SetLastErrorAndReturn(VEXA_ERROR_DEVICE_NOT_OPEN);
-  if (info[2] == 0 || info[3] == 0) return SetLastErrorAndReturn(VEXA_ERROR_FAILED);
+  if (info.ImageWidth == 0 || info.ImageHeight == 0) return SetLastErrorAndReturn(VEXA_ERROR_FAILED);
   RollCaptureExContext ctx;
-  PrepareFrames(ctx.frames, instance, timeout, *window);
+  PrepareFrames(ctx.frames, host, timeout, *window);
   ctx.image_given = image ? 1 : 0;
   RollFrameState& s = ctx.frames;
 

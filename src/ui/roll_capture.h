@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "instance/instance.h"
 #include "ui/callback_gate.h"
 #include "ui/capture_fir_ops.h"
+#include "ui/flow_host.h"
 #include "vexa/capture.h"
 #include "vexa/sensor_plugin.h"
 
@@ -54,13 +54,13 @@ std::uint32_t VEXA_CALL RollCaptureExFrameCallback(void* context, FrameInfo* fra
 std::uint32_t RunRollCapture(RollCaptureContext& ctx);
 
 // A reader without roll support gives VEXA_ERROR_DEVICE_NOT_OPEN without touching the last error.
-std::uint32_t RollCapture(api::CBSPInstance& instance, CaptureFirOps& fir, std::uint16_t purpose,
+std::uint32_t RollCapture(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose,
                           std::int32_t timeout, FIRHandle* captured, FIRHandle* audit, const WindowOption* window,
                           std::uint32_t lp_flag);
 
 // A null window option or capture callback, a missing reader roll support, or an image
 // block of another size (or without data) return at once without setting the last error.
-std::uint32_t RollCaptureEx(api::CBSPInstance& instance, std::uint32_t reserved, std::int32_t timeout,
+std::uint32_t RollCaptureEx(FlowHost& host, std::uint32_t reserved, std::int32_t timeout,
                             const RollCaptureImage* image, const WindowOption* window);
 
 }  // namespace vexa::ui

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "instance/instance.h"
 #include "vexa/device_manager_plugin.h"
 #include "vexa/result.h"
 #include "vexa/sensor_plugin.h"
@@ -19,18 +18,6 @@ template <auto Slot, typename... Args>
 std::uint32_t SensorCall(ISensor* sensor, Args... args) {
   if (!sensor || !sensor->ops || !(sensor->ops->*Slot)) return VEXA_ERROR_FAILED;
   return (sensor->ops->*Slot)(sensor, args...);
-}
-
-inline ISensor* SensorOf(api::CBSPInstance& instance) {
-  IVexaDevice* device = instance.device();
-  if (!device || !device->ops || !device->ops->GetSensor) return nullptr;
-  return device->ops->GetSensor(device);
-}
-
-inline DeviceState* DeviceStateOf(api::CBSPInstance& instance) {
-  IVexaDevice* device = instance.device();
-  if (!device || !device->ops || !device->ops->GetDeviceState) return nullptr;
-  return device->ops->GetDeviceState(device);
 }
 
 }  // namespace vexa::ui

@@ -214,13 +214,13 @@ TEST(DeviceManagerLoader, RecordingManagerIsUsedAndTakenBackOnce) {
     EXPECT_EQ(plugin.Call("RecordingCreated"), 1);
     EXPECT_EQ(instance.OpenDevice(0x00FF), 0u);
     EXPECT_EQ(instance.opened_device_id(), 0x00FF);  // the id as requested
-    EXPECT_EQ(instance.sensor_info()[2], 260u);
+    EXPECT_EQ(instance.sensor_info().ImageWidth, 260u);
     EXPECT_EQ(instance.fir_engine().DeviceId(), 0x00FF);
     EXPECT_EQ(instance.OpenDevice(0x0305), 0x101u);
     EXPECT_EQ(instance.opened_device_id(), 0x00FF);
     EXPECT_EQ(instance.CloseDevice(0x00FF), 0u);
     EXPECT_EQ(instance.opened_device_id(), 0u);
-    EXPECT_EQ(instance.sensor_info()[2], 0u);
+    EXPECT_EQ(instance.sensor_info().ImageWidth, 0u);
     EXPECT_EQ(plugin.Call("RecordingDestroyed"), 0);
   }
   EXPECT_EQ(plugin.Call("RecordingDestroyed"), 1);

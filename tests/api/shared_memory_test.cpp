@@ -438,6 +438,9 @@ constexpr Info0 kDefaults{0, 10, 2, 10000, 50, 30, 50, 5};
 
 Info0 ReadInfo0(const CBSPInstance& instance) { return instance.settings().info0(); }
 
+// What the exports hand SetInitInfoEx: the block's skin path goes to the process's skin.
+void ApplySkin(const char16_t* path) { ui::theApp().SetSkinResourceW(path); }
+
 class SharedSettingsTest : public SharedMemoryTest {
  protected:
   test::ScopedEnv library_{"VEXA_LIBRARY_DIR", (dir_ / "lib").string()};
@@ -462,7 +465,7 @@ TEST_F(SharedSettingsTest, WithoutAnotherProcessNothingIsExchanged) {
   CBSPInstance instance;
   HostedBlock other(BlockBytes(512).Add(u"InitInfo0", std::vector<std::uint8_t>(32, 0xEE)), "OtherBlock");
   EXPECT_EQ(instance.GetInitInfoEx(), 0u);
-  EXPECT_EQ(instance.SetInitInfoEx(), 0u);
+  EXPECT_EQ(instance.SetInitInfoEx(ApplySkin), 0u);
   EXPECT_EQ(ReadInfo0(instance), kDefaults);
   EXPECT_EQ(other.Read(8 + 84, 4), Bytes({0xEE, 0xEE, 0xEE, 0xEE}));
   // The empty block made for the call is gone again.
@@ -475,7 +478,7 @@ TEST_F(SharedSettingsTest, GetInitInfoExFailsOnlyWhenNoBlockCanBeMade) {
   std::ofstream(dir_ / "file") << "x";
   test::ScopedEnv appdata("VEXA_COMMON_APPDATA", (dir_ / "file" / "sub").string());
   EXPECT_EQ(instance.GetInitInfoEx(), 4u);
-  EXPECT_EQ(instance.SetInitInfoEx(), 0u);
+  EXPECT_EQ(instance.SetInitInfoEx(ApplySkin), 0u);
   EXPECT_EQ(ReadInfo0(instance), kDefaults);
 }
 
@@ -507,7 +510,7 @@ TEST_F(SharedSettingsTest, SetInitInfoExAppliesTheSevenValuesOrNone) {
     HostedBlock host(bytes);
     ASSERT_TRUE(host.ok()) << c.what;
     CBSPInstance instance;
-    EXPECT_EQ(instance.SetInitInfoEx(), 0u) << c.what;
+    EXPECT_EQ(instance.SetInitInfoEx(ApplySkin), 0u) << c.what;
     EXPECT_EQ(ReadInfo0(instance), c.expected) << c.what;
     EXPECT_EQ(platform::GetLastError(), c.last_error) << c.what;
     EXPECT_EQ(instance.fir_engine().SecurityLevel(), c.expected[InstanceSettings::kSecurityLevel]) << c.what;
@@ -522,7 +525,7 @@ TEST_F(SharedSettingsTest, ValuesOfTheWrongSizeFallBackToTheirDefaults) {
                        .Add(u"DefaultTimeout", std::vector<std::uint8_t>(8, 1))  // too long: default 10000
                        .Add(u"SamplesPerFinger", Bytes({4, 0}))                 // two bytes: 4
                        .Add(u"Skin", std::vector<std::uint8_t>(300, 'a')));     // too long: ignored
-  EXPECT_EQ(instance.SetInitInfoEx(), 0u);
+  EXPECT_EQ(instance.SetInitInfoEx(ApplySkin), 0u);
   EXPECT_EQ(ReadInfo0(instance), (Info0{0, 8, 4, 10000, 60, 40, 70, 7}));
 }
 
@@ -531,7 +534,7 @@ TEST_F(SharedSettingsTest, ABlockFromAForkedProcessIsApplied) {
       [] { return Hosted(BlockBytes(512).AddWord(u"SecurityLevel", 8).Add(u"InitInfo0", std::vector<std::uint8_t>(32))); });
   ASSERT_TRUE(provider.ready());
   CBSPInstance instance;
-  EXPECT_EQ(instance.SetInitInfoEx(), 0u);
+  EXPECT_EQ(instance.SetInitInfoEx(ApplySkin), 0u);
   EXPECT_EQ(ReadInfo0(instance)[InstanceSettings::kSecurityLevel], 8u);
   EXPECT_EQ(instance.GetInitInfoEx(), 0u);
   CSharedMemory block(kBlockName16, 512);
@@ -567,7 +570,7 @@ TEST_F(SharedSettingsTest, TheBlocksSkinPathReplacesTheSkinTerminatedOrNot) {
     HostedBlock host(BlockBytes(512).Add(u"Skin", c.value));
     ASSERT_TRUE(host.ok());
     CBSPInstance instance;
-    EXPECT_EQ(instance.SetInitInfoEx(), 0u);
+    EXPECT_EQ(instance.SetInitInfoEx(ApplySkin), 0u);
     auto loaded = ui::theApp().Skin();
     EXPECT_EQ(loaded != nullptr, c.loaded) << c.what;  // a failed load leaves no skin
     if (loaded) {

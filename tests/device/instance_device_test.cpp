@@ -22,16 +22,16 @@ TEST_F(InstanceDeviceTest, OpenedIdFollowsOpenAndClose) {
   EXPECT_EQ(instance.opened_device_id(), 0u) << "a failed open changes nothing";
   ASSERT_EQ(instance.OpenDevice(VEXA_DEVICE_AUTO), 0u);
   EXPECT_EQ(instance.opened_device_id(), VEXA_DEVICE_AUTO);
-  EXPECT_EQ(instance.sensor_info()[2], 256u);
+  EXPECT_EQ(instance.sensor_info().ImageWidth, 256u);
 
   DeviceInfo0 info{0, 0, 0, 55, 66, 77};
   ASSERT_EQ(instance.SetDeviceInfo(VEXA_DEVICE_AUTO, 0, &info), 0u);
-  EXPECT_EQ(instance.sensor_info()[5], 55u) << "the instance's copy follows the new levels";
-  EXPECT_EQ(instance.sensor_info()[4], 66u);
-  EXPECT_EQ(instance.sensor_info()[9], 77u);
+  EXPECT_EQ(instance.sensor_info().Brightness, 55u) << "the instance's copy follows the new levels";
+  EXPECT_EQ(instance.sensor_info().SecondLevel, 66u);
+  EXPECT_EQ(instance.sensor_info().ThirdLevel, 77u);
   info.Brightness = 101;
   EXPECT_EQ(instance.SetDeviceInfo(VEXA_DEVICE_AUTO, 0, &info), VEXA_ERROR_DEVICE_BRIGHTNESS);
-  EXPECT_EQ(instance.sensor_info()[5], 55u);
+  EXPECT_EQ(instance.sensor_info().Brightness, 55u);
 
   std::uint32_t present = 0;
   EXPECT_EQ(instance.CheckFinger(&present), 0u);
@@ -40,7 +40,7 @@ TEST_F(InstanceDeviceTest, OpenedIdFollowsOpenAndClose) {
   EXPECT_EQ(platform::GetLastError(), VEXA_ERROR_NULL_ARGUMENT);
   ASSERT_EQ(instance.CloseDevice(VEXA_DEVICE_AUTO), 0u);
   EXPECT_EQ(instance.opened_device_id(), 0u);
-  EXPECT_EQ(instance.sensor_info()[2], 0u);
+  EXPECT_EQ(instance.sensor_info().ImageWidth, 0u);
 }
 
 TEST_F(InstanceDeviceTest, DataCallsAlwaysSucceed) {

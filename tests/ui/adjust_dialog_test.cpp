@@ -42,9 +42,9 @@ TEST_F(AdjustDialogTest, OkKeepsTheNewBrightnessAndCancelRestoresTheOld) {
     SCOPED_TRACE(c.keys);
     ResetLog();
     OpenPlemar("frame 80 image @A\nrepeat\n");
-    ASSERT_EQ(instance_.sensor_info()[5], 50u);
+    ASSERT_EQ(instance_.sensor_info().Brightness, 50u);
     const WindowOption window = Events();
-    FlowThread flow(clock_, [&] { return AdjustDevice(instance_, &window); });
+    FlowThread flow(clock_, [&] { return AdjustDevice(host_, &window); });
     const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
     ASSERT_NE(dialog, 0u);
     EXPECT_EQ(ReadControl(dialog, kAdjustSlider).pos, 50);
@@ -58,7 +58,7 @@ TEST_F(AdjustDialogTest, OkKeepsTheNewBrightnessAndCancelRestoresTheOld) {
 
     EXPECT_EQ(flow.Finish(), c.result);
     EXPECT_EQ(flow.last_error(), c.result);
-    EXPECT_EQ(instance_.sensor_info()[5], c.brightness);
+    EXPECT_EQ(instance_.sensor_info().Brightness, c.brightness);
     const std::string log = reader().Log();
     const std::string last = "SetBrightness " + std::to_string(c.last_set) + "\n";
     EXPECT_EQ(log.rfind("SetBrightness"), log.rfind(last)) << log.substr(log.size() > 400 ? log.size() - 400 : 0);
@@ -76,7 +76,7 @@ TEST_F(AdjustDialogTest, KeysEndTheDialog) {
                         Case{kKeyReturn, 0, VEXA_OK}, Case{kKeyEscape, 0, VEXA_CANCELLED}}) {
     SCOPED_TRACE(c.key);
     OpenPlemar("frame 80\nrepeat\n");
-    FlowThread flow(clock_, [&] { return AdjustDevice(instance_, nullptr); });
+    FlowThread flow(clock_, [&] { return AdjustDevice(host_, nullptr); });
     ASSERT_NE(flow.WaitForDialog(kAdjustDialogTemplate), 0u);
     PressKey(c.key, c.modifiers);
     EXPECT_EQ(flow.Finish(), c.result);
@@ -101,7 +101,7 @@ TEST_F(AdjustDialogTest, ParentHiddenWhileShownAndMovedWhereTheDialogWas) {
                                         .visible = true, .handler = std::make_shared<Window>()});
   WindowOption window = Events(VEXA_STYLE_AT_PARENT | VEXA_STYLE_NOT_TOPMOST);
   window.ParentWindow = parent;
-  FlowThread flow(clock_, [&] { return AdjustDevice(instance_, &window); });
+  FlowThread flow(clock_, [&] { return AdjustDevice(host_, &window); });
   const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
   ASSERT_NE(dialog, 0u);
   EXPECT_FALSE(IsTopmost(dialog));
@@ -121,7 +121,7 @@ TEST_F(AdjustDialogTest, AParentThatIsNoWindowIsIgnored) {
   OpenPlemar("frame 80\nrepeat\n");
   WindowOption window = Events(VEXA_STYLE_AT_PARENT);
   window.ParentWindow = 0xDEADBEEF;
-  FlowThread flow(clock_, [&] { return AdjustDevice(instance_, &window); });
+  FlowThread flow(clock_, [&] { return AdjustDevice(host_, &window); });
   const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
   ASSERT_NE(dialog, 0u);
   EXPECT_EQ(GetWindowRect(dialog).left, 0);
@@ -132,7 +132,7 @@ TEST_F(AdjustDialogTest, AParentThatIsNoWindowIsIgnored) {
 
 TEST_F(AdjustDialogTest, HoldingAltShowsTheHotKeyLetters) {
   OpenPlemar("frame 80\nrepeat\n");
-  FlowThread flow(clock_, [&] { return AdjustDevice(instance_, nullptr); });
+  FlowThread flow(clock_, [&] { return AdjustDevice(host_, nullptr); });
   const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
   ASSERT_NE(dialog, 0u);
   const auto object = DialogObject<CNewAdjustDlg>(dialog);
@@ -153,7 +153,7 @@ TEST_F(AdjustDialogTest, ExtremeLayoutNumbersDrawWithoutHarm) {
   for (std::uint32_t id = 286; id <= 288; ++id) extreme[id] = "-1";
   test::DialogSkin skin(dir_.path(), true, true, extreme);
   OpenPlemar("frame 80 image @A\nrepeat\n");
-  FlowThread flow(clock_, [&] { return AdjustDevice(instance_, nullptr); });
+  FlowThread flow(clock_, [&] { return AdjustDevice(host_, nullptr); });
   const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
   ASSERT_NE(dialog, 0u);
   const auto object = DialogObject<CNewAdjustDlg>(dialog);
@@ -169,14 +169,14 @@ TEST_F(AdjustDialogTest, ExtremeLayoutNumbersDrawWithoutHarm) {
 
 TEST_F(AdjustDialogTest, NoReaderOrNoDialog) {
   platform::SetLastError(77);
-  EXPECT_EQ(AdjustDevice(instance_, nullptr), VEXA_ERROR_DEVICE_NOT_OPEN);
+  EXPECT_EQ(AdjustDevice(host_, nullptr), VEXA_ERROR_DEVICE_NOT_OPEN);
   EXPECT_EQ(platform::GetLastError(), VEXA_ERROR_DEVICE_NOT_OPEN);
 
   OpenPlemar("frame 80\nrepeat\n");
   const WindowOption window = Events();
   {
     test::DialogSkin capture_only(dir_.path(), true, false);
-    EXPECT_EQ(AdjustDevice(instance_, &window), VEXA_ERROR_FAILED);
+    EXPECT_EQ(AdjustDevice(host_, &window), VEXA_ERROR_FAILED);
   }
   EXPECT_TRUE(log_.events.empty());
   EXPECT_EQ(reader().Count("SetBrightness 50"), 0u) << "the reader was not touched";

@@ -17,12 +17,12 @@ using test::kFingerB;
 class CaptureDialogTest : public test::DialogFixture {
  protected:
   std::uint32_t Capture(std::int32_t timeout, const WindowOption* window) {
-    return CaptureEx(instance_, fir_, 2, &captured_, timeout, &audit_, window, nullptr, 0);
+    return CaptureEx(host_, fir_, 2, &captured_, timeout, &audit_, window, nullptr, 0);
   }
   std::uint32_t Verify(FIRHandle stored, std::int32_t timeout, const WindowOption* window) {
     stored_handle_ = stored;
     stored_input_ = HandleInput(&stored_handle_);
-    return VerifyEx(instance_, fir_, &stored_input_, &result_, nullptr, timeout, &audit_, window, nullptr, 0);
+    return VerifyEx(host_, fir_, &stored_input_, &result_, nullptr, timeout, &audit_, window, nullptr, 0);
   }
 
   // Starts a capture through the dialog with no time-out and waits until the dialog
@@ -170,7 +170,7 @@ TEST_F(CaptureDialogTest, DeviceControlOneTakesATrialFrameFirst) {
   CaptureOption option{};
   option.DeviceControl = 1;
   FlowThread flow(clock_, [&] {
-    return CaptureEx(instance_, fir_, 2, &captured_, VEXA_CAPTURE_TIMEOUT_NONE, &audit_, &window_, &option, 0);
+    return CaptureEx(host_, fir_, 2, &captured_, VEXA_CAPTURE_TIMEOUT_NONE, &audit_, &window_, &option, 0);
   });
   ASSERT_EQ(flow.Finish(), VEXA_OK);
   const std::string log = reader().Log();
@@ -214,7 +214,7 @@ TEST_F(CaptureDialogTest, AdjustButtonAndHotKeyAdjustThenCaptureAgain) {
     ASSERT_TRUE(SeeFrames(flow, 4));
     PressKey(kKeyEscape);
     EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
-    EXPECT_EQ(instance_.sensor_info()[5], 40u) << "the instance keeps the new brightness";
+    EXPECT_EQ(instance_.sensor_info().Brightness, 40u) << "the instance keeps the new brightness";
     EXPECT_EQ(reader().Count("SetBrightness 40"), 1u);
     EXPECT_EQ(reader().Count("Capture 100"), 2u) << "one capture call before the adjustment, one after";
     EXPECT_EQ(log_.events, std::vector<std::uint32_t>{VEXA_CANCELLED});
@@ -415,7 +415,7 @@ class OwnSkinDialogTest : public test::DialogFixture {};
 TEST_F(OwnSkinDialogTest, TheLibrarysOwnSkinCarriesBothDialogs) {
   OpenPlemar("frame 0\nrepeat\n");
   FIRHandle captured = nullptr;
-  FlowThread flow(clock_, [&] { return CaptureEx(instance_, fir_, 2, &captured, 0, nullptr, nullptr, nullptr, 0); });
+  FlowThread flow(clock_, [&] { return CaptureEx(host_, fir_, 2, &captured, 0, nullptr, nullptr, nullptr, 0); });
   const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
   ASSERT_NE(dialog, 0u);
   EXPECT_EQ(GetWindowRect(dialog), Rect::FromSize(0, 0, 200, 226)) << "the background bitmap's size";

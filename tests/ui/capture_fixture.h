@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "instance/instance.h"
 #include "device/device_fixture.h"
+#include "exports/instance_flow_host.h"
+#include "instance/instance.h"
 #include "fake_fir_ops.h"
 #include "platform/clock.h"
 #include "vexa/capture.h"
@@ -100,6 +101,7 @@ class CaptureFixture : public DeviceFixture {
   platform::ManualClock clock_;
   platform::ScopedClockOverride clock_override_;
   api::CBSPInstance instance_;
+  api::InstanceFlowHost host_{instance_};  // what the flows see of instance_
   FakeFirOps fir_;
   CallbackLog log_;
 

@@ -21,13 +21,13 @@ using test::kFingerB;
 class CaptureFlowTest : public CaptureFixture {
  protected:
   std::uint32_t Capture(std::int32_t timeout, const WindowOption* window, const CaptureOption* option = nullptr) {
-    return CaptureEx(instance_, fir_, 2, &captured_, timeout, &audit_, window, option, 0);
+    return CaptureEx(host_, fir_, 2, &captured_, timeout, &audit_, window, option, 0);
   }
   std::uint32_t Verify(FIRHandle stored, std::int32_t timeout, const WindowOption* window,
                        const CaptureOption* option = nullptr, std::uint32_t lp_flag = 0) {
     stored_handle_ = stored;
     const InputFIR input = HandleInput(&stored_handle_);
-    return VerifyEx(instance_, fir_, &input, &result_[1], &payload_, timeout, &audit_, window, option, lp_flag);
+    return VerifyEx(host_, fir_, &input, &result_[1], &payload_, timeout, &audit_, window, option, lp_flag);
   }
 
   FIRHandle captured_ = reinterpret_cast<FIRHandle>(0x1);  // not null, so a reset shows
@@ -159,7 +159,7 @@ TEST_F(CaptureFlowTest, RefusesWhatItCannotDo) {
   }
   // The enrolment purposes run the enrolment flow, which needs an output for its FIR
   // (a capture takes none), so the call ends before any window or frame.
-  EXPECT_EQ(CaptureEx(instance_, fir_, 4, nullptr, 1000, &audit_, &windowless, nullptr, 0), VEXA_ERROR_NULL_ARGUMENT)
+  EXPECT_EQ(CaptureEx(host_, fir_, 4, nullptr, 1000, &audit_, &windowless, nullptr, 0), VEXA_ERROR_NULL_ARGUMENT)
       << "enrolment";
   EXPECT_EQ(reader().Count("Capture 100"), 0u);
   EXPECT_EQ(log_.frames, 0);
@@ -171,7 +171,7 @@ TEST_F(CaptureFlowTest, EnrolmentPurposeShowsTheWizard) {
   std::atomic<bool> ended{false};
   std::uint32_t code = 0;
   std::thread flow([&] {
-    code = CaptureEx(instance_, fir_, 4, &captured_, 1000, &audit_, &windowless, nullptr, 0);
+    code = CaptureEx(host_, fir_, 4, &captured_, 1000, &audit_, &windowless, nullptr, 0);
     ended = true;
   });
   ASSERT_NE(platform::ui::WaitForDialog(6020), 0u);
@@ -302,7 +302,7 @@ TEST_F(CaptureFlowTest, UnusableFIRsEndTheFlowWithTheirCode) {
   const WindowOption window = Windowless(100);
   InputFIR unusable{};
   unusable.Form = 9;
-  EXPECT_EQ(VerifyEx(instance_, fir_, &unusable, &result_[1], nullptr, 1000, &audit_, &window, nullptr, 0),
+  EXPECT_EQ(VerifyEx(host_, fir_, &unusable, &result_[1], nullptr, 1000, &audit_, &window, nullptr, 0),
             VEXA_ERROR_INPUT_FIR_FORM)
       << "a stored FIR that cannot be used";
   CaptureOption option{};
@@ -351,9 +351,9 @@ TEST_F(CaptureFlowTest, VerifyChecksItsArguments) {
   const WindowOption window = Windowless();
   FIRHandle stored = fir_.Make(kFingerA, false);
   const InputFIR input = HandleInput(&stored);
-  EXPECT_EQ(VerifyEx(instance_, fir_, nullptr, &result_[1], nullptr, 1000, nullptr, &window, nullptr, 0),
+  EXPECT_EQ(VerifyEx(host_, fir_, nullptr, &result_[1], nullptr, 1000, nullptr, &window, nullptr, 0),
             VEXA_ERROR_NULL_ARGUMENT);
-  EXPECT_EQ(VerifyEx(instance_, fir_, &input, nullptr, nullptr, 1000, nullptr, &window, nullptr, 0),
+  EXPECT_EQ(VerifyEx(host_, fir_, &input, nullptr, nullptr, 1000, nullptr, &window, nullptr, 0),
             VEXA_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(platform::GetLastError(), VEXA_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(reader().Count("Capture 100"), 0u);

@@ -30,7 +30,7 @@ TEST_F(EngineCaptureTest, VerifiesTheSameFingerAndNotAnother) {
   WindowOption window = Windowless();
 
   FIRHandle captured = nullptr, audit = nullptr;
-  ASSERT_EQ(CaptureEx(instance_, fir, VEXA_PURPOSE_VERIFY, &captured, 1000, &audit, &window, nullptr, 0), 0u);
+  ASSERT_EQ(CaptureEx(host_, fir, VEXA_PURPOSE_VERIFY, &captured, 1000, &audit, &window, nullptr, 0), 0u);
   FIRHeader header{};
   ASSERT_EQ(CFIREngine::GetHeaderFromHandle(audit, &header), 0u);
   EXPECT_EQ(header.DataType & ~VEXA_FIR_DATA_ENCRYPTED, VEXA_FIR_DATA_RAW);
@@ -49,7 +49,7 @@ TEST_F(EngineCaptureTest, VerifiesTheSameFingerAndNotAnother) {
 
   std::uint8_t result = 0;
   FIRPayload received{};
-  ASSERT_EQ(VerifyEx(instance_, fir, &stored, &result, &received, 1000, &audit, &window, nullptr, 0), 0u);
+  ASSERT_EQ(VerifyEx(host_, fir, &stored, &result, &received, 1000, &audit, &window, nullptr, 0), 0u);
   EXPECT_EQ(result, 1u);
   ASSERT_EQ(received.Length, sizeof bound);
   EXPECT_EQ(std::string(received.Data, received.Data + received.Length), "key");
@@ -59,7 +59,7 @@ TEST_F(EngineCaptureTest, VerifiesTheSameFingerAndNotAnother) {
 
   ResetLog();
   window = Windowless(100);
-  EXPECT_EQ(VerifyEx(instance_, fir, &stored, &result, &received, 1000, &audit, &window, nullptr, 0),
+  EXPECT_EQ(VerifyEx(host_, fir, &stored, &result, &received, 1000, &audit, &window, nullptr, 0),
             VEXA_TIMEOUT);
   EXPECT_EQ(result, 0u);
   EXPECT_EQ(audit, nullptr);

@@ -176,7 +176,7 @@ TEST_F(EnrollExportTest, EnrolmentByCaptureIgnoresTheCaptureOptionAndBindsNoPayl
   EngineFirOps fir(instance_.fir_engine());
 
   test::FlowThread flow(clock_, [&] {
-    return CaptureEx(instance_, fir, 4, &made_, VEXA_CAPTURE_TIMEOUT_DEFAULT, nullptr, &window, &option, 0);
+    return CaptureEx(host_, fir, 4, &made_, VEXA_CAPTURE_TIMEOUT_DEFAULT, nullptr, &window, &option, 0);
   });
   const wui::WindowId wizard = flow.WaitForDialog(enroll::kTemplateId);
   ASSERT_NE(wizard, 0u);

@@ -47,7 +47,7 @@ class EnrollFlowTest : public test::CaptureFixture {
     request.audit = with_audit_ ? &audit_ : nullptr;
     request.window = window;
     request.lp_flag = lp_flag;
-    return Enroll(instance_, request, FakeEnrollWizard::Factory(std::move(script), seen_));
+    return Enroll(host_, request, FakeEnrollWizard::Factory(std::move(script), seen_));
   }
 
   // A stored template FIR of the given fingers, each sample's template `length` bytes
@@ -140,7 +140,7 @@ TEST_F(EnrollFlowTest, RefusesBeforeShowingTheWizard) {
         c.no_wizard ? EnrollWizardFactory{[] { return nullptr; }}
                     : FakeEnrollWizard::Factory(Scans({{0, 2}}), seen_);
     platform::SetLastError(0xDEAD);
-    EXPECT_EQ(Enroll(instance_, request, factory), c.code);
+    EXPECT_EQ(Enroll(host_, request, factory), c.code);
     EXPECT_EQ(platform::GetLastError(), c.code);
     EXPECT_FALSE(seen_.shown);
     if (c.new_output) ExpectNoFIR();
@@ -184,7 +184,7 @@ TEST_F(EnrollFlowTest, TheLibrarysWizardInASkinWithoutItsTemplateFailsCleanly) {
   EnrollRequest request;
   request.new_fir = &new_fir_;
   request.audit = &audit_;
-  EXPECT_EQ(Enroll(instance_, request), VEXA_ERROR_FAILED);
+  EXPECT_EQ(Enroll(host_, request), VEXA_ERROR_FAILED);
   EXPECT_EQ(platform::GetLastError(), VEXA_ERROR_FAILED);
   theApp().SetSkinResourceA(nullptr);
   ExpectNoFIR();
@@ -214,7 +214,7 @@ TEST_F(EnrollFlowTest, HandsTheWizardTheSettingsAndTheWindowOption) {
   window.Options = &options;
   ASSERT_EQ(Run(EndsWith(kIdCancel, kEnrollCancel), &window), VEXA_CANCELLED);
   const EnrollWizardParams& p = seen_.params;
-  EXPECT_EQ(p.instance, &instance_);
+  EXPECT_EQ(p.host, &host_);
   EXPECT_NE(p.sensor, nullptr);
   EXPECT_EQ(p.device_id, 0x0004);
   EXPECT_EQ(p.width, test::kImageSide);
@@ -345,7 +345,7 @@ TEST_F(EnrollFlowTest, StoredFIRsBeyondTheWizardsTableAreRefusedUnshown) {
   FIRHandle out = kUnset;
   request.new_fir = &out;
   request.stored = &unknown_form;
-  EXPECT_EQ(Enroll(instance_, request, FakeEnrollWizard::Factory(Scans({{0, 1}}), seen_)),
+  EXPECT_EQ(Enroll(host_, request, FakeEnrollWizard::Factory(Scans({{0, 1}}), seen_)),
             VEXA_ERROR_INPUT_FIR_FORM);
   EXPECT_EQ(out, nullptr);
 }

@@ -15,15 +15,15 @@
 
 #include <gtest/gtest.h>
 
-#include "instance/instance.h"
 #include "art.h"
 #include "device/device_fixture.h"
+#include "exports/instance_flow_host.h"
+#include "instance/instance.h"
 #include "platform/clock.h"
 #include "platform/module_state.h"
 #include "platform/skin_pack.h"
 #include "platform/ui/test_driver.h"
 #include "ui/enroll_wizard.h"
-#include "ui/sensor_calls.h"
 
 namespace vexa::test {
 
@@ -86,11 +86,11 @@ class EnrollWizardFixture : public DeviceFixture {
       p.width = 128;
       p.height = 128;
       if (instance_.opened_device_id() != 0) {
-        p.instance = &instance_;
-        p.sensor = ui::SensorOf(instance_);
+        p.host = &host_;
+        p.sensor = host_.Sensor();
         p.device_id = instance_.opened_device_id();
-        p.width = instance_.sensor_info()[2];
-        p.height = instance_.sensor_info()[3];
+        p.width = instance_.sensor_info().ImageWidth;
+        p.height = instance_.sensor_info().ImageHeight;
         p.extractor = instance_.fir_engine().Extractor();
         p.matcher = instance_.fir_engine().Matcher();
       }
@@ -131,6 +131,7 @@ class EnrollWizardFixture : public DeviceFixture {
   platform::ScopedClockOverride clock_override_;
   std::shared_ptr<const platform::SkinPack> skin_;
   api::CBSPInstance instance_;
+  api::InstanceFlowHost host_{instance_};  // what the wizard sees of instance_
   EnrollEventLog events_;
   CallbackInfo event_callback_{VEXA_CALLBACK_EVENT, &EnrollEventLog::OnEvent, &events_};
   std::shared_ptr<ui::CNewEnrollDlg> wizard_;

@@ -23,7 +23,7 @@ class RollCaptureTest : public test::CaptureFixture {
     Open("VXRD05RF.dll", kRollReader, "sensor-type 5\n" + script);
   }
   std::uint32_t Roll(std::int32_t timeout, const WindowOption* window) {
-    return RollCapture(instance_, fir_, 2, timeout, &captured_, &audit_, window, 0);
+    return RollCapture(host_, fir_, 2, timeout, &captured_, &audit_, window, 0);
   }
 
   FIRHandle captured_ = nullptr;
@@ -85,11 +85,11 @@ TEST_F(RollCaptureTest, RefusalsLeaveTheReaderAndTheLastErrorAlone) {
   WindowOption no_callback = window;
   no_callback.CaptureCallback.Function = nullptr;
   platform::SetLastError(77);
-  EXPECT_EQ(RollCaptureEx(instance_, 0, 1000, nullptr, nullptr), VEXA_ERROR_NULL_ARGUMENT);
-  EXPECT_EQ(RollCaptureEx(instance_, 0, 1000, nullptr, &no_callback), VEXA_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(RollCaptureEx(host_, 0, 1000, nullptr, nullptr), VEXA_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(RollCaptureEx(host_, 0, 1000, nullptr, &no_callback), VEXA_ERROR_NULL_ARGUMENT);
   wrong.Data = pixels.data();
-  EXPECT_EQ(RollCaptureEx(instance_, 0, 1000, &wrong, &window), VEXA_ERROR_NULL_ARGUMENT);
-  EXPECT_EQ(RollCaptureEx(instance_, 0, 1000, &no_data, &window), VEXA_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(RollCaptureEx(host_, 0, 1000, &wrong, &window), VEXA_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(RollCaptureEx(host_, 0, 1000, &no_data, &window), VEXA_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(platform::GetLastError(), 77u);
   EXPECT_EQ(reader().Count("RollCapture 100"), 0u);
   ASSERT_EQ(instance_.CloseDevice(kRollReader), 0u);
@@ -98,7 +98,7 @@ TEST_F(RollCaptureTest, RefusalsLeaveTheReaderAndTheLastErrorAlone) {
   platform::SetLastError(77);
   EXPECT_EQ(Roll(1000, &window), VEXA_ERROR_DEVICE_NOT_OPEN);
   RollCaptureImage image{0, kImageSide, kImageSide, pixels.data()};
-  EXPECT_EQ(RollCaptureEx(instance_, 0, 1000, &image, &window), VEXA_ERROR_DEVICE_NOT_OPEN);
+  EXPECT_EQ(RollCaptureEx(host_, 0, 1000, &image, &window), VEXA_ERROR_DEVICE_NOT_OPEN);
   EXPECT_EQ(platform::GetLastError(), 77u);
   EXPECT_EQ(log_.frames, 0);
 }
@@ -108,7 +108,7 @@ TEST_F(RollCaptureTest, RollsIntoTheCallersImage) {
   const WindowOption window = Windowless();
   std::vector<std::uint8_t> pixels(kImageSide * kImageSide, 0);
   RollCaptureImage image{0, kImageSide, kImageSide, pixels.data()};
-  ASSERT_EQ(RollCaptureEx(instance_, 0, 1000, &image, &window), 0u);
+  ASSERT_EQ(RollCaptureEx(host_, 0, 1000, &image, &window), 0u);
   EXPECT_EQ(platform::GetLastError(), 0u);
   EXPECT_EQ(pixels.front(), kFingerA);
   EXPECT_EQ(pixels.back(), kFingerA);
@@ -131,7 +131,7 @@ TEST_F(RollCaptureTest, RollIntoTheCallersImageEnds) {
     ResetLog(c.stop_after);
     OpenRoller(c.script);
     const WindowOption window = Windowless(c.advance);
-    EXPECT_EQ(RollCaptureEx(instance_, 0, 1000, nullptr, &window), c.result);
+    EXPECT_EQ(RollCaptureEx(host_, 0, 1000, nullptr, &window), c.result);
     EXPECT_EQ(platform::GetLastError(), c.result);
     ASSERT_EQ(instance_.CloseDevice(kRollReader), 0u);
   }
