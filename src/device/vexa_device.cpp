@@ -229,7 +229,7 @@ std::uint32_t CVexaDevice::OpenDevice(std::uint16_t id, SensorInfo* out) {
         if (const auto file = SettingsFile())
           platform::WriteProfileString(*file, kDeviceSection, kLastOpenedKey, std::to_string(opened));
       }
-      ReadDriverVersions(opened);
+      versions_ = device::ReadDriverVersions(opened);
       if (const std::uint32_t refused = state_.SetCapabilities(auto_on); refused != VEXA_OK) {
         CloseDevice(opened, nullptr);
         result = refused;
@@ -238,17 +238,6 @@ std::uint32_t CVexaDevice::OpenDevice(std::uint16_t id, SensorInfo* out) {
   }
   if (out) std::memcpy(out, &state_.sensor_info, sizeof(SensorInfo));
   return result;
-}
-
-void CVexaDevice::ReadDriverVersions(std::uint16_t id) {
-  const DriverVersions read = device::ReadDriverVersions(id);
-  const platform::FileVersion* files[2] = {&read.library, &read.kernel};
-  for (int f = 0; f < 2; ++f) {
-    versions_[4 * f + 0] = files[f]->major;
-    versions_[4 * f + 1] = files[f]->minor;
-    versions_[4 * f + 2] = files[f]->build;
-    versions_[4 * f + 3] = files[f]->revision;
-  }
 }
 
 bool CVexaDevice::AcceptsId(std::uint16_t id) const {
@@ -299,14 +288,14 @@ std::uint32_t CVexaDevice::GetDeviceDriverVersionInfo(std::uint16_t id, std::uin
   std::lock_guard lock(mutex_);
   if (const std::uint32_t gate = InfoGates(id, structure_type, info); gate != VEXA_OK) return gate;
   info->StructureType = 0;
-  info->LibraryMajor = versions_[0];
-  info->LibraryMinor = versions_[1];
-  info->LibraryBuild = versions_[2];
-  info->LibraryRevision = versions_[3];
-  info->KernelDriverMajor = versions_[4];
-  info->KernelDriverMinor = versions_[5];
-  info->KernelDriverBuild = versions_[6];
-  info->KernelDriverRevision = versions_[7];
+  info->LibraryMajor = versions_.library.major;
+  info->LibraryMinor = versions_.library.minor;
+  info->LibraryBuild = versions_.library.build;
+  info->LibraryRevision = versions_.library.revision;
+  info->KernelDriverMajor = versions_.kernel.major;
+  info->KernelDriverMinor = versions_.kernel.minor;
+  info->KernelDriverBuild = versions_.kernel.build;
+  info->KernelDriverRevision = versions_.kernel.revision;
   return VEXA_OK;
 }
 

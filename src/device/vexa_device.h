@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "device/device_state.h"
+#include "device/driver_versions.h"
 #include "device/sensor_holder.h"
 #include "vexa/device_manager_plugin.h"
 
@@ -71,13 +72,12 @@ class CVexaDevice : public IVexaDevice {
   bool AcceptsId(std::uint16_t id) const;
   std::uint32_t InfoGates(std::uint16_t id, std::uint8_t structure_type, const void* record) const;
   std::uint32_t OpenAutomatic(std::uint16_t last, std::uint16_t* opened, std::uint32_t* auto_on);
-  void ReadDriverVersions(std::uint16_t id);
 
   std::recursive_mutex mutex_;
   CDeviceState state_;
   std::vector<std::uint16_t> ids_;        // handed out by the last enumeration that found readers
   std::vector<DeviceRecord> records_;
-  std::uint16_t versions_[8] = {};        // library then kernel driver: major, minor, build, revision
+  DriverVersions versions_;               // of the open reader's driver files, read when it opened
   std::uint16_t requested_id_ = 0;        // the id the caller asked for in the open that succeeded
 };
 
