@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "algorithm/debug_sink.h"
-#include "algorithm/feature_extractor.h"
+#include "algorithm/extract/debug_sink.h"
+#include "algorithm/extract/feature_extractor.h"
 #include "support/grey_tiff.h"
 
 namespace {

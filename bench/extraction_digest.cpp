@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "algorithm/debug_sink.h"
-#include "algorithm/extraction_state.h"
-#include "algorithm/feature_extractor.h"
+#include "algorithm/extract/debug_sink.h"
+#include "algorithm/extract/extraction_state.h"
+#include "algorithm/extract/feature_extractor.h"
 #include "print_templates.h"
 #include "support/grey_tiff.h"
 #include "support/map_crcs.h"

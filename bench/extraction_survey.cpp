@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "algorithm/extraction_state.h"
-#include "algorithm/feature_extractor.h"
-#include "algorithm/minutiae_template.h"
+#include "algorithm/extract/extraction_state.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "print_templates.h"
 #include "support/grey_tiff.h"
 

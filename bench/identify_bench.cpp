@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "algorithm/feature_extractor.h"
-#include "algorithm/feature_matcher.h"
-#include "algorithm/minutiae_template.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/match/feature_matcher.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/synthetic_minutiae.h"
 #include "identify/index_search_db.h"
 #include "support/grey_tiff.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "algorithm/feature_matcher.h"
-#include "algorithm/matcher.h"
+#include "algorithm/match/feature_matcher.h"
+#include "algorithm/match/matcher.h"
 #include "print_templates.h"
 
 namespace {

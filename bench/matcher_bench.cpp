@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "algorithm/matcher.h"
-#include "algorithm/matcher_setup.h"
+#include "algorithm/match/matcher.h"
+#include "algorithm/match/matcher_setup.h"
 #include "print_templates.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "algorithm/oriented_smoothing.h"
+#include "algorithm/extract/oriented_smoothing.h"
 
 namespace {
 

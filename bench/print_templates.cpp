@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "algorithm/feature_extractor.h"
-#include "algorithm/standard_records.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/templates/standard_records.h"
 #include "support/grey_tiff.h"
 
 namespace vexa::bench {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "algorithm/feature_extractor.h"
-#include "algorithm/quality_estimator.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/quality/quality_estimator.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 

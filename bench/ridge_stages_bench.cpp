@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "algorithm/binarize.h"
-#include "algorithm/debug_sink.h"
-#include "algorithm/feature_extractor.h"
-#include "algorithm/ridge_period.h"
-#include "algorithm/thinning.h"
+#include "algorithm/extract/binarize.h"
+#include "algorithm/extract/debug_sink.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/extract/ridge_period.h"
+#include "algorithm/extract/thinning.h"
 #include "support/grey_tiff.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "algorithm/feature_extractor.h"
-#include "algorithm/minutiae_template.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "algorithm/feature_matcher.h"
+#include "algorithm/match/feature_matcher.h"
 #include "identify/index_search_db.h"
 
 using namespace vexa::identify;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "algorithm/feature_matcher.h"
-#include "algorithm/matcher.h"
+#include "algorithm/match/feature_matcher.h"
+#include "algorithm/match/matcher.h"
 #include "fuzz_input.h"
 
 using namespace vexa::algorithm;

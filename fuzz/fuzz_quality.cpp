@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "algorithm/quality_estimator.h"
+#include "algorithm/quality/quality_estimator.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "algorithm/minutiae_template.h"
-#include "algorithm/standard_records.h"
+#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/templates/standard_records.h"
 
 using namespace vexa::algorithm;
 

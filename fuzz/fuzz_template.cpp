@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "algorithm/compact_template.h"
-#include "algorithm/minutiae_template.h"
-#include "algorithm/standard_records.h"
-#include "algorithm/template_utilities.h"
+#include "algorithm/templates/compact_template.h"
+#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/templates/standard_records.h"
+#include "algorithm/templates/template_utilities.h"
 
 using namespace vexa::algorithm;
 

@@ -25,7 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "algorithm/feature_matcher.h"
+#include "algorithm/match/feature_matcher.h"
 #include "vexa/pellix_engine_plugin.h"
 
 namespace vexa::standin {

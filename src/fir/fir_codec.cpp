@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "algorithm/template_utilities.h"
+#include "algorithm/templates/template_utilities.h"
 #include "fir/byte_io.h"
 #include "fir/crc32.h"
 #include "fir/format_cipher.h"

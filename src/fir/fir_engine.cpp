@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "algorithm/feature_extractor.h"
-#include "algorithm/feature_matcher.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/match/feature_matcher.h"
 #include "fir/fir_codec.h"
 #include "fir/fir_text.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "algorithm/compact_template.h"
-#include "algorithm/feature_extractor.h"
-#include "algorithm/feature_matcher.h"
+#include "algorithm/templates/compact_template.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/match/feature_matcher.h"
 #include "fir/fir_engine.h"
 #include "fir/operation_support.h"
 

@@ -6,8 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "algorithm/feature_matcher.h"
-#include "algorithm/template_utilities.h"
+#include "algorithm/match/feature_matcher.h"
+#include "algorithm/quality/quality_estimator.h"
+#include "algorithm/templates/template_utilities.h"
 #include "fir/fir_engine.h"
 #include "fir/operation_support.h"
 #include "platform/folders.h"

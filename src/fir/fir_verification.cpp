@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "algorithm/feature_extractor.h"
-#include "algorithm/feature_matcher.h"
-#include "algorithm/matcher.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/match/feature_matcher.h"
+#include "algorithm/match/matcher.h"
 #include "fir/crc32.h"
 #include "fir/fir_engine.h"
 #include "fir/operation_support.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "algorithm/template_utilities.h"
+#include "algorithm/templates/template_utilities.h"
 #include "fir/fir_engine.h"
 #include "fir/operation_support.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "algorithm/minutiae_template.h"
-#include "algorithm/standard_records.h"
+#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/templates/standard_records.h"
 #include "fir/fir_engine.h"
 #include "fir/operation_support.h"
 #include "fir/rvx_template.h"

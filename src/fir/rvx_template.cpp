@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "algorithm/compact_template.h"
-#include "algorithm/minutiae_template.h"
-#include "algorithm/standard_records.h"
-#include "algorithm/template_utilities.h"
+#include "algorithm/templates/compact_template.h"
+#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/templates/standard_records.h"
+#include "algorithm/templates/template_utilities.h"
 #include "fir/crypto/aes.h"
 #include "fir/crypto/des.h"
 #include "fir/crypto/seed.h"

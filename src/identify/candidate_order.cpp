@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "algorithm/summary_block.h"
+#include "algorithm/templates/summary_block.h"
 
 namespace vexa::identify {
 

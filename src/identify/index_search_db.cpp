@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "algorithm/minutiae_template.h"
-#include "algorithm/summary_block.h"
-#include "algorithm/template_utilities.h"
+#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/templates/summary_block.h"
+#include "algorithm/templates/template_utilities.h"
 #include "identify/candidate_order.h"
 #include "identify/export_samples.h"
 #include "identify/probe_matcher.h"

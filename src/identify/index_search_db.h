@@ -18,8 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "algorithm/feature_matcher.h"
-#include "algorithm/matcher_setup.h"
+#include "algorithm/match/feature_matcher.h"
+#include "algorithm/match/matcher_setup.h"
 #include "identify/index_search_file.h"
 #include "vexa/conversion.h"
 #include "vexa/identify.h"

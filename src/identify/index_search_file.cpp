@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "algorithm/minutiae_template.h"
-#include "algorithm/template_utilities.h"
+#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/templates/template_utilities.h"
 #include "vexa/result.h"
 
 namespace vexa::identify {

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "algorithm/minutiae_template.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "fir/rvx_template.h"
 #include "identify/export_samples.h"
 #include "identify/index_search_file.h"

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "algorithm/matcher.h"
-#include "algorithm/matcher_pretest.h"
-#include "algorithm/matcher_setup.h"
+#include "algorithm/match/matcher.h"
+#include "algorithm/match/matcher_pretest.h"
+#include "algorithm/match/matcher_setup.h"
 
 namespace vexa::identify {
 

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "algorithm/feature_matcher.h"
-#include "algorithm/matcher_setup.h"
+#include "algorithm/match/feature_matcher.h"
+#include "algorithm/match/matcher_setup.h"
 
 namespace vexa::identify {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "algorithm/template_utilities.h"
+#include "algorithm/quality/quality_estimator.h"
 
 namespace vexa::ui {
 

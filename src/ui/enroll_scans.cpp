@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "algorithm/feature_extractor.h"
-#include "algorithm/feature_matcher.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/match/feature_matcher.h"
 #include "platform/clock.h"
 #include "platform/ui/queue.h"
 #include "platform/ui/windows.h"

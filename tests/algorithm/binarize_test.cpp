@@ -1,4 +1,4 @@
-#include "algorithm/binarize.h"
+#include "algorithm/extract/binarize.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "algorithm/binarize_kernels.h"
+#include "algorithm/extract/binarize_kernels.h"
 #include "algorithm/reference_tables.h"
-#include "algorithm/ridge_period.h"
+#include "algorithm/extract/ridge_period.h"
 #include "algorithm/synthetic_ridges.h"
-#include "algorithm/tables.h"
+#include "algorithm/common/tables.h"
 
 namespace vexa::algorithm {
 namespace {

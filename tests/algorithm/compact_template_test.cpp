@@ -1,11 +1,11 @@
-#include "algorithm/compact_template.h"
+#include "algorithm/templates/compact_template.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "algorithm/minutiae_template.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/template_builders.h"
 #include "algorithm/template_files.h"
 

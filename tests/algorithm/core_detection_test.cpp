@@ -1,4 +1,4 @@
-#include "algorithm/core_detection.h"
+#include "algorithm/extract/core_detection.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "algorithm/extraction_state.h"
-#include "algorithm/feature_extractor.h"
+#include "algorithm/extract/extraction_state.h"
+#include "algorithm/extract/feature_extractor.h"
 
 namespace vexa::algorithm {
 namespace {

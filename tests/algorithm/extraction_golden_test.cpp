@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "algorithm/debug_sink.h"
-#include "algorithm/extraction_state.h"
-#include "algorithm/feature_extractor.h"
-#include "algorithm/minutiae_template.h"
+#include "algorithm/extract/debug_sink.h"
+#include "algorithm/extract/extraction_state.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "support/grey_tiff.h"
 #include "support/map_crcs.h"
 #include "support/shared_data.h"

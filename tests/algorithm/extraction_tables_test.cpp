@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "algorithm/reference_tables.h"
-#include "algorithm/tables.h"
+#include "algorithm/common/tables.h"
 
 namespace vexa::algorithm {
 namespace {

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "algorithm/debug_sink.h"
-#include "algorithm/extract_minutiae.h"
-#include "algorithm/extraction_state.h"
-#include "algorithm/feature_extractor.h"
-#include "algorithm/minutiae_template.h"
+#include "algorithm/extract/debug_sink.h"
+#include "algorithm/extract/extract_minutiae.h"
+#include "algorithm/extract/extraction_state.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/synthetic_ridges.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"

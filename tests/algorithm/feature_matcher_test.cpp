@@ -1,11 +1,11 @@
-#include "algorithm/feature_matcher.h"
+#include "algorithm/match/feature_matcher.h"
 
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "algorithm/matcher.h"
+#include "algorithm/match/matcher.h"
 #include "algorithm/synthetic_minutiae.h"
 
 namespace vexa::algorithm {

@@ -1,8 +1,8 @@
-#include "algorithm/matcher_score.h"
+#include "algorithm/match/matcher_score.h"
 
 #include <gtest/gtest.h>
 
-#include "algorithm/matcher_tables.h"
+#include "algorithm/match/matcher_tables.h"
 
 namespace vexa::algorithm {
 namespace {

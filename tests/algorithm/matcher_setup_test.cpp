@@ -1,4 +1,4 @@
-#include "algorithm/matcher_setup.h"
+#include "algorithm/match/matcher_setup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/minutiae_template.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/synthetic_minutiae.h"
 
 namespace vexa::algorithm {

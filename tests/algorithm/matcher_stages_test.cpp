@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/matcher_candidates.h"
-#include "algorithm/matcher_consolidation.h"
-#include "algorithm/matcher_pretest.h"
-#include "algorithm/matcher_setup.h"
-#include "algorithm/matcher_tables.h"
+#include "algorithm/match/matcher_candidates.h"
+#include "algorithm/match/matcher_consolidation.h"
+#include "algorithm/match/matcher_pretest.h"
+#include "algorithm/match/matcher_setup.h"
+#include "algorithm/match/matcher_tables.h"
 #include "algorithm/synthetic_minutiae.h"
 #include "algorithm/template_files.h"
 

@@ -1,4 +1,4 @@
-#include "algorithm/matcher_tables.h"
+#include "algorithm/match/matcher_tables.h"
 
 #include <cstdint>
 #include <tuple>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/feature_matcher.h"
+#include "algorithm/match/feature_matcher.h"
 #include "algorithm/reference_tables.h"
 
 namespace vexa::algorithm {

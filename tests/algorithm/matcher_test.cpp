@@ -1,4 +1,4 @@
-#include "algorithm/matcher.h"
+#include "algorithm/match/matcher.h"
 
 #include <cstdint>
 #include <memory>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/feature_matcher.h"
-#include "algorithm/matcher_setup.h"
+#include "algorithm/match/feature_matcher.h"
+#include "algorithm/match/matcher_setup.h"
 #include "algorithm/synthetic_minutiae.h"
 #include "algorithm/template_files.h"
 

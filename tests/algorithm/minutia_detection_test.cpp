@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "algorithm/extraction_geometry.h"
-#include "algorithm/minutia_detection.h"
+#include "algorithm/extract/extraction_geometry.h"
+#include "algorithm/common/tables.h"
+#include "algorithm/extract/minutia_detection.h"
 
 namespace vexa::algorithm {
 namespace {

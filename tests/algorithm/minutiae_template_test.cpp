@@ -1,4 +1,4 @@
-#include "algorithm/minutiae_template.h"
+#include "algorithm/templates/minutiae_template.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/summary_block.h"
+#include "algorithm/templates/summary_block.h"
 #include "algorithm/template_builders.h"
 #include "algorithm/template_files.h"
 

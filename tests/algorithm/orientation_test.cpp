@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "algorithm/orientation.h"
+#include "algorithm/extract/orientation.h"
 #include "algorithm/synthetic_ridges.h"
 
 namespace vexa::algorithm {
@@ -131,7 +131,7 @@ TEST(OrientationToVectors, DoubledAngleAndNoOrientation) {
 }  // namespace
 }  // namespace vexa::algorithm
 
-#include "algorithm/orientation_sums.h"
+#include "algorithm/extract/orientation_sums.h"
 
 namespace vexa::algorithm {
 namespace {

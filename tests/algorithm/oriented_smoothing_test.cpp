@@ -1,4 +1,4 @@
-#include "algorithm/oriented_smoothing.h"
+#include "algorithm/extract/oriented_smoothing.h"
 
 #include <gtest/gtest.h>
 

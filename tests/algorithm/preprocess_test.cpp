@@ -4,8 +4,8 @@
 #include <numeric>
 #include <vector>
 
-#include "algorithm/extraction_geometry.h"
-#include "algorithm/preprocess.h"
+#include "algorithm/extract/extraction_geometry.h"
+#include "algorithm/extract/preprocess.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -119,7 +119,7 @@ TEST(PreprocessImage, RidgeAreaIsForegroundAndOutputStaysInRange) {
 }  // namespace
 }  // namespace vexa::algorithm
 
-#include "algorithm/window_sum.h"
+#include "algorithm/extract/window_sum.h"
 
 namespace vexa::algorithm {
 namespace {

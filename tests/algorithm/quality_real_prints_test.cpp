@@ -11,10 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/feature_extractor.h"
-#include "algorithm/feature_matcher.h"
-#include "algorithm/quality_estimator.h"
-#include "algorithm/template_utilities.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/match/feature_matcher.h"
+#include "algorithm/quality/quality_estimator.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 

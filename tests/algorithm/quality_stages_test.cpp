@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/minutiae_template.h"
-#include "algorithm/quality_core.h"
-#include "algorithm/quality_estimator.h"
-#include "algorithm/quality_mask.h"
-#include "algorithm/quality_orientation.h"
-#include "algorithm/quality_ridges.h"
+#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/quality/quality_core.h"
+#include "algorithm/quality/quality_estimator.h"
+#include "algorithm/quality/quality_mask.h"
+#include "algorithm/quality/quality_orientation.h"
+#include "algorithm/quality/quality_ridges.h"
 #include "reference_tables.h"
 
 namespace vexa::algorithm {

@@ -1,11 +1,11 @@
-#include "algorithm/reference_point.h"
+#include "algorithm/extract/reference_point.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "algorithm/thinning.h"
+#include "algorithm/extract/thinning.h"
 
 namespace vexa::algorithm {
 namespace {

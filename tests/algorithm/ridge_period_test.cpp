@@ -1,4 +1,4 @@
-#include "algorithm/ridge_period.h"
+#include "algorithm/extract/ridge_period.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "algorithm/ridge_period_tables.h"
+#include "algorithm/extract/ridge_period_tables.h"
 #include "algorithm/reference_tables.h"
 #include "algorithm/synthetic_ridges.h"
 

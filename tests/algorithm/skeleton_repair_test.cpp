@@ -1,12 +1,12 @@
-#include "algorithm/skeleton_repair.h"
+#include "algorithm/extract/skeleton_repair.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "algorithm/bifurcation_cleanup.h"
-#include "algorithm/thinning.h"
+#include "algorithm/extract/bifurcation_cleanup.h"
+#include "algorithm/extract/thinning.h"
 
 namespace vexa::algorithm {
 namespace {

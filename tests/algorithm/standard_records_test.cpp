@@ -1,4 +1,4 @@
-#include "algorithm/standard_records.h"
+#include "algorithm/templates/standard_records.h"
 
 #include <filesystem>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/minutiae_template.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/template_builders.h"
 #include "algorithm/template_files.h"
 

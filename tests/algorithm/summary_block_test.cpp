@@ -1,4 +1,4 @@
-#include "algorithm/summary_block.h"
+#include "algorithm/templates/summary_block.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "algorithm/minutiae_template.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "reference_tables.h"
 #include "template_builders.h"
 

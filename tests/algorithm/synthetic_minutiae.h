@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "algorithm/minutiae_template.h"
+#include "algorithm/templates/minutiae_template.h"
 
 namespace vexa::test {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/minutiae_template.h"
+#include "algorithm/templates/minutiae_template.h"
 
 namespace vexa::test {
 

@@ -1,10 +1,10 @@
-#include "algorithm/template_utilities.h"
+#include "algorithm/templates/template_utilities.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "algorithm/minutiae_template.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/template_files.h"
 
 namespace vexa::algorithm {

@@ -1,4 +1,4 @@
-#include "algorithm/thinning.h"
+#include "algorithm/extract/thinning.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "algorithm/binarize.h"
-#include "algorithm/ridge_period.h"
+#include "algorithm/extract/binarize.h"
+#include "algorithm/extract/ridge_period.h"
 #include "algorithm/synthetic_ridges.h"
-#include "algorithm/tables.h"
+#include "algorithm/common/tables.h"
 
 namespace vexa::algorithm {
 namespace {

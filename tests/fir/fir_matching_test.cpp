@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "algorithm/feature_matcher.h"
+#include "algorithm/match/feature_matcher.h"
 #include "fir/fir_record.h"
 #include "fir_caller.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "algorithm/template_utilities.h"
+#include "algorithm/quality/quality_estimator.h"
 #include "fir/fir_engine.h"
 #include "fir_caller.h"
 #include "fir_test_records.h"

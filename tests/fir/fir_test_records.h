@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "algorithm/minutiae_template.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "fir/fir_codec.h"
 #include "fir/fir_record.h"
 #include "support/json.h"

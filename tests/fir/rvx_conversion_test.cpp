@@ -7,8 +7,8 @@
 #include <iterator>
 #include <memory>
 
-#include "algorithm/minutiae_template.h"
-#include "algorithm/standard_records.h"
+#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/templates/standard_records.h"
 #include "fir/crypto/aes.h"
 #include "fir/export_data.h"
 #include "fir/fir_engine.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "algorithm/minutiae_template.h"
-#include "algorithm/standard_records.h"
+#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/templates/standard_records.h"
 #include "fir/rvx_keys.h"
 #include "rvx_test_templates.h"
 #include "support/temp_dir.h"

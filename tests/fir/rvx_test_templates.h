@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "algorithm/minutiae_template.h"
-#include "algorithm/template_utilities.h"
+#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/templates/template_utilities.h"
 
 namespace vexa::fir::test {
 

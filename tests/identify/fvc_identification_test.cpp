@@ -10,10 +10,10 @@
 
 #include <unistd.h>
 
-#include "algorithm/feature_extractor.h"
-#include "algorithm/matcher.h"
-#include "algorithm/matcher_pretest.h"
-#include "algorithm/matcher_setup.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/match/matcher.h"
+#include "algorithm/match/matcher_pretest.h"
+#include "algorithm/match/matcher_setup.h"
 #include "identify/identify_fixtures.h"
 #include "identify/probe_matcher.h"
 #include "algorithm/template_files.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <memory>
 
-#include "algorithm/template_utilities.h"
+#include "algorithm/templates/template_utilities.h"
 #include "instance/instance.h"
 #include "fir/export_data.h"
 #include "fir/fir_engine.h"

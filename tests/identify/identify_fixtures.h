@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/feature_matcher.h"
-#include "algorithm/minutiae_template.h"
+#include "algorithm/match/feature_matcher.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/synthetic_minutiae.h"
 #include "identify/index_search_db.h"
 

@@ -2,7 +2,7 @@
 // two passes, and the prepared matcher's agreement with the feature matcher.
 #include <string>
 
-#include "algorithm/summary_block.h"
+#include "algorithm/templates/summary_block.h"
 #include "identify/candidate_order.h"
 #include "identify/identify_fixtures.h"
 #include "identify/probe_matcher.h"

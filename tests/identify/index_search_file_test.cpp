@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "algorithm/template_utilities.h"
+#include "algorithm/templates/template_utilities.h"
 #include "identify/identify_fixtures.h"
 #include "support/temp_dir.h"
 

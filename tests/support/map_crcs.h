@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "algorithm/debug_sink.h"
+#include "algorithm/extract/debug_sink.h"
 
 namespace vexa::test {
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "algorithm/template_utilities.h"
+#include "algorithm/quality/quality_estimator.h"
 #include "dialog_fixture.h"
 #include "enroll_wizard_fixture.h"
 #include "fir/fir_engine.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "algorithm/feature_extractor.h"
+#include "algorithm/extract/feature_extractor.h"
 #include "ui/skin_library.h"
-#include "algorithm/template_utilities.h"
+#include "algorithm/quality/quality_estimator.h"
 #include "capture_fixture.h"
 #include "fake_enroll_wizard.h"
 #include "fir/fir_engine.h"

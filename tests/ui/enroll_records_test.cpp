@@ -2,8 +2,8 @@
 // by the image-quality estimator on real prints.
 #include <gtest/gtest.h>
 
-#include "algorithm/feature_extractor.h"
-#include "algorithm/template_utilities.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/quality/quality_estimator.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 #include "ui/enroll_records.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <numbers>
 
-#include "algorithm/debug_sink.h"
-#include "algorithm/feature_extractor.h"
-#include "algorithm/minutiae_template.h"
+#include "algorithm/extract/debug_sink.h"
+#include "algorithm/extract/feature_extractor.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "cli.h"
 
 namespace vexa::tool {
