@@ -1,0 +1,82 @@
+cmake_minimum_required(VERSION 3.25)
+# The layer check: every `#include "<folder>/..."` of a file below SOURCE_DIR must name
+# a folder the file's own folder may include from (cmake/VexaLayers.cmake), every file
+# must lie in a folder of the table, and, when LINKS names the file the configure step
+# wrote, every link of a folder's target must stay within the same table.
+#
+#   cmake -DSOURCE_DIR=<src> [-DLINKS=<file>] -P check_layers.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/VexaLayers.cmake)
+
+if(NOT IS_DIRECTORY "${SOURCE_DIR}")
+  message(FATAL_ERROR "no source folder: ${SOURCE_DIR}")
+endif()
+
+vexa_layer_folders(folders)
+# The first component of every table folder: an include starting with one of them is
+# an include from src/; others (vexa/, system headers) are not checked.
+set(roots "")
+foreach(folder IN LISTS folders)
+  string(REGEX REPLACE "/.*" "" root "${folder}")
+  list(APPEND roots "${root}")
+endforeach()
+list(REMOVE_DUPLICATES roots)
+
+set(faults "")
+set(checked 0)
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.c"
+     "${SOURCE_DIR}/*.inc")
+list(SORT files)
+foreach(file IN LISTS files)
+  get_filename_component(dir "${file}" DIRECTORY)
+  vexa_layer_of("${dir}" own)
+  if(own STREQUAL "")
+    string(APPEND faults "${file}: lies in no folder of the layer table\n")
+    continue()
+  endif()
+  vexa_layer_allowed("${own}" allowed)
+  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
+    string(REGEX REPLACE "/.*" "" root "${included}")
+    if(NOT included MATCHES "/" OR NOT root IN_LIST roots)
+      continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    get_filename_component(included_dir "${included}" DIRECTORY)
+    vexa_layer_of("${included_dir}" target)
+    if(target STREQUAL "")
+      string(APPEND faults "${file}: includes ${included}, which lies in no folder of the layer table\n")
+    elseif(NOT target IN_LIST allowed)
+      string(APPEND faults "${file}: includes ${included} (${own} may include only: ${allowed})\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(LINKS)
+  if(NOT EXISTS "${LINKS}")
+    message(FATAL_ERROR "no target links: ${LINKS}")
+  endif()
+  file(STRINGS "${LINKS}" links)
+  foreach(link IN LISTS links)
+    string(REPLACE " " ";" fields "${link}")
+    list(GET fields 0 target)
+    list(GET fields 1 folder)
+    list(GET fields 2 linked)
+    list(LENGTH fields count)
+    set(linked_folder "")
+    if(count GREATER 3)
+      list(GET fields 3 linked_folder)
+    endif()
+    vexa_layer_allowed("${folder}" allowed)
+    if(NOT linked_folder IN_LIST allowed)
+      string(APPEND faults "target ${target} (${folder}) links ${linked} (${linked_folder})\n")
+    endif()
+  endforeach()
+endif()
+
+if(faults)
+  message("${faults}")  # one fault a line, unwrapped
+  message(FATAL_ERROR "layer check failed")
+endif()
+list(LENGTH files file_count)
+message(STATUS "layer check passed: ${file_count} files, ${checked} includes from src/")
