@@ -179,13 +179,16 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Enroll(VexaHandle handle, const Inpu
                                                    const WindowOption* window);
 
 /* Captures a rolled finger without a window (the style must hold VEXA_STYLE_NO_WINDOW)
- * into a new processed FIR and an optional raw audit FIR. */
+ * into a new processed FIR and an optional raw audit FIR. A reader without roll support
+ * gives VEXA_ERROR_DEVICE_NOT_OPEN and sets no last error. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCapture(VexaHandle handle, uint16_t purpose, int32_t timeout,
                                                      FIRHandle* captured, FIRHandle* audit,
                                                      const WindowOption* window);
 
 /* Captures a rolled finger into the caller's image block; the window option must give a
- * capture callback. The second argument is not read. */
+ * capture callback. The second argument is not read. The refusals before the reader is
+ * asked (no capture callback, a reader without roll support, an image block that does
+ * not fit) set no last error. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCaptureEx(VexaHandle handle, uint32_t reserved, int32_t timeout,
                                                        const RollCaptureImage* image, const WindowOption* window);
 

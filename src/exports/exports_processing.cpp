@@ -4,7 +4,6 @@
 // release calls neither test nor use it.
 #include "exports/export_frame.h"
 #include "fir/fir_engine.h"
-#include "platform/last_error.h"
 #include "vexa/conversion.h"
 #include "vexa/fir.h"
 #include "vexa/match.h"
@@ -12,9 +11,8 @@
 using vexa::api::CBSPInstance;
 using vexa::api::StaticOperation;
 using vexa::api::WithInstance;
-using vexa::api::WithTestedHandle;
+using vexa::api::StaticOperationWithTestedHandle;
 using vexa::fir::CFIREngine;
-using vexa::platform::SetLastErrorAndReturn;
 
 namespace {
 
@@ -129,7 +127,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatchWithOptionalData(VexaHandle 
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VexaBSPToImage(VexaHandle handle, const InputFIR* raw,
                                                         ExportAuditData* out) {
-  return WithTestedHandle(handle, [&] { return SetLastErrorAndReturn(CFIREngine::VexaBSPToImage(raw, out)); });
+  return StaticOperationWithTestedHandle(handle, [&] { return CFIREngine::VexaBSPToImage(raw, out); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeExportAuditData(VexaHandle, ExportAuditData* data) {
@@ -148,7 +146,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImageToVexaBSPEx(VexaHandle handle, con
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VexaBSPToRidge(VexaHandle handle, const InputFIR* processed,
                                                         ExportRidgeData* out) {
-  return WithTestedHandle(handle, [&] { return SetLastErrorAndReturn(CFIREngine::VexaBSPToRidge(processed, out)); });
+  return StaticOperationWithTestedHandle(handle, [&] { return CFIREngine::VexaBSPToRidge(processed, out); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeExportRidgeData(VexaHandle, ExportRidgeData* data) {

@@ -3,15 +3,13 @@
 // FreeData neither tests nor uses it.
 #include "exports/export_frame.h"
 #include "fir/fir_engine.h"
-#include "platform/last_error.h"
 #include "vexa/conversion.h"
 
 using vexa::api::CBSPInstance;
 using vexa::api::StaticOperation;
 using vexa::api::WithInstance;
-using vexa::api::WithTestedHandle;
+using vexa::api::StaticOperationWithTestedHandle;
 using vexa::fir::CFIREngine;
-using vexa::platform::SetLastErrorAndReturn;
 
 extern "C" {
 
@@ -33,8 +31,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertRvxData(VexaHandle handle, const
                                                         uint32_t totalLength, uint32_t templateSize,
                                                         RvxTemplateType type, uint32_t targetCode,
                                                         uint8_t** out) {
-  return WithTestedHandle(handle, [&] {
-    return SetLastErrorAndReturn(CFIREngine::ConvertRvxData(data, totalLength, templateSize, type, targetCode, out));
+  return StaticOperationWithTestedHandle(handle, [&] {
+    return CFIREngine::ConvertRvxData(data, totalLength, templateSize, type, targetCode, out);
   });
 }
 
