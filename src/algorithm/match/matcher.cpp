@@ -105,7 +105,7 @@ std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, Ma
   for (std::int32_t i = 0; i < nA; ++i) {
     sets[i].Count = 0;
     sets[i].Confirmations = 0;
-    sets[i].State = 0;
+    sets[i].State = kPropagationNone;
   }
   scratch.Anchor = AnchorPair{};
   scratch.Penalty = AnchorPenalty{};

@@ -69,7 +69,8 @@ PairGeometry CompareViews(const PairView& a, const PairView& b, const Tolerances
   g.DistanceError = std::abs(a.Distance - b.Distance);
   g.WithinTolerances =
       g.DirectionError <= tol.Direction && g.AngleError <= tol.Angle && g.DistanceError <= tol.Distance;
-  g.Agrees = g.WithinTolerances && g.DirectionError < 14 && g.AngleError < 14 && g.DistanceError < 30;
+  g.Agrees = g.WithinTolerances && g.DirectionError < kAgreementAngleBound && g.AngleError < kAgreementAngleBound &&
+             g.DistanceError < kAgreementDistanceBound;
   g.Score = g.Agrees ? t.AngleScore[g.DirectionError] + t.AngleScore[g.AngleError] + t.DistanceScore[g.DistanceError]
                      : 0;
   return g;
@@ -155,6 +156,8 @@ LocalNeighbours CollectLocalNeighbours(const MinutiaWorkRecord* recordsA, std::i
 
 }  // namespace
 
+// The double form gives the same as the integer ((S x 333) / 4 + 50) / 100 for every
+// support up to 2,000,000 (far above any a match reaches) and cannot overflow.
 std::int32_t PairScoreFromSupport(std::int32_t support) noexcept {
   return static_cast<std::int32_t>(static_cast<double>(support) * 3.33 * 0.25 + 0.5);
 }
@@ -246,7 +249,7 @@ AnchorWindow MakeAnchorWindow(std::int32_t distance) noexcept {
 
 // The windows of the A distances a search meets (pairs within the pair offset are far
 // shorter; longer ones are made when asked for), and the widest direction error that
-// agrees at any distance: min(direction tolerance, 13) at most.
+// agrees at any distance: min(direction tolerance, kAgreementAngleBound - 1) at most.
 constexpr std::int32_t kAnchorWindows = SquaredLengthBounds::kDistances;
 struct AnchorWindowTable {
   AnchorWindow Windows[kAnchorWindows];
@@ -257,7 +260,7 @@ const AnchorWindowTable& AnchorWindows() noexcept {
     AnchorWindowTable t;
     for (std::int32_t d = 0; d < kAnchorWindows; ++d) t.Windows[d] = MakeAnchorWindow(d);
     for (std::int32_t d = 0; d <= kMaxToleranceDistance; ++d)
-      t.WidestDirection = std::max(t.WidestDirection, std::min(TolerancesAt(static_cast<std::uint32_t>(d)).Direction, 13));
+      t.WidestDirection = std::max(t.WidestDirection, std::min(TolerancesAt(static_cast<std::uint32_t>(d)).Direction, kAgreementAngleBound - 1));
     return t;
   }();
   return table;
@@ -329,206 +332,227 @@ class LazyView {
   std::int32_t x_ = 0, y_ = 0, direction_ = 0, atan_ = 0;
 };
 
-// The anchor search, with the way the pair views are read fixed at compile time: it
-// asks for them in its inner loops. A template without precomputed views has them
-// computed from the search's own compact lists of positions and directions (few of its
-// pairs are asked for twice in one search, so keeping them would not pay).
-//
-// For a pair (i, m) of A within the pair offset and every pairing of their candidates
-// (j, jm), the B pair adds support only when it agrees, which needs among other things
-// a direction error within 13 and the direction tolerance, and a distance within the A
-// distance's tolerance. The direction error is (di - dm) - (dj - djm) modulo 128, so
-// for one candidate j of i it is tested for the candidates of 16 minutiae at once from
-// the turns djm - dm made once per search, before any view is read. Of the pairings
-// left, the distance is tested through the squared length of (j - jm), whose bounds
-// (SquaredLengthBounds) are exact for the matcher's distance, for the four candidates
-// jm of m at once. The pairings kept are
-// compared as before; the others could not agree.
-template <bool kMatrixA, bool kMatrixB>
-bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, CandidateSet* sets,
-                  AnchorPair* anchor) noexcept {
-  const MatcherParameters& params = MatchParams();
-  const AnchorWindowTable& windows = AnchorWindows();
-  const MinutiaWorkRecord* recordsA = viewsA.Records;
-  const MinutiaWorkRecord* recordsB = viewsB.Records;
-  const std::int32_t nA = viewsA.Count;
-
-  // The minutiae with usable candidates, in order (usually a small part of the
-  // template). Candidate c of active minutia k is lane 4 k + c: its partner, the
-  // partner's coordinates, the turn (partner direction - own direction) modulo 128, and
-  // a bit in `usable` when the candidate's score allows it (the other lanes are unused).
-  constexpr std::int32_t kLanes = (kMaxMatchMinutiae + kNearLanes) * kMaxCandidates;
-  std::uint8_t index[kMaxMatchMinutiae];
-  alignas(16) std::uint8_t turn[kLanes];
-  std::uint8_t partner[kLanes];
+// The minutiae of A with usable candidates, in order (usually a small part of the
+// template), as the anchor search reads them. Candidate c of active minutia k is lane
+// 4 k + c: its partner, the partner's coordinates, the turn (partner direction - own
+// direction) modulo 128, and a bit in Usable when the candidate's score allows it (the
+// other lanes are unused).
+struct ActiveMinutiae {
+  static constexpr std::int32_t kLanes = (kMaxMatchMinutiae + kNearLanes) * kMaxCandidates;
+  std::uint8_t Index[kMaxMatchMinutiae];
+  alignas(16) std::uint8_t Turn[kLanes];
+  std::uint8_t Partner[kLanes];
   // The partners' coordinates as (x, y) pairs, four lanes (one minutia) per 16 bytes;
   // a minutia's unused lanes hold (0, 0).
-  alignas(16) std::int16_t partnerXY[2 * kLanes];
-  std::uint8_t partnerDirection[kLanes];
-  std::uint8_t direction[kMaxMatchMinutiae];
-  std::uint64_t usable[kMaxMatchMinutiae / kNearLanes + 1] = {};
-  std::memset(turn, 0, static_cast<std::size_t>(kMaxCandidates * kNearLanes * ((nA + kNearLanes - 1) / kNearLanes)));
+  alignas(16) std::int16_t PartnerXY[2 * kLanes];
+  std::uint8_t PartnerDirection[kLanes];
+  std::uint8_t Direction[kMaxMatchMinutiae];
+  std::uint64_t Usable[kMaxMatchMinutiae / kNearLanes + 1] = {};
   // Their coordinates side by side, padded with points far from every minutia.
-  alignas(16) std::int16_t xs[kMaxMatchMinutiae + kNearLanes];
-  alignas(16) std::int16_t ys[kMaxMatchMinutiae + kNearLanes];
-  std::int32_t nActive = 0;
+  alignas(16) std::int16_t Xs[kMaxMatchMinutiae + kNearLanes];
+  alignas(16) std::int16_t Ys[kMaxMatchMinutiae + kNearLanes];
+  std::int32_t Count = 0;
+  std::int32_t Blocks = 0;  // of kNearLanes minutiae
+
+  // The usable candidates of active minutia k, as four bits.
+  std::uint32_t UsableOf(std::int32_t k) const noexcept {
+    return static_cast<std::uint32_t>(Usable[k / kNearLanes] >> (kMaxCandidates * (k % kNearLanes))) & 0xFu;
+  }
+};
+
+// Support found by the anchor search, by active minutia and candidate: the number of
+// agreeing pairs and the sum of their best scores.
+struct AnchorSupport {
+  std::int32_t Count[kMaxMatchMinutiae][kMaxCandidates];
+  std::int32_t Total[kMaxMatchMinutiae][kMaxCandidates];
+};
+
+// Gathers the active minutiae of A, clearing the support of every candidate.
+void GatherActiveMinutiae(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
+                          CandidateSet* sets, std::int32_t minCandidateScore, ActiveMinutiae& active) noexcept {
+  std::memset(active.Turn, 0,
+              static_cast<std::size_t>(kMaxCandidates * kNearLanes * ((nA + kNearLanes - 1) / kNearLanes)));
   ForEachWithCandidates(nA, sets, [&](std::int32_t i) {
     CandidateSet& set = sets[i];
     std::uint32_t usableHere = 0;
     for (std::int32_t c = 0; c < set.Count; ++c) {
       set.Pairs[c].Support = 0;
       set.Pairs[c].AgreeingPairs = 0;
-      if (set.Pairs[c].Score >= params.MinCandidateScore) usableHere |= 1u << c;
+      if (set.Pairs[c].Score >= minCandidateScore) usableHere |= 1u << c;
     }
     // A minutia without usable candidates neither gets nor gives support.
     if (usableHere == 0) return;
-    const std::int32_t k = nActive++;
+    const std::int32_t k = active.Count++;
     const MinutiaWorkRecord& a = recordsA[i];
-    xs[k] = static_cast<std::int16_t>(a.X);
-    ys[k] = static_cast<std::int16_t>(a.Y);
-    direction[k] = a.Direction;
-    index[k] = static_cast<std::uint8_t>(i);
-    std::memset(partnerXY + 2 * kMaxCandidates * k, 0, sizeof(std::int16_t) * 2 * kMaxCandidates);
+    active.Xs[k] = static_cast<std::int16_t>(a.X);
+    active.Ys[k] = static_cast<std::int16_t>(a.Y);
+    active.Direction[k] = a.Direction;
+    active.Index[k] = static_cast<std::uint8_t>(i);
+    std::memset(active.PartnerXY + 2 * kMaxCandidates * k, 0, sizeof(std::int16_t) * 2 * kMaxCandidates);
     for (std::uint32_t bits = usableHere; bits != 0; bits &= bits - 1) {
       const std::int32_t c = std::countr_zero(bits);
       const std::int32_t lane = kMaxCandidates * k + c;
       const MinutiaWorkRecord& b = recordsB[set.Pairs[c].OtherIndex];
-      partner[lane] = set.Pairs[c].OtherIndex;
-      partnerXY[2 * lane] = static_cast<std::int16_t>(b.X);
-      partnerXY[2 * lane + 1] = static_cast<std::int16_t>(b.Y);
-      partnerDirection[lane] = b.Direction;
-      turn[lane] = static_cast<std::uint8_t>((b.Direction - a.Direction) & (kDirections - 1));
+      active.Partner[lane] = set.Pairs[c].OtherIndex;
+      active.PartnerXY[2 * lane] = static_cast<std::int16_t>(b.X);
+      active.PartnerXY[2 * lane + 1] = static_cast<std::int16_t>(b.Y);
+      active.PartnerDirection[lane] = b.Direction;
+      active.Turn[lane] = static_cast<std::uint8_t>((b.Direction - a.Direction) & (kDirections - 1));
     }
-    usable[k / kNearLanes] |= std::uint64_t{usableHere} << (kMaxCandidates * (k % kNearLanes));
+    active.Usable[k / kNearLanes] |= std::uint64_t{usableHere} << (kMaxCandidates * (k % kNearLanes));
   });
-  const std::int32_t blocks = (nActive + kNearLanes - 1) / kNearLanes;
-  for (std::int32_t k = nActive; k < kNearLanes * blocks; ++k) xs[k] = ys[k] = kFarCoordinate;
+  active.Blocks = (active.Count + kNearLanes - 1) / kNearLanes;
+  for (std::int32_t k = active.Count; k < kNearLanes * active.Blocks; ++k)
+    active.Xs[k] = active.Ys[k] = kFarCoordinate;
+}
 
-  const std::int32_t widest = windows.WidestDirection;
+// The usable candidates of one active minutia i, and for each the shift that brings the
+// direction error of a pairing, plus the widest error, to its turn.
+struct UsableCandidates {
+  std::int32_t Count = 0;
+  std::int32_t Candidate[kMaxCandidates];
+  __m128i Shift[kMaxCandidates];
+};
+
+// Compares every pairing of the candidates of active minutia ai with those of active
+// minutia am (at `place` of its block) that passed the direction screen (`within`, by
+// usable candidate of ai), in both orders, and adds the best score each candidate gets
+// from the other minutia to its support.
+template <bool kMatrixA, bool kMatrixB>
+void ComparePairings(const PairViewSource& viewsA, const PairViewSource& viewsB, const ActiveMinutiae& active,
+                     const UsableCandidates& ofI, const std::uint64_t* within, std::int32_t ai, std::int32_t am,
+                     std::int32_t place, AnchorSupport& support) noexcept {
+  const AnchorWindowTable& windows = AnchorWindows();
+  const std::int32_t i = active.Index[ai];
+  const std::int32_t m = active.Index[am];
+  // The A side of (i, m) and of (m, i), the same for every candidate pairing; the
+  // distance is the same.
+  LazyView viewA;
+  if constexpr (kMatrixA) viewA = LazyView(viewsA.Matrix[i * viewsA.Count + m]);
+  else viewA = LazyView(active.Xs[ai] - active.Xs[am], active.Ys[ai] - active.Ys[am], active.Direction[ai],
+                        active.Direction[am]);
+  LazyView viewAm;  // made when a pairing is first compared
+  bool haveAm = false;
+  AnchorWindow longer;
+  const AnchorWindow& w = viewA.Distance() < kAnchorWindows ? windows.Windows[viewA.Distance()]
+                                                            : (longer = MakeAnchorWindow(viewA.Distance()));
+  // The B pairs (j, jm) for the four candidates jm of m at once: their vectors jm - j
+  // and squared lengths, and which lie within the window.
+  const __m128i pointsM =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(active.PartnerXY + 2 * kMaxCandidates * am));
+  const __m128i below = _mm_set1_epi32(w.Below);
+  const __m128i above = _mm_set1_epi32(w.Above);
+  std::int32_t bestOfM[kMaxCandidates] = {};  // (m, i): the best score of each candidate of m
+  for (std::int32_t u = 0; u < ofI.Count; ++u) {
+    std::uint32_t pairings = static_cast<std::uint32_t>(within[u] >> (kMaxCandidates * place)) & 0xFu;
+    if (pairings == 0) continue;
+    const std::int32_t c = ofI.Candidate[u];
+    const std::int32_t laneI = kMaxCandidates * ai + c;
+    const std::int32_t j = active.Partner[laneI];
+    std::int32_t pointI;
+    std::memcpy(&pointI, active.PartnerXY + 2 * laneI, sizeof pointI);
+    alignas(16) std::int16_t vectors[2 * kMaxCandidates];
+    const __m128i v = _mm_sub_epi16(pointsM, _mm_set1_epi32(pointI));
+    _mm_store_si128(reinterpret_cast<__m128i*>(vectors), v);
+    const __m128i length = _mm_madd_epi16(v, v);
+    const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(length, below), _mm_cmpgt_epi32(length, above));
+    pairings &= ~static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outside)));
+    std::int32_t bestM = 0;
+    for (; pairings != 0; pairings &= pairings - 1) {
+      const std::int32_t place4 = std::countr_zero(pairings);
+      const std::int32_t lane = kMaxCandidates * am + place4;
+      const std::int32_t jm = active.Partner[lane];
+      if (jm == j) continue;
+      const std::int32_t dx = vectors[2 * place4];
+      const std::int32_t dy = vectors[2 * place4 + 1];
+      LazyView viewB;
+      if constexpr (kMatrixB) viewB = LazyView(viewsB.Matrix[j * viewsB.Count + jm]);
+      else viewB = LazyView(-dx, -dy, active.PartnerDirection[laneI], active.PartnerDirection[lane]);
+      if (std::abs(viewA.Distance() - viewB.Distance()) > w.Tol.Distance) continue;  // the cheap test first
+      bestM = std::max(bestM, CompareViews(viewA.Full(), viewB.Full(), w.Tol).Score);
+      if (!haveAm) {
+        if constexpr (kMatrixA) viewAm = LazyView(viewsA.Matrix[m * viewsA.Count + i]);
+        else viewAm = viewA.Reversed(active.Direction[am]);
+        haveAm = true;
+      }
+      LazyView viewBm;
+      if constexpr (kMatrixB) viewBm = LazyView(viewsB.Matrix[jm * viewsB.Count + j]);
+      else viewBm = viewB.Reversed(active.PartnerDirection[lane]);
+      bestOfM[place4] = std::max(bestOfM[place4], CompareViews(viewAm.Full(), viewBm.Full(), w.Tol).Score);
+    }
+    if (bestM > 0) {
+      support.Count[ai][c] += 1;
+      support.Total[ai][c] += bestM;
+    }
+  }
+  for (std::int32_t c = 0; c < kMaxCandidates; ++c)
+    if (bestOfM[c] > 0) {
+      support.Count[am][c] += 1;
+      support.Total[am][c] += bestOfM[c];
+    }
+}
+
+// The support of every usable candidate of the active minutiae. Each pair of active
+// minutiae is taken once, as (i, m) with i first: a pairing of their candidates passes
+// or fails the direction and length screens and the distance test the same way in
+// either order (the errors only change sign, the lengths and distances not at all), and
+// each pairing kept is compared in both orders.
+template <bool kMatrixA, bool kMatrixB>
+void ScanActivePairs(const PairViewSource& viewsA, const PairViewSource& viewsB, const ActiveMinutiae& active,
+                     std::int32_t maxPairOffset, AnchorSupport& support) noexcept {
+  const std::int32_t widest = AnchorWindows().WidestDirection;
   const __m128i span = _mm_set1_epi8(static_cast<std::int8_t>(2 * widest));
-  // Support found so far, by active minutia and candidate. Each pair of active
-  // minutiae is taken once, as (i, m) with i first: a pairing of their candidates
-  // passes or fails the direction and length screens and the distance test the same
-  // way in either order (the errors only change sign, the lengths and distances not at
-  // all), and each pairing kept is compared in both orders.
-  std::int32_t count[kMaxMatchMinutiae][kMaxCandidates];
-  std::int32_t total[kMaxMatchMinutiae][kMaxCandidates];
-  std::memset(count, 0, sizeof(count[0]) * static_cast<std::size_t>(nActive));
-  std::memset(total, 0, sizeof(total[0]) * static_cast<std::size_t>(nActive));
-  for (std::int32_t ai = 0; ai < nActive; ++ai) {
-    const std::int32_t i = index[ai];
-    // The usable candidates of i, and for each the shift that brings the direction error
-    // of a pairing, plus the widest error, to its turn.
-    std::int32_t usableOfI[kMaxCandidates];
-    __m128i shift[kMaxCandidates];
-    std::int32_t nUsable = 0;
-    const auto usableHere = static_cast<std::uint32_t>(usable[ai / kNearLanes] >> (kMaxCandidates * (ai % kNearLanes)));
-    for (std::uint32_t bits = usableHere & 0xFu; bits != 0; bits &= bits - 1) {
+  std::memset(support.Count, 0, sizeof(support.Count[0]) * static_cast<std::size_t>(active.Count));
+  std::memset(support.Total, 0, sizeof(support.Total[0]) * static_cast<std::size_t>(active.Count));
+  for (std::int32_t ai = 0; ai < active.Count; ++ai) {
+    UsableCandidates ofI;
+    for (std::uint32_t bits = active.UsableOf(ai); bits != 0; bits &= bits - 1) {
       const std::int32_t c = std::countr_zero(bits);
-      usableOfI[nUsable] = c;
-      shift[nUsable++] = _mm_set1_epi8(static_cast<std::int8_t>(
-          (direction[ai] - partnerDirection[kMaxCandidates * ai + c] + widest) & 0x7F));
+      ofI.Candidate[ofI.Count] = c;
+      ofI.Shift[ofI.Count++] = _mm_set1_epi8(static_cast<std::int8_t>(
+          (active.Direction[ai] - active.PartnerDirection[kMaxCandidates * ai + c] + widest) & 0x7F));
     }
     // The active minutiae after i within the pair offset in x and y, in order.
     const std::int32_t firstBlock = ai / kNearLanes;
     std::uint16_t near[kMaxMatchMinutiae / kNearLanes + 1];
-    MarkNearPoints(xs + kNearLanes * firstBlock, ys + kNearLanes * firstBlock, blocks - firstBlock, xs[ai], ys[ai],
-                   params.MaxPairOffset, near + firstBlock);
+    MarkNearPoints(active.Xs + kNearLanes * firstBlock, active.Ys + kNearLanes * firstBlock,
+                   active.Blocks - firstBlock, active.Xs[ai], active.Ys[ai], maxPairOffset, near + firstBlock);
     near[firstBlock] &= static_cast<std::uint16_t>(~((2u << (ai % kNearLanes)) - 1));
-    for (std::int32_t block = firstBlock; block < blocks; ++block) {
-      const std::uint64_t consider = SpreadToCandidates(near[block]) & usable[block];
+    for (std::int32_t block = firstBlock; block < active.Blocks; ++block) {
+      const std::uint64_t consider = SpreadToCandidates(near[block]) & active.Usable[block];
       if (consider == 0) continue;
       std::uint64_t within[kMaxCandidates];
       std::uint64_t any = 0;
-      for (std::int32_t u = 0; u < nUsable; ++u) {
-        within[u] = TurnsWithin(turn + 64 * block, shift[u], span) & consider;
+      for (std::int32_t u = 0; u < ofI.Count; ++u) {
+        within[u] = TurnsWithin(active.Turn + 64 * block, ofI.Shift[u], span) & consider;
         any |= within[u];
       }
       while (any != 0) {
         const std::int32_t place = std::countr_zero(any) / kMaxCandidates;  // of the minutia in the block
         any &= ~(std::uint64_t{0xF} << (kMaxCandidates * place));
-        const std::int32_t am = block * kNearLanes + place;
-        const std::int32_t m = index[am];
-        // The A side of (i, m) and of (m, i), the same for every candidate pairing; the
-        // distance is the same.
-        LazyView viewA;
-        if constexpr (kMatrixA) viewA = LazyView(viewsA.Matrix[i * viewsA.Count + m]);
-        else viewA = LazyView(xs[ai] - xs[am], ys[ai] - ys[am], direction[ai], direction[am]);
-        LazyView viewAm;  // made when a pairing is first compared
-        bool haveAm = false;
-        AnchorWindow longer;
-        const AnchorWindow& w = viewA.Distance() < kAnchorWindows
-                                    ? windows.Windows[viewA.Distance()]
-                                    : (longer = MakeAnchorWindow(viewA.Distance()));
-        // The B pairs (j, jm) for the four candidates jm of m at once: their vectors
-        // jm - j and squared lengths, and which lie within the window.
-        const __m128i pointsM = _mm_load_si128(reinterpret_cast<const __m128i*>(partnerXY + 2 * kMaxCandidates * am));
-        const __m128i below = _mm_set1_epi32(w.Below);
-        const __m128i above = _mm_set1_epi32(w.Above);
-        std::int32_t bestOfM[kMaxCandidates] = {};  // (m, i): the best score of each candidate of m
-        for (std::int32_t u = 0; u < nUsable; ++u) {
-          std::uint32_t pairings = static_cast<std::uint32_t>(within[u] >> (kMaxCandidates * place)) & 0xFu;
-          if (pairings == 0) continue;
-          const std::int32_t c = usableOfI[u];
-          const std::int32_t laneI = kMaxCandidates * ai + c;
-          const std::int32_t j = partner[laneI];
-          std::int32_t pointI;
-          std::memcpy(&pointI, partnerXY + 2 * laneI, sizeof pointI);
-          alignas(16) std::int16_t vectors[2 * kMaxCandidates];
-          const __m128i v = _mm_sub_epi16(pointsM, _mm_set1_epi32(pointI));
-          _mm_store_si128(reinterpret_cast<__m128i*>(vectors), v);
-          const __m128i length = _mm_madd_epi16(v, v);
-          const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(length, below), _mm_cmpgt_epi32(length, above));
-          pairings &= ~static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outside)));
-          std::int32_t bestM = 0;
-          for (; pairings != 0; pairings &= pairings - 1) {
-            const std::int32_t place4 = std::countr_zero(pairings);
-            const std::int32_t lane = kMaxCandidates * am + place4;
-            const std::int32_t jm = partner[lane];
-            if (jm == j) continue;
-            const std::int32_t dx = vectors[2 * place4];
-            const std::int32_t dy = vectors[2 * place4 + 1];
-            LazyView viewB;
-            if constexpr (kMatrixB) viewB = LazyView(viewsB.Matrix[j * viewsB.Count + jm]);
-            else viewB = LazyView(-dx, -dy, partnerDirection[laneI], partnerDirection[lane]);
-            if (std::abs(viewA.Distance() - viewB.Distance()) > w.Tol.Distance) continue;  // the cheap test first
-            bestM = std::max(bestM, CompareViews(viewA.Full(), viewB.Full(), w.Tol).Score);
-            if (!haveAm) {
-              if constexpr (kMatrixA) viewAm = LazyView(viewsA.Matrix[m * viewsA.Count + i]);
-              else viewAm = viewA.Reversed(direction[am]);
-              haveAm = true;
-            }
-            LazyView viewBm;
-            if constexpr (kMatrixB) viewBm = LazyView(viewsB.Matrix[jm * viewsB.Count + j]);
-            else viewBm = viewB.Reversed(partnerDirection[lane]);
-            bestOfM[place4] = std::max(bestOfM[place4], CompareViews(viewAm.Full(), viewBm.Full(), w.Tol).Score);
-          }
-          if (bestM > 0) {
-            count[ai][c] += 1;
-            total[ai][c] += bestM;
-          }
-        }
-        for (std::int32_t c = 0; c < kMaxCandidates; ++c)
-          if (bestOfM[c] > 0) {
-            count[am][c] += 1;
-            total[am][c] += bestOfM[c];
-          }
+        ComparePairings<kMatrixA, kMatrixB>(viewsA, viewsB, active, ofI, within, ai, block * kNearLanes + place,
+                                            place, support);
       }
     }
   }
+}
 
+// Records each usable candidate's support and picks the anchor: the first candidate
+// with the highest positive total. Returns false (anchor unchanged) when none has any.
+bool ChooseAnchor(const ActiveMinutiae& active, const AnchorSupport& support, CandidateSet* sets,
+                  std::int32_t minCandidateScore, AnchorPair* anchor) noexcept {
   std::int32_t best = 0;
   bool found = false;
-  for (std::int32_t ai = 0; ai < nActive; ++ai) {
-    const std::int32_t i = index[ai];
+  for (std::int32_t ai = 0; ai < active.Count; ++ai) {
+    const std::int32_t i = active.Index[ai];
     CandidateSet& set = sets[i];
     for (std::int32_t c = 0; c < set.Count; ++c) {
       CandidatePair& pair = set.Pairs[c];
-      if (pair.Score < params.MinCandidateScore) continue;
-      pair.AgreeingPairs = static_cast<std::uint8_t>(count[ai][c]);
-      pair.Support = total[ai][c];
-      if (total[ai][c] > best) {
-        best = total[ai][c];
+      if (pair.Score < minCandidateScore) continue;
+      pair.AgreeingPairs = static_cast<std::uint8_t>(support.Count[ai][c]);
+      pair.Support = support.Total[ai][c];
+      if (support.Total[ai][c] > best) {
+        best = support.Total[ai][c];
         anchor->Pair = pair;
         anchor->IndexA = i;
         anchor->Place = c;
@@ -537,6 +561,32 @@ bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, Ca
     }
   }
   return found;
+}
+
+// The anchor search, with the way the pair views are read fixed at compile time: it
+// asks for them in its inner loops. A template without precomputed views has them
+// computed from the search's own compact lists of positions and directions (few of its
+// pairs are asked for twice in one search, so keeping them would not pay).
+//
+// For a pair (i, m) of A within the pair offset and every pairing of their candidates
+// (j, jm), the B pair adds support only when it agrees, which needs among other things
+// a direction error below kAgreementAngleBound and within the direction tolerance, and
+// a distance within the A distance's tolerance. The direction error is
+// (di - dm) - (dj - djm) modulo 128, so for one candidate j of i it is tested for the
+// candidates of 16 minutiae at once from the turns djm - dm made once per search, before
+// any view is read. Of the pairings left, the distance is tested through the squared
+// length of (j - jm), whose bounds (SquaredLengthBounds) are exact for the matcher's
+// distance, for the four candidates jm of m at once. The pairings kept are compared as
+// before; the others could not agree.
+template <bool kMatrixA, bool kMatrixB>
+bool SearchAnchor(const PairViewSource& viewsA, const PairViewSource& viewsB, CandidateSet* sets,
+                  AnchorPair* anchor) noexcept {
+  const MatcherParameters& params = MatchParams();
+  ActiveMinutiae active;
+  GatherActiveMinutiae(viewsA.Records, viewsA.Count, viewsB.Records, sets, params.MinCandidateScore, active);
+  AnchorSupport support;
+  ScanActivePairs<kMatrixA, kMatrixB>(viewsA, viewsB, active, params.MaxPairOffset, support);
+  return ChooseAnchor(active, support, sets, params.MinCandidateScore, anchor);
 }
 
 }  // namespace
@@ -608,6 +658,10 @@ class AnchorFilter {
       }
       if (penalty_ != nullptr) {
         penalty_->CheckedCount += 40;
+        // Crosswise on purpose: the relative-direction error eR is scaled by the distance
+        // tolerance and the distance error eD by the angle tolerance. That is the penalty
+        // the final score reads; pairing each error with its own tolerance would change
+        // the score of every penalised match.
         penalty_->ErrorSum += ErrorTenths(eR, tol.Distance) + ErrorTenths(eD, tol.Angle);
         if (recordsA_[m].Type != recordsB_[jc].Type) penalty_->ErrorSum += 10;
       }
@@ -853,26 +907,29 @@ void RescoreByLocalConsistency(const MinutiaWorkRecord* recordsA, std::int32_t n
 std::int32_t ScoreNewPair(const MinutiaWorkRecord* recordsA, std::int32_t nA, const MinutiaWorkRecord* recordsB,
                           std::int32_t m, std::int32_t jm, CandidateSet* sets) noexcept {
   const LocalNeighbours near = CollectLocalNeighbours(recordsA, nA, sets, m, jm);
-  if (near.Count > 0 && near.Items[0].Distance > 50) return 0;
+  const MatcherParameters& params = MatchParams();
+  if (near.Count > 0 && near.Items[0].Distance > kNewPairReach) return 0;
   std::int32_t n = 0;
   std::int32_t sum = 0;
   for (std::int32_t k = 0; k < near.Count; ++k) {
     const PairGeometry g = ComparePairGeometry(recordsA, m, near.Items[k].IndexA, recordsB, jm, near.Items[k].IndexB);
-    if (g.DirectionError > 11 || !g.WithinTolerances) {
+    if (g.DirectionError > kNewPairDirectionBound || !g.WithinTolerances) {
       if (k == 0) return 0;
       continue;
     }
-    if (g.DirectionError <= 14 && g.AngleError <= 14 && g.DistanceError <= 30) {
+    // Bounds included: a neighbour at an error of exactly a bound counts, with a score of 0.
+    if (g.DirectionError <= kAgreementAngleBound && g.AngleError <= kAgreementAngleBound &&
+        g.DistanceError <= kAgreementDistanceBound) {
       n += 1;
       sum += g.Score;
     }
   }
   if (n <= 2) return 0;
-  std::int32_t p = ((sum * 333) / 4 + 50) / 100;
-  if (p < 20) return 0;
+  std::int32_t p = PairScoreFromSupport(sum);
+  if (p < params.MinPairScore) return 0;
   p = std::min(p, 100);
   std::int32_t c = CountScoreFromAgreeing(n);
-  if (c < 20) return 0;
+  if (c < params.MinCountScore) return 0;
   c = std::min(c, 100);
   CandidatePair& pair = First(sets[m]);
   pair.CountScore = static_cast<std::uint8_t>(c);
@@ -908,15 +965,15 @@ void PropagateMatches(const MinutiaWorkRecord* recordsA, CandidateSet* sets, con
           continue;
         }
 
-        if (recordsA[m].Type != recordsB[jm].Type || target.State == 5) continue;
+        if (recordsA[m].Type != recordsB[jm].Type || target.State == kPropagationBarred) continue;
         bool blocked = false;
         for (std::int32_t x = 0; x < nA && !blocked; ++x) {
           if (x == m || !Matched(sets[x]) || First(sets[x]).OtherIndex != jm) continue;
-          if (sets[x].State != 4 || First(sets[x]).Score > w) {
+          if (sets[x].State != kPropagationTried || First(sets[x]).Score > w) {
             blocked = true;
           } else {
             sets[x].Count = 0;
-            sets[x].State = 0;
+            sets[x].State = kPropagationNone;
           }
         }
         if (blocked) continue;
@@ -924,7 +981,7 @@ void PropagateMatches(const MinutiaWorkRecord* recordsA, CandidateSet* sets, con
         target.Pairs[0] = CandidatePair{};
         const std::int32_t v = ScoreNewPair(recordsA, nA, recordsB, m, jm, sets);
         if (v == 0) {
-          target.State = target.State == 4 ? 5 : 4;
+          target.State = target.State == kPropagationTried ? kPropagationBarred : kPropagationTried;
           continue;
         }
         CandidatePair& pair = First(target);
@@ -945,7 +1002,7 @@ void PropagateMatches(const MinutiaWorkRecord* recordsA, CandidateSet* sets, con
         target.Count = 1;
         pair.Score = v;
         pair.OtherIndex = static_cast<std::uint8_t>(jm);
-        target.State = 4;
+        target.State = kPropagationTried;
       }
     }
     if (!added) break;

@@ -191,10 +191,18 @@ struct CandidatePair {
   std::uint8_t SectorIndex[kSectors] = {};
 };
 
+// CandidateSet::State, kept by the propagation.
+inline constexpr std::uint8_t kPropagationNone = 0;
+// Matched by propagation, or one try to add it failed: such a match gives way to a
+// propagated pair of at least its score.
+inline constexpr std::uint8_t kPropagationTried = 4;
+// A second try failed: propagation does not try the minutia again.
+inline constexpr std::uint8_t kPropagationBarred = 5;
+
 struct CandidateSet {
   std::uint8_t Count = 0;  // 0..4; a minutia is matched when Count >= 1
   std::uint8_t Confirmations = 0;
-  std::uint8_t State = 0;  // propagation: 0, 4 or 5
+  std::uint8_t State = kPropagationNone;
   CandidatePair Pairs[kMaxCandidates];
 };
 

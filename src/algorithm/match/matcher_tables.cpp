@@ -16,7 +16,7 @@ std::atomic<bool> g_initialised{false};
 std::mutex g_init_mutex;
 
 constexpr std::int32_t kDirectionToleranceValues[15] = {7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 9, 9, 10, 11};
-constexpr std::int32_t kAngleScoreValues[14] = {10, 9, 7, 5, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1};
+constexpr std::int32_t kAngleScoreValues[kAgreementAngleBound] = {10, 9, 7, 5, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1};
 
 }  // namespace
 
@@ -69,7 +69,7 @@ void InitToleranceTables(MatcherTables& t) noexcept {
 
   std::copy(std::begin(kDirectionToleranceValues), std::end(kDirectionToleranceValues), t.DirectionTolerance);
   std::copy(std::begin(kAngleScoreValues), std::end(kAngleScoreValues), t.AngleScore);
-  for (std::int32_t k = 0; k < 30; ++k) t.DistanceScore[k] = 10 - k / 3;
+  for (std::int32_t k = 0; k < kAgreementDistanceBound; ++k) t.DistanceScore[k] = 10 - k / 3;
   for (std::int32_t d = 0; d <= kMaxToleranceDistance; ++d) {
     const Tolerances tol = ComputeTolerancesAt(t, static_cast<std::uint32_t>(d));
     t.CappedTolerances[d] = {static_cast<std::uint8_t>(tol.Distance), static_cast<std::uint8_t>(tol.Angle),

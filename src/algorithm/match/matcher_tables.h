@@ -36,6 +36,18 @@ inline constexpr std::int32_t kPolarTableSide = 150;
 // Distances at or beyond this index read the last real tolerance entry.
 inline constexpr std::int32_t kMaxToleranceDistance = 724;
 
+// A pair of minutiae agrees with a pair of the other template when, besides the
+// tolerances, its direction and angle errors stay below kAgreementAngleBound (the length
+// of the angle score table) and its distance error below kAgreementDistanceBound (the
+// length of the distance score table).
+inline constexpr std::int32_t kAgreementAngleBound = 14;
+inline constexpr std::int32_t kAgreementDistanceBound = 30;
+// A pair added by propagation is scored against its matched neighbours only when the
+// nearest lies within kNewPairReach and the direction error to it is at most
+// kNewPairDirectionBound (neighbours beyond that bound are passed over).
+inline constexpr std::int32_t kNewPairReach = 50;
+inline constexpr std::int32_t kNewPairDirectionBound = 11;
+
 // Distance and first-quadrant direction of one vector, side by side so that the
 // matcher's polar form reads one entry.
 struct PolarEntry {
@@ -59,8 +71,8 @@ struct MatcherTables {
   std::int32_t DistanceTolerance[kMaxToleranceDistance + 2];  // entry 725 is 0
   std::int32_t AngleTolerance[kMaxToleranceDistance + 1];
   std::int32_t DirectionTolerance[15];
-  std::int32_t AngleScore[14];
-  std::int32_t DistanceScore[30];
+  std::int32_t AngleScore[kAgreementAngleBound];
+  std::int32_t DistanceScore[kAgreementDistanceBound];
   std::int32_t SectorWrap[15];
   // TolerancesAt by distance, from the three tables above (distances from 724 on read
   // the last entry).
