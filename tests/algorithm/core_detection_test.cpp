@@ -1,4 +1,5 @@
 #include "algorithm/extract/core_detection.h"
+#include "algorithm/extract/poincare_index.h"
 
 #include <gtest/gtest.h>
 
@@ -179,9 +180,14 @@ TEST(PoincareIndex, Rings) {
       {"constant", {40, 40, 40, 40, 40, 40, 40, 40}, 0},
       {"a step of exactly 60 is ambiguous", {0, 60}, 0},
       {"a full turn", {0, 15, 30, 45, 60, 75, 90, 105, 0, 15, 30, 45, 60, 75, 90, 105}, 2},
+      // The rings of the quality estimator's core locator, which reads the same function.
+      {"a delta ring starting at 0", {0, 105, 90, 75, 60, 45, 30, 15}, -1},
+      {"a short constant ring", {10, 10, 10, 10}, 0},
+      {"an empty ring", {}, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PoincareIndex(static_cast<int>(c.ring.size()), c.ring.data()), c.index) << c.what;
+  EXPECT_EQ(PoincareIndex(8, nullptr), 0) << "no ring";
 }
 
 TEST(DirectionInDegrees, Quadrants) {

@@ -234,21 +234,6 @@ TEST(QualityCore, FlatFieldGivesNoPoints) {
   EXPECT_TRUE(std::all_of(points, points + 9, [](int32_t v) { return v == 0; }));
 }
 
-TEST(QualityCore, PoincareIndexOfACoreAndADelta) {
-  // Ring codes turning once with the doubled angle: a loop around a core.
-  uint8_t core[8], delta[8];
-  for (int i = 0; i < 8; ++i) {
-    core[i] = static_cast<uint8_t>((i * 15) % 120);
-    delta[i] = static_cast<uint8_t>((120 - i * 15) % 120);
-  }
-  EXPECT_EQ(RingPoincareIndex(8, core), 1);
-  EXPECT_EQ(RingPoincareIndex(8, delta), -1);
-  const uint8_t still[4] = {10, 10, 10, 10};
-  EXPECT_EQ(RingPoincareIndex(4, still), 0);
-  const uint8_t tie[2] = {0, 60};  // 60 and 180 lie equally far from 0
-  EXPECT_EQ(RingPoincareIndex(2, tie), 0);
-}
-
 TEST(QualityCore, ClustersJoinDiagonalNeighboursOnly) {
   const int hw = 40, hh = 40;
   Bytes fine(hw * hh, 10);

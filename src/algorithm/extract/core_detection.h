@@ -53,8 +53,6 @@ void LabelCellComponents(int32_t* labels, int32_t* labelCount, const uint8_t* ba
 void ScanSingularCells(uint8_t* classMap, SingularCandidateList* out, const uint8_t* cells, int32_t columns,
                        int32_t rows, int32_t centreX, int32_t centreY);
 void ClassifySingularCell(const uint8_t* cells, int32_t columns, SingularCandidateList* out, int32_t y, int32_t x);
-// The winding of a ring of n codes 0..119 in half revolutions; 0 when a step is ambiguous.
-int32_t PoincareIndex(int32_t count, const uint8_t* ring);
 void RefineSingularCandidates(int32_t halfWidth, int32_t halfHeight, const uint8_t* pixelOrientation,
                               const SingularCandidateList* cellCandidates, SingularCandidateList* out);
 int32_t DirectionDeviation(const uint8_t* pixelOrientation, int32_t x, int32_t y, int32_t width, int32_t height);

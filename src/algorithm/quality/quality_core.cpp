@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "algorithm/extract/poincare_index.h"
 #include "algorithm/quality/quality_orientation.h"
 #include "algorithm/common/tables.h"
 
@@ -56,28 +57,6 @@ void DirectionChangeMap(int32_t bw, int32_t bh, const uint8_t* codes, uint8_t* o
     }
 }
 
-int32_t RingPoincareIndex(int32_t n, const uint8_t* ring) {
-  if (ring == nullptr || n <= 0) return 0;
-  auto circle = [](int32_t u, int32_t prev) {
-    const int32_t d = std::abs(u - prev);
-    return d > 120 ? 240 - d : d;
-  };
-  int32_t prev = ring[n - 1];
-  int32_t sum = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t u1 = ring[i], u2 = ring[i] + 120;
-    const int32_t d1 = circle(u1, prev), d2 = circle(u2, prev);
-    if (d1 == d2) return 0;
-    const int32_t chosen = d1 < d2 ? u1 : u2;
-    int32_t step = chosen - prev;
-    if (step > 120) step -= 240;
-    if (step < -120) step += 240;
-    sum += step;
-    prev = chosen;
-  }
-  return sum / 120;
-}
-
 PoincareIndices BlockPoincareIndices(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by) {
   static constexpr int8_t kRing8[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
   static constexpr int8_t kRing12[12][2] = {{-1, -2}, {0, -2}, {1, -2}, {2, -1}, {2, 0},  {2, 1},
@@ -92,7 +71,7 @@ PoincareIndices BlockPoincareIndices(int32_t bw, int32_t bh, const uint8_t* code
     if ((ring8[i] = code(kRing8[i][0], kRing8[i][1])) >= 120) return {};
   for (int i = 0; i < 12; ++i)
     if ((ring12[i] = code(kRing12[i][0], kRing12[i][1])) >= 120) return {};
-  return {RingPoincareIndex(8, ring8), RingPoincareIndex(12, ring12)};
+  return {PoincareIndex(8, ring8), PoincareIndex(12, ring12)};
 }
 
 int32_t UpperCoreModelFit(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by) {

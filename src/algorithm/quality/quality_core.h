@@ -64,9 +64,6 @@ using QualitySingularCandidates = std::vector<QualitySingularCandidate>;
 // (0 for codes of 120 or more and blocks without such neighbours).
 void DirectionChangeMap(int32_t bw, int32_t bh, const uint8_t* codes, uint8_t* out);
 
-// Poincare index of a ring of codes (doubled-angle circle of 240): 1 core, -1 delta.
-int32_t RingPoincareIndex(int32_t n, const uint8_t* ring);
-
 struct PoincareIndices {
   int32_t ring8 = 0;
   int32_t ring12 = 0;
