@@ -36,7 +36,8 @@ std::vector<std::uint8_t> ReadIso(const std::filesystem::path& record) {
   std::vector<std::uint8_t> templ(kTemplateBuffer, 0);
   // The records hold one view of one finger; take whichever finger position it names.
   for (std::int32_t finger = 0; finger <= 10; ++finger) {
-    if (algorithm::ReadIsoRecord(0, finger, bytes.data(), bytes.size(), templ.data(), templ.size(), 400) == 0) {
+    if (algorithm::ReadStandardRecord(algorithm::RecordStandard::Iso, 0, finger, bytes.data(), bytes.size(),
+                                      templ.data(), templ.size(), 400) == 0) {
       templ.resize(400);
       return templ;
     }

@@ -422,8 +422,8 @@ TEST(StandardRecords, WriterRefusals) {
   }
   Bytes out(1000, 0);
   EXPECT_EQ(WriteStandardRecord(kIsoStd, 60, 1, 0, 0, 400, 300, nullptr, 0, nullptr, 0, out.data(), 1000, 400), -4);
-  EXPECT_EQ(IsoRecordSize(nullptr, 0, nullptr, 0, 400), -4);
-  EXPECT_EQ(IsoRecordSize(t.data(), t.size(), lying.data(), lying.size(), 400), 0);
+  EXPECT_EQ(StandardRecordSize(kIsoStd, nullptr, 0, nullptr, 0, 400), -4);
+  EXPECT_EQ(StandardRecordSize(kIsoStd, t.data(), t.size(), lying.data(), lying.size(), 400), 0);
   EXPECT_EQ(WriteStandardRecord(kIsoStd, 60, 16, 0, 0, 400, 300, t.data(), t.size(), nullptr, 0, out.data(), 1000,
                                 400),
             -4);
@@ -565,9 +565,7 @@ TEST(StandardRecords, AdaptersUseTemplateSize400) {
                   : TemplateToAnsi(50, 2, 0, 400, 300, t.data(), t.size(), record.data(), record.size()),
               0);
     EXPECT_EQ(iso ? IsoGetViewCount(record.data(), record.size()) : AnsiGetViewCount(record.data(), record.size()), 1);
-    EXPECT_EQ(iso ? IsoGetFingerCount(record.data(), record.size())
-                  : AnsiGetFingerCount(record.data(), record.size()),
-              1);
+    EXPECT_EQ(CountRecordFingers(s, record.data(), record.size()), 1);
     EXPECT_EQ(iso ? IsoGetFingerViewCount(record.data(), record.size(), 2, -1)
                   : AnsiGetFingerViewCount(record.data(), record.size(), 2, -1),
               1);

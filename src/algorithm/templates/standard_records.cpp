@@ -503,111 +503,39 @@ std::int32_t StandardViewTemplateSize(RecordStandard standard, std::int32_t view
   return static_cast<std::int32_t>(size);
 }
 
-// Named operations.
-
-std::int32_t WriteIsoRecord(std::uint8_t quality, std::uint8_t fingerPosition, std::uint8_t viewNumber,
-                            std::uint8_t impressionType, std::uint16_t height, std::uint16_t width,
-                            const std::uint8_t* templ, std::size_t templSize, const std::uint8_t* existing,
-                            std::size_t existingSize, std::uint8_t* out, std::size_t outSize,
-                            std::int32_t templateSize) noexcept {
-  return WriteStandardRecord(RecordStandard::Iso, quality, fingerPosition, viewNumber, impressionType, height, width,
-                             templ, templSize, existing, existingSize, out, outSize, templateSize);
-}
-std::int32_t WriteAnsiRecord(std::uint8_t quality, std::uint8_t fingerPosition, std::uint8_t viewNumber,
-                             std::uint8_t impressionType, std::uint16_t height, std::uint16_t width,
-                             const std::uint8_t* templ, std::size_t templSize, const std::uint8_t* existing,
-                             std::size_t existingSize, std::uint8_t* out, std::size_t outSize,
-                             std::int32_t templateSize) noexcept {
-  return WriteStandardRecord(RecordStandard::Ansi, quality, fingerPosition, viewNumber, impressionType, height,
-                             width, templ, templSize, existing, existingSize, out, outSize, templateSize);
-}
-std::int32_t ReadIsoRecord(std::int32_t view, std::int32_t finger, const std::uint8_t* record,
-                           std::size_t recordSize, std::uint8_t* out, std::size_t outSize,
-                           std::int32_t templateSize) noexcept {
-  return ReadStandardRecord(RecordStandard::Iso, view, finger, record, recordSize, out, outSize, templateSize);
-}
-std::int32_t ReadAnsiRecord(std::int32_t view, std::int32_t finger, const std::uint8_t* record,
-                            std::size_t recordSize, std::uint8_t* out, std::size_t outSize,
-                            std::int32_t templateSize) noexcept {
-  return ReadStandardRecord(RecordStandard::Ansi, view, finger, record, recordSize, out, outSize, templateSize);
-}
-std::int32_t IsoRecordSize(const std::uint8_t* templ, std::size_t templSize, const std::uint8_t* existing,
-                           std::size_t existingSize, std::int32_t templateSize) noexcept {
-  return StandardRecordSize(RecordStandard::Iso, templ, templSize, existing, existingSize, templateSize);
-}
-std::int32_t AnsiRecordSize(const std::uint8_t* templ, std::size_t templSize, const std::uint8_t* existing,
-                            std::size_t existingSize, std::int32_t templateSize) noexcept {
-  return StandardRecordSize(RecordStandard::Ansi, templ, templSize, existing, existingSize, templateSize);
-}
-std::int32_t IsoViewTemplateSize(std::int32_t view, std::int32_t finger, const std::uint8_t* record,
-                                 std::size_t recordSize, std::int32_t templateSize) noexcept {
-  return StandardViewTemplateSize(RecordStandard::Iso, view, finger, record, recordSize, templateSize);
-}
-std::int32_t AnsiViewTemplateSize(std::int32_t view, std::int32_t finger, const std::uint8_t* record,
-                                  std::size_t recordSize, std::int32_t templateSize) noexcept {
-  return StandardViewTemplateSize(RecordStandard::Ansi, view, finger, record, recordSize, templateSize);
-}
-
 // Adapters (template size 400).
 
 namespace {
 constexpr std::int32_t kAdapterTemplateSize = 400;
 }
 
-std::int32_t IsoGetViewCount(const std::uint8_t* record, std::size_t recordSize) noexcept {
-  return ReadIsoRecord(-1, -1, record, recordSize, nullptr, 0, kAdapterTemplateSize);
+std::int32_t CountRecordViews(RecordStandard standard, const std::uint8_t* record, std::size_t recordSize) noexcept {
+  return ReadStandardRecord(standard, -1, -1, record, recordSize, nullptr, 0, kAdapterTemplateSize);
 }
-std::int32_t IsoGetFingerViewCount(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                                   std::int32_t view) noexcept {
-  return ReadIsoRecord(view, finger, record, recordSize, nullptr, 0, kAdapterTemplateSize);
+std::int32_t CountFingerViews(RecordStandard standard, const std::uint8_t* record, std::size_t recordSize,
+                              std::int32_t finger, std::int32_t view) noexcept {
+  return ReadStandardRecord(standard, view, finger, record, recordSize, nullptr, 0, kAdapterTemplateSize);
 }
-std::int32_t IsoGetFingerCount(const std::uint8_t* record, std::size_t recordSize) noexcept {
-  return ReadIsoRecord(0, -1, record, recordSize, nullptr, 0, kAdapterTemplateSize);
+std::int32_t CountRecordFingers(RecordStandard standard, const std::uint8_t* record, std::size_t recordSize) noexcept {
+  return ReadStandardRecord(standard, 0, -1, record, recordSize, nullptr, 0, kAdapterTemplateSize);
 }
-std::int32_t IsoGetTemplateSize(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                                std::int32_t view) noexcept {
-  return IsoViewTemplateSize(view, finger, record, recordSize, kAdapterTemplateSize);
+std::int32_t ViewTemplateSize(RecordStandard standard, const std::uint8_t* record, std::size_t recordSize,
+                              std::int32_t finger, std::int32_t view) noexcept {
+  return StandardViewTemplateSize(standard, view, finger, record, recordSize, kAdapterTemplateSize);
 }
-std::int32_t IsoGetRecordSize(const std::uint8_t* templ, std::size_t templSize) noexcept {
-  return IsoRecordSize(templ, templSize, nullptr, 0, kAdapterTemplateSize);
+std::int32_t RecordSizeOf(RecordStandard standard, const std::uint8_t* templ, std::size_t templSize) noexcept {
+  return StandardRecordSize(standard, templ, templSize, nullptr, 0, kAdapterTemplateSize);
 }
-std::int32_t TemplateToIso(std::uint8_t quality, std::uint8_t fingerPosition, std::uint8_t impressionType,
-                           std::uint16_t height, std::uint16_t width, const std::uint8_t* templ,
-                           std::size_t templSize, std::uint8_t* out, std::size_t outSize) noexcept {
-  return WriteIsoRecord(quality, fingerPosition, 0, impressionType, height, width, templ, templSize, nullptr, 0, out,
-                        outSize, kAdapterTemplateSize);
+std::int32_t TemplateToRecord(RecordStandard standard, std::uint8_t quality, std::uint8_t fingerPosition,
+                              std::uint8_t impressionType, std::uint16_t height, std::uint16_t width,
+                              const std::uint8_t* templ, std::size_t templSize, std::uint8_t* out,
+                              std::size_t outSize) noexcept {
+  return WriteStandardRecord(standard, quality, fingerPosition, 0, impressionType, height, width, templ, templSize,
+                             nullptr, 0, out, outSize, kAdapterTemplateSize);
 }
-std::int32_t IsoToTemplate(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                           std::int32_t view, std::uint8_t* out, std::size_t outSize) noexcept {
-  return ReadIsoRecord(view, finger, record, recordSize, out, outSize, kAdapterTemplateSize);
-}
-
-std::int32_t AnsiGetViewCount(const std::uint8_t* record, std::size_t recordSize) noexcept {
-  return ReadAnsiRecord(-1, -1, record, recordSize, nullptr, 0, kAdapterTemplateSize);
-}
-std::int32_t AnsiGetFingerViewCount(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                                    std::int32_t view) noexcept {
-  return ReadAnsiRecord(view, finger, record, recordSize, nullptr, 0, kAdapterTemplateSize);
-}
-std::int32_t AnsiGetFingerCount(const std::uint8_t* record, std::size_t recordSize) noexcept {
-  return ReadAnsiRecord(0, -1, record, recordSize, nullptr, 0, kAdapterTemplateSize);
-}
-std::int32_t AnsiGetTemplateSize(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                                 std::int32_t view) noexcept {
-  return AnsiViewTemplateSize(view, finger, record, recordSize, kAdapterTemplateSize);
-}
-std::int32_t AnsiGetRecordSize(const std::uint8_t* templ, std::size_t templSize) noexcept {
-  return AnsiRecordSize(templ, templSize, nullptr, 0, kAdapterTemplateSize);
-}
-std::int32_t TemplateToAnsi(std::uint8_t quality, std::uint8_t fingerPosition, std::uint8_t impressionType,
-                            std::uint16_t height, std::uint16_t width, const std::uint8_t* templ,
-                            std::size_t templSize, std::uint8_t* out, std::size_t outSize) noexcept {
-  return WriteAnsiRecord(quality, fingerPosition, 0, impressionType, height, width, templ, templSize, nullptr, 0,
-                         out, outSize, kAdapterTemplateSize);
-}
-std::int32_t AnsiToTemplate(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                            std::int32_t view, std::uint8_t* out, std::size_t outSize) noexcept {
-  return ReadAnsiRecord(view, finger, record, recordSize, out, outSize, kAdapterTemplateSize);
+std::int32_t RecordToTemplate(RecordStandard standard, const std::uint8_t* record, std::size_t recordSize,
+                              std::int32_t finger, std::int32_t view, std::uint8_t* out, std::size_t outSize) noexcept {
+  return ReadStandardRecord(standard, view, finger, record, recordSize, out, outSize, kAdapterTemplateSize);
 }
 
 }  // namespace vexa::algorithm

@@ -71,58 +71,74 @@ std::int32_t StandardViewTemplateSize(RecordStandard standard, std::int32_t view
                                       const std::uint8_t* record, std::size_t recordSize,
                                       std::int32_t templateSize) noexcept;
 
-// The named operations of each standard.
-std::int32_t WriteIsoRecord(std::uint8_t quality, std::uint8_t fingerPosition, std::uint8_t viewNumber,
-                            std::uint8_t impressionType, std::uint16_t height, std::uint16_t width,
-                            const std::uint8_t* templ, std::size_t templSize, const std::uint8_t* existing,
-                            std::size_t existingSize, std::uint8_t* out, std::size_t outSize,
-                            std::int32_t templateSize) noexcept;
-std::int32_t WriteAnsiRecord(std::uint8_t quality, std::uint8_t fingerPosition, std::uint8_t viewNumber,
-                             std::uint8_t impressionType, std::uint16_t height, std::uint16_t width,
-                             const std::uint8_t* templ, std::size_t templSize, const std::uint8_t* existing,
-                             std::size_t existingSize, std::uint8_t* out, std::size_t outSize,
-                             std::int32_t templateSize) noexcept;
-std::int32_t ReadIsoRecord(std::int32_t view, std::int32_t finger, const std::uint8_t* record,
-                           std::size_t recordSize, std::uint8_t* out, std::size_t outSize,
-                           std::int32_t templateSize) noexcept;
-std::int32_t ReadAnsiRecord(std::int32_t view, std::int32_t finger, const std::uint8_t* record,
-                            std::size_t recordSize, std::uint8_t* out, std::size_t outSize,
-                            std::int32_t templateSize) noexcept;
-std::int32_t IsoRecordSize(const std::uint8_t* templ, std::size_t templSize, const std::uint8_t* existing,
-                           std::size_t existingSize, std::int32_t templateSize) noexcept;
-std::int32_t AnsiRecordSize(const std::uint8_t* templ, std::size_t templSize, const std::uint8_t* existing,
-                            std::size_t existingSize, std::int32_t templateSize) noexcept;
-std::int32_t IsoViewTemplateSize(std::int32_t view, std::int32_t finger, const std::uint8_t* record,
-                                 std::size_t recordSize, std::int32_t templateSize) noexcept;
-std::int32_t AnsiViewTemplateSize(std::int32_t view, std::int32_t finger, const std::uint8_t* record,
-                                  std::size_t recordSize, std::int32_t templateSize) noexcept;
-
 // Adapters with the template size fixed at 400 (limit 80), for the device-family
-// template conversions.
-std::int32_t IsoGetViewCount(const std::uint8_t* record, std::size_t recordSize) noexcept;
-std::int32_t IsoGetFingerViewCount(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                                   std::int32_t view) noexcept;
-std::int32_t IsoGetFingerCount(const std::uint8_t* record, std::size_t recordSize) noexcept;
-std::int32_t IsoGetTemplateSize(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                                std::int32_t view) noexcept;
-std::int32_t IsoGetRecordSize(const std::uint8_t* templ, std::size_t templSize) noexcept;
-std::int32_t TemplateToIso(std::uint8_t quality, std::uint8_t fingerPosition, std::uint8_t impressionType,
-                           std::uint16_t height, std::uint16_t width, const std::uint8_t* templ,
-                           std::size_t templSize, std::uint8_t* out, std::size_t outSize) noexcept;
-std::int32_t IsoToTemplate(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                           std::int32_t view, std::uint8_t* out, std::size_t outSize) noexcept;
+// template conversions: the number of views, the number of views of a finger position
+// (view -1) or the check of one view, the number of finger positions, the template
+// size of a view, the size of a new one-view record, a new one-view record (view
+// number 0), and the template of a view.
+std::int32_t CountRecordViews(RecordStandard standard, const std::uint8_t* record, std::size_t recordSize) noexcept;
+std::int32_t CountFingerViews(RecordStandard standard, const std::uint8_t* record, std::size_t recordSize,
+                              std::int32_t finger, std::int32_t view) noexcept;
+std::int32_t CountRecordFingers(RecordStandard standard, const std::uint8_t* record, std::size_t recordSize) noexcept;
+std::int32_t ViewTemplateSize(RecordStandard standard, const std::uint8_t* record, std::size_t recordSize,
+                              std::int32_t finger, std::int32_t view) noexcept;
+std::int32_t RecordSizeOf(RecordStandard standard, const std::uint8_t* templ, std::size_t templSize) noexcept;
+std::int32_t TemplateToRecord(RecordStandard standard, std::uint8_t quality, std::uint8_t fingerPosition,
+                              std::uint8_t impressionType, std::uint16_t height, std::uint16_t width,
+                              const std::uint8_t* templ, std::size_t templSize, std::uint8_t* out,
+                              std::size_t outSize) noexcept;
+std::int32_t RecordToTemplate(RecordStandard standard, const std::uint8_t* record, std::size_t recordSize,
+                              std::int32_t finger, std::int32_t view, std::uint8_t* out, std::size_t outSize) noexcept;
 
-std::int32_t AnsiGetViewCount(const std::uint8_t* record, std::size_t recordSize) noexcept;
-std::int32_t AnsiGetFingerViewCount(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                                    std::int32_t view) noexcept;
-std::int32_t AnsiGetFingerCount(const std::uint8_t* record, std::size_t recordSize) noexcept;
-std::int32_t AnsiGetTemplateSize(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                                 std::int32_t view) noexcept;
-std::int32_t AnsiGetRecordSize(const std::uint8_t* templ, std::size_t templSize) noexcept;
-std::int32_t TemplateToAnsi(std::uint8_t quality, std::uint8_t fingerPosition, std::uint8_t impressionType,
-                            std::uint16_t height, std::uint16_t width, const std::uint8_t* templ,
-                            std::size_t templSize, std::uint8_t* out, std::size_t outSize) noexcept;
-std::int32_t AnsiToTemplate(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
-                            std::int32_t view, std::uint8_t* out, std::size_t outSize) noexcept;
+// The adapters of each standard by name, as the RVX conversion's tables of operations
+// hold them.
+inline std::int32_t IsoGetViewCount(const std::uint8_t* record, std::size_t recordSize) noexcept {
+  return CountRecordViews(RecordStandard::Iso, record, recordSize);
+}
+inline std::int32_t IsoGetFingerViewCount(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
+                                          std::int32_t view) noexcept {
+  return CountFingerViews(RecordStandard::Iso, record, recordSize, finger, view);
+}
+inline std::int32_t IsoGetTemplateSize(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
+                                       std::int32_t view) noexcept {
+  return ViewTemplateSize(RecordStandard::Iso, record, recordSize, finger, view);
+}
+inline std::int32_t IsoGetRecordSize(const std::uint8_t* templ, std::size_t templSize) noexcept {
+  return RecordSizeOf(RecordStandard::Iso, templ, templSize);
+}
+inline std::int32_t TemplateToIso(std::uint8_t quality, std::uint8_t fingerPosition, std::uint8_t impressionType,
+                                  std::uint16_t height, std::uint16_t width, const std::uint8_t* templ,
+                                  std::size_t templSize, std::uint8_t* out, std::size_t outSize) noexcept {
+  return TemplateToRecord(RecordStandard::Iso, quality, fingerPosition, impressionType, height, width, templ, templSize,
+                          out, outSize);
+}
+inline std::int32_t IsoToTemplate(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
+                                  std::int32_t view, std::uint8_t* out, std::size_t outSize) noexcept {
+  return RecordToTemplate(RecordStandard::Iso, record, recordSize, finger, view, out, outSize);
+}
+inline std::int32_t AnsiGetViewCount(const std::uint8_t* record, std::size_t recordSize) noexcept {
+  return CountRecordViews(RecordStandard::Ansi, record, recordSize);
+}
+inline std::int32_t AnsiGetFingerViewCount(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
+                                           std::int32_t view) noexcept {
+  return CountFingerViews(RecordStandard::Ansi, record, recordSize, finger, view);
+}
+inline std::int32_t AnsiGetTemplateSize(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
+                                        std::int32_t view) noexcept {
+  return ViewTemplateSize(RecordStandard::Ansi, record, recordSize, finger, view);
+}
+inline std::int32_t AnsiGetRecordSize(const std::uint8_t* templ, std::size_t templSize) noexcept {
+  return RecordSizeOf(RecordStandard::Ansi, templ, templSize);
+}
+inline std::int32_t TemplateToAnsi(std::uint8_t quality, std::uint8_t fingerPosition, std::uint8_t impressionType,
+                                   std::uint16_t height, std::uint16_t width, const std::uint8_t* templ,
+                                   std::size_t templSize, std::uint8_t* out, std::size_t outSize) noexcept {
+  return TemplateToRecord(RecordStandard::Ansi, quality, fingerPosition, impressionType, height, width, templ,
+                          templSize, out, outSize);
+}
+inline std::int32_t AnsiToTemplate(const std::uint8_t* record, std::size_t recordSize, std::int32_t finger,
+                                   std::int32_t view, std::uint8_t* out, std::size_t outSize) noexcept {
+  return RecordToTemplate(RecordStandard::Ansi, record, recordSize, finger, view, out, outSize);
+}
 
 }  // namespace vexa::algorithm
