@@ -259,8 +259,10 @@ const AnchorWindowTable& AnchorWindows() noexcept {
   static const AnchorWindowTable table = [] {
     AnchorWindowTable t;
     for (std::int32_t d = 0; d < kAnchorWindows; ++d) t.Windows[d] = MakeAnchorWindow(d);
-    for (std::int32_t d = 0; d <= kMaxToleranceDistance; ++d)
-      t.WidestDirection = std::max(t.WidestDirection, std::min(TolerancesAt(static_cast<std::uint32_t>(d)).Direction, kAgreementAngleBound - 1));
+    for (std::int32_t d = 0; d <= kMaxToleranceDistance; ++d) {
+      const std::int32_t direction = TolerancesAt(static_cast<std::uint32_t>(d)).Direction;
+      t.WidestDirection = std::max(t.WidestDirection, std::min(direction, kAgreementAngleBound - 1));
+    }
     return t;
   }();
   return table;
