@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "fir/fir_codec.h"
-#include "fir/text_codec.h"
 #include "fir/fir_test_records.h"
+#include "fir/text_codec.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "algorithm/extract/feature_extractor.h"
 #include "algorithm/match/feature_matcher.h"
-#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/synthetic_minutiae.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "identify/index_search_db.h"
 #include "support/grey_tiff.h"
 
@@ -114,8 +114,8 @@ void Identify(benchmark::State& state, bool real, bool twoPass, bool skipAll = f
     IndexSearchKey key{};
     const IndexSearchCallback skip{0, &SkipAll, nullptr};
     const IndexSearchCallback* callback = skipAll ? &skip : nullptr;
-    const std::uint32_t code = twoPass ? setup->db.IdentifyDataEx(&data, 5, &key, callback)
-                                       : setup->db.IdentifyData(&data, 5, &key, callback);
+    const std::uint32_t code =
+        twoPass ? setup->db.IdentifyDataEx(&data, 5, &key, callback) : setup->db.IdentifyData(&data, 5, &key, callback);
     matched += code == 0;
   }
   state.counters["matched"] = static_cast<double>(matched);

@@ -67,7 +67,8 @@ void RunPairs(benchmark::State& state, const std::vector<Pair>& pairs) {
     benchmark::DoNotOptimize(score);
     if (++k == pairs.size()) k = 0;
   }
-  state.counters["matches/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["matches/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_ImpostorMatch(benchmark::State& state) { RunPairs(state, Pairs().impostor); }
@@ -104,7 +105,8 @@ void RunPreparedPairs(benchmark::State& state, const std::vector<Pair>& pairs) {
     benchmark::DoNotOptimize(score);
     if (++k == pairs.size()) k = 0;
   }
-  state.counters["matches/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["matches/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // A search's set-up of each candidate record: its template prepared again from the

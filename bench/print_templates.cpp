@@ -67,8 +67,8 @@ std::vector<PrintTemplate> LoadPrintTemplates(const std::string& set, TemplateSo
       PrintTemplate t;
       t.Finger = finger;
       t.Impression = impression;
-      t.Bytes = source == TemplateSource::Extracted ? Extract(images / (name + ".tif"))
-                                                    : ReadIso(records / (name + ".ist"));
+      t.Bytes =
+          source == TemplateSource::Extracted ? Extract(images / (name + ".tif")) : ReadIso(records / (name + ".ist"));
       out.push_back(std::move(t));
     }
   }

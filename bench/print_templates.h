@@ -13,8 +13,8 @@ namespace vexa::bench {
 enum class TemplateSource { Extracted, IsoRecords };
 
 struct PrintTemplate {
-  int Finger = 0;      // 101..110
-  int Impression = 0;  // 1..8
+  int Finger = 0;                   // 101..110
+  int Impression = 0;               // 1..8
   std::vector<std::uint8_t> Bytes;  // empty when no template could be made
 };
 

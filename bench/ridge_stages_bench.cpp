@@ -83,11 +83,11 @@ const StageInputs* Inputs() {
   return inputs.width > 0 && !inputs.orientation.empty() ? &inputs : nullptr;
 }
 
-#define VEXA_STAGE_INPUTS(state)                                                  \
-  const StageInputs* in = Inputs();                                               \
-  if (in == nullptr) {                                                            \
-    state.SkipWithError("FVC2002 images not found (set VEXA_SHARED_DIR)");        \
-    return;                                                                       \
+#define VEXA_STAGE_INPUTS(state)                                           \
+  const StageInputs* in = Inputs();                                        \
+  if (in == nullptr) {                                                     \
+    state.SkipWithError("FVC2002 images not found (set VEXA_SHARED_DIR)"); \
+    return;                                                                \
   }
 
 void BM_EstimateRidgePeriod(benchmark::State& state) {

@@ -26,13 +26,19 @@ void BM_EncodeDecode(benchmark::State& state) {
   for (auto _ : state) {
     ConvertRvxTemplate(VEXA_RVX_NATIVE, t.data(), static_cast<std::uint32_t>(t.size()), type, &encoded, 1, keys);
     const std::uint32_t lead = type == VEXA_RVX_AES_404 ? vexa::fir::kRvxAes404Lead : 0;
-    ConvertRvxTemplate(type, encoded.data() + lead, static_cast<std::uint32_t>(encoded.size() - lead),
-                       VEXA_RVX_NATIVE, &back, 1, keys);
+    ConvertRvxTemplate(type, encoded.data() + lead, static_cast<std::uint32_t>(encoded.size() - lead), VEXA_RVX_NATIVE,
+                       &back, 1, keys);
     benchmark::DoNotOptimize(back.data());
   }
 }
-BENCHMARK(BM_EncodeDecode)->Arg(VEXA_RVX_DES)->Arg(VEXA_RVX_SEED)->Arg(VEXA_RVX_AES_404)->Arg(VEXA_RVX_COMPACT)
-    ->Arg(VEXA_RVX_AES_FITTED_LAST)->Arg(VEXA_RVX_ANSI)->Arg(VEXA_RVX_NATIVE);
+BENCHMARK(BM_EncodeDecode)
+    ->Arg(VEXA_RVX_DES)
+    ->Arg(VEXA_RVX_SEED)
+    ->Arg(VEXA_RVX_AES_404)
+    ->Arg(VEXA_RVX_COMPACT)
+    ->Arg(VEXA_RVX_AES_FITTED_LAST)
+    ->Arg(VEXA_RVX_ANSI)
+    ->Arg(VEXA_RVX_NATIVE);
 
 void BM_CurrentKeys(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(vexa::fir::CurrentRvxKeys());

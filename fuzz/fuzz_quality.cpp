@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < area; ++i) image[i] = rest.Rest()[i % rest.RestSize()];
   // A short image buffer must be refused, never read past.
   const size_t given = (area > 1 && (templateSize & 1) != 0) ? area - 1 : area;
-  const int32_t score = vexa::algorithm::EstimateFingerprintQuality(width, height, image.data(), given, templ.data(),
-                                                                   templ.size());
+  const int32_t score =
+      vexa::algorithm::EstimateFingerprintQuality(width, height, image.data(), given, templ.data(), templ.size());
   if (score < -4 || score > vexa::algorithm::kMaxQualityScore) __builtin_trap();
   return 0;
 }

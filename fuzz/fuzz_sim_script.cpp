@@ -7,8 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;
-  const auto config = vexa::sim::ParseScript(std::string_view(reinterpret_cast<const char*>(data), size),
-                                             "/nonexistent", &error);
+  const auto config =
+      vexa::sim::ParseScript(std::string_view(reinterpret_cast<const char*>(data), size), "/nonexistent", &error);
   if (!config && error.rfind("line ", 0) != 0) std::abort();
   return 0;
 }

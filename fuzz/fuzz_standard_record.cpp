@@ -28,9 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           StandardViewTemplateSize(standard, view, finger, record.data(), record.size(), templateSize);
       // Read into a buffer of exactly the announced size; the reader must stay inside.
       std::vector<std::uint8_t> templ(need > 0 ? static_cast<std::size_t>(need) : 32, 0);
-      const std::int32_t r =
-          ReadStandardRecord(standard, view, finger, record.data(), record.size(), templ.data(), templ.size(),
-                             templateSize);
+      const std::int32_t r = ReadStandardRecord(standard, view, finger, record.data(), record.size(), templ.data(),
+                                                templ.size(), templateSize);
       if (r != 0) continue;
       CheckMinutiaeTemplate(templ.size(), templ.data());
       for (RecordStandard out : {RecordStandard::Iso, RecordStandard::Ansi}) {

@@ -41,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (RecordStandard s : {RecordStandard::Iso, RecordStandard::Ansi}) {
     const std::int32_t need = StandardRecordSize(s, input.data(), input.size(), nullptr, 0, 400);
     std::vector<std::uint8_t> record(need > 0 ? static_cast<std::size_t>(need) : 1, 0);
-    WriteStandardRecord(s, 0, 1, 0, 0, 0, 0, input.data(), input.size(), nullptr, 0, record.data(), record.size(),
-                        400);
+    WriteStandardRecord(s, 0, 1, 0, 0, 0, 0, input.data(), input.size(), nullptr, 0, record.data(), record.size(), 400);
   }
   return 0;
 }

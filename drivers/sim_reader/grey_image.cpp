@@ -47,7 +47,9 @@ class PgmReader {
   void Skip(std::size_t n) { pos_ += n; }
 
  private:
-  static bool IsBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+  static bool IsBlank(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
 
   void SkipBlanks() {
     while (pos_ < bytes_.size()) {
@@ -184,14 +186,12 @@ std::optional<GreyImage> DecodeTiff(std::span<const std::uint8_t> bytes, std::st
   }
 
   std::uint32_t w = 0, h = 0, bps = 8, comp = 1, photo = 1, spp = 1, rps = 0;
-  if (!TagValue(r, width, 0, &w) || !TagValue(r, height, 0, &h))
-    return Error(error, "TIFF has no image size");
+  if (!TagValue(r, width, 0, &w) || !TagValue(r, height, 0, &h)) return Error(error, "TIFF has no image size");
   if (bits.count) TagValue(r, bits, 0, &bps);
   if (compression.count) TagValue(r, compression, 0, &comp);
   if (photometric.count) TagValue(r, photometric, 0, &photo);
   if (samples.count) TagValue(r, samples, 0, &spp);
-  if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide)
-    return Error(error, "TIFF size is out of range");
+  if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide) return Error(error, "TIFF size is out of range");
   if (bps != 8 || spp != 1 || comp != 1 || photo > 1)
     return Error(error, "only uncompressed 8-bit grey TIFF is served");
   if (offsets.count == 0 || offsets.count > kMaxStrips || counts.count != offsets.count)
@@ -244,7 +244,8 @@ std::optional<GreyImage> LoadGreyImage(const std::filesystem::path& path, std::s
 
 bool IsGreyImageName(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".pgm" || ext == ".tif" || ext == ".tiff";
 }
 

@@ -20,11 +20,11 @@ using Identity = std::array<std::uint8_t, 8>;
 struct StreamEntry {
   enum class Kind { kFrame, kLift, kPlace, kIdentity, kFail, kEnd };
   Kind kind = Kind::kFrame;
-  std::uint32_t quality = 0;            // kFrame
-  std::uint32_t status = 0;             // kFrame
-  std::filesystem::path image;          // kFrame: empty serves the next image of the folder or a pattern
-  std::optional<Identity> identity;     // kIdentity: nullopt makes the identity unreadable
-  std::uint32_t code = 0;               // kFail, kEnd: what Capture returns
+  std::uint32_t quality = 0;         // kFrame
+  std::uint32_t status = 0;          // kFrame
+  std::filesystem::path image;       // kFrame: empty serves the next image of the folder or a pattern
+  std::optional<Identity> identity;  // kIdentity: nullopt makes the identity unreadable
+  std::uint32_t code = 0;            // kFail, kEnd: what Capture returns
 };
 
 struct SimConfig {
@@ -34,16 +34,16 @@ struct SimConfig {
   std::uint32_t second_level = 50;
   std::uint32_t third_level = 50;
   std::uint32_t sensor_type = 1;
-  std::uint32_t instances = 1;        // Open succeeds for instance numbers below this
-  std::uint32_t create_result = 0;    // non-zero: CreateISensor refuses with it
-  std::uint32_t open_result = 0;      // non-zero: Open fails with it
-  std::uint32_t info_result = 0;      // non-zero: GetInfo fails with it
-  std::optional<std::uint32_t> presence_byte;  // first answer byte of a finger; default by library name
-  bool finger_placed = true;          // before the first lift/place entry
+  std::uint32_t instances = 1;                             // Open succeeds for instance numbers below this
+  std::uint32_t create_result = 0;                         // non-zero: CreateISensor refuses with it
+  std::uint32_t open_result = 0;                           // non-zero: Open fails with it
+  std::uint32_t info_result = 0;                           // non-zero: GetInfo fails with it
+  std::optional<std::uint32_t> presence_byte;              // first answer byte of a finger; default by library name
+  bool finger_placed = true;                               // before the first lift/place entry
   std::map<std::uint32_t, std::uint32_t> control_results;  // result of other control codes
-  std::vector<std::filesystem::path> images;  // served in turn by frames without an image
-  std::uint32_t interval_ms = 0;      // pause before each frame
-  bool repeat = false;                // after the last entry start again, else end
+  std::vector<std::filesystem::path> images;               // served in turn by frames without an image
+  std::uint32_t interval_ms = 0;                           // pause before each frame
+  bool repeat = false;                                     // after the last entry start again, else end
   std::uint32_t end_code = kDefaultEndCode;
   std::vector<StreamEntry> stream;
 

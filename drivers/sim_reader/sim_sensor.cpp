@@ -100,11 +100,8 @@ const StreamEntry* SimSensor::NextEntry(bool take) {
       case StreamEntry::Kind::kFail:
         if (take) ++cursor_;
         return &e;
-      case StreamEntry::Kind::kEnd:
-        return &e;  // stays: every later capture ends the same way
-      default:
-        ApplyEvent(e);
-        ++cursor_;
+      case StreamEntry::Kind::kEnd: return &e;  // stays: every later capture ends the same way
+      default: ApplyEvent(e); ++cursor_;
     }
   }
   return nullptr;
@@ -327,8 +324,7 @@ std::uint32_t SimSensor::IoControl(std::uint32_t code, void* in, std::uint32_t i
   host_.Log("IoControl " + Hex(code));
   std::lock_guard lock(mutex_);
   if (returned) *returned = 0;
-  if (const auto it = config_.control_results.find(code); it != config_.control_results.end())
-    return it->second;
+  if (const auto it = config_.control_results.find(code); it != config_.control_results.end()) return it->second;
   switch (code) {
     case VEXA_IOCTL_IDENTITY:
       if (!out || out_size < kIdentityBytes) return kSimBadArgument;
@@ -345,10 +341,8 @@ std::uint32_t SimSensor::IoControl(std::uint32_t code, void* in, std::uint32_t i
       if (returned) *returned = kPresenceBytes;
       return 0;
     }
-    case VEXA_IOCTL_OPEN_CHECK:
-      return 0;
-    default:
-      return VEXA_IOCTL_UNSUPPORTED;
+    case VEXA_IOCTL_OPEN_CHECK: return 0;
+    default: return VEXA_IOCTL_UNSUPPORTED;
   }
 }
 
@@ -402,11 +396,11 @@ std::uint32_t VEXA_CALL OpRollCapture(ISensor* self, std::uint8_t* frame, std::u
 }
 
 constexpr ISensorOps kOps = {
-    nullptr,         OpOpen,          OpCaptureFrame,   nullptr,         OpGetInfo,      nullptr,
-    OpRefresh,       nullptr,         OpSetBrightness,  OpSetSecondLevel, nullptr,       OpApplySettings,
-    nullptr,         OpSetThirdLevel, nullptr,          nullptr,         OpWriteData,    OpReadData,
-    nullptr,         OpDrawImage,     nullptr,          OpCapture,       nullptr,        OpSetCallback,
-    nullptr,         OpClose,         OpIoControl,      OpGetSensorType, nullptr,        OpRollCapture,
+    nullptr,   OpOpen,          OpCaptureFrame,  nullptr,          OpGetInfo,   nullptr,
+    OpRefresh, nullptr,         OpSetBrightness, OpSetSecondLevel, nullptr,     OpApplySettings,
+    nullptr,   OpSetThirdLevel, nullptr,         nullptr,          OpWriteData, OpReadData,
+    nullptr,   OpDrawImage,     nullptr,         OpCapture,        nullptr,     OpSetCallback,
+    nullptr,   OpClose,         OpIoControl,     OpGetSensorType,  nullptr,     OpRollCapture,
 };
 
 }  // namespace

@@ -88,8 +88,8 @@ std::uint32_t StandinDatabase::Remove(const PellixKey* key) {
   if (!ready_) return VEXA_PELLIX_ENGINE_NOT_READY;
   if (key == nullptr) return VEXA_PELLIX_ENGINE_BAD_ARGUMENT;
   if (keys_.erase(KeyOf(*key)) == 0) return VEXA_PELLIX_ENGINE_KEY_NOT_FOUND;
-  entries_.erase(std::find_if(entries_.begin(), entries_.end(),
-                              [&](const Entry& e) { return KeyOf(e.Key) == KeyOf(*key); }));
+  entries_.erase(
+      std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return KeyOf(e.Key) == KeyOf(*key); }));
   return VEXA_PELLIX_ENGINE_OK;
 }
 

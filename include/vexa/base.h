@@ -67,14 +67,12 @@
 #define VEXA_CHECK_SIZE(type, size32, size64) \
   extern char vexa_size_of_##type[(sizeof(type) == VEXA_PTR_SELECT(size32, size64)) ? 1 : -1]
 #define VEXA_CHECK_OFFSET(type, field, offset32, offset64) \
-  extern char vexa_offset_of_##type##_##field               \
-      [(offsetof(type, field) == VEXA_PTR_SELECT(offset32, offset64)) ? 1 : -1]
+  extern char vexa_offset_of_##type##_##field[(offsetof(type, field) == VEXA_PTR_SELECT(offset32, offset64)) ? 1 : -1]
 #else
 #define VEXA_CHECK_SIZE(type, size32, size64) \
   VEXA_STATIC_ASSERT(sizeof(type) == VEXA_PTR_SELECT(size32, size64), "size of " #type)
-#define VEXA_CHECK_OFFSET(type, field, offset32, offset64)                        \
-  VEXA_STATIC_ASSERT(offsetof(type, field) == VEXA_PTR_SELECT(offset32, offset64), \
-                     "offset of " #type "." #field)
+#define VEXA_CHECK_OFFSET(type, field, offset32, offset64) \
+  VEXA_STATIC_ASSERT(offsetof(type, field) == VEXA_PTR_SELECT(offset32, offset64), "offset of " #type "." #field)
 #endif
 
 /* UTF-16 code unit. */

@@ -21,16 +21,16 @@ VEXA_EXTERN_C_BEGIN
 typedef uintptr_t VexaWindowHandle;
 
 /* Time-out arguments of the flows, in milliseconds, besides plain values. */
-#define VEXA_CAPTURE_TIMEOUT_DEFAULT (-1)  /* the instance's DefaultTimeout */
-#define VEXA_CAPTURE_TIMEOUT_NONE 0        /* no time-out */
-#define VEXA_CAPTURE_UNTIL_STOPPED (-2)    /* good frames never end the capture; a callback must stop it */
+#define VEXA_CAPTURE_TIMEOUT_DEFAULT (-1) /* the instance's DefaultTimeout */
+#define VEXA_CAPTURE_TIMEOUT_NONE 0       /* no time-out */
+#define VEXA_CAPTURE_UNTIL_STOPPED (-2)   /* good frames never end the capture; a callback must stop it */
 
 /* Style flags of a WindowOption; other bits are ignored. */
-#define VEXA_STYLE_NO_WINDOW 0x1u          /* capture without any window */
-#define VEXA_STYLE_AT_PARENT 0x2u          /* open at the parent's top-left corner, hiding the parent meanwhile */
-#define VEXA_STYLE_NO_PREVIEW 0x10000u     /* the capture window shows no live image */
-#define VEXA_STYLE_SKIP_WELCOME 0x40000u   /* the enrolment wizard starts on its finger page */
-#define VEXA_STYLE_NOT_TOPMOST 0x80000u    /* the windows are not made topmost */
+#define VEXA_STYLE_NO_WINDOW 0x1u        /* capture without any window */
+#define VEXA_STYLE_AT_PARENT 0x2u        /* open at the parent's top-left corner, hiding the parent meanwhile */
+#define VEXA_STYLE_NO_PREVIEW 0x10000u   /* the capture window shows no live image */
+#define VEXA_STYLE_SKIP_WELCOME 0x40000u /* the enrolment wizard starts on its finger page */
+#define VEXA_STYLE_NOT_TOPMOST 0x80000u  /* the windows are not made topmost */
 
 /* Types of a CallbackInfo: a callback is called only from the slot of its type. */
 #define VEXA_CALLBACK_CAPTURE 0u
@@ -63,35 +63,35 @@ typedef struct EventCallbackData {
 /* Preview colours of the windowless capture and fingers the enrolment wizard does not
  * offer. */
 typedef struct WindowOption2 {
-  uint8_t BaseColour[3];      /* red, green, blue */
-  uint8_t HighlightColour[3]; /* red, green, blue */
+  uint8_t BaseColour[3];       /* red, green, blue */
+  uint8_t HighlightColour[3];  /* red, green, blue */
   uint8_t DisabledFingers[10]; /* by finger id 1..10: non-zero hides that finger */
 } WindowOption2;
 
 /* How a flow shows itself and whom it calls back; a null WindowOption means all zero. */
 typedef struct WindowOption {
-  uint32_t Length;                 /* sizeof(WindowOption) (52); not read */
-  uint32_t Style;                  /* VEXA_STYLE_... */
-  VexaWindowHandle ParentWindow;   /* used only with VEXA_STYLE_AT_PARENT */
-  VexaWindowHandle PreviewWindow;  /* the windowless capture paints each frame into it */
-  CallbackInfo CaptureCallback;    /* used when its Type is VEXA_CALLBACK_CAPTURE */
-  CallbackInfo EventCallback;      /* used when its Type is VEXA_CALLBACK_EVENT */
-  const char* Caption;             /* UTF-8; read by the enrolment wizard only */
-  const char* CancelPrompt;        /* UTF-8; read by the enrolment wizard only */
-  const WindowOption2* Options;    /* or null */
+  uint32_t Length;                /* sizeof(WindowOption) (52); not read */
+  uint32_t Style;                 /* VEXA_STYLE_... */
+  VexaWindowHandle ParentWindow;  /* used only with VEXA_STYLE_AT_PARENT */
+  VexaWindowHandle PreviewWindow; /* the windowless capture paints each frame into it */
+  CallbackInfo CaptureCallback;   /* used when its Type is VEXA_CALLBACK_CAPTURE */
+  CallbackInfo EventCallback;     /* used when its Type is VEXA_CALLBACK_EVENT */
+  const char* Caption;            /* UTF-8; read by the enrolment wizard only */
+  const char* CancelPrompt;       /* UTF-8; read by the enrolment wizard only */
+  const WindowOption2* Options;   /* or null */
 } WindowOption;
 
 /* Verification modes of a CaptureOption. */
-#define VEXA_CAPTURE_VERIFY_STORED 0u        /* verify against the call's stored FIR, if any */
-#define VEXA_CAPTURE_UNTIL_NO_MATCH 1u       /* repeat until a finger does not match CompareFIR */
-#define VEXA_CAPTURE_UNTIL_MATCH 2u          /* repeat until a finger matches CompareFIR */
+#define VEXA_CAPTURE_VERIFY_STORED 0u  /* verify against the call's stored FIR, if any */
+#define VEXA_CAPTURE_UNTIL_NO_MATCH 1u /* repeat until a finger does not match CompareFIR */
+#define VEXA_CAPTURE_UNTIL_MATCH 2u    /* repeat until a finger matches CompareFIR */
 
 /* Extra options of VexaAPI_CaptureEx and VexaAPI_VerifyEx (null: all zero). */
 typedef struct CaptureOption {
-  uint32_t Reserved0;        /* not read */
-  uint32_t DeviceControl;    /* 0 none; otherwise the reader is switched around every capture call */
-  uint32_t VerificationMode; /* VEXA_CAPTURE_... */
-  uint32_t Reserved[6];      /* not read */
+  uint32_t Reserved0;         /* not read */
+  uint32_t DeviceControl;     /* 0 none; otherwise the reader is switched around every capture call */
+  uint32_t VerificationMode;  /* VEXA_CAPTURE_... */
+  uint32_t Reserved[6];       /* not read */
   const InputFIR* CompareFIR; /* compared in modes 1 and 2 */
 } CaptureOption;
 
@@ -145,8 +145,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CaptureEx(VexaHandle handle, uint16_t p
                                                    int32_t timeout, FIRHandle* audit, const WindowOption* window,
                                                    const CaptureOption* option);
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_CaptureEx(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
-                                                      int32_t timeout, FIRHandle* audit,
-                                                      const WindowOption* window, const CaptureOption* option);
+                                                      int32_t timeout, FIRHandle* audit, const WindowOption* window,
+                                                      const CaptureOption* option);
 
 /* Captures fingers until one matches stored or the flow ends; on a match *result is 1
  * (one byte), a given payload output receives the stored payload and a given audit
@@ -182,8 +182,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Enroll(VexaHandle handle, const Inpu
  * into a new processed FIR and an optional raw audit FIR. A reader without roll support
  * gives VEXA_ERROR_DEVICE_NOT_OPEN and sets no last error. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCapture(VexaHandle handle, uint16_t purpose, int32_t timeout,
-                                                     FIRHandle* captured, FIRHandle* audit,
-                                                     const WindowOption* window);
+                                                     FIRHandle* captured, FIRHandle* audit, const WindowOption* window);
 
 /* Captures a rolled finger into the caller's image block; the window option must give a
  * capture callback. The second argument is not read. The refusals before the reader is

@@ -21,21 +21,21 @@ VEXA_EXTERN_C_BEGIN
 /* Form of a device-family template. */
 typedef uint32_t RvxTemplateType;
 
-#define VEXA_RVX_DES 0u          /* DES, ECB; encoded as 400 bytes (also types 1, 5 and 6) */
+#define VEXA_RVX_DES 0u /* DES, ECB; encoded as 400 bytes (also types 1, 5 and 6) */
 #define VEXA_RVX_DES_1 1u
-#define VEXA_RVX_SEED 2u         /* SEED-based cipher, ECB; encoded as 400 bytes (also type 8) */
-#define VEXA_RVX_PLAIN 3u        /* plain minutiae template without its trailing block */
-#define VEXA_RVX_DES_EXACT 4u    /* DES, ECB; encoded as the template length rounded up to 8 */
+#define VEXA_RVX_SEED 2u      /* SEED-based cipher, ECB; encoded as 400 bytes (also type 8) */
+#define VEXA_RVX_PLAIN 3u     /* plain minutiae template without its trailing block */
+#define VEXA_RVX_DES_EXACT 4u /* DES, ECB; encoded as the template length rounded up to 8 */
 #define VEXA_RVX_DES_5 5u
 #define VEXA_RVX_DES_6 6u
-#define VEXA_RVX_AES_404 7u      /* AES-128: bytes 0, 0, 0, 3, then 400 bytes of cipher text */
+#define VEXA_RVX_AES_404 7u /* AES-128: bytes 0, 0, 0, 3, then 400 bytes of cipher text */
 #define VEXA_RVX_SEED_8 8u
-#define VEXA_RVX_COMPACT 9u      /* the 200-byte compact form, bytes 0-191 AES-128 */
-#define VEXA_RVX_NATIVE 10u      /* the library's own minutiae template */
+#define VEXA_RVX_COMPACT 9u           /* the 200-byte compact form, bytes 0-191 AES-128 */
+#define VEXA_RVX_NATIVE 10u           /* the library's own minutiae template */
 #define VEXA_RVX_AES_FITTED_FIRST 17u /* 17..34: AES-128 of a template fitted into (type - 9) x 16 bytes */
 #define VEXA_RVX_AES_FITTED_LAST 34u
-#define VEXA_RVX_ANSI 35u        /* ANSI INCITS 378 finger minutiae record */
-#define VEXA_RVX_ISO 36u         /* ISO/IEC 19794-2 finger minutiae record */
+#define VEXA_RVX_ANSI 35u /* ANSI INCITS 378 finger minutiae record */
+#define VEXA_RVX_ISO 36u  /* ISO/IEC 19794-2 finger minutiae record */
 
 /* Size in bytes of a fixed template slot of ExportData: a u32 (404) and 400 bytes. */
 #define VEXA_EXPORT_SLOT_LENGTH 404u
@@ -72,10 +72,10 @@ typedef struct ExportFingerTemplates {
 /* The templates of a processed FIR in one device-family type, each both in a fixed slot
  * and in an entry of its own length. */
 typedef struct ExportData {
-  uint32_t Length;       /* sizeof(ExportData) (16) */
-  uint8_t TemplateType;  /* RvxTemplateType */
+  uint32_t Length;      /* sizeof(ExportData) (16) */
+  uint8_t TemplateType; /* RvxTemplateType */
   uint8_t FingerCount;
-  uint8_t Reserved1;     /* copied from the FIR */
+  uint8_t Reserved1; /* copied from the FIR */
   uint8_t SamplesPerFinger;
   ExportFingerSlots* Slots;     /* FingerCount entries */
   ExportFingerTemplates* Lists; /* FingerCount entries */
@@ -120,7 +120,7 @@ typedef struct ExportRidgeData {
   uint32_t Length; /* sizeof(ExportRidgeData) (12) */
   uint8_t FingerCount;
   uint8_t SamplesPerFinger;
-  uint8_t Padding[2]; /* 0 */
+  uint8_t Padding[2];         /* 0 */
   ExportRidgeFinger* Fingers; /* FingerCount entries */
 } ExportRidgeData;
 
@@ -171,16 +171,15 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSP(VexaHandle handle, const u
 /* VexaAPI_RvxToVexaBSP with the size of each template given. ANSI and ISO records make one
  * finger per finger position. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSPEx(VexaHandle handle, const uint8_t* data, uint32_t length,
-                                                        uint32_t templateSize, RvxTemplateType type,
-                                                        uint32_t purpose, FIRHandle* out);
+                                                        uint32_t templateSize, RvxTemplateType type, uint32_t purpose,
+                                                        FIRHandle* out);
 
 /* Converts a buffer of totalLength bytes of templates of templateSize bytes each into the
  * library's own template form, slot by slot, into a new buffer of totalLength bytes;
  * release it with VexaAPI_FreeData. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertRvxData(VexaHandle handle, const uint8_t* data,
-                                                        uint32_t totalLength, uint32_t templateSize,
-                                                        RvxTemplateType type, uint32_t targetCode,
-                                                        uint8_t** out);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertRvxData(VexaHandle handle, const uint8_t* data, uint32_t totalLength,
+                                                        uint32_t templateSize, RvxTemplateType type,
+                                                        uint32_t targetCode, uint8_t** out);
 
 /* Releases a buffer of VexaAPI_ConvertRvxData (null: nothing). */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeData(VexaHandle handle, uint8_t* buffer);
@@ -202,14 +201,13 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSP(VexaHandle handle, 
 /* VexaAPI_ImportDataToVexaBSP with the FIR's DataType given. The last argument is not
  * read. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSPEx(VexaHandle handle, const ExportData* data,
-                                                               uint32_t purpose, uint32_t dataType,
-                                                               FIRHandle* out, uint32_t reserved);
+                                                               uint32_t purpose, uint32_t dataType, FIRHandle* out,
+                                                               uint32_t reserved);
 
 /* --- Images and ridge values ----------------------------------------------------- */
 
 /* Copies the grey images out of a raw FIR; release them with VexaAPI_FreeExportAuditData. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VexaBSPToImage(VexaHandle handle, const InputFIR* raw,
-                                                        ExportAuditData* out);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VexaBSPToImage(VexaHandle handle, const InputFIR* raw, ExportAuditData* out);
 
 /* Releases every image of an ExportAuditData and zeroes it (null: nothing). */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeExportAuditData(VexaHandle handle, ExportAuditData* data);

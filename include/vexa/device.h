@@ -17,9 +17,9 @@ VEXA_EXTERN_C_BEGIN
 #define VEXA_DEVICE_NONE 0x0000u /* no reader */
 #define VEXA_DEVICE_AUTO 0x00FFu /* any reader: the last opened one first */
 
-#define VEXA_DEVICE_KIND(id) ((uint8_t)((id) & 0xFFu))
+#define VEXA_DEVICE_KIND(id) ((uint8_t)((id)&0xFFu))
 #define VEXA_DEVICE_INSTANCE(id) ((uint8_t)(((id) >> 8) & 0xFFu))
-#define VEXA_DEVICE_ID(kind, instance) ((uint16_t)((((instance) & 0xFFu) << 8) | ((kind) & 0xFFu)))
+#define VEXA_DEVICE_ID(kind, instance) ((uint16_t)((((instance)&0xFFu) << 8) | ((kind)&0xFFu)))
 
 /* Structure type of the device-information calls. */
 #define VEXA_DEVICE_INFO_0 0u
@@ -123,17 +123,16 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CloseDevice(VexaHandle handle, uint16_t
 VEXA_EXPORT uint16_t VEXA_CALL VexaAPI_GetOpenedDeviceID(VexaHandle handle);
 
 /* Reads the open reader's information into out (a DeviceInfo0 for structure type 0). */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetDeviceInfo(VexaHandle handle, uint16_t deviceId,
-                                                       uint8_t structureType, DeviceInfo0* out);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetDeviceInfo(VexaHandle handle, uint16_t deviceId, uint8_t structureType,
+                                                       DeviceInfo0* out);
 
 /* Sets the open reader's brightness and levels from info. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetDeviceInfo(VexaHandle handle, uint16_t deviceId,
-                                                       uint8_t structureType, const DeviceInfo0* info);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetDeviceInfo(VexaHandle handle, uint16_t deviceId, uint8_t structureType,
+                                                       const DeviceInfo0* info);
 
 /* Reads the file versions of the open reader's driver files. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetDeviceDriverVersionInfo(VexaHandle handle, uint16_t deviceId,
-                                                                    uint8_t structureType,
-                                                                    DriverVersionInfo* out);
+                                                                    uint8_t structureType, DriverVersionInfo* out);
 
 /* Writes a value to an address of the open reader. Always returns 0 and sets the last
  * error 0, whatever the reader answered. */
@@ -144,9 +143,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_WriteDataToDevice(VexaHandle handle, ui
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ReadDataFromDevice(VexaHandle handle, uint32_t address, uint8_t* value);
 
 /* Passes a control request to the open reader's driver. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_DeviceIoControl(VexaHandle handle, uint32_t code, void* in,
-                                                         uint32_t inSize, void* out, uint32_t outSize,
-                                                         uint32_t* returned);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_DeviceIoControl(VexaHandle handle, uint32_t code, void* in, uint32_t inSize,
+                                                         void* out, uint32_t outSize, uint32_t* returned);
 
 /* Sets *present to 1 when a finger lies on the open reader, else 0. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CheckFinger(VexaHandle handle, uint32_t* present);

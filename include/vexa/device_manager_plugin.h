@@ -36,16 +36,16 @@ struct ISensor;
  * keep one of these filled in.
  */
 typedef struct DeviceState {
-  struct SensorInfo sensor_info;  /* from ISensor::GetInfo at open; levels follow SetDeviceInfo */
-  uint16_t device_id;             /* the id that really opened (never 0x00FF); 0 none */
-  uint32_t roll_capture;          /* the reader supports roll capture */
-  uint32_t finger_check;          /* CheckFinger is supported */
-  uint32_t control_codes;         /* DeviceIoControl is supported */
-  uint32_t finger_check_by_code;  /* CheckFinger asks control code 0x301, not a trial frame */
-  uint32_t identity_check;        /* identity was read at open; compare it after a capture time-out */
-  uint8_t identity[8];            /* identity bytes read at open */
-  struct ISensor* sensor;         /* null when no reader is open */
-  void* library;                  /* the driver library's handle; null when none is loaded */
+  struct SensorInfo sensor_info; /* from ISensor::GetInfo at open; levels follow SetDeviceInfo */
+  uint16_t device_id;            /* the id that really opened (never 0x00FF); 0 none */
+  uint32_t roll_capture;         /* the reader supports roll capture */
+  uint32_t finger_check;         /* CheckFinger is supported */
+  uint32_t control_codes;        /* DeviceIoControl is supported */
+  uint32_t finger_check_by_code; /* CheckFinger asks control code 0x301, not a trial frame */
+  uint32_t identity_check;       /* identity was read at open; compare it after a capture time-out */
+  uint8_t identity[8];           /* identity bytes read at open */
+  struct ISensor* sensor;        /* null when no reader is open */
+  void* library;                 /* the driver library's handle; null when none is loaded */
 } DeviceState;
 
 typedef struct IVexaDevice IVexaDevice;
@@ -65,8 +65,7 @@ typedef struct IVexaDeviceOps {
   /* slot 5 */
   uint32_t(VEXA_CALL* CloseDevice)(IVexaDevice* self, uint16_t id, struct SensorInfo* out);
   /* slot 6 */
-  uint32_t(VEXA_CALL* GetDeviceInfo)(IVexaDevice* self, uint16_t id, uint8_t structureType,
-                                     struct DeviceInfo0* info);
+  uint32_t(VEXA_CALL* GetDeviceInfo)(IVexaDevice* self, uint16_t id, uint8_t structureType, struct DeviceInfo0* info);
   /* slot 7 */
   uint32_t(VEXA_CALL* SetDeviceInfo)(IVexaDevice* self, uint16_t id, uint8_t structureType,
                                      const struct DeviceInfo0* info);

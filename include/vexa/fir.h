@@ -200,8 +200,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetExtendedFIRFromHandle(VexaHandle han
 
 /* Copies the header the FIR behind fir has in the given format: a FIRHeader for formats
  * 1, 3, 4, 5 and 6, an ExtendedFIRHeader for format 2. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetExtendedHeaderFromHandle(VexaHandle handle, FIRHandle fir,
-                                                                     void* out, uint32_t format);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetExtendedHeaderFromHandle(VexaHandle handle, FIRHandle fir, void* out,
+                                                                     uint32_t format);
 
 /* Releases the data block of a StandardFIR or ExtendedFIR and zeroes the structure. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeFIR(VexaHandle handle, void* fir);
@@ -215,9 +215,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetTextFIRFromHandle(VexaHandle handle,
                                                               uint32_t isWideChar);
 
 /* VexaAPI_GetTextFIRFromHandle in the given format. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetExtendedTextFIRFromHandle(VexaHandle handle, FIRHandle fir,
-                                                                      TextFIR* out, uint32_t isWideChar,
-                                                                      uint32_t format);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetExtendedTextFIRFromHandle(VexaHandle handle, FIRHandle fir, TextFIR* out,
+                                                                      uint32_t isWideChar, uint32_t format);
 
 /* Releases a text FIR's text and zeroes the record. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeTextFIR(VexaHandle handle, TextFIR* text);
@@ -232,15 +231,13 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportBioAPIOpaqueToFIRHandle(VexaHandl
 /* --- Processing ------------------------------------------------------------------ */
 
 /* Extracts templates from the images of a raw FIR into a new processed FIR. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Process(VexaHandle handle, const InputFIR* captured,
-                                                 FIRHandle* processed);
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Process(VexaHandle handle, const InputFIR* captured,
-                                                    FIRHandle* processed);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Process(VexaHandle handle, const InputFIR* captured, FIRHandle* processed);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Process(VexaHandle handle, const InputFIR* captured, FIRHandle* processed);
 
 /* VexaAPI_Process with a processing mode: 0 is plain processing, any other mode the LP
  * path. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ProcessEx(VexaHandle handle, const InputFIR* captured,
-                                                   FIRHandle* processed, uint32_t mode);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ProcessEx(VexaHandle handle, const InputFIR* captured, FIRHandle* processed,
+                                                   uint32_t mode);
 
 /* Makes a template FIR from a new FIR, completed with the fingers of an optional stored
  * template that it lacks, and binds an optional payload to it. */
@@ -252,8 +249,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_CreateTemplate(VexaHandle handle, co
                                                            const FIRPayload* payload);
 
 /* Turns a FIR made on the LP path into a plain processed FIR. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_ConvertToNormalFIR(VexaHandle handle, const InputFIR* fir,
-                                                               FIRHandle* out);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_ConvertToNormalFIR(VexaHandle handle, const InputFIR* fir, FIRHandle* out);
 
 /* Rescales every template of a processed FIR from one resolution (dots per inch) to
  * another. */

@@ -100,8 +100,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetIndexSearchInitInfo(VexaHandle handl
 /* Stores every template of a processed FIR under userId; a given sampleInfo tells what was
  * stored. A key already stored ends the call with VEXA_ERROR_INDEX_KEY_EXISTS and keeps
  * what was added before it. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AddFIRToIndexSearchDB(VexaHandle handle, const InputFIR* fir,
-                                                               uint32_t userId, IndexSearchSampleInfo* sampleInfo);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AddFIRToIndexSearchDB(VexaHandle handle, const InputFIR* fir, uint32_t userId,
+                                                               IndexSearchSampleInfo* sampleInfo);
 
 /* Removes the record with the key (none: still 0). */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RemoveDataFromIndexSearchDB(VexaHandle handle, const IndexSearchKey* key);
@@ -112,14 +112,12 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RemoveUserFromIndexSearchDB(VexaHandle 
 /* Identifies a processed probe FIR: *result receives the key of the first stored template
  * that matches at securityLevel. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromIndexSearchDB(VexaHandle handle, const InputFIR* probe,
-                                                                       uint32_t securityLevel,
-                                                                       IndexSearchKey* result,
+                                                                       uint32_t securityLevel, IndexSearchKey* result,
                                                                        const IndexSearchCallback* callback);
 
 /* VexaAPI_IdentifyDataFromIndexSearchDB in two passes with the identification matcher. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromIndexSearchDBEx(VexaHandle handle, const InputFIR* probe,
-                                                                         uint32_t securityLevel,
-                                                                         IndexSearchKey* result,
+                                                                         uint32_t securityLevel, IndexSearchKey* result,
                                                                          const IndexSearchCallback* callback);
 
 /* Removes every record. */
@@ -135,8 +133,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LoadIndexSearchDBFromFile(VexaHandle ha
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetDataCountFromIndexSearchDB(VexaHandle handle, uint32_t* count);
 
 /* Sets *exists to 1 when a record with the key is stored, else 0. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CheckDataExistFromIndexSearchDB(VexaHandle handle,
-                                                                         const IndexSearchKey* key,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CheckDataExistFromIndexSearchDB(VexaHandle handle, const IndexSearchKey* key,
                                                                          uint32_t* exists);
 
 VEXA_EXTERN_C_END

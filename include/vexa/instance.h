@@ -70,8 +70,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetVersion(VexaHandle handle, VersionIn
 
 /* Answers a challenge of four integers with two check codes that the caller compares with
  * its own computation. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetValidityCode(VexaHandle handle, int32_t a, int32_t b, int32_t c,
-                                                         int32_t d, uint32_t* code1, uint32_t* code2);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetValidityCode(VexaHandle handle, int32_t a, int32_t b, int32_t c, int32_t d,
+                                                         uint32_t* code1, uint32_t* code2);
 
 /* Copies the instance's settings of the given structure type into record (an InitInfo0 or
  * InitInfo1 whose StructureType word already holds that type). */
@@ -79,8 +79,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetInitInfo(VexaHandle handle, uint8_t 
 
 /* Checks every value of record (an InitInfo0 or InitInfo1) and stores them all, or none
  * when one is out of range (the code names the first such key). */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfo(VexaHandle handle, uint8_t structureType,
-                                                     const void* record);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfo(VexaHandle handle, uint8_t structureType, const void* record);
 
 /* Writes the instance's InitInfo0 into the settings block shared between processes, when
  * that block asks for it. Does not set its result as the last error. */

@@ -45,7 +45,7 @@ typedef struct MatchOption {
 
 /* Optional data to bind to a FIR or to the pending block. */
 typedef struct OptionalData {
-  uint32_t Reserved;                       /* not read */
+  uint32_t Reserved; /* not read */
   uint8_t Key[20];
   VexaChar16 Text[VEXA_OPTIONAL_TEXT_CHARS]; /* UTF-16, NUL-terminated within the array */
   uint16_t SecurityLevel;
@@ -82,19 +82,17 @@ VEXA_CHECK_OFFSET(QualityInfo, Values, 1, 1);
  * a match a given payload output receives a copy of the stored payload (release it with
  * VexaAPI_FreePayload). A non-match is no error: the call returns 0. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatch(VexaHandle handle, const InputFIR* captured,
-                                                     const InputFIR* stored, uint32_t* result,
-                                                     FIRPayload* payload);
+                                                     const InputFIR* stored, uint32_t* result, FIRPayload* payload);
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyMatch(VexaHandle handle, const InputFIR* captured,
-                                                        const InputFIR* stored, uint32_t* result,
-                                                        FIRPayload* payload);
+                                                        const InputFIR* stored, uint32_t* result, FIRPayload* payload);
 
 /* VexaAPI_VerifyMatch with an optional MatchOption. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatchEx(VexaHandle handle, const InputFIR* captured,
-                                                       const InputFIR* stored, uint32_t* result,
-                                                       FIRPayload* payload, const MatchOption* option);
+                                                       const InputFIR* stored, uint32_t* result, FIRPayload* payload,
+                                                       const MatchOption* option);
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyMatchEx(VexaHandle handle, const InputFIR* captured,
-                                                          const InputFIR* stored, uint32_t* result,
-                                                          FIRPayload* payload, const MatchOption* option);
+                                                          const InputFIR* stored, uint32_t* result, FIRPayload* payload,
+                                                          const MatchOption* option);
 
 /* Scores a processed FIR against another: the first pair of templates that gives a score
  * sets *score and *matchedPairs (both 0 when none does). Only the option's SkipMask is
@@ -106,28 +104,24 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CompareTwoFIR(VexaHandle handle, const 
 /* Binds the flagged fields of data (VEXA_OPTIONAL_...) into a copy of fir, handed out
  * through out; without a FIR or without out, into the instance's pending block. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetOptionalData(VexaHandle handle, const InputFIR* fir,
-                                                         const OptionalData* data, uint32_t flags,
-                                                         FIRHandle* out);
+                                                         const OptionalData* data, uint32_t flags, FIRHandle* out);
 
 /* Binds all of data to the pending block, then verifies as VexaAPI_VerifyMatch. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatchWithOptionalData(VexaHandle handle, const InputFIR* captured,
-                                                                     const InputFIR* stored,
-                                                                     const OptionalData* data, uint32_t* result,
-                                                                     FIRPayload* payload);
+                                                                     const InputFIR* stored, const OptionalData* data,
+                                                                     uint32_t* result, FIRPayload* payload);
 
 /* Grades (mode 0) or scores (mode 1) every image of a raw FIR, using the templates of
  * processed, or of the raw FIR processed now when processed is null. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetQualityInfo(VexaHandle handle, const InputFIR* raw,
-                                                        const InputFIR* processed, uint8_t mode,
-                                                        QualityInfo* out);
+                                                        const InputFIR* processed, uint8_t mode, QualityInfo* out);
 
 /* Replaces the first sample of a stored two-sample finger with a new template that
  * matches it but lies far enough from both stored samples. On an update *updated is 1
  * and *out receives the updated copy of the stored FIR; otherwise *updated is 0 and *out
  * null. The last argument is not read. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_UpdateFIR(VexaHandle handle, const InputFIR* newFIR,
-                                                   const InputFIR* stored, uint32_t* updated, FIRHandle* out,
-                                                   uint32_t reserved);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_UpdateFIR(VexaHandle handle, const InputFIR* newFIR, const InputFIR* stored,
+                                                   uint32_t* updated, FIRHandle* out, uint32_t reserved);
 
 VEXA_EXTERN_C_END
 

@@ -35,10 +35,10 @@ typedef struct PellixInitInfo {
 
 /* Key of a template in the engine's database. */
 typedef struct PellixKey {
-  uint32_t UserId;      /* at most VEXA_PELLIX_MAX_USER_ID */
+  uint32_t UserId; /* at most VEXA_PELLIX_MAX_USER_ID */
   uint8_t FingerId;
   uint8_t SampleNumber;
-  uint8_t Reserved[2];  /* 0 */
+  uint8_t Reserved[2]; /* 0 */
 } PellixKey;
 
 /* One candidate of a search. */
@@ -92,8 +92,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetPellixInitInfo(VexaHandle handle, ui
 
 /* Registers every template of a processed FIR under userId; a given sampleInfo tells what
  * was registered. */
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AddFIRToPellixDB(VexaHandle handle, const InputFIR* fir,
-                                                          uint32_t userId, IndexSearchSampleInfo* sampleInfo);
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AddFIRToPellixDB(VexaHandle handle, const InputFIR* fir, uint32_t userId,
+                                                          IndexSearchSampleInfo* sampleInfo);
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RemoveDataFromPellixDB(VexaHandle handle, const PellixKey* key);
 
@@ -103,8 +103,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RemoveUserFromPellixDB(VexaHandle handl
 /* Searches the engine for a probe FIR: *list receives MaxCandidates candidates (release
  * with VexaAPI_FreePellixCandidate), and a given extension info the extended ones. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SearchDataFromPellixDB(VexaHandle handle, const InputFIR* probe,
-                                                                PellixCandidate** list,
-                                                                PellixExtensionInfo* extension);
+                                                                PellixCandidate** list, PellixExtensionInfo* extension);
 
 /* Identifies a probe FIR: *result receives the best candidate when its confidence reaches
  * securityLevel. */

@@ -37,17 +37,17 @@ VEXA_EXTERN_C_BEGIN
 
 /* Results of the entry points, with the library code each becomes. */
 #define VEXA_PELLIX_ENGINE_OK 0u
-#define VEXA_PELLIX_ENGINE_NOT_READY 1u            /* 0x303: not initialised */
-#define VEXA_PELLIX_ENGINE_BAD_ARGUMENT 101u       /* 0x304: a null pointer or a key out of range */
-#define VEXA_PELLIX_ENGINE_TEMPLATE_UNUSABLE 102u  /* 0x305: the template cannot be matched */
-#define VEXA_PELLIX_ENGINE_NO_MEMORY 103u          /* 0x306: no room for another template */
-#define VEXA_PELLIX_ENGINE_BAD_PARAMETER 104u      /* 0x307: parameter block or interface version refused */
-#define VEXA_PELLIX_ENGINE_KEY_NOT_FOUND 201u      /* 0x308: no template under the key */
-#define VEXA_PELLIX_ENGINE_NO_CANDIDATE 202u       /* 0x309: nothing to search */
-#define VEXA_PELLIX_ENGINE_KEY_EXISTS 203u         /* 0x30D: a template is stored under the key */
-#define VEXA_PELLIX_ENGINE_FILE_OPEN 501u          /* 0x30A: the file cannot be opened or created */
-#define VEXA_PELLIX_ENGINE_FILE_IO 502u            /* 0x30B: reading or writing the file failed */
-#define VEXA_PELLIX_ENGINE_FILE_FORMAT 503u        /* 0x30C: the file is not a valid database */
+#define VEXA_PELLIX_ENGINE_NOT_READY 1u           /* 0x303: not initialised */
+#define VEXA_PELLIX_ENGINE_BAD_ARGUMENT 101u      /* 0x304: a null pointer or a key out of range */
+#define VEXA_PELLIX_ENGINE_TEMPLATE_UNUSABLE 102u /* 0x305: the template cannot be matched */
+#define VEXA_PELLIX_ENGINE_NO_MEMORY 103u         /* 0x306: no room for another template */
+#define VEXA_PELLIX_ENGINE_BAD_PARAMETER 104u     /* 0x307: parameter block or interface version refused */
+#define VEXA_PELLIX_ENGINE_KEY_NOT_FOUND 201u     /* 0x308: no template under the key */
+#define VEXA_PELLIX_ENGINE_NO_CANDIDATE 202u      /* 0x309: nothing to search */
+#define VEXA_PELLIX_ENGINE_KEY_EXISTS 203u        /* 0x30D: a template is stored under the key */
+#define VEXA_PELLIX_ENGINE_FILE_OPEN 501u         /* 0x30A: the file cannot be opened or created */
+#define VEXA_PELLIX_ENGINE_FILE_IO 502u           /* 0x30B: reading or writing the file failed */
+#define VEXA_PELLIX_ENGINE_FILE_FORMAT 503u       /* 0x30C: the file is not a valid database */
 
 /* "FPSInitializeEngine": starts the engine with the parameter block. */
 typedef uint32_t(VEXA_CALL* FPSInitializeEngineFn)(uint32_t* block, uint32_t interfaceVersion);

@@ -111,8 +111,8 @@ typedef struct ISensorOps {
   /* slot 25: detaches the instance. */
   uint32_t(VEXA_CALL* Close)(ISensor* self);
   /* slot 26: 0 success; 55 unsupported. */
-  uint32_t(VEXA_CALL* IoControl)(ISensor* self, uint32_t code, void* in, uint32_t inSize, void* out,
-                                 uint32_t outSize, uint32_t* returned);
+  uint32_t(VEXA_CALL* IoControl)(ISensor* self, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
+                                 uint32_t* returned);
   /* slot 27 */
   uint32_t(VEXA_CALL* GetSensorType)(ISensor* self);
   VexaSensorReservedFn reserved28;

@@ -8,14 +8,14 @@
 #define VEXA_VEXA_H
 
 #include "vexa/base.h"
-#include "vexa/result.h"
-#include "vexa/instance.h"
-#include "vexa/fir.h"
-#include "vexa/match.h"
+#include "vexa/capture.h"
 #include "vexa/conversion.h"
 #include "vexa/device.h"
-#include "vexa/capture.h"
+#include "vexa/fir.h"
 #include "vexa/identify.h"
+#include "vexa/instance.h"
+#include "vexa/match.h"
 #include "vexa/pellix.h"
+#include "vexa/result.h"
 
 #endif /* VEXA_VEXA_H */

@@ -17,11 +17,11 @@ constexpr int kSliderWidth = 290, kSliderHeight = 20;
 
 // The library's own layout numbers (string id, value).
 constexpr std::pair<std::uint32_t, int> kLayout[] = {
-    {242, 272}, {243, 339},                             // Cancel
-    {244, 198}, {245, 339},                             // OK
-    {246, 161}, {247, 121},                             // blink mark
-    {250, 51},  {251, 94},  {252, 82},  {253, 102},    // live image
-    {254, 51},  {255, 197}, {256, 82},  {257, 6},      // quality bar
+    {242, 272}, {243, 339},                                             // Cancel
+    {244, 198}, {245, 339},                                             // OK
+    {246, 161}, {247, 121},                                             // blink mark
+    {250, 51},  {251, 94},  {252, 82},           {253, 102},            // live image
+    {254, 51},  {255, 197}, {256, 82},           {257, 6},              // quality bar
     {258, 45},  {259, 245}, {260, kSliderWidth}, {261, kSliderHeight},  // slider
 };
 
@@ -73,12 +73,15 @@ void AddBlink(SkinPackBuilder& pack, std::uint32_t id, Color text) {
 
 void AddAdjustDialogArt(SkinPackBuilder& pack) {
   using platform::DialogControl;
-  pack.AddDialog({kTemplate, kWidth, kHeight, "Adjust",
-                  {DialogControl{1, "button", 198, 339, kButtonWidth, kButtonHeight, "OK"},
-                   DialogControl{2, "button", 272, 339, kButtonWidth, kButtonHeight, "Cancel"},
-                   DialogControl{6004, "progress", 51, 197, 82, 6, ""},
-                   DialogControl{6001, "static", 51, 94, 82, 102, ""},
-                   DialogControl{1018, "slider", 45, 245, kSliderWidth, kSliderHeight, ""}}});
+  pack.AddDialog(
+      {kTemplate,
+       kWidth,
+       kHeight,
+       "Adjust",
+       {DialogControl{1, "button", 198, 339, kButtonWidth, kButtonHeight, "OK"},
+        DialogControl{2, "button", 272, 339, kButtonWidth, kButtonHeight, "Cancel"},
+        DialogControl{6004, "progress", 51, 197, 82, 6, ""}, DialogControl{6001, "static", 51, 94, 82, 102, ""},
+        DialogControl{1018, "slider", 45, 245, kSliderWidth, kSliderHeight, ""}}});
   for (const auto& [id, value] : kLayout) pack.AddString(id, std::to_string(value));
   AddBackground(pack);
   AddSlider(pack);

@@ -16,12 +16,12 @@ constexpr int kButtonWidth = 56, kButtonHeight = 22;
 
 // The library's own layout numbers (string id, value).
 constexpr std::pair<std::uint32_t, int> kLayout[] = {
-    {270, 18},  {271, 24},                              // guide picture
-    {272, 18},  {273, 58},                              // blink mark
-    {274, 78},  {275, 71},  {276, 79},  {277, 88},     // live image
-    {278, 79},  {279, 161}, {280, 78},  {281, 5},      // quality bar
-    {282, 133}, {283, 189},                             // Cancel
-    {284, 34},  {285, 189},                             // Adjust
+    {270, 18},  {271, 24},                         // guide picture
+    {272, 18},  {273, 58},                         // blink mark
+    {274, 78},  {275, 71},  {276, 79}, {277, 88},  // live image
+    {278, 79},  {279, 161}, {280, 78}, {281, 5},   // quality bar
+    {282, 133}, {283, 189},                        // Cancel
+    {284, 34},  {285, 189},                        // Adjust
 };
 
 const Color kPanelTop = Rgb(0xF2, 0xF4, 0xF8);
@@ -67,11 +67,14 @@ void AddBlink(SkinPackBuilder& pack, std::uint32_t id, Color arrow) {
 
 void AddCaptureDialogArt(SkinPackBuilder& pack) {
   using platform::DialogControl;
-  pack.AddDialog({kTemplate, kWidth, kHeight, "Capture",
-                  {DialogControl{2, "button", 133, 189, kButtonWidth, kButtonHeight, "Cancel"},
-                   DialogControl{1019, "button", 34, 189, kButtonWidth, kButtonHeight, "Adjust"},
-                   DialogControl{6004, "progress", 79, 161, 78, 5, ""},
-                   DialogControl{6001, "static", 78, 71, 79, 88, ""}}});
+  pack.AddDialog(
+      {kTemplate,
+       kWidth,
+       kHeight,
+       "Capture",
+       {DialogControl{2, "button", 133, 189, kButtonWidth, kButtonHeight, "Cancel"},
+        DialogControl{1019, "button", 34, 189, kButtonWidth, kButtonHeight, "Adjust"},
+        DialogControl{6004, "progress", 79, 161, 78, 5, ""}, DialogControl{6001, "static", 78, 71, 79, 88, ""}}});
   for (const auto& [id, value] : kLayout) pack.AddString(id, std::to_string(value));
   AddBackground(pack);
   AddGuide(pack);

@@ -21,8 +21,15 @@ constexpr int kFingerButtonSide = 16;
 
 platform::DialogControl Control(std::uint32_t id, const char* class_name, int x, int y, int width, int height,
                                 const char* text = "", bool visible = true) {
-  return {.id = id, .class_name = class_name, .x = x, .y = y, .width = width, .height = height, .text = text,
-          .visible = visible, .enabled = true};
+  return {.id = id,
+          .class_name = class_name,
+          .x = x,
+          .y = y,
+          .width = width,
+          .height = height,
+          .text = text,
+          .visible = visible,
+          .enabled = true};
 }
 
 platform::DialogControl Button(std::uint32_t id, int x, int y, const char* text, bool visible = true) {
@@ -32,8 +39,11 @@ platform::DialogControl Button(std::uint32_t id, int x, int y, const char* text,
 }  // namespace
 
 void AddEnrollWizardArt(SkinPackBuilder& pack) {
-  platform::DialogTemplate dialog{.id = kTemplateId, .width = kWidth, .height = kHeight,
-                                  .caption = "Fingerprint Registration Wizard", .controls = {}};
+  platform::DialogTemplate dialog{.id = kTemplateId,
+                                  .width = kWidth,
+                                  .height = kHeight,
+                                  .caption = "Fingerprint Registration Wizard",
+                                  .controls = {}};
   std::vector<platform::DialogControl>& c = dialog.controls;
   c.push_back(Button(1, 0, 0, "OK", false));
   c.push_back(Button(2, 272, 339, "Cancel"));
@@ -43,7 +53,7 @@ void AddEnrollWizardArt(SkinPackBuilder& pack) {
   c.push_back(Button(1019, 38, 339, "Adjust", false));
   c.push_back(Control(1010, "button", 41, 307, 150, 16, "Do not show this page again"));
   // Finger buttons 1000..1009: left thumb, index, middle, ring, little; right thumb .. little.
-  static constexpr int kFingerPlaces[10][2] = {{175, 172}, {133, 111}, {101, 101}, {75, 109}, {50, 133},
+  static constexpr int kFingerPlaces[10][2] = {{175, 172}, {133, 111}, {101, 101}, {75, 109},  {50, 133},
                                                {201, 171}, {236, 109}, {268, 98},  {294, 104}, {319, 127}};
   for (std::uint32_t i = 0; i < 10; ++i) {
     c.push_back(Control(1000 + i, "button", kFingerPlaces[i][0], kFingerPlaces[i][1], kFingerButtonSide,

@@ -23,7 +23,7 @@ void PutInfoHeader(std::vector<std::uint8_t>& out, const Surface& s, int bits, s
   PutU32(out, kInfoHeaderSize);
   PutU32(out, static_cast<std::uint32_t>(s.width()));
   PutU32(out, static_cast<std::uint32_t>(s.height()));  // positive: bottom row first
-  PutU16(out, 1);                                        // planes
+  PutU16(out, 1);                                       // planes
   PutU16(out, static_cast<std::uint32_t>(bits));
   PutU32(out, 0);  // BI_RGB
   PutU32(out, image_size);

@@ -38,7 +38,9 @@ std::string EmbeddingSource(const std::string& pack_path) {
          "    \".globl vexa_default_skin_begin\\n\"\n"
          "    \".hidden vexa_default_skin_begin\\n\"\n"
          "    \"vexa_default_skin_begin:\\n\"\n"
-         "    \".incbin \\\"" + quoted + "\\\"\\n\"\n"
+         "    \".incbin \\\"" +
+         quoted +
+         "\\\"\\n\"\n"
          "    \".globl vexa_default_skin_end\\n\"\n"
          "    \".hidden vexa_default_skin_end\\n\"\n"
          "    \"vexa_default_skin_end:\\n\"\n"

@@ -96,16 +96,10 @@ std::uint32_t CDeviceState::SetCapabilities(std::uint32_t auto_on) {
   roll_capture = finger_check = control_codes = finger_check_by_code = identity_check = 0;
   const std::uint8_t kind = KindOf(device_id);
   switch (kind) {
-    case 2:
-      SetCapabilitiesByDriverVersion();
-      return VEXA_OK;
-    case 4:
-      finger_check = control_codes = finger_check_by_code = 1;
-      return VEXA_OK;
+    case 2: SetCapabilitiesByDriverVersion(); return VEXA_OK;
+    case 4: finger_check = control_codes = finger_check_by_code = 1; return VEXA_OK;
     case 5:
-    case 6:
-      finger_check = control_codes = 1;
-      return VEXA_OK;
+    case 6: finger_check = control_codes = 1; return VEXA_OK;
     case 7: {
       finger_check = control_codes = 1;
       const std::uint32_t type = CallSensor<&ISensorOps::GetSensorType>(sensor, 0);
@@ -113,10 +107,9 @@ std::uint32_t CDeviceState::SetCapabilities(std::uint32_t auto_on) {
         roll_capture = 1;
       // The driver gets an answer word of its own even when it writes to it.
       std::uint32_t returned = 0;
-      const std::uint32_t check =
-          CallSensor<&ISensorOps::IoControl>(sensor, VEXA_IOCTL_UNSUPPORTED, VEXA_IOCTL_OPEN_CHECK,
-                                             static_cast<void*>(nullptr), 0u, static_cast<void*>(nullptr), 0u,
-                                             &returned);
+      const std::uint32_t check = CallSensor<&ISensorOps::IoControl>(sensor, VEXA_IOCTL_UNSUPPORTED,
+                                                                     VEXA_IOCTL_OPEN_CHECK, static_cast<void*>(nullptr),
+                                                                     0u, static_cast<void*>(nullptr), 0u, &returned);
       if (check == 0) return VEXA_OK;
       return check == 2 ? VEXA_ERROR_DEVICE_OPEN_CHECK : VEXA_ERROR_DEVICE_OPEN;
     }
@@ -168,10 +161,9 @@ std::uint32_t CheckIdentity(DeviceState* state) {
   if (!state || !state->identity_check) return VEXA_OK;
   std::uint8_t now[kIdentityBytes] = {};
   std::uint32_t returned = 0;
-  if (!state->sensor ||
-      CallSensor<&ISensorOps::IoControl>(state->sensor, VEXA_IOCTL_UNSUPPORTED, VEXA_IOCTL_IDENTITY,
-                                         static_cast<void*>(nullptr), 0u, static_cast<void*>(now), kIdentityBytes,
-                                         &returned) != 0)
+  if (!state->sensor || CallSensor<&ISensorOps::IoControl>(state->sensor, VEXA_IOCTL_UNSUPPORTED, VEXA_IOCTL_IDENTITY,
+                                                           static_cast<void*>(nullptr), 0u, static_cast<void*>(now),
+                                                           kIdentityBytes, &returned) != 0)
     return VEXA_ERROR_DEVICE_LOST;
   return std::memcmp(now, state->identity, kIdentityBytes) == 0 ? VEXA_OK : VEXA_ERROR_DEVICE_LOST;
 }

@@ -18,10 +18,10 @@ inline constexpr const char* kDriversKeyPath = "SOFTWARE\\VexaAPI\\Drivers";
 constexpr std::size_t kMaxLibraryNameChars = 259;
 
 struct RegisteredDriver {
-  std::string model_code;   // the subkey name
-  std::string library;      // "DLL"
-  std::uint32_t id = 0;     // "ID"; its low 16 bits form the device ids
-  std::string description;  // "Description" (empty when missing)
+  std::string model_code;     // the subkey name
+  std::string library;        // "DLL"
+  std::uint32_t id = 0;       // "ID"; its low 16 bits form the device ids
+  std::string description;    // "Description" (empty when missing)
   std::string kernel_driver;  // "SYS"
   std::uint32_t auto_on = 0;  // "AutoOn"
 };

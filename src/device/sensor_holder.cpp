@@ -31,8 +31,7 @@ std::uint32_t SensorHolder::Load(std::string_view library_file) {
 
 void SensorHolder::Release() noexcept {
   if (sensor_) {
-    if (auto* destroy = library_.Entry<std::remove_pointer_t<VexaDestroyISensorFn>>("DestroyISensor"))
-      destroy(sensor_);
+    if (auto* destroy = library_.Entry<std::remove_pointer_t<VexaDestroyISensorFn>>("DestroyISensor")) destroy(sensor_);
     sensor_ = nullptr;
   }
   library_.Close();

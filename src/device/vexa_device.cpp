@@ -54,8 +54,7 @@ std::uint32_t ProbeDevice(std::uint16_t id, SensorHolder& holder, SensorInfo* in
     if (file.empty()) return VEXA_ERROR_DEVICE_OPEN;
     if (const std::uint32_t loaded = holder.Load(file); loaded != VEXA_OK) return loaded;
   }
-  if (CallSensor<&ISensorOps::Open>(holder.sensor(), 1u, SensorInstanceFor(id), 0u) != 0)
-    return VEXA_ERROR_DEVICE_OPEN;
+  if (CallSensor<&ISensorOps::Open>(holder.sensor(), 1u, SensorInstanceFor(id), 0u) != 0) return VEXA_ERROR_DEVICE_OPEN;
   if (info && CallSensor<&ISensorOps::GetInfo>(holder.sensor(), 1u, info) != 0) return VEXA_ERROR_DEVICE_OPEN;
   return VEXA_OK;
 }
@@ -101,8 +100,8 @@ void ProbeRegisteredDrivers(CVexaDevice::ReaderList& list) {
   for (const RegisteredDriver& driver : ReadRegisteredDrivers()) {
     ProbeInstances(static_cast<std::uint16_t>(driver.id), driver.library, list,
                    [&](std::uint16_t id, const SensorInfo& info, ISensor*) {
-                     return MakeRecord(id, driver.model_code, driver.description, driver.library,
-                                       driver.kernel_driver, driver.auto_on, info);
+                     return MakeRecord(id, driver.model_code, driver.description, driver.library, driver.kernel_driver,
+                                       driver.auto_on, info);
                    });
   }
 }
@@ -344,7 +343,8 @@ std::uint32_t CVexaDevice::CheckFinger(std::uint32_t* present) {
     return VEXA_OK;
   }
   CallSensor<&ISensorOps::WriteData>(state_.sensor, 0u, VEXA_SENSOR_ADDRESS_CAPTURE, 2u);
-  const std::uint32_t frame = CallSensor<&ISensorOps::CaptureFrame>(state_.sensor, 1u, static_cast<std::uint8_t*>(nullptr));
+  const std::uint32_t frame =
+      CallSensor<&ISensorOps::CaptureFrame>(state_.sensor, 1u, static_cast<std::uint8_t*>(nullptr));
   CallSensor<&ISensorOps::WriteData>(state_.sensor, 0u, VEXA_SENSOR_ADDRESS_CAPTURE, 1u);
   *present = frame == 0 ? 1 : 0;
   return VEXA_OK;
@@ -395,9 +395,11 @@ std::uint32_t VEXA_CALL OpCheckFinger(IVexaDevice* self, std::uint32_t* present)
 }
 
 constexpr IVexaDeviceOps kOps = {
-    OpDestroy,         OpGetSensor,          OpGetDeviceState,  OpEnumerateDevice,    OpOpenDevice,
-    OpCloseDevice,     OpGetDeviceInfo,      OpSetDeviceInfo,   OpGetDeviceDriverVersionInfo,
-    OpWriteDataToDevice, OpReadDataFromDevice, OpDeviceIoControl, OpCheckFinger,
+    OpDestroy,           OpGetSensor,          OpGetDeviceState,
+    OpEnumerateDevice,   OpOpenDevice,         OpCloseDevice,
+    OpGetDeviceInfo,     OpSetDeviceInfo,      OpGetDeviceDriverVersionInfo,
+    OpWriteDataToDevice, OpReadDataFromDevice, OpDeviceIoControl,
+    OpCheckFinger,
 };
 
 }  // namespace

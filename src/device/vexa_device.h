@@ -75,10 +75,10 @@ class CVexaDevice : public IVexaDevice {
 
   std::recursive_mutex mutex_;
   CDeviceState state_;
-  std::vector<std::uint16_t> ids_;        // handed out by the last enumeration that found readers
+  std::vector<std::uint16_t> ids_;  // handed out by the last enumeration that found readers
   std::vector<DeviceRecord> records_;
-  DriverVersions versions_;               // of the open reader's driver files, read when it opened
-  std::uint16_t requested_id_ = 0;        // the id the caller asked for in the open that succeeded
+  DriverVersions versions_;         // of the open reader's driver files, read when it opened
+  std::uint16_t requested_id_ = 0;  // the id the caller asked for in the open that succeeded
 };
 
 // Creates the built-in manager; released through its Destroy slot.

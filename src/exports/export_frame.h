@@ -24,8 +24,8 @@
 #include <new>
 
 #include "instance/instance.h"
-#include "vexa/result.h"
 #include "platform/last_error.h"
+#include "vexa/result.h"
 
 namespace vexa::api {
 

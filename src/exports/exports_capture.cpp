@@ -23,9 +23,8 @@ std::uint32_t Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured, 
   });
 }
 
-std::uint32_t Verify(VexaHandle handle, const InputFIR* stored, uint8_t* result, FIRPayload* payload,
-                     int32_t timeout, FIRHandle* audit, const WindowOption* window, const CaptureOption* option,
-                     std::uint32_t lpFlag) {
+std::uint32_t Verify(VexaHandle handle, const InputFIR* stored, uint8_t* result, FIRPayload* payload, int32_t timeout,
+                     FIRHandle* audit, const WindowOption* window, const CaptureOption* option, std::uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     InstanceFlowHost host(instance);
     vexa::ui::EngineFirOps fir(instance.fir_engine());
@@ -54,8 +53,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CaptureEx(VexaHandle handle, uint16_t p
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_CaptureEx(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
-                                                      int32_t timeout, FIRHandle* audit,
-                                                      const WindowOption* window, const CaptureOption* option) {
+                                                      int32_t timeout, FIRHandle* audit, const WindowOption* window,
+                                                      const CaptureOption* option) {
   return Capture(handle, purpose, captured, timeout, audit, window, option, 1);
 }
 

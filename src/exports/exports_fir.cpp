@@ -54,8 +54,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeTextFIR(VexaHandle, TextFIR* text) 
   return StaticOperation([&] { return CFIREngine::FreeTextFIR(text); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportBioAPIOpaqueToFIRHandle(VexaHandle, const uint8_t* bytes,
-                                                                       FIRHandle* out, uint32_t byteCount) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportBioAPIOpaqueToFIRHandle(VexaHandle, const uint8_t* bytes, FIRHandle* out,
+                                                                       uint32_t byteCount) {
   return StaticOperation([&] { return vexa::fir::ImportBioAPIOpaqueToFIRHandle(bytes, out, byteCount); });
 }
 

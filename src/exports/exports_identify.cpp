@@ -31,8 +31,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetIndexSearchInitInfo(VexaHandle handl
                       [&](CBSPInstance& instance) { return instance.GetIndexSearchInitInfo(structureType, out); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AddFIRToIndexSearchDB(VexaHandle handle, const InputFIR* fir,
-                                                               uint32_t userId, IndexSearchSampleInfo* sampleInfo) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AddFIRToIndexSearchDB(VexaHandle handle, const InputFIR* fir, uint32_t userId,
+                                                               IndexSearchSampleInfo* sampleInfo) {
   return WithInstance(handle,
                       [&](CBSPInstance& instance) { return instance.AddFIRToIndexSearchDB(fir, userId, sampleInfo); });
 }
@@ -46,8 +46,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RemoveUserFromIndexSearchDB(VexaHandle 
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromIndexSearchDB(VexaHandle handle, const InputFIR* probe,
-                                                                       uint32_t securityLevel,
-                                                                       IndexSearchKey* result,
+                                                                       uint32_t securityLevel, IndexSearchKey* result,
                                                                        const IndexSearchCallback* callback) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return instance.IdentifyDataFromIndexSearchDB(probe, securityLevel, result, callback);
@@ -55,8 +54,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromIndexSearchDB(VexaHandl
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromIndexSearchDBEx(VexaHandle handle, const InputFIR* probe,
-                                                                         uint32_t securityLevel,
-                                                                         IndexSearchKey* result,
+                                                                         uint32_t securityLevel, IndexSearchKey* result,
                                                                          const IndexSearchCallback* callback) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return instance.IdentifyDataFromIndexSearchDBEx(probe, securityLevel, result, callback);
@@ -79,8 +77,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetDataCountFromIndexSearchDB(VexaHandl
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetDataCountFromIndexSearchDB(count); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CheckDataExistFromIndexSearchDB(VexaHandle handle,
-                                                                         const IndexSearchKey* key,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CheckDataExistFromIndexSearchDB(VexaHandle handle, const IndexSearchKey* key,
                                                                          uint32_t* exists) {
   return WithInstance(handle,
                       [&](CBSPInstance& instance) { return instance.CheckDataExistFromIndexSearchDB(key, exists); });

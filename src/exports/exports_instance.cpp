@@ -38,20 +38,17 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetVersion(VexaHandle handle, VersionIn
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetVersion(out); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetValidityCode(VexaHandle handle, int32_t a, int32_t b, int32_t c,
-                                                         int32_t d, uint32_t* code1, uint32_t* code2) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetValidityCode(VexaHandle handle, int32_t a, int32_t b, int32_t c, int32_t d,
+                                                         uint32_t* code1, uint32_t* code2) {
   return WithTestedHandle(handle, [&] { return vexa::api::GetValidityCode(a, b, c, d, code1, code2); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetInitInfo(VexaHandle handle, uint8_t structureType, void* record) {
-  return WithInstance(handle,
-                      [&](CBSPInstance& instance) { return instance.GetInitInfo(structureType, record); });
+  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetInitInfo(structureType, record); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfo(VexaHandle handle, uint8_t structureType,
-                                                     const void* record) {
-  return WithInstance(handle,
-                      [&](CBSPInstance& instance) { return instance.SetInitInfo(structureType, record); });
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfo(VexaHandle handle, uint8_t structureType, const void* record) {
+  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.SetInitInfo(structureType, record); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetInitInfoEx(VexaHandle handle) {

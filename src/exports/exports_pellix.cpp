@@ -49,9 +49,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SearchDataFromPellixDB(VexaHandle handl
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromPellixDB(VexaHandle handle, const InputFIR* probe,
                                                                   uint32_t securityLevel, PellixKey* result) {
-  return WithInstance(handle, [&](CBSPInstance& instance) {
-    return instance.IdentifyDataFromPellixDB(probe, securityLevel, result);
-  });
+  return WithInstance(
+      handle, [&](CBSPInstance& instance) { return instance.IdentifyDataFromPellixDB(probe, securityLevel, result); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreePellixCandidate(VexaHandle, PellixCandidate* list) {
@@ -84,8 +83,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetDataCountFromPellixDB(VexaHandle han
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CheckDataExistFromPellixDB(VexaHandle handle, const PellixKey* key,
                                                                     uint32_t* exists) {
-  return WithInstance(handle,
-                      [&](CBSPInstance& instance) { return instance.CheckDataExistFromPellixDB(key, exists); });
+  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.CheckDataExistFromPellixDB(key, exists); });
 }
 
 }  // extern "C"

@@ -10,8 +10,8 @@
 
 using vexa::api::CBSPInstance;
 using vexa::api::StaticOperation;
-using vexa::api::WithInstance;
 using vexa::api::StaticOperationWithTestedHandle;
+using vexa::api::WithInstance;
 using vexa::fir::CFIREngine;
 
 namespace {
@@ -25,9 +25,8 @@ uint32_t Process(VexaHandle handle, const InputFIR* captured, FIRHandle* process
 
 uint32_t CreateTemplate(VexaHandle handle, const InputFIR* newFIR, const InputFIR* stored, FIRHandle* out,
                         const FIRPayload* payload, uint32_t mode) {
-  return WithInstance(handle, [&](CBSPInstance& instance) {
-    return instance.CreateTemplate(newFIR, stored, out, payload, mode);
-  });
+  return WithInstance(
+      handle, [&](CBSPInstance& instance) { return instance.CreateTemplate(newFIR, stored, out, payload, mode); });
 }
 
 uint32_t VerifyMatchEx(VexaHandle handle, const InputFIR* captured, const InputFIR* stored, uint32_t* result,
@@ -41,18 +40,16 @@ uint32_t VerifyMatchEx(VexaHandle handle, const InputFIR* captured, const InputF
 
 extern "C" {
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Process(VexaHandle handle, const InputFIR* captured,
-                                                 FIRHandle* processed) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Process(VexaHandle handle, const InputFIR* captured, FIRHandle* processed) {
   return Process(handle, captured, processed, kPlain);
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Process(VexaHandle handle, const InputFIR* captured,
-                                                    FIRHandle* processed) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Process(VexaHandle handle, const InputFIR* captured, FIRHandle* processed) {
   return Process(handle, captured, processed, kLP);
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ProcessEx(VexaHandle handle, const InputFIR* captured,
-                                                   FIRHandle* processed, uint32_t mode) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ProcessEx(VexaHandle handle, const InputFIR* captured, FIRHandle* processed,
+                                                   uint32_t mode) {
   return Process(handle, captured, processed, mode);
 }
 
@@ -68,8 +65,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_CreateTemplate(VexaHandle handle, co
   return CreateTemplate(handle, newFIR, stored, out, payload, kLP);
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_ConvertToNormalFIR(VexaHandle handle, const InputFIR* fir,
-                                                               FIRHandle* out) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_ConvertToNormalFIR(VexaHandle handle, const InputFIR* fir, FIRHandle* out) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.LP_ConvertToNormalFIR(fir, out); });
 }
 
@@ -79,54 +75,48 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertDPI(VexaHandle handle, const Inp
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatch(VexaHandle handle, const InputFIR* captured,
-                                                     const InputFIR* stored, uint32_t* result,
-                                                     FIRPayload* payload) {
+                                                     const InputFIR* stored, uint32_t* result, FIRPayload* payload) {
   return VerifyMatchEx(handle, captured, stored, result, payload, nullptr, kPlain);
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyMatch(VexaHandle handle, const InputFIR* captured,
-                                                        const InputFIR* stored, uint32_t* result,
-                                                        FIRPayload* payload) {
+                                                        const InputFIR* stored, uint32_t* result, FIRPayload* payload) {
   return VerifyMatchEx(handle, captured, stored, result, payload, nullptr, kLP);
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatchEx(VexaHandle handle, const InputFIR* captured,
-                                                       const InputFIR* stored, uint32_t* result,
-                                                       FIRPayload* payload, const MatchOption* option) {
+                                                       const InputFIR* stored, uint32_t* result, FIRPayload* payload,
+                                                       const MatchOption* option) {
   return VerifyMatchEx(handle, captured, stored, result, payload, option, kPlain);
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyMatchEx(VexaHandle handle, const InputFIR* captured,
-                                                          const InputFIR* stored, uint32_t* result,
-                                                          FIRPayload* payload, const MatchOption* option) {
+                                                          const InputFIR* stored, uint32_t* result, FIRPayload* payload,
+                                                          const MatchOption* option) {
   return VerifyMatchEx(handle, captured, stored, result, payload, option, kLP);
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CompareTwoFIR(VexaHandle handle, const InputFIR* a, const InputFIR* b,
                                                        uint32_t* score, uint32_t* matchedPairs,
                                                        const MatchOption* option) {
-  return WithInstance(handle, [&](CBSPInstance& instance) {
-    return instance.CompareTwoFIR(a, b, score, matchedPairs, option);
-  });
+  return WithInstance(
+      handle, [&](CBSPInstance& instance) { return instance.CompareTwoFIR(a, b, score, matchedPairs, option); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetOptionalData(VexaHandle handle, const InputFIR* fir,
-                                                         const OptionalData* data, uint32_t flags,
-                                                         FIRHandle* out) {
+                                                         const OptionalData* data, uint32_t flags, FIRHandle* out) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.SetOptionalData(fir, data, flags, out); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatchWithOptionalData(VexaHandle handle, const InputFIR* captured,
-                                                                     const InputFIR* stored,
-                                                                     const OptionalData* data, uint32_t* result,
-                                                                     FIRPayload* payload) {
+                                                                     const InputFIR* stored, const OptionalData* data,
+                                                                     uint32_t* result, FIRPayload* payload) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return instance.VerifyMatchWithOptionalData(captured, stored, data, result, payload);
   });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VexaBSPToImage(VexaHandle handle, const InputFIR* raw,
-                                                        ExportAuditData* out) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VexaBSPToImage(VexaHandle handle, const InputFIR* raw, ExportAuditData* out) {
   return StaticOperationWithTestedHandle(handle, [&] { return CFIREngine::VexaBSPToImage(raw, out); });
 }
 

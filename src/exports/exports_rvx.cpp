@@ -7,8 +7,8 @@
 
 using vexa::api::CBSPInstance;
 using vexa::api::StaticOperation;
-using vexa::api::WithInstance;
 using vexa::api::StaticOperationWithTestedHandle;
+using vexa::api::WithInstance;
 using vexa::fir::CFIREngine;
 
 extern "C" {
@@ -20,20 +20,18 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSP(VexaHandle handle, const u
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSPEx(VexaHandle handle, const uint8_t* data, uint32_t length,
-                                                        uint32_t templateSize, RvxTemplateType type,
-                                                        uint32_t purpose, FIRHandle* out) {
+                                                        uint32_t templateSize, RvxTemplateType type, uint32_t purpose,
+                                                        FIRHandle* out) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return instance.RvxToVexaBSPEx(data, length, templateSize, type, purpose, out);
   });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertRvxData(VexaHandle handle, const uint8_t* data,
-                                                        uint32_t totalLength, uint32_t templateSize,
-                                                        RvxTemplateType type, uint32_t targetCode,
-                                                        uint8_t** out) {
-  return StaticOperationWithTestedHandle(handle, [&] {
-    return CFIREngine::ConvertRvxData(data, totalLength, templateSize, type, targetCode, out);
-  });
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertRvxData(VexaHandle handle, const uint8_t* data, uint32_t totalLength,
+                                                        uint32_t templateSize, RvxTemplateType type,
+                                                        uint32_t targetCode, uint8_t** out) {
+  return StaticOperationWithTestedHandle(
+      handle, [&] { return CFIREngine::ConvertRvxData(data, totalLength, templateSize, type, targetCode, out); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeData(VexaHandle, uint8_t* buffer) {
@@ -48,11 +46,10 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSP(VexaHandle handle, 
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSPEx(VexaHandle handle, const ExportData* data,
-                                                               uint32_t purpose, uint32_t dataType,
-                                                               FIRHandle* out, uint32_t /*reserved*/) {
-  return WithInstance(handle, [&](CBSPInstance& instance) {
-    return instance.ImportDataToVexaBSPEx(data, purpose, dataType, out);
-  });
+                                                               uint32_t purpose, uint32_t dataType, FIRHandle* out,
+                                                               uint32_t /*reserved*/) {
+  return WithInstance(
+      handle, [&](CBSPInstance& instance) { return instance.ImportDataToVexaBSPEx(data, purpose, dataType, out); });
 }
 
 }  // extern "C"

@@ -33,8 +33,7 @@ std::uint32_t InstanceFlowHost::CreateExtractorAndMatcher() {
 
 std::unique_ptr<fir::FIRRecord> InstanceFlowHost::NewRecord(std::uint16_t data_type, std::uint16_t purpose,
                                                             std::uint16_t quality, std::uint8_t finger_count,
-                                                            std::uint8_t reserved1,
-                                                            std::uint8_t samples_per_finger) {
+                                                            std::uint8_t reserved1, std::uint8_t samples_per_finger) {
   return instance_.NewRecord(data_type, purpose, quality, finger_count, reserved1, samples_per_finger);
 }
 

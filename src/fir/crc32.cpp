@@ -23,8 +23,7 @@ constexpr std::array<Table, 8> MakeSlices() {
   std::array<Table, 8> slices{};
   slices[0] = MakeTable();
   for (size_t k = 1; k < 8; ++k)
-    for (size_t i = 0; i < 256; ++i)
-      slices[k][i] = (slices[k - 1][i] >> 8) ^ slices[0][slices[k - 1][i] & 0xFFu];
+    for (size_t i = 0; i < 256; ++i) slices[k][i] = (slices[k - 1][i] >> 8) ^ slices[0][slices[k - 1][i] & 0xFFu];
   return slices;
 }
 

@@ -12,8 +12,7 @@ namespace vexa::fir {
 namespace {
 
 // The bytes of a converted template that go into its 400-byte slot, or none.
-bool SlotBytes(std::uint32_t type, const std::vector<std::uint8_t>& converted, std::size_t* offset,
-               std::size_t* size) {
+bool SlotBytes(std::uint32_t type, const std::vector<std::uint8_t>& converted, std::size_t* offset, std::size_t* size) {
   *offset = 0;
   if (converted.size() <= VEXA_EXPORT_SLOT_TEMPLATE_BYTES) {
     *size = converted.size();

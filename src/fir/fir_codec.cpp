@@ -37,7 +37,6 @@ FIRExtension ReadExtension(ByteReader& r) {
   return e;
 }
 
-
 // The template bytes the writer stores for one entry: a processed template loses an
 // input-only trailing block; anything else is stored whole.
 void AppendTemplate(ByteWriter& w, const TemplateBytes& entry, bool strip) {

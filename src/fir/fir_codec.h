@@ -23,9 +23,7 @@ namespace vexa::fir {
 inline constexpr uint32_t kFormatWordBytes = 4;
 
 // Formats whose structure is a StandardFIR (1, 3, 4, 5, 6) or an ExtendedFIR (2).
-constexpr bool IsStandardFormat(uint32_t format) {
-  return format == 1 || (format >= 3 && format <= 6);
-}
+constexpr bool IsStandardFormat(uint32_t format) { return format == 1 || (format >= 3 && format <= 6); }
 constexpr bool IsExtendedFormat(uint32_t format) { return format == VEXA_FIR_FORMAT_EXTENDED; }
 constexpr bool IsKnownFormat(uint32_t format) { return IsStandardFormat(format) || IsExtendedFormat(format); }
 // Header bytes of a known format: 20, or 64 for format 2.

@@ -28,9 +28,7 @@ uint32_t CreateOnce(std::unique_ptr<T>& slot) {
 
 }  // namespace
 
-CFIREngine::CFIREngine() : random_(std::random_device{}()) {
-  pending_.Length = VEXA_FIR_EXTENSION_LENGTH;
-}
+CFIREngine::CFIREngine() : random_(std::random_device{}()) { pending_.Length = VEXA_FIR_EXTENSION_LENGTH; }
 
 CFIREngine::~CFIREngine() = default;
 
@@ -43,8 +41,7 @@ uint32_t CFIREngine::CreateExtractor() { return CreateOnce(extractor_); }
 uint32_t CFIREngine::CreateMatcher() { return CreateOnce(matcher_); }
 
 std::unique_ptr<FIRRecord> CFIREngine::NewFIRRecord(uint16_t dataType, uint16_t purpose, uint16_t quality,
-                                                    uint8_t fingerCount, uint8_t reserved1,
-                                                    uint8_t samplesPerFinger) {
+                                                    uint8_t fingerCount, uint8_t reserved1, uint8_t samplesPerFinger) {
   auto record = std::make_unique<FIRRecord>();
   record->header.HeaderLength = VEXA_EXTENDED_FIR_HEADER_LENGTH;
   record->header.Version = version_;
@@ -109,19 +106,13 @@ uint32_t InputFIRToRecord(const InputFIR* input, FIRRecord& out) {
   if (!input) return VEXA_ERROR_NULL_ARGUMENT;
   uint32_t code = VEXA_OK;
   switch (input->Form) {
-    case VEXA_FIR_FORM_EMPTY:
-      break;
+    case VEXA_FIR_FORM_EMPTY: break;
     case VEXA_FIR_FORM_HANDLE:
       if (input->FIR.Handle && *input->FIR.Handle) code = CopyFIRRecord(ToRecord(*input->FIR.Handle), out);
       break;
-    case VEXA_FIR_FORM_STRUCTURE:
-      code = FIRToRecord(input->FIR.Any, out);
-      break;
-    case VEXA_FIR_FORM_TEXT:
-      code = TextFIRToRecord(input->FIR.Text, out);
-      break;
-    default:
-      code = VEXA_ERROR_INPUT_FIR_FORM;
+    case VEXA_FIR_FORM_STRUCTURE: code = FIRToRecord(input->FIR.Any, out); break;
+    case VEXA_FIR_FORM_TEXT: code = TextFIRToRecord(input->FIR.Text, out); break;
+    default: code = VEXA_ERROR_INPUT_FIR_FORM;
   }
   if (code != VEXA_OK) ClearFIRRecord(out);
   return code;

@@ -10,8 +10,8 @@
 #include <random>
 
 #include "fir/fir_record.h"
-#include "vexa/device.h"
 #include "vexa/conversion.h"
+#include "vexa/device.h"
 #include "vexa/fir.h"
 #include "vexa/match.h"
 
@@ -53,8 +53,8 @@ class CFIREngine {
   // 64, the engine's Version, the given type, purpose and quality, extension Length 44, a
   // random id from the engine's own generator, the reader's device bytes and image size,
   // the given counts, empty tables.
-  std::unique_ptr<FIRRecord> NewFIRRecord(uint16_t dataType, uint16_t purpose, uint16_t quality,
-                                          uint8_t fingerCount, uint8_t reserved1, uint8_t samplesPerFinger);
+  std::unique_ptr<FIRRecord> NewFIRRecord(uint16_t dataType, uint16_t purpose, uint16_t quality, uint8_t fingerCount,
+                                          uint8_t reserved1, uint8_t samplesPerFinger);
 
   // ---- Creation and processing (fir_processing.cpp) ----
   // Every operation that makes a FIR hands out a handle only on success (*out stays null
@@ -72,8 +72,8 @@ class CFIREngine {
   // The new FIR (processed first when raw) completed with the stored FIR's fingers it
   // lacks, re-serialised, carrying a copy of the payload. Refuses a merge beyond 10 new
   // and 12 added fingers (0x1D) and stored fingers of another sample count (0x1E).
-  uint32_t CreateTemplate(const InputFIR* newFIR, const InputFIR* stored, FIRHandle* out,
-                          const FIRPayload* payload, uint32_t mode);
+  uint32_t CreateTemplate(const InputFIR* newFIR, const InputFIR* stored, FIRHandle* out, const FIRPayload* payload,
+                          uint32_t mode);
   // Every template rescaled from `from` to `to` dots per inch (raw FIRs processed first).
   uint32_t ConvertDPI(const InputFIR* fir, FIRHandle* out, uint32_t from, uint32_t to);
   // The first template the LP conversion accepts, converted; 23 when none converts.
@@ -139,8 +139,8 @@ class CFIREngine {
   // 2 null data or out; 22 a templateSize of 0, a length that is no whole number of
   // templates or none, more than 255 templates, or no view at positions 0 to 10; 4 a
   // template that does not convert; 23 a record view that does not convert.
-  uint32_t RvxToVexaBSPEx(const uint8_t* data, uint32_t length, uint32_t templateSize, uint32_t type,
-                          uint32_t purpose, FIRHandle* out);
+  uint32_t RvxToVexaBSPEx(const uint8_t* data, uint32_t length, uint32_t templateSize, uint32_t type, uint32_t purpose,
+                          FIRHandle* out);
   // RvxToVexaBSPEx with the template size of the type: 404 for 7, 200 for 9, the whole
   // length for 3, 4, 10 and 11 to 36, 400 otherwise.
   uint32_t RvxToVexaBSP(const uint8_t* data, uint32_t length, uint32_t type, uint32_t purpose, FIRHandle* out);

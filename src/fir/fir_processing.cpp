@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "algorithm/templates/compact_template.h"
 #include "algorithm/extract/feature_extractor.h"
 #include "algorithm/match/feature_matcher.h"
+#include "algorithm/templates/compact_template.h"
 #include "fir/fir_engine.h"
 #include "fir/operation_support.h"
 
@@ -52,8 +52,7 @@ uint32_t MergeStoredFingers(FIRRecord& target, const FIRRecord& stored) {
   if (!target.Consistent() || !stored.Consistent()) return VEXA_ERROR_FIR_CHECKSUM;
   const std::vector<size_t> added = FingersToAdd(target, stored);
   if (added.empty()) return VEXA_OK;
-  if (target.fingers.size() > kMergeNewFingers || added.size() > kMergeAddedFingers)
-    return VEXA_ERROR_TOO_MANY_FINGERS;
+  if (target.fingers.size() > kMergeNewFingers || added.size() > kMergeAddedFingers) return VEXA_ERROR_TOO_MANY_FINGERS;
   if (stored.samplesPerFinger != target.samplesPerFinger) return VEXA_ERROR_SAMPLE_COUNT_DIFFERS;
 
   uint32_t templateBytes = target.SumTemplateBytes();
@@ -72,8 +71,8 @@ uint32_t MergeStoredFingers(FIRRecord& target, const FIRRecord& stored) {
 
 }  // namespace
 
-uint32_t CFIREngine::CreateFIRFromImages(const uint8_t* image, uint16_t purpose, uint16_t quality,
-                                         FIRHandle* processed, FIRHandle* audit, uint32_t mode) {
+uint32_t CFIREngine::CreateFIRFromImages(const uint8_t* image, uint16_t purpose, uint16_t quality, FIRHandle* processed,
+                                         FIRHandle* audit, uint32_t mode) {
   if (processed) *processed = nullptr;
   if (audit) *audit = nullptr;
   if (!image) return VEXA_ERROR_NULL_ARGUMENT;
@@ -116,8 +115,8 @@ uint32_t CFIREngine::Process(const InputFIR* rawInput, FIRHandle* out, uint32_t 
       const int32_t code =
           mode == kModeLP
               ? Extractor()->ExtractFeaturesLP(image, raw.imageWidth, raw.imageHeight, buffer.data(), &length)
-              : Extractor()->ExtractFeatures(image, DeviceId(), raw.imageWidth, raw.imageHeight, buffer.data(),
-                                             &length, mode == kModePlain ? 0 : static_cast<int32_t>(mode));
+              : Extractor()->ExtractFeatures(image, DeviceId(), raw.imageWidth, raw.imageHeight, buffer.data(), &length,
+                                             mode == kModePlain ? 0 : static_cast<int32_t>(mode));
       if (code != 0 || length > buffer.size()) return VEXA_ERROR_EXTRACTION;
       result->templates.emplace_back(buffer.begin(), buffer.begin() + length);
       templateBytes += 4 + length;

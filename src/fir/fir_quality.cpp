@@ -86,8 +86,8 @@ uint32_t CFIREngine::GetQualityInfo(const InputFIR* rawInput, const InputFIR* pr
       if (index >= sizeof out->Values) continue;
       const TemplateBytes& image = raw.Template(f, s);
       const TemplateBytes& templ = EntryOrEmpty(templates, f, s);
-      const int32_t score = algorithm::EstimateImageQuality(raw.imageWidth, raw.imageHeight, image.data(),
-                                                            image.size(), templ.data(), templ.size());
+      const int32_t score = algorithm::EstimateImageQuality(raw.imageWidth, raw.imageHeight, image.data(), image.size(),
+                                                            templ.data(), templ.size());
       out->Values[index] = mode == VEXA_QUALITY_GRADES ? QualityGrade(score) : static_cast<uint8_t>(score & 0xFF);
     }
   return VEXA_OK;

@@ -13,9 +13,9 @@ bool VexaFIRRecord::operator==(const VexaFIRRecord& other) const {
          deviceKind == other.deviceKind && brightness == other.brightness && secondLevel == other.secondLevel &&
          thirdLevel == other.thirdLevel && imageWidth == other.imageWidth && imageHeight == other.imageHeight &&
          always12 == other.always12 && templateBytes == other.templateBytes && fingerCount == other.fingerCount &&
-         reserved1 == other.reserved1 && samplesPerFinger == other.samplesPerFinger &&
-         reserved2 == other.reserved2 && fingers == other.fingers && templates == other.templates &&
-         payload == other.payload && checksum == other.checksum;
+         reserved1 == other.reserved1 && samplesPerFinger == other.samplesPerFinger && reserved2 == other.reserved2 &&
+         fingers == other.fingers && templates == other.templates && payload == other.payload &&
+         checksum == other.checksum;
 }
 
 namespace vexa::fir {

@@ -50,8 +50,8 @@ struct VexaFIRRecord {
   uint8_t reserved1 = 0;
   uint8_t samplesPerFinger = 0;
   uint8_t reserved2 = 0;
-  std::vector<vexa::fir::FingerEntry> fingers;           // fingerCount entries
-  std::vector<vexa::fir::TemplateBytes> templates;       // fingerCount x samplesPerFinger, finger-major
+  std::vector<vexa::fir::FingerEntry> fingers;      // fingerCount entries
+  std::vector<vexa::fir::TemplateBytes> templates;  // fingerCount x samplesPerFinger, finger-major
   std::vector<uint8_t> payload;
   // The checksum read with the FIR; 0 once the data length is recomputed.
   uint32_t checksum = 0;

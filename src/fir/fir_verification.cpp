@@ -108,8 +108,8 @@ bool StampReaches(uint32_t stamp, uint32_t required) {
 // (little-endian), N being its number of characters before the NUL, at most 128. Only
 // half of the text's bytes enter it; FIRs already stored carry checksums made this way.
 uint32_t TextChecksum(const OptionalData& data) {
-  const size_t chars = static_cast<size_t>(
-      std::find(std::begin(data.Text), std::end(data.Text), VexaChar16{0}) - std::begin(data.Text));
+  const size_t chars =
+      static_cast<size_t>(std::find(std::begin(data.Text), std::end(data.Text), VexaChar16{0}) - std::begin(data.Text));
   std::array<uint8_t, 2 * VEXA_OPTIONAL_TEXT_CHARS> bytes{};
   for (size_t i = 0; i < chars; ++i) {
     bytes[2 * i] = static_cast<uint8_t>(data.Text[i] & 0xFF);
@@ -213,8 +213,8 @@ uint32_t CFIREngine::VerifyMatchEx(const InputFIR* capturedInput, const InputFIR
   // template, so there is nothing to test for a near copy.
   auto compare = [&](const TemplatePair& pair) -> std::optional<uint32_t> {
     if (option.Method == VEXA_MATCH_METHOD_NEAR_COPY && pair.probeTemplate &&
-        matcher.CheckNearDuplicate(pair.probeTemplate, probeBuffer.size(), pair.storedTemplate,
-                                   storedBuffer.size()) == kMatchNearCopies) {
+        matcher.CheckNearDuplicate(pair.probeTemplate, probeBuffer.size(), pair.storedTemplate, storedBuffer.size()) ==
+            kMatchNearCopies) {
       *result = VEXA_VERIFY_NEAR_COPY;
       return VEXA_OK;
     }

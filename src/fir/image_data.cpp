@@ -22,8 +22,8 @@ T* AllocateZeroed(size_t count) {
 
 // One corner: the sum s of its two edge neighbours; s mod 10 = 0 gives s / 2, otherwise
 // pixel r (1..9, reading order) of the 3 x 3 block one pixel in from the corner.
-void RewriteCorner(uint8_t* image, size_t width, size_t corner, size_t neighbourA, size_t neighbourB,
-                   size_t blockRow, size_t blockColumn) {
+void RewriteCorner(uint8_t* image, size_t width, size_t corner, size_t neighbourA, size_t neighbourB, size_t blockRow,
+                   size_t blockColumn) {
   const unsigned sum = unsigned{image[neighbourA]} + image[neighbourB];
   const unsigned r = sum % 10;
   if (r == 0) {

@@ -92,9 +92,8 @@ uint32_t CFIREngine::RvxToVexaBSPEx(const uint8_t* data, uint32_t length, uint32
   if (count == 0 || count > kMaxRvxTemplates) return VEXA_ERROR_TEMPLATE_LENGTH;
   const RvxKeys keys = CurrentRvxKeys();
   const uint32_t lead = LeadOf(type, templateSize);
-  std::unique_ptr<FIRRecord> record =
-      NewFIRRecord(VEXA_FIR_DATA_PROCESSED, static_cast<uint16_t>(purpose), kRvxQuality, 1, kRvxReserved1,
-                   static_cast<uint8_t>(count));
+  std::unique_ptr<FIRRecord> record = NewFIRRecord(VEXA_FIR_DATA_PROCESSED, static_cast<uint16_t>(purpose), kRvxQuality,
+                                                   1, kRvxReserved1, static_cast<uint8_t>(count));
   record->fingers.push_back(FingerEntry{kRvxFingerId, 0});
   uint32_t templateBytes = 0;
   for (uint32_t i = 0; i < count; ++i) {

@@ -16,11 +16,11 @@
 namespace vexa::fir {
 
 struct RvxKeys {
-  std::array<std::uint8_t, 8> des{};         // types 0, 1, 4, 5, 6
-  std::array<std::uint8_t, 16> seed{};       // types 2, 8
-  std::array<std::uint8_t, 16> aes404{};     // type 7 (16 ASCII characters by default)
-  std::array<std::uint8_t, 16> compact{};    // type 9
-  std::array<std::uint8_t, 16> fitted{};     // types 17 to 34
+  std::array<std::uint8_t, 8> des{};       // types 0, 1, 4, 5, 6
+  std::array<std::uint8_t, 16> seed{};     // types 2, 8
+  std::array<std::uint8_t, 16> aes404{};   // type 7 (16 ASCII characters by default)
+  std::array<std::uint8_t, 16> compact{};  // type 9
+  std::array<std::uint8_t, 16> fitted{};   // types 17 to 34
 };
 
 // Names of the settings in section kRvxKeySection.

@@ -59,8 +59,7 @@ struct Decoded {
 // The buffer forms of DES and the SEED-based cipher expect the plain length in front of
 // the cipher text; the device-family forms carry none, so the given length stands in.
 template <typename DecryptBuffer>
-std::uint32_t DecodeBufferForm(const std::uint8_t* source, std::uint32_t length, Decoded& d,
-                               DecryptBuffer&& decrypt) {
+std::uint32_t DecodeBufferForm(const std::uint8_t* source, std::uint32_t length, Decoded& d, DecryptBuffer&& decrypt) {
   Bytes cipher(crypto::kLengthPrefixBytes + length);
   crypto::WriteLengthPrefix(cipher.data(), length);
   std::memcpy(cipher.data() + crypto::kLengthPrefixBytes, source, length);
@@ -102,15 +101,15 @@ std::uint32_t Decode(std::uint32_t type, const std::uint8_t* source, std::uint32
   switch (FormOf(type)) {
     case Form::Des:
     case Form::DesExact:
-      return DecodeBufferForm(source, length, d, [&](std::uint8_t* out, std::size_t cap, const std::uint8_t* in,
-                                                     std::int32_t n) {
-        return crypto::DesDecryptBuffer(out, cap, in, n, keys.des.data());
-      });
+      return DecodeBufferForm(source, length, d,
+                              [&](std::uint8_t* out, std::size_t cap, const std::uint8_t* in, std::int32_t n) {
+                                return crypto::DesDecryptBuffer(out, cap, in, n, keys.des.data());
+                              });
     case Form::Seed:
-      return DecodeBufferForm(source, length, d, [&](std::uint8_t* out, std::size_t cap, const std::uint8_t* in,
-                                                     std::int32_t n) {
-        return crypto::SeedDecryptBuffer(out, cap, in, n, keys.seed.data());
-      });
+      return DecodeBufferForm(source, length, d,
+                              [&](std::uint8_t* out, std::size_t cap, const std::uint8_t* in, std::int32_t n) {
+                                return crypto::SeedDecryptBuffer(out, cap, in, n, keys.seed.data());
+                              });
     case Form::Plain:
     case Form::Native: {
       std::memcpy(d.work.data(), source, length);
@@ -236,12 +235,12 @@ bool HasFixedRoom(std::uint32_t type) noexcept {
   return f == Form::Des || f == Form::DesExact || f == Form::Seed || f == Form::Aes404 || f == Form::Compact;
 }
 
-const StandardRecordOps kAnsiOps = {algorithm::AnsiGetViewCount, algorithm::AnsiGetFingerViewCount,
+const StandardRecordOps kAnsiOps = {algorithm::AnsiGetViewCount,    algorithm::AnsiGetFingerViewCount,
                                     algorithm::AnsiGetTemplateSize, algorithm::AnsiToTemplate,
-                                    algorithm::AnsiGetRecordSize,    algorithm::TemplateToAnsi};
-const StandardRecordOps kIsoOps = {algorithm::IsoGetViewCount, algorithm::IsoGetFingerViewCount,
+                                    algorithm::AnsiGetRecordSize,   algorithm::TemplateToAnsi};
+const StandardRecordOps kIsoOps = {algorithm::IsoGetViewCount,    algorithm::IsoGetFingerViewCount,
                                    algorithm::IsoGetTemplateSize, algorithm::IsoToTemplate,
-                                   algorithm::IsoGetRecordSize,    algorithm::TemplateToIso};
+                                   algorithm::IsoGetRecordSize,   algorithm::TemplateToIso};
 
 }  // namespace
 
@@ -267,8 +266,8 @@ std::int32_t ReadRecordView(const StandardRecordOps& ops, const std::uint8_t* re
 }
 
 std::uint32_t ConvertRvxTemplate(std::uint32_t sourceType, const std::uint8_t* source, std::uint32_t length,
-                                 std::uint32_t targetType, std::vector<std::uint8_t>* out,
-                                 std::uint8_t fingerPosition, const RvxKeys& keys) {
+                                 std::uint32_t targetType, std::vector<std::uint8_t>* out, std::uint8_t fingerPosition,
+                                 const RvxKeys& keys) {
   if (source == nullptr || out == nullptr || length == 0 || length > kMaxRvxTemplateLength) return kRvxBadArguments;
   out->clear();
 

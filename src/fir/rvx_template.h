@@ -49,13 +49,12 @@ std::uint32_t RvxFittedSize(std::uint32_t type) noexcept;
 // other than the fitted size for types 17 to 34; for types 35 and 36 the reader's code
 // (1 when no finger position 0 to 10 has a view).
 std::uint32_t ConvertRvxTemplate(std::uint32_t sourceType, const std::uint8_t* source, std::uint32_t length,
-                                 std::uint32_t targetType, std::vector<std::uint8_t>* out,
-                                 std::uint8_t fingerPosition, const RvxKeys& keys);
+                                 std::uint32_t targetType, std::vector<std::uint8_t>* out, std::uint8_t fingerPosition,
+                                 const RvxKeys& keys);
 
 // As above with the keys in effect (CurrentRvxKeys).
 std::uint32_t ConvertRvxTemplate(std::uint32_t sourceType, const std::uint8_t* source, std::uint32_t length,
-                                 std::uint32_t targetType, std::vector<std::uint8_t>* out,
-                                 std::uint8_t fingerPosition);
+                                 std::uint32_t targetType, std::vector<std::uint8_t>* out, std::uint8_t fingerPosition);
 
 // The operations of one of the two standard records, fixed at the adapters' template
 // size of 400.

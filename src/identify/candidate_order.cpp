@@ -10,8 +10,7 @@ namespace vexa::identify {
 CCandidateOrder::CCandidateOrder(const std::int8_t* probeSummary, const std::int8_t* summaries, std::size_t count) {
   heap_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t d =
-        algorithm::SummaryValuesDistance(probeSummary, summaries + i * algorithm::kSummaryValues);
+    const std::uint32_t d = algorithm::SummaryValuesDistance(probeSummary, summaries + i * algorithm::kSummaryValues);
     heap_[i] = (static_cast<std::uint64_t>(d) << 32) | static_cast<std::uint32_t>(i);
   }
   std::make_heap(heap_.begin(), heap_.end(), std::greater<>());

@@ -52,8 +52,8 @@ bool ReadDatabaseFile(const char* path, std::vector<std::uint8_t>* bytes) {
   bytes->resize(kFileHeaderSize);
   bytes->resize(std::fread(bytes->data(), 1, kFileHeaderSize, file.get()));
   if (bytes->size() < kFileHeaderSize) return true;
-  const std::size_t wanted =
-      ExpectedFileSize(algorithm::ReadU32(bytes->data()), static_cast<std::int32_t>(algorithm::ReadU32(bytes->data() + 4)));
+  const std::size_t wanted = ExpectedFileSize(algorithm::ReadU32(bytes->data()),
+                                              static_cast<std::int32_t>(algorithm::ReadU32(bytes->data() + 4)));
   // Grow by chunks as the bytes arrive, so a count that lies allocates nothing for it.
   constexpr std::size_t kChunk = 1 << 20;
   while (bytes->size() < wanted) {
@@ -98,8 +98,7 @@ std::uint32_t CIndexSearchDB::GetInitInfo(std::uint8_t structureType, IndexSearc
   if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
   if (out == nullptr) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
   if (structureType != VEXA_INDEX_SEARCH_INIT_INFO_0) return SetLastErrorAndReturn(VEXA_ERROR_UNSUPPORTED);
-  if (out->StructureType != VEXA_INDEX_SEARCH_INIT_INFO_0)
-    return SetLastErrorAndReturn(VEXA_ERROR_STRUCTURE_TYPE);
+  if (out->StructureType != VEXA_INDEX_SEARCH_INIT_INFO_0) return SetLastErrorAndReturn(VEXA_ERROR_STRUCTURE_TYPE);
   *out = init_info_;
   return SetLastErrorAndReturn(VEXA_OK);
 }
@@ -108,8 +107,7 @@ std::uint32_t CIndexSearchDB::SetInitInfo(std::uint8_t structureType, const Inde
   if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
   if (info == nullptr) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
   if (structureType != VEXA_INDEX_SEARCH_INIT_INFO_0) return SetLastErrorAndReturn(VEXA_ERROR_UNSUPPORTED);
-  if (info->StructureType != VEXA_INDEX_SEARCH_INIT_INFO_0)
-    return SetLastErrorAndReturn(VEXA_ERROR_STRUCTURE_TYPE);
+  if (info->StructureType != VEXA_INDEX_SEARCH_INIT_INFO_0) return SetLastErrorAndReturn(VEXA_ERROR_STRUCTURE_TYPE);
   if (info->Value > kMaxInitValue) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_VALUE_RANGE);
   init_info_ = *info;
   return SetLastErrorAndReturn(VEXA_OK);
@@ -145,8 +143,7 @@ void CIndexSearchDB::Append(std::vector<StoredRecord>&& batch, bool recomputeSum
   ++generation_;
 }
 
-std::uint32_t CIndexSearchDB::AddFIR(const ExportData* data, std::uint32_t userId,
-                                     IndexSearchSampleInfo* sampleInfo) {
+std::uint32_t CIndexSearchDB::AddFIR(const ExportData* data, std::uint32_t userId, IndexSearchSampleInfo* sampleInfo) {
   if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
   if (data == nullptr || !SamplesPresent(*data)) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
   if (sampleInfo != nullptr) {
@@ -240,8 +237,8 @@ std::uint32_t CIndexSearchDB::ClearDB() {
   return SetLastErrorAndReturn(VEXA_OK);
 }
 
-std::uint32_t CIndexSearchDB::IdentifyData(const ExportData* probe, std::uint32_t securityLevel,
-                                           IndexSearchKey* result, const IndexSearchCallback* callback) {
+std::uint32_t CIndexSearchDB::IdentifyData(const ExportData* probe, std::uint32_t securityLevel, IndexSearchKey* result,
+                                           const IndexSearchCallback* callback) {
   return Identify(probe, securityLevel, result, callback, false);
 }
 
@@ -400,8 +397,7 @@ std::uint32_t CIndexSearchDB::LoadDBFromBytes(const std::uint8_t* data, std::siz
   seen.reserve(batch.size());
   for (const StoredRecord& r : batch) {
     const std::uint64_t key = PackKey(r);
-    if (keys_.count(key) != 0 || !seen.insert(key).second)
-      return SetLastErrorAndReturn(VEXA_ERROR_INDEX_KEY_EXISTS);
+    if (keys_.count(key) != 0 || !seen.insert(key).second) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_KEY_EXISTS);
   }
   if (parsed != VEXA_OK) return SetLastErrorAndReturn(parsed);
   if (!batch.empty()) Append(std::move(batch), true);

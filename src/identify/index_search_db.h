@@ -8,8 +8,8 @@
 // let it be matched, skip it or stop the search.
 //
 // Every operation answers VEXA_ERROR_INDEX_NOT_INITIALISED while the database is not
-// initialised, then VEXA_ERROR_NULL_ARGUMENT for a missing required pointer, and sets its result as the thread's last error. There is
-// no lock: one thread at a time uses a database, and the callback runs on that thread.
+// initialised, then VEXA_ERROR_NULL_ARGUMENT for a missing required pointer, and sets its result as the thread's last
+// error. There is no lock: one thread at a time uses a database, and the callback runs on that thread.
 #pragma once
 
 #include <cstddef>

@@ -56,8 +56,9 @@ std::vector<std::uint8_t> EncodeIndexSearchFile(const std::vector<StoredRecord>&
 }
 
 std::size_t ExpectedFileSize(std::uint32_t version, std::int32_t count) noexcept {
-  const std::size_t recordSize =
-      version == kFileVersion1 ? kVersion1RecordSize : version == kFileVersion2 ? kVersion2RecordSize : 0;
+  const std::size_t recordSize = version == kFileVersion1   ? kVersion1RecordSize
+                                 : version == kFileVersion2 ? kVersion2RecordSize
+                                                            : 0;
   if (recordSize == 0) return 0;
   if (count < 1) return kFileHeaderSize;
   return kFileHeaderSize + static_cast<std::size_t>(count) * recordSize;

@@ -49,11 +49,10 @@ std::size_t ExpectedFileSize(std::uint32_t version, std::int32_t count) noexcept
 // Parses a whole file image into *out, which afterwards holds the records read before
 // the first fault. Returns VEXA_OK; VEXA_ERROR_INDEX_FILE_READ when the bytes end before
 // the header or before the count's last record, or a template's minutia count does not
-// fit its record; VEXA_ERROR_INDEX_FILE_VERSION for a version other than 1 and 2. Version-2 templates are reduced to 400 bytes: an
-// input-only trailing block is stripped, a template of more than 92 minutiae is reduced
-// to the 80 nearest the centre, and the summary block is dropped (the database computes
-// it again). Keys are not checked for duplicates here; bytes beyond the count's last
-// record are ignored.
+// fit its record; VEXA_ERROR_INDEX_FILE_VERSION for a version other than 1 and 2. Version-2 templates are reduced to
+// 400 bytes: an input-only trailing block is stripped, a template of more than 92 minutiae is reduced to the 80 nearest
+// the centre, and the summary block is dropped (the database computes it again). Keys are not checked for duplicates
+// here; bytes beyond the count's last record are ignored.
 std::uint32_t ParseIndexSearchFile(const std::uint8_t* data, std::size_t size, std::vector<StoredRecord>* out);
 
 }  // namespace vexa::identify

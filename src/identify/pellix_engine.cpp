@@ -59,8 +59,8 @@ struct LoadedEngine {
     count = library.Entry<std::remove_pointer_t<FPSGetRegistedNumFn>>("FPSGetRegistedNum");
     checkDuplicate = library.Entry<std::remove_pointer_t<FPSCheckDuplicatedIdFn>>("FPSCheckDuplicatedId");
     searchEx = library.Entry<std::remove_pointer_t<FPSSearchFPExFn>>("FPSSearchFPEx");
-    return initialize && terminate && registerFP && remove && search && identify && save && load && clear &&
-           setParam && getParam && count && checkDuplicate;
+    return initialize && terminate && registerFP && remove && search && identify && save && load && clear && setParam &&
+           getParam && count && checkDuplicate;
   }
 };
 
@@ -297,13 +297,12 @@ std::uint32_t CPellixEngine::SearchData(const ExportData* probe, PellixCandidate
           std::copy_n(extended.data(), max, copy.get());
           handedExtension = std::move(copy);
         }
-        topFound = AnyConfidenceNine(reinterpret_cast<const std::uint8_t*>(extended.data()), max,
-                                     sizeof(PellixCandidateEx));
+        topFound =
+            AnyConfidenceNine(reinterpret_cast<const std::uint8_t*>(extended.data()), max, sizeof(PellixCandidateEx));
       } else {
         last = engine_->search(templ.data(), plain.data(), static_cast<std::uint32_t>(max));
         if (last != VEXA_PELLIX_ENGINE_OK) continue;
-        topFound =
-            AnyConfidenceNine(reinterpret_cast<const std::uint8_t*>(plain.data()), max, sizeof(PellixCandidate));
+        topFound = AnyConfidenceNine(reinterpret_cast<const std::uint8_t*>(plain.data()), max, sizeof(PellixCandidate));
       }
       if (!handedList || topFound) {
         if (!handedList) {
@@ -391,10 +390,12 @@ std::uint32_t CPellixEngine::ImportIndexSearchDB(const char* path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
   if (!file) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_FILE_READ);
   std::uint8_t word[4];
-  if (std::fread(word, 1, sizeof word, file.get()) != sizeof word) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_FILE_READ);
+  if (std::fread(word, 1, sizeof word, file.get()) != sizeof word)
+    return SetLastErrorAndReturn(VEXA_ERROR_INDEX_FILE_READ);
   const std::uint32_t version = algorithm::ReadU32(word);
   if (version != kFileVersion1 && version != kFileVersion2) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_FILE_VERSION);
-  if (std::fread(word, 1, sizeof word, file.get()) != sizeof word) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_FILE_READ);
+  if (std::fread(word, 1, sizeof word, file.get()) != sizeof word)
+    return SetLastErrorAndReturn(VEXA_ERROR_INDEX_FILE_READ);
   const auto count = static_cast<std::int32_t>(algorithm::ReadU32(word));
   if (count < 1) return SetLastErrorAndReturn(VEXA_OK);
 

@@ -9,8 +9,8 @@
 //
 // Every operation sets its result as the thread's last error. Every one except
 // InitEngine answers VEXA_ERROR_PELLIX_NOT_LOADED while this wrapper holds no engine,
-// then VEXA_ERROR_NULL_ARGUMENT for a missing required pointer; engine results go through MapEngineError. There is no lock in the
-// wrapper: one thread at a time uses an instance.
+// then VEXA_ERROR_NULL_ARGUMENT for a missing required pointer; engine results go through MapEngineError. There is no
+// lock in the wrapper: one thread at a time uses an instance.
 #pragma once
 
 #include <cstddef>

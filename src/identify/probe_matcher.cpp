@@ -34,8 +34,7 @@ bool PrepareStored(const std::uint8_t* templ, std::size_t size, algorithm::Prepa
                    CProbeMatcher::Stored stored) noexcept {
   if (stored.empty()) return Prepare(templ, size, out);
   try {
-    const std::int32_t code =
-        algorithm::PrepareMatchTemplateFromStored(templ, size, stored.data(), stored.size(), out);
+    const std::int32_t code = algorithm::PrepareMatchTemplateFromStored(templ, size, stored.data(), stored.size(), out);
     return code == algorithm::kUnpackOk && out.Count() >= algorithm::kMinMatchMinutiae;
   } catch (const std::bad_alloc&) {
     return false;  // no room for the x index of a template this wide

@@ -40,8 +40,7 @@ CDeviceManagerLoader::CDeviceManagerLoader() {
 CDeviceManagerLoader::~CDeviceManagerLoader() {
   if (library_.is_open()) {
     if (device_) {
-      if (auto destroy = reinterpret_cast<VexaDestroyInstanceFn>(library_.Symbol("DestroyInstance")))
-        destroy(device_);
+      if (auto destroy = reinterpret_cast<VexaDestroyInstanceFn>(library_.Symbol("DestroyInstance"))) destroy(device_);
     }
   } else if (device_) {
     device_->ops->Destroy(device_);

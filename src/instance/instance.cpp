@@ -2,16 +2,14 @@
 
 #include <cstring>
 
-#include "vexa/result.h"
 #include "platform/last_error.h"
+#include "vexa/result.h"
 
 namespace vexa::api {
 
 using platform::SetLastErrorAndReturn;
 
-CBSPInstance::CBSPInstance() {
-  fir_engine_.SetSecurityLevel(settings_.info0()[InstanceSettings::kSecurityLevel]);
-}
+CBSPInstance::CBSPInstance() { fir_engine_.SetSecurityLevel(settings_.info0()[InstanceSettings::kSecurityLevel]); }
 
 std::uint32_t CBSPInstance::GetVersion(void* out) const {
   if (!out) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "instance/device_manager_loader.h"
-#include "instance/instance_settings.h"
 #include "fir/fir_engine.h"
 #include "identify/index_search_db.h"
 #include "identify/pellix_engine.h"
+#include "instance/device_manager_loader.h"
+#include "instance/instance_settings.h"
 #include "vexa/device.h"
 
 namespace vexa::api {
@@ -57,8 +57,8 @@ class CBSPInstance {
   // These two always return 0 and set the last error 0, whatever the manager answered.
   std::uint32_t WriteDataToDevice(std::uint32_t address, std::uint32_t value);
   std::uint32_t ReadDataFromDevice(std::uint32_t address, std::uint8_t* value);
-  std::uint32_t DeviceIoControl(std::uint32_t code, void* in, std::uint32_t in_size, void* out,
-                                std::uint32_t out_size, std::uint32_t* returned);
+  std::uint32_t DeviceIoControl(std::uint32_t code, void* in, std::uint32_t in_size, void* out, std::uint32_t out_size,
+                                std::uint32_t* returned);
   std::uint32_t CheckFinger(std::uint32_t* present);
 
   // IndexSearch operations (instance_identify.cpp). The FIR-taking ones turn the FIR
@@ -111,19 +111,18 @@ class CBSPInstance {
   std::uint32_t LP_ConvertToNormalFIR(const InputFIR* fir, FIRHandle* out);
   std::uint32_t VerifyMatchEx(const InputFIR* captured, const InputFIR* stored, std::uint32_t* result,
                               FIRPayload* payload, const MatchOption* option, std::uint32_t lp_flag);
-  std::uint32_t VerifyMatchWithOptionalData(const InputFIR* captured, const InputFIR* stored,
-                                            const OptionalData* data, std::uint32_t* result, FIRPayload* payload);
-  std::uint32_t CompareTwoFIR(const InputFIR* a, const InputFIR* b, std::uint32_t* score,
-                              std::uint32_t* matched_pairs, const MatchOption* option);
-  std::uint32_t SetOptionalData(const InputFIR* fir, const OptionalData* data, std::uint32_t flags,
-                                FIRHandle* out);
+  std::uint32_t VerifyMatchWithOptionalData(const InputFIR* captured, const InputFIR* stored, const OptionalData* data,
+                                            std::uint32_t* result, FIRPayload* payload);
+  std::uint32_t CompareTwoFIR(const InputFIR* a, const InputFIR* b, std::uint32_t* score, std::uint32_t* matched_pairs,
+                              const MatchOption* option);
+  std::uint32_t SetOptionalData(const InputFIR* fir, const OptionalData* data, std::uint32_t flags, FIRHandle* out);
   std::uint32_t ImageToVexaBSPEx(const ExportAuditData* images, FIRHandle* out, std::uint32_t as_is);
   std::uint32_t RvxToVexaBSPEx(const std::uint8_t* data, std::uint32_t length, std::uint32_t template_size,
-                              std::uint32_t type, std::uint32_t purpose, FIRHandle* out);
-  std::uint32_t RvxToVexaBSP(const std::uint8_t* data, std::uint32_t length, std::uint32_t type,
-                            std::uint32_t purpose, FIRHandle* out);
+                               std::uint32_t type, std::uint32_t purpose, FIRHandle* out);
+  std::uint32_t RvxToVexaBSP(const std::uint8_t* data, std::uint32_t length, std::uint32_t type, std::uint32_t purpose,
+                             FIRHandle* out);
   std::uint32_t ImportDataToVexaBSPEx(const ExportData* data, std::uint32_t purpose, std::uint32_t data_type,
-                                     FIRHandle* out);
+                                      FIRHandle* out);
   std::uint32_t GetQualityInfo(const InputFIR* raw, const InputFIR* processed, std::uint8_t mode, QualityInfo* out);
   std::uint32_t UpdateFIR(const InputFIR* newFIR, const InputFIR* stored, std::uint32_t* updated, FIRHandle* out);
   // A new record of the engine for the enrolment flow to fill.

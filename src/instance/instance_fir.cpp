@@ -50,19 +50,18 @@ std::uint32_t CBSPInstance::ImageToVexaBSPEx(const ExportAuditData* images, FIRH
   return SetLastErrorAndReturn(fir_engine_.ImageToVexaBSPEx(images, out, as_is));
 }
 
-std::uint32_t CBSPInstance::RvxToVexaBSPEx(const std::uint8_t* data, std::uint32_t length,
-                                          std::uint32_t template_size, std::uint32_t type, std::uint32_t purpose,
-                                          FIRHandle* out) {
+std::uint32_t CBSPInstance::RvxToVexaBSPEx(const std::uint8_t* data, std::uint32_t length, std::uint32_t template_size,
+                                           std::uint32_t type, std::uint32_t purpose, FIRHandle* out) {
   return SetLastErrorAndReturn(fir_engine_.RvxToVexaBSPEx(data, length, template_size, type, purpose, out));
 }
 
 std::uint32_t CBSPInstance::RvxToVexaBSP(const std::uint8_t* data, std::uint32_t length, std::uint32_t type,
-                                        std::uint32_t purpose, FIRHandle* out) {
+                                         std::uint32_t purpose, FIRHandle* out) {
   return SetLastErrorAndReturn(fir_engine_.RvxToVexaBSP(data, length, type, purpose, out));
 }
 
 std::uint32_t CBSPInstance::ImportDataToVexaBSPEx(const ExportData* data, std::uint32_t purpose,
-                                                 std::uint32_t data_type, FIRHandle* out) {
+                                                  std::uint32_t data_type, FIRHandle* out) {
   return SetLastErrorAndReturn(fir_engine_.ImportDataToVexaBSPEx(data, purpose, data_type, out));
 }
 

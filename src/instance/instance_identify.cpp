@@ -1,8 +1,8 @@
 // The instance's identification operations: the IndexSearch database borrows the FIR
 // engine's matcher, and every FIR a call takes reaches the database or the external
 // engine as plain (type 3) export data.
-#include "instance/instance.h"
 #include "fir/export_data.h"
+#include "instance/instance.h"
 #include "platform/last_error.h"
 
 namespace vexa::api {
@@ -53,7 +53,8 @@ std::uint32_t CBSPInstance::GetIndexSearchInitInfo(std::uint8_t structure_type, 
 
 std::uint32_t CBSPInstance::AddFIRToIndexSearchDB(const InputFIR* fir, std::uint32_t user_id,
                                                   IndexSearchSampleInfo* sample_info) {
-  return WithExportData(fir, [&](const ExportData* data) { return index_search_db_.AddFIR(data, user_id, sample_info); });
+  return WithExportData(fir,
+                        [&](const ExportData* data) { return index_search_db_.AddFIR(data, user_id, sample_info); });
 }
 
 std::uint32_t CBSPInstance::RemoveDataFromIndexSearchDB(const IndexSearchKey* key) {
@@ -65,8 +66,7 @@ std::uint32_t CBSPInstance::RemoveUserFromIndexSearchDB(std::uint32_t user_id) {
 }
 
 std::uint32_t CBSPInstance::IdentifyDataFromIndexSearchDB(const InputFIR* probe, std::uint32_t security_level,
-                                                          IndexSearchKey* result,
-                                                          const IndexSearchCallback* callback) {
+                                                          IndexSearchKey* result, const IndexSearchCallback* callback) {
   return WithExportData(probe, [&](const ExportData* data) {
     return index_search_db_.IdentifyData(data, security_level, result, callback);
   });
@@ -115,9 +115,7 @@ std::uint32_t CBSPInstance::AddFIRToPellixDB(const InputFIR* fir, std::uint32_t 
 
 std::uint32_t CBSPInstance::RemoveDataFromPellixDB(const PellixKey* key) { return pellix_engine_.RemoveData(key); }
 
-std::uint32_t CBSPInstance::RemoveUserFromPellixDB(std::uint32_t user_id) {
-  return pellix_engine_.RemoveUser(user_id);
-}
+std::uint32_t CBSPInstance::RemoveUserFromPellixDB(std::uint32_t user_id) { return pellix_engine_.RemoveUser(user_id); }
 
 std::uint32_t CBSPInstance::SearchDataFromPellixDB(const InputFIR* probe, PellixCandidate** list,
                                                    PellixExtensionInfo* extension) {
@@ -127,8 +125,8 @@ std::uint32_t CBSPInstance::SearchDataFromPellixDB(const InputFIR* probe, Pellix
 
 std::uint32_t CBSPInstance::IdentifyDataFromPellixDB(const InputFIR* probe, std::uint32_t security_level,
                                                      PellixKey* result) {
-  return WithExportData(probe,
-                        [&](const ExportData* data) { return pellix_engine_.IdentifyData(data, security_level, result); });
+  return WithExportData(
+      probe, [&](const ExportData* data) { return pellix_engine_.IdentifyData(data, security_level, result); });
 }
 
 std::uint32_t CBSPInstance::ClearPellixDB() { return pellix_engine_.ClearDB(); }

@@ -71,7 +71,8 @@ std::uint32_t CBSPInstance::SetInitInfoEx(SkinPathSink apply_skin) {
   InstanceSettings::Info0 record{};
   settings_.Get(0, record.data());
   for (const SharedSetting& setting : kSharedSettings)
-    if (block.ValueExists(setting.name)) record[setting.word] = block.GetDwordValue(setting.name, setting.default_value);
+    if (block.ValueExists(setting.name))
+      record[setting.word] = block.GetDwordValue(setting.name, setting.default_value);
   // The result stays 0 as callers expect; the code of applying the values (0, or the
   // range code of the first refused value, when none is applied) is the last error.
   SetInitInfo(0, record.data());

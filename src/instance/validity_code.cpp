@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "vexa/result.h"
 #include "fir/crc32.h"
 #include "platform/last_error.h"
+#include "vexa/result.h"
 
 namespace vexa::api {
 namespace {

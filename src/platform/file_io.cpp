@@ -83,5 +83,4 @@ bool ReplaceFileContents(const std::filesystem::path& file, const char* data, st
   return true;
 }
 
-
 }  // namespace vexa::platform

@@ -55,7 +55,8 @@ void ForEachKeyEntry(const fs::path& folder, Visit visit) {
 std::vector<std::string> KeyNamesIn(const fs::path& folder) {
   std::vector<std::string> names;
   ForEachKeyEntry(folder, [&](std::string name, bool) { names.push_back(std::move(name)); });
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return LessIgnoreCase(a, b); });
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return LessIgnoreCase(a, b); });
   names.erase(std::unique(names.begin(), names.end(),
                           [](const std::string& a, const std::string& b) { return EqualsIgnoreCase(a, b); }),
               names.end());
@@ -140,7 +141,8 @@ RegistryKey RegistryKey::Load(const fs::path& folder, const fs::path& values_fil
     if (type == "string") {
       key.values_.push_back({std::string(name), true, std::string(data), 0});
     } else if (type == "u32") {
-      if (const auto number = ParseUnsigned(TrimBlanks(data))) key.values_.push_back({std::string(name), false, {}, *number});
+      if (const auto number = ParseUnsigned(TrimBlanks(data)))
+        key.values_.push_back({std::string(name), false, {}, *number});
     }
   }
   return key;

@@ -20,7 +20,7 @@ namespace vexa::platform {
 // One control of a dialog template.
 struct DialogControl {
   std::uint32_t id = 0;
-  std::string class_name;  // "button", "static", "progress", "slider", "frame"
+  std::string class_name;                   // "button", "static", "progress", "slider", "frame"
   int x = 0, y = 0, width = 0, height = 0;  // dialog client coordinates, pixels
   std::string text;
   bool visible = true;

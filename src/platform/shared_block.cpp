@@ -26,8 +26,7 @@ std::string Prefix() {
 }
 
 bool Plain(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-         c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
 }
 
 void Escape(std::string_view text, std::string& out) {
@@ -46,18 +45,13 @@ void Escape(std::string_view text, std::string& out) {
 std::uint32_t CodeOf(int error) {
   switch (error) {
     case EACCES:
-    case EPERM:
-      return SharedBlock::kAccessDenied;
+    case EPERM: return SharedBlock::kAccessDenied;
     case ENOMEM:
     case ENOSPC:
-    case EFBIG:
-      return SharedBlock::kNotEnoughMemory;
-    case ENAMETOOLONG:
-      return SharedBlock::kInvalidName;
-    case EINVAL:
-      return SharedBlock::kInvalidParameter;
-    default:
-      return SharedBlock::kGeneralFailure;
+    case EFBIG: return SharedBlock::kNotEnoughMemory;
+    case ENAMETOOLONG: return SharedBlock::kInvalidName;
+    case EINVAL: return SharedBlock::kInvalidParameter;
+    default: return SharedBlock::kGeneralFailure;
   }
 }
 

@@ -28,7 +28,7 @@ namespace vexa::platform {
 class SharedBlock {
  public:
   // Codes of Open, in the kernel's numbering the callers report.
-  static constexpr std::uint32_t kAccessDenied = 5;       // the name belongs to another user
+  static constexpr std::uint32_t kAccessDenied = 5;  // the name belongs to another user
   static constexpr std::uint32_t kNotEnoughMemory = 8;
   static constexpr std::uint32_t kInvalidParameter = 87;  // size 0, or mode bits outside 0777
   static constexpr std::uint32_t kInvalidName = 123;      // empty, or too long once escaped

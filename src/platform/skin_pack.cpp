@@ -224,9 +224,7 @@ bool SkinPack::Load(std::string* error) {
     const std::span<const std::uint8_t> payload = View(slice);
     bool fresh = true;
     switch (type) {
-      case EntryType::kString:
-        fresh = strings_.emplace(id, slice).second;
-        break;
+      case EntryType::kString: fresh = strings_.emplace(id, slice).second; break;
       case EntryType::kBitmap:
         if (length == 0) return Fail(error, where + "empty bitmap");
         fresh = bitmaps_.emplace(id, slice).second;
@@ -251,15 +249,15 @@ bool SkinPack::Load(std::string* error) {
         fresh = dialogs_.emplace(id, std::move(*dialog)).second;
         break;
       }
-      default:
-        return Fail(error, where + "unknown entry type " + std::to_string(static_cast<unsigned>(type)));
+      default: return Fail(error, where + "unknown entry type " + std::to_string(static_cast<unsigned>(type)));
     }
     if (!fresh) return Fail(error, where + "a second " + TypeName(type) + " with the same id or name");
     placed.push_back({offset, length, i});
   }
 
-  std::sort(placed.begin(), placed.end(),
-            [](const Placed& a, const Placed& b) { return std::tie(a.offset, a.length) < std::tie(b.offset, b.length); });
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    return std::tie(a.offset, a.length) < std::tie(b.offset, b.length);
+  });
   std::size_t end_of_previous = data_start;
   for (const Placed& p : placed) {
     if (p.length == 0) continue;
@@ -271,9 +269,7 @@ bool SkinPack::Load(std::string* error) {
   return true;
 }
 
-std::span<const std::uint8_t> SkinPack::View(Slice slice) const {
-  return bytes_.subspan(slice.offset, slice.length);
-}
+std::span<const std::uint8_t> SkinPack::View(Slice slice) const { return bytes_.subspan(slice.offset, slice.length); }
 
 std::optional<std::string> SkinPack::FindString(std::uint32_t id) const {
   auto it = strings_.find(id);
@@ -325,8 +321,8 @@ SkinPackBuilder& SkinPackBuilder::AddNamedBitmap(std::string_view name, std::spa
   if (name.empty() || name.size() > kMaxNameLength || name.find('\0') != std::string_view::npos || dib.empty())
     throw std::invalid_argument("skin pack: bad named bitmap \"" + std::string(name) + "\"");
   const auto same_name = [&](const std::string& known) {
-    return known.size() == name.size() &&
-           std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+    return known.size() == name.size() && std::equal(known.begin(), known.end(), name.begin(),
+                                                     [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
   };
   if (std::any_of(names_.begin(), names_.end(), same_name))
     throw std::invalid_argument("skin pack: a second bitmap named \"" + std::string(name) + "\"");

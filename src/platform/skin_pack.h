@@ -47,8 +47,7 @@ class SkinPack final : public ResourceSource {
   static std::shared_ptr<const SkinPack> Parse(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
   // The same for bytes that live as long as the process (the embedded default skin):
   // the pack reads them where they are instead of copying them.
-  static std::shared_ptr<const SkinPack> ParseStatic(std::span<const std::uint8_t> bytes,
-                                                     std::string* error = nullptr);
+  static std::shared_ptr<const SkinPack> ParseStatic(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 
   std::optional<std::string> FindString(std::uint32_t id) const override;
   std::span<const std::uint8_t> FindBitmap(std::uint32_t id) const override;

@@ -63,8 +63,8 @@ std::uint32_t AdjustDeviceCore(FlowHost& host, const WindowOption* window) {
   return SetLastErrorAndReturn(VEXA_CANCELLED);
 }
 
-CNewAdjustDlg::CNewAdjustDlg(ISensor* sensor, FlowHost& host, const CallbackInfo& event_callback,
-                             WindowId owner, bool topmost)
+CNewAdjustDlg::CNewAdjustDlg(ISensor* sensor, FlowHost& host, const CallbackInfo& event_callback, WindowId owner,
+                             bool topmost)
     : SkinnedDialog(kAdjustDialogTemplate, {kIdOk, kIdCancel, kAdjustProgressBar, kAdjustImage, kAdjustSlider},
                     kBackgroundBitmap, {{kIdOk, 1135, 1136, 1137}, {kIdCancel, 1085, 1084, 1083}}, owner, topmost),
       sensor_(sensor),
@@ -227,9 +227,7 @@ std::intptr_t CNewAdjustDlg::OnOtherMessage(const Message& message) {
 void CNewAdjustDlg::OnTimer(std::uintptr_t timer) {
   KillTimer(id(), timer);
   switch (timer) {
-    case kAdjustTimerBlink:
-      Blink(kAdjustTimerBlink);
-      break;
+    case kAdjustTimerBlink: Blink(kAdjustTimerBlink); break;
     case kAdjustTimerWorkerEnded: {
       worker_.Stop();  // it has reported: join it
       const bool ok = result_ == kResultOk;
@@ -257,8 +255,7 @@ void CNewAdjustDlg::OnTimer(std::uintptr_t timer) {
       RestoreOwner();
       EndDialog(kIdCancel);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

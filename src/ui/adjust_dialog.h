@@ -57,8 +57,8 @@ class CNewAdjustDlg : public SkinnedDialog {
   // The result after the dialog closed.
   enum Result : int { kResultCancel = 0, kResultOk = 1, kResultStartFailed = 4 };
 
-  CNewAdjustDlg(ISensor* sensor, FlowHost& host, const CallbackInfo& event_callback,
-                platform::ui::WindowId owner, bool topmost);
+  CNewAdjustDlg(ISensor* sensor, FlowHost& host, const CallbackInfo& event_callback, platform::ui::WindowId owner,
+                bool topmost);
   ~CNewAdjustDlg() override;
 
   int result() const { return result_; }

@@ -42,8 +42,8 @@ bool RunCaptureDialog(CaptureContext& ctx, CaptureFirOps& fir, const WindowOptio
 
 CNewCaptureDlg::CNewCaptureDlg(CaptureContext& ctx, CaptureFirOps& fir, WindowId owner, bool topmost)
     : SkinnedDialog(kCaptureDialogTemplate, {kIdCancel, kCaptureAdjustButton, kCaptureProgressBar, kCaptureImage},
-                    kBackgroundBitmap, {{kIdCancel, 1085, 1084, 1083}, {kCaptureAdjustButton, 1091, 1090, 1097}},
-                    owner, topmost),
+                    kBackgroundBitmap, {{kIdCancel, 1085, 1084, 1083}, {kCaptureAdjustButton, 1091, 1090, 1097}}, owner,
+                    topmost),
       ctx_(ctx),
       fir_(fir),
       guide_position_(LayoutPoint(270, 18, 24)),
@@ -187,13 +187,9 @@ std::uintptr_t CNewCaptureDlg::WorkerOutcome(std::uint32_t r) {
     case kStateCancelled:
     case kStateAdjust:
     case kStateTimeout:
-    case kStateTimeoutStatus60:
-      return state;
-    case kStateTimeoutAfterMismatch:
-      ctx_.state = kStateTimeout;
-      return kStateTimeout;
-    default:
-      break;
+    case kStateTimeoutStatus60: return state;
+    case kStateTimeoutAfterMismatch: ctx_.state = kStateTimeout; return kStateTimeout;
+    default: break;
   }
   if (r == VEXA_OK) return kStateGoodFrame;  // also when a capture callback ended the call
   if (IsReaderFailure(r)) ctx_.state = kStateReaderFailed;
@@ -249,12 +245,8 @@ void CNewCaptureDlg::OnTimer(std::uintptr_t timer) {
     case kCaptureCloseFailed:
     case kStateCancelled:
     case kStateTimeout:
-    case kStateTimeoutStatus60:
-      Close(timer);
-      break;
-    case kStateAdjust:
-      AdjustAndRestart();
-      break;
+    case kStateTimeoutStatus60: Close(timer); break;
+    case kStateAdjust: AdjustAndRestart(); break;
     case kCaptureTimerTimeout:
       ctx_.TrySetState(TimeoutState(ctx_));
       stop_ = true;
@@ -268,14 +260,9 @@ void CNewCaptureDlg::OnTimer(std::uintptr_t timer) {
       ctx_.TrySetState(kStateWorkerStarted);
       StartWorker();
       break;
-    case kCaptureTimerBlink:
-      Blink(kCaptureTimerBlink);
-      break;
-    case kCaptureTimerHideOwner:
-      HideOwner();
-      break;
-    default:
-      break;
+    case kCaptureTimerBlink: Blink(kCaptureTimerBlink); break;
+    case kCaptureTimerHideOwner: HideOwner(); break;
+    default: break;
   }
 }
 

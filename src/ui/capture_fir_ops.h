@@ -16,9 +16,8 @@ class CaptureFirOps {
   // Builds the raw FIR of one captured image (the open reader's size) and, from it,
   // the processed FIR; mode is the LP flag. Either output may be null; the audit output
   // receives the raw FIR (purpose 6). On failure no output holds a FIR.
-  virtual std::uint32_t CreateFIRFromImages(const std::uint8_t* image, std::uint16_t purpose,
-                                            std::uint16_t quality, FIRHandle* processed, FIRHandle* audit,
-                                            std::uint32_t mode) = 0;
+  virtual std::uint32_t CreateFIRFromImages(const std::uint8_t* image, std::uint16_t purpose, std::uint16_t quality,
+                                            FIRHandle* processed, FIRHandle* audit, std::uint32_t mode) = 0;
   // Turns a raw FIR into a processed one: 0, 6 when the FIR is not raw, or a failure.
   virtual std::uint32_t Process(const InputFIR* raw, FIRHandle* out, std::uint32_t mode) = 0;
   // Matches captured against stored; *result 1 match, 107 near copies, 0 no match.

@@ -4,8 +4,8 @@
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "platform/module_state.h"
-#include "ui/enroll_flow.h"
 #include "ui/capture_dialog.h"
+#include "ui/enroll_flow.h"
 #include "ui/flow_settings.h"
 #include "ui/sensor_calls.h"
 #include "ui/skin_helpers.h"
@@ -69,8 +69,7 @@ void TakeWindowOption(CaptureContext& ctx, const WindowOption& window) {
 
 // Verifies one captured FIR by the verification mode. Returns whether the mode ran a
 // verification; *code is its result and *ends whether the capture is the one asked for.
-bool VerifyAttempt(CaptureContext& ctx, CaptureFirOps& fir, const InputFIR* captured, std::uint32_t* code,
-                   bool* ends) {
+bool VerifyAttempt(CaptureContext& ctx, CaptureFirOps& fir, const InputFIR* captured, std::uint32_t* code, bool* ends) {
   const CaptureOptions& option = ctx.capture_option;
   std::uint32_t local_flag = 0;
   MatchOption match{};
@@ -179,8 +178,8 @@ bool CaptureWindowless(CaptureContext& ctx, CaptureFirOps& fir) {
   ctx.state = state;
 
   ctx.end_tick = platform::TickCount();
-  CallEventCallback(ctx.event_callback, WindowlessEventCode(!failed, state), ctx.start_tick,
-                    ctx.capture_start_tick, ctx.end_tick);
+  CallEventCallback(ctx.event_callback, WindowlessEventCode(!failed, state), ctx.start_tick, ctx.capture_start_tick,
+                    ctx.end_tick);
   return !failed;
 }
 
@@ -249,8 +248,8 @@ std::uint32_t CaptureCore(FlowHost& host, CaptureFirOps& fir, const CaptureReque
   } else if (ctx.failure_code != VEXA_OK) {
     code = ctx.failure_code;
   } else {
-    const bool identity_lost = ctx.state == kStateTimeout &&
-                               device::CheckIdentity(host.ReaderState()) == VEXA_ERROR_DEVICE_LOST;
+    const bool identity_lost =
+        ctx.state == kStateTimeout && device::CheckIdentity(host.ReaderState()) == VEXA_ERROR_DEVICE_LOST;
     code = CaptureResultForState(ctx.state, host.OpenedDeviceId(), identity_lost);
   }
   if (code != VEXA_OK && request.payload && request.payload->Data) fir.FreePayload(request.payload);
@@ -258,9 +257,9 @@ std::uint32_t CaptureCore(FlowHost& host, CaptureFirOps& fir, const CaptureReque
   return SetLastErrorAndReturn(code);
 }
 
-std::uint32_t CaptureEx(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose,
-                        FIRHandle* captured, std::int32_t timeout, FIRHandle* audit, const WindowOption* window,
-                        const CaptureOption* option, std::uint32_t lp_flag) {
+std::uint32_t CaptureEx(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose, FIRHandle* captured,
+                        std::int32_t timeout, FIRHandle* audit, const WindowOption* window, const CaptureOption* option,
+                        std::uint32_t lp_flag) {
   // Enrolment purposes run the enrolment flow: captured receives the template FIR, no
   // payload is bound and the capture option is not read.
   if (IsEnrolmentPurpose(purpose)) {
@@ -278,9 +277,9 @@ std::uint32_t CaptureEx(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpos
   return CaptureCore(host, fir, request);
 }
 
-std::uint32_t VerifyEx(FlowHost& host, CaptureFirOps& fir, const InputFIR* stored,
-                       std::uint8_t* result, FIRPayload* payload, std::int32_t timeout, FIRHandle* audit,
-                       const WindowOption* window, const CaptureOption* option, std::uint32_t lp_flag) {
+std::uint32_t VerifyEx(FlowHost& host, CaptureFirOps& fir, const InputFIR* stored, std::uint8_t* result,
+                       FIRPayload* payload, std::int32_t timeout, FIRHandle* audit, const WindowOption* window,
+                       const CaptureOption* option, std::uint32_t lp_flag) {
   platform::ModuleStateScope module_state = UseSkinResources();
   if (!stored || !result) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
   *result = 0;

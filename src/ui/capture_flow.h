@@ -21,11 +21,11 @@ struct CaptureRequest {
   std::uint16_t purpose = 0;
   FIRHandle* captured = nullptr;  // the processed FIR on success, or null
   std::int32_t timeout = VEXA_CAPTURE_TIMEOUT_DEFAULT;
-  FIRHandle* audit = nullptr;     // the raw audit FIR on success, or null
+  FIRHandle* audit = nullptr;  // the raw audit FIR on success, or null
   const WindowOption* window = nullptr;
-  const InputFIR* stored = nullptr;        // verify against it, or null
-  std::uint32_t* result_flag = nullptr;    // the match flag of a verification
-  FIRPayload* payload = nullptr;           // the stored FIR's payload on a match, or null
+  const InputFIR* stored = nullptr;      // verify against it, or null
+  std::uint32_t* result_flag = nullptr;  // the match flag of a verification
+  FIRPayload* payload = nullptr;         // the stored FIR's payload on a match, or null
   const CaptureOption* option = nullptr;
   std::uint32_t lp_flag = 0;
 };
@@ -33,14 +33,14 @@ struct CaptureRequest {
 // Purposes that run the enrolment flow rather than a capture.
 constexpr bool IsEnrolmentPurpose(std::uint16_t purpose) { return purpose >= 3 && purpose <= 5; }
 
-std::uint32_t CaptureEx(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose,
-                        FIRHandle* captured, std::int32_t timeout, FIRHandle* audit, const WindowOption* window,
-                        const CaptureOption* option, std::uint32_t lp_flag);
+std::uint32_t CaptureEx(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose, FIRHandle* captured,
+                        std::int32_t timeout, FIRHandle* audit, const WindowOption* window, const CaptureOption* option,
+                        std::uint32_t lp_flag);
 
 // Captures until a finger matches stored; *result receives the match flag (one byte).
-std::uint32_t VerifyEx(FlowHost& host, CaptureFirOps& fir, const InputFIR* stored,
-                       std::uint8_t* result, FIRPayload* payload, std::int32_t timeout, FIRHandle* audit,
-                       const WindowOption* window, const CaptureOption* option, std::uint32_t lp_flag);
+std::uint32_t VerifyEx(FlowHost& host, CaptureFirOps& fir, const InputFIR* stored, std::uint8_t* result,
+                       FIRPayload* payload, std::int32_t timeout, FIRHandle* audit, const WindowOption* window,
+                       const CaptureOption* option, std::uint32_t lp_flag);
 
 // The common core: checks the reader, prepares the stored and compared FIRs, runs the
 // windowless loop and builds the FIRs of the frame that ended it.

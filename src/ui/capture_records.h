@@ -22,7 +22,7 @@ CaptureOptions ReadCaptureOption(const CaptureOption* option);
 
 // Capture states shared by the loop, the per-frame rule and the dialog.
 enum CaptureState : std::uint32_t {
-  kStateGoodFrame = 0,         // a good frame ended the capture; also the starting value
+  kStateGoodFrame = 0,             // a good frame ended the capture; also the starting value
   kStateTimeoutAfterMismatch = 1,  // becomes kStateTimeout when the loop ends
   kStateCancelled = 2,
   kStateTimeout = 3,

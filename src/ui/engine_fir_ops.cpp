@@ -4,9 +4,8 @@
 
 namespace vexa::ui {
 
-std::uint32_t EngineFirOps::CreateFIRFromImages(const std::uint8_t* image, std::uint16_t purpose,
-                                                std::uint16_t quality, FIRHandle* processed, FIRHandle* audit,
-                                                std::uint32_t mode) {
+std::uint32_t EngineFirOps::CreateFIRFromImages(const std::uint8_t* image, std::uint16_t purpose, std::uint16_t quality,
+                                                FIRHandle* processed, FIRHandle* audit, std::uint32_t mode) {
   return engine_.CreateFIRFromImages(image, purpose, quality, processed, audit, mode);
 }
 

@@ -92,12 +92,9 @@ void PreFill(EnrollFingerTable& table, const fir::FIRRecord& stored, std::size_t
 std::uint32_t CodeOfClosedWizard(std::intptr_t result, std::uint32_t last_command) {
   if (result < 0) return VEXA_ERROR_FAILED;  // its window could not be made
   switch (last_command) {
-    case kEnrollCancel:
-      return VEXA_CANCELLED;
-    case kEnrollReaderFailure:
-      return VEXA_ERROR_DEVICE_LOST;
-    default:
-      return VEXA_ERROR_FAILED;
+    case kEnrollCancel: return VEXA_CANCELLED;
+    case kEnrollReaderFailure: return VEXA_ERROR_DEVICE_LOST;
+    default: return VEXA_ERROR_FAILED;
   }
 }
 
@@ -105,12 +102,11 @@ std::uint32_t CodeOfClosedWizard(std::intptr_t result, std::uint32_t last_comman
 enum class SampleKind { kImage, kTemplate };
 
 // A FIR of the enrolled slots, their samples in order, the finger entries dense.
-std::unique_ptr<fir::FIRRecord> BuildFIR(FlowHost& host, std::uint16_t data_type,
-                                         std::uint16_t purpose, std::uint16_t quality,
-                                         const EnrollFingerTable& table, std::uint8_t finger_count,
-                                         SampleKind kind, std::size_t image_bytes) {
-  std::unique_ptr<fir::FIRRecord> record = host.NewRecord(
-      data_type, purpose, quality, finger_count, 0, static_cast<std::uint8_t>(kEnrollSamplesPerFinger));
+std::unique_ptr<fir::FIRRecord> BuildFIR(FlowHost& host, std::uint16_t data_type, std::uint16_t purpose,
+                                         std::uint16_t quality, const EnrollFingerTable& table,
+                                         std::uint8_t finger_count, SampleKind kind, std::size_t image_bytes) {
+  std::unique_ptr<fir::FIRRecord> record =
+      host.NewRecord(data_type, purpose, quality, finger_count, 0, static_cast<std::uint8_t>(kEnrollSamplesPerFinger));
   record->fingers.resize(finger_count);
   record->templates.resize(std::size_t{finger_count} * kEnrollSamplesPerFinger);
   std::uint32_t offset = 0;
@@ -155,15 +151,13 @@ class DialogWizard final : public EnrollWizard {
 
 std::unique_ptr<EnrollWizard> MakeEnrollWizard() { return std::make_unique<DialogWizard>(); }
 
-std::uint32_t Enroll(FlowHost& host, const EnrollRequest& request,
-                     const EnrollWizardFactory& make_wizard) {
+std::uint32_t Enroll(FlowHost& host, const EnrollRequest& request, const EnrollWizardFactory& make_wizard) {
   // The wizard's windows use the loaded skin, or the library's own resources.
   const platform::ModuleStateScope resources = UseSkinResources();
   return SetLastErrorAndReturn(EnrollCore(host, request, make_wizard));
 }
 
-std::uint32_t EnrollCore(FlowHost& host, const EnrollRequest& request,
-                         const EnrollWizardFactory& make_wizard) {
+std::uint32_t EnrollCore(FlowHost& host, const EnrollRequest& request, const EnrollWizardFactory& make_wizard) {
   if (!request.new_fir) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
   *request.new_fir = nullptr;
   if (request.audit) *request.audit = nullptr;
@@ -218,11 +212,10 @@ std::uint32_t EnrollCore(FlowHost& host, const EnrollRequest& request,
   const auto count = static_cast<std::uint8_t>(finger_count);
   std::unique_ptr<fir::FIRRecord> audit;
   if (request.audit)
-    audit = BuildFIR(host, kAuditDataType, VEXA_PURPOSE_AUDIT, quality, table, count, SampleKind::kImage,
-                     image_bytes);
+    audit = BuildFIR(host, kAuditDataType, VEXA_PURPOSE_AUDIT, quality, table, count, SampleKind::kImage, image_bytes);
   std::unique_ptr<fir::FIRRecord> made =
-      BuildFIR(host, request.lp_flag ? kTemplateDataTypeLP : kTemplateDataType, VEXA_PURPOSE_ENROLL, quality,
-               table, count, SampleKind::kTemplate, image_bytes);
+      BuildFIR(host, request.lp_flag ? kTemplateDataTypeLP : kTemplateDataType, VEXA_PURPOSE_ENROLL, quality, table,
+               count, SampleKind::kTemplate, image_bytes);
   if (binds_payload) {
     made->payload = std::move(payload);
     fir::UpdateFIRDataLength(*made, made->templateBytes);

@@ -47,7 +47,7 @@ struct EnrollRequest {
   FIRHandle* new_fir = nullptr;         // receives the template FIR
   const FIRPayload* payload = nullptr;  // bound into the template, or null (then a stored FIR's)
   std::int32_t timeout = VEXA_CAPTURE_TIMEOUT_DEFAULT;
-  FIRHandle* audit = nullptr;           // receives the audit FIR of the raw scans, or null
+  FIRHandle* audit = nullptr;  // receives the audit FIR of the raw scans, or null
   const WindowOption* window = nullptr;
   std::uint32_t lp_flag = 0;
 };
@@ -65,7 +65,6 @@ std::uint32_t Enroll(FlowHost& host, const EnrollRequest& request,
 // the reader failed; VEXA_ERROR_FAILED a scan could not start, the wizard could not be
 // shown, or it finished without a finger; VEXA_ENROLL_BACK the embedded wizard was left
 // with Back from its first page (with the FIRs when fingers were enrolled).
-std::uint32_t EnrollCore(FlowHost& host, const EnrollRequest& request,
-                         const EnrollWizardFactory& make_wizard);
+std::uint32_t EnrollCore(FlowHost& host, const EnrollRequest& request, const EnrollWizardFactory& make_wizard);
 
 }  // namespace vexa::ui

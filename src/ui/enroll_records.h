@@ -37,8 +37,8 @@ inline constexpr std::uint32_t kEnrollTemplateSize = 1024;
 // One finger slot. A buffer that does not exist is an empty vector; an existing image
 // holds width x height bytes and an existing template kEnrollTemplateSize bytes.
 struct EnrollFingerRecord {
-  std::uint32_t in_use = 0;   // 1 once the slot holds an enrolled finger
-  std::uint32_t removed = 0;  // 1 when the user removed the finger again
+  std::uint32_t in_use = 0;    // 1 once the slot holds an enrolled finger
+  std::uint32_t removed = 0;   // 1 when the user removed the finger again
   std::uint8_t finger_id = 0;  // 1..10; a pre-filled slot keeps the stored FIR's id as it is
   std::array<std::vector<std::uint8_t>, kEnrollSamplesPerFinger> images;     // grey scans
   std::array<std::uint32_t, kEnrollSamplesPerFinger> template_lengths{};     // bytes used
@@ -73,10 +73,10 @@ bool OrderScansByQuality(EnrollFingerRecord& slot, std::uint32_t width, std::uin
 // the cancel prompt default to string table entries 1 and 2, read by the wizard at
 // construction; the flow replaces them when the caller gives its own.
 struct EnrollWizardParams {
-  FlowHost* host = nullptr;               // the calling instance (adjustment runs on it)
-  ISensor* sensor = nullptr;              // the open reader's sensor
-  std::uint16_t device_id = 0;            // the instance's opened device id
-  std::uint32_t width = 0;                // the open reader's image size
+  FlowHost* host = nullptr;     // the calling instance (adjustment runs on it)
+  ISensor* sensor = nullptr;    // the open reader's sensor
+  std::uint16_t device_id = 0;  // the instance's opened device id
+  std::uint32_t width = 0;      // the open reader's image size
   std::uint32_t height = 0;
   std::uint32_t template_size = kEnrollTemplateSize;
   algorithm::CFeatureExtractor* extractor = nullptr;
@@ -88,10 +88,10 @@ struct EnrollWizardParams {
   const CallbackInfo* capture_callback = nullptr;
   const CallbackInfo* event_callback = nullptr;
   const WindowOption2* finger_options = nullptr;  // fingers not offered, or null
-  std::string caption;        // UTF-8 [string table entry 1]
-  std::string cancel_prompt;  // UTF-8 [string table entry 2]
-  std::uint32_t topmost = 0;       // 1 unless VEXA_STYLE_NOT_TOPMOST [0]
-  std::uint32_t skip_welcome = 0;  // the style's VEXA_STYLE_SKIP_WELCOME bit [0]
+  std::string caption;                            // UTF-8 [string table entry 1]
+  std::string cancel_prompt;                      // UTF-8 [string table entry 2]
+  std::uint32_t topmost = 0;                      // 1 unless VEXA_STYLE_NOT_TOPMOST [0]
+  std::uint32_t skip_welcome = 0;                 // the style's VEXA_STYLE_SKIP_WELCOME bit [0]
   // Milliseconds a scan may wait for a good frame; 0 and negative values (as i32) mean
   // none [0]. The flow passes the caller's time-out, DefaultTimeout for -1.
   std::uint32_t timeout = 0;
@@ -113,9 +113,9 @@ enum EnrollCommand : std::uint32_t {
   kEnrollRetrySecondScan = 7,     // after a failed match
   kEnrollAdjust = 11,
   kEnrollNext = 12,
-  kEnrollBack = 13,               // Back, scan time-out, capture-callback stop
-  kEnrollReaderFailure = 14,      // the wizard ends, the flow returns VEXA_ERROR_DEVICE_LOST
-  kEnrollWorkerStartFailure = 15, // the wizard ends, the flow returns VEXA_ERROR_FAILED
+  kEnrollBack = 13,                // Back, scan time-out, capture-callback stop
+  kEnrollReaderFailure = 14,       // the wizard ends, the flow returns VEXA_ERROR_DEVICE_LOST
+  kEnrollWorkerStartFailure = 15,  // the wizard ends, the flow returns VEXA_ERROR_FAILED
 };
 
 }  // namespace vexa::ui

@@ -162,8 +162,8 @@ std::uint32_t CNewEnrollDlg::RunCapture(FrameCallback callback, std::uint8_t* bu
                                         bool clear_result) {
   ISensor* const sensor = params.sensor;
   gate_.Open();
-  std::uint32_t r = SensorCall<&ISensorOps::SetCallback>(sensor, VEXA_FRAME_CALLBACK_CAPTURE, callback,
-                                                         static_cast<void*>(this));
+  std::uint32_t r =
+      SensorCall<&ISensorOps::SetCallback>(sensor, VEXA_FRAME_CALLBACK_CAPTURE, callback, static_cast<void*>(this));
   if (r == 0) {
     frame_held_ = 0;
     held_quality_ = 0;
@@ -173,8 +173,8 @@ std::uint32_t CNewEnrollDlg::RunCapture(FrameCallback callback, std::uint8_t* bu
                                            kSensorCaptureQuality);
     }
     if (after_capture_) after_capture_();
-    const std::uint32_t cleared = SensorCall<&ISensorOps::SetCallback>(sensor, VEXA_FRAME_CALLBACK_CAPTURE,
-                                                                       FrameCallback{nullptr}, static_cast<void*>(this));
+    const std::uint32_t cleared = SensorCall<&ISensorOps::SetCallback>(
+        sensor, VEXA_FRAME_CALLBACK_CAPTURE, FrameCallback{nullptr}, static_cast<void*>(this));
     // A removal wait reports the clearing's result; a reader failure of the capture itself
     // is never lost.
     if (clear_result && !IsReaderFailure(r)) r = cleared;
@@ -287,12 +287,9 @@ std::uint32_t CNewEnrollDlg::OnFrame(const FrameInfo* frame, FrameRule rule) {
   if (abort_.exchange(0)) return VEXA_FRAME_STOP;
   if (!frame) return VEXA_FRAME_CONTINUE;
   switch (rule) {
-    case FrameRule::kFirstScan:
-      return ScanFrame(*frame, 0);
-    case FrameRule::kSecondScan:
-      return ScanFrame(*frame, 1);
-    case FrameRule::kRemovalWait:
-      return RemovalFrame(*frame);
+    case FrameRule::kFirstScan: return ScanFrame(*frame, 0);
+    case FrameRule::kSecondScan: return ScanFrame(*frame, 1);
+    case FrameRule::kRemovalWait: return RemovalFrame(*frame);
   }
   return VEXA_FRAME_CONTINUE;
 }
@@ -369,10 +366,10 @@ void CNewEnrollDlg::ExtractTemplate(int which) {
   if (params.extractor) {
     const auto width = static_cast<std::int32_t>(params.width);
     const auto height = static_cast<std::int32_t>(params.height);
-    r = params.lp_flag ? params.extractor->ExtractFeaturesLP(slot.images[which].data(), width, height, templ.data(),
-                                                             &length)
-                       : params.extractor->ExtractFeatures(slot.images[which].data(), params.device_id, width,
-                                                           height, templ.data(), &length, 0);
+    r = params.lp_flag
+            ? params.extractor->ExtractFeaturesLP(slot.images[which].data(), width, height, templ.data(), &length)
+            : params.extractor->ExtractFeatures(slot.images[which].data(), params.device_id, width, height,
+                                                templ.data(), &length, 0);
   }
   if (r != 0 || length > kEnrollTemplateSize) {
     std::fill(templ.begin(), templ.end(), 0);
@@ -385,11 +382,11 @@ void CNewEnrollDlg::VerifySamples(std::uint32_t which) {
   EnrollFingerRecord& slot = CurrentSlot();
   std::uint32_t r = 104;
   if (const algorithm::CFeatureMatcher* matcher = params.matcher) {
-    r = params.lp_flag ? matcher->VerifyLP(static_cast<std::int32_t>(params.width),
-                                           static_cast<std::int32_t>(params.height), slot.images[0].data(),
-                                           slot.templates[1].data(), params.match_level)
-                       : matcher->Verify(slot.templates[0].data(), slot.template_lengths[0], slot.templates[1].data(),
-                                         slot.template_lengths[1], params.match_level);
+    r = params.lp_flag
+            ? matcher->VerifyLP(static_cast<std::int32_t>(params.width), static_cast<std::int32_t>(params.height),
+                                slot.images[0].data(), slot.templates[1].data(), params.match_level)
+            : matcher->Verify(slot.templates[0].data(), slot.template_lengths[0], slot.templates[1].data(),
+                              slot.template_lengths[1], params.match_level);
   }
   const bool matched = r == 0;
   if (!matched) {

@@ -18,7 +18,6 @@ namespace vexa::ui {
 namespace ui = platform::ui;
 using namespace enroll;
 
-
 namespace {
 
 // The wizard's window size until the layout has sized it to its frame bitmap.
@@ -242,9 +241,7 @@ void CNewEnrollDlg::UpdateFingerButtons() {
 
 // ---- Commands ----
 
-void CNewEnrollDlg::ArmCommand(std::uint32_t command, std::uint32_t delay_ms) {
-  ui::SetTimer(id(), command, delay_ms);
-}
+void CNewEnrollDlg::ArmCommand(std::uint32_t command, std::uint32_t delay_ms) { ui::SetTimer(id(), command, delay_ms); }
 
 void CNewEnrollDlg::RequestCommand(std::uint32_t command) {
   last_command_ = command;
@@ -333,10 +330,8 @@ bool CNewEnrollDlg::IsScanOutcome(std::uint32_t command) {
     case kEnrollSecondScanAccepted:
     case kEnrollFirstScanAgain:
     case kEnrollRetryBothScans:
-    case kEnrollRetrySecondScan:
-      return true;
-    default:
-      return false;
+    case kEnrollRetrySecondScan: return true;
+    default: return false;
   }
 }
 
@@ -363,40 +358,23 @@ void CNewEnrollDlg::RunCommand(std::uint32_t command) {
   switch (command) {
     case kEnrollCancel:
     case kEnrollReaderFailure:
-    case kEnrollWorkerStartFailure:
-      JoinFinishedWorker();
-      return EndWizard(command);
+    case kEnrollWorkerStartFailure: JoinFinishedWorker(); return EndWizard(command);
     case kEnrollBackFromFirstPage:
-    case kEnrollDone:
-      JoinFinishedWorker();
-      return FinishEnrollment();
+    case kEnrollDone: JoinFinishedWorker(); return FinishEnrollment();
     case kEnrollFirstScanAccepted:
-    case kEnrollRetrySecondScan:
-      return StartSecondScan();
-    case kEnrollSecondScanAccepted:
-      return VerifySamples(0);
-    case kEnrollFirstScanAgain:
-      return VerifySamples(1);
-    case kEnrollRetryBothScans:
-      return ShowCapturePage();
-    case kEnrollAdjust:
-      JoinFinishedWorker();
-      return AdjustCommand();
-    case kEnrollNext:
-      return OnNextCommand();
-    case kEnrollBack:
-      return OnBackCommand();
-    case kTimerAnimation:
-      return StepTemplateAnimation();
-    case kTimerFade:
-      return StepFade();
+    case kEnrollRetrySecondScan: return StartSecondScan();
+    case kEnrollSecondScanAccepted: return VerifySamples(0);
+    case kEnrollFirstScanAgain: return VerifySamples(1);
+    case kEnrollRetryBothScans: return ShowCapturePage();
+    case kEnrollAdjust: JoinFinishedWorker(); return AdjustCommand();
+    case kEnrollNext: return OnNextCommand();
+    case kEnrollBack: return OnBackCommand();
+    case kTimerAnimation: return StepTemplateAnimation();
+    case kTimerFade: return StepFade();
     case kTimerMatchFailedAfterSecond:
-    case kTimerMatchFailedAfterFirst:
-      return OnMatchFailedTimer(command);
-    case kTimerStartFirstScan:
-      return StartFirstScan();
-    case kTimerRepaint:
-      return Repaint();
+    case kTimerMatchFailedAfterFirst: return OnMatchFailedTimer(command);
+    case kTimerStartFirstScan: return StartFirstScan();
+    case kTimerRepaint: return Repaint();
     case kTimerGuideStep: {
       ui::Surface surface(ui::GetWindowRect(id()).width(), ui::GetWindowRect(id()).height());
       ui::DeviceContext dc(surface);
@@ -587,8 +565,7 @@ bool CNewEnrollDlg::HandleHotKey(int hot_key) {
     case kHotKeyWelcomeBox:
       if (ButtonVisible(welcome_box_.get())) welcome_box_->SetToggle(welcome_box_->GetToggle() == 0);
       return true;
-    default:
-      break;
+    default: break;
   }
   if (hot_key < kHotKeyFirstDigit || hot_key > kHotKeyLast || page_ != kPageFingers) return true;
   const char digit = hot_key == kHotKeyLast ? '0' : static_cast<char>('1' + (hot_key - kHotKeyFirstDigit));
@@ -620,8 +597,7 @@ bool CNewEnrollDlg::PreTranslateMessage(const ui::Message& m) {
       alt_counter_ = 0;
       HideHints();
       break;
-    default:
-      break;
+    default: break;
   }
   return ui::Dialog::PreTranslateMessage(m);
 }

@@ -36,7 +36,7 @@ namespace enroll {
 
 // Controls of dialog template 6020.
 inline constexpr int kTemplateId = 6020;
-inline constexpr int kIdOkButton = 1;      // never shown
+inline constexpr int kIdOkButton = 1;  // never shown
 inline constexpr int kIdCancelButton = 2;
 inline constexpr int kIdFirstFingerButton = 1000;  // 1000..1009, table kFingerButtons
 inline constexpr int kIdWelcomeBox = 1010;
@@ -118,8 +118,16 @@ struct FingerButton {
   char digit;
 };
 inline constexpr std::array<FingerButton, 10> kFingerButtons{{
-    {1000, 6, '5'}, {1001, 7, '4'}, {1002, 8, '3'}, {1003, 9, '2'}, {1004, 10, '1'},
-    {1005, 1, '6'}, {1006, 2, '7'}, {1007, 3, '8'}, {1008, 4, '9'}, {1009, 5, '0'},
+    {1000, 6, '5'},
+    {1001, 7, '4'},
+    {1002, 8, '3'},
+    {1003, 9, '2'},
+    {1004, 10, '1'},
+    {1005, 1, '6'},
+    {1006, 2, '7'},
+    {1007, 3, '8'},
+    {1008, 4, '9'},
+    {1009, 5, '0'},
 }};
 
 // The message a finger button sends the wizard when a click has flipped it (wparam: the
@@ -263,9 +271,9 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   void SetScanOverlays(std::uint32_t bitmap, platform::ui::Point position);
 
   // ---- enroll_wizard_layout.cpp: placement and painting ----
-  void LoadLayout();          // constructor: guide bitmaps and the layout values read once
-  void LayoutWindow();        // OnInitDialog: window size, page rectangle, controls, colours
-  void PlacePageButtons();    // buttons of the current page at their places
+  void LoadLayout();        // constructor: guide bitmaps and the layout values read once
+  void LayoutWindow();      // OnInitDialog: window size, page rectangle, controls, colours
+  void PlacePageButtons();  // buttons of the current page at their places
   bool OnEraseBkgnd(platform::ui::DeviceContext& dc);
   void ShowPageControls();
   void StepGuide(platform::ui::DeviceContext& dc);
@@ -276,8 +284,8 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   void DrawRemoveFingerGuide();                    // remove-finger text and hand
   void DrawAnimationFrame(std::uint32_t step);     // frame 1115 + step over both scans
   void InvalidateGuideText();
-  EnrollPageState PageState() const;                // what a paint of the current page depends on
-  void ComposePage(platform::ui::DeviceContext& dc);  // steps of a paint into the off-screen context
+  EnrollPageState PageState() const;                                // what a paint of the current page depends on
+  void ComposePage(platform::ui::DeviceContext& dc);                // steps of a paint into the off-screen context
   std::array<const platform::ui::Window*, 4> ScanControls() const;  // both images, both bars
   void ShowControlGroups(const PageControlGroups& groups, bool show);
 

@@ -104,14 +104,10 @@ int FingerLayoutIndex(int finger_id) {
 TrackButtonImages TrackButtonImagesOf(WizardButton button, bool embedded) {
   using namespace enroll_bitmap;
   switch (button) {
-    case WizardButton::kCancel:
-      return {kCancelNormal, kCancelHover, 0, kCancelPressed};
-    case WizardButton::kNext:
-      return {kNextNormal, kNextHover, 0, kNextPressed};
-    case WizardButton::kBack:
-      return {kBackNormal, kBackHover, 0, kBackPressed};
-    case WizardButton::kAdjust:
-      return {kAdjustNormal, kAdjustHover, 0, kAdjustPressed};
+    case WizardButton::kCancel: return {kCancelNormal, kCancelHover, 0, kCancelPressed};
+    case WizardButton::kNext: return {kNextNormal, kNextHover, 0, kNextPressed};
+    case WizardButton::kBack: return {kBackNormal, kBackHover, 0, kBackPressed};
+    case WizardButton::kAdjust: return {kAdjustNormal, kAdjustHover, 0, kAdjustPressed};
     case WizardButton::kDone:
       if (embedded) return {kNextNormal, kNextHover, 0, kNextPressed};
       return {kDoneNormal, kDoneHover, 0, kDonePressed};
@@ -147,22 +143,17 @@ std::vector<ButtonPlace> PageButtonPlaces(const EnrollPageState& state) {
       return {{B::kBack, l::Position(l::kCaptureBack)}, {B::kAdjust, l::Position(l::kAdjust)}};
     case enroll_bitmap::kPageFinish:
       return {{B::kBack, l::Position(l::kFinishBack)}, {B::kDone, l::Position(l::kDone)}};
-    default:
-      return {};
+    default: return {};
   }
 }
 
 PageControlGroups GroupsHiddenOnPage(std::uint32_t page) {
   switch (page) {
     case enroll_bitmap::kPageWelcome:
-    case enroll_bitmap::kPageCapture:
-      return {.finger_buttons = true, .scans = false};
-    case enroll_bitmap::kPageFingers:
-      return {.finger_buttons = false, .scans = true};
-    case enroll_bitmap::kPageFinish:
-      return {.finger_buttons = true, .scans = true};
-    default:
-      return {};
+    case enroll_bitmap::kPageCapture: return {.finger_buttons = true, .scans = false};
+    case enroll_bitmap::kPageFingers: return {.finger_buttons = false, .scans = true};
+    case enroll_bitmap::kPageFinish: return {.finger_buttons = true, .scans = true};
+    default: return {};
   }
 }
 
@@ -203,8 +194,7 @@ std::vector<HintLetter> HotKeyHints(const EnrollPageState& state) {
       add('B', l::kFinishBack);
       add(state.embedded ? 'N' : 'F', l::kDone);
       break;
-    default:
-      break;
+    default: break;
   }
   return hints;
 }
@@ -213,21 +203,11 @@ GuidePictures GuidePicturesFor(std::uint32_t guide_state, std::uint32_t phase) {
   using namespace enroll_bitmap;
   GuidePictures p{};
   switch (guide_state) {
-    case 0:
-      p.text = kGuidePlace;
-      break;
-    case 1:
-      p.text = kGuideHold;
-      break;
-    case 2:
-      p.text = kGuideRemove;
-      break;
-    case 3:
-      p.text = kGuidePlaceAgain;
-      break;
-    default:
-      p.text = 0;
-      break;
+    case 0: p.text = kGuidePlace; break;
+    case 1: p.text = kGuideHold; break;
+    case 2: p.text = kGuideRemove; break;
+    case 3: p.text = kGuidePlaceAgain; break;
+    default: p.text = 0; break;
   }
   if (guide_state == 1) {
     p.hand = kHandOnSensor1;
@@ -475,21 +455,11 @@ void CNewEnrollDlg::PlacePageButtons() {
   for (const ButtonPlace& place : PageButtonPlaces(state)) {
     const ui::Window* button = nullptr;
     switch (place.button) {
-      case WizardButton::kCancel:
-        button = cancel_button_.get();
-        break;
-      case WizardButton::kNext:
-        button = next_button_.get();
-        break;
-      case WizardButton::kBack:
-        button = back_button_.get();
-        break;
-      case WizardButton::kDone:
-        button = done_button_.get();
-        break;
-      case WizardButton::kAdjust:
-        button = adjust_button_.get();
-        break;
+      case WizardButton::kCancel: button = cancel_button_.get(); break;
+      case WizardButton::kNext: button = next_button_.get(); break;
+      case WizardButton::kBack: button = back_button_.get(); break;
+      case WizardButton::kDone: button = done_button_.get(); break;
+      case WizardButton::kAdjust: button = adjust_button_.get(); break;
     }
     MoveTo(button, place.at);
   }

@@ -22,11 +22,11 @@ namespace vexa::ui {
 
 // The instance settings the flows read, as they stand when a flow starts.
 struct FlowSettings {
-  std::uint32_t default_timeout = 0;         // DefaultTimeout: stands for a caller's -1
-  std::uint32_t verify_image_quality = 0;    // a capture frame counts as good from it
-  std::uint32_t enroll_image_quality = 0;    // an enrolment scan counts as good from it
+  std::uint32_t default_timeout = 0;       // DefaultTimeout: stands for a caller's -1
+  std::uint32_t verify_image_quality = 0;  // a capture frame counts as good from it
+  std::uint32_t enroll_image_quality = 0;  // an enrolment scan counts as good from it
   std::uint32_t max_fingers_for_enroll = 0;
-  std::uint32_t enroll_security_level = 0;   // the two scans of a finger must match at it
+  std::uint32_t enroll_security_level = 0;  // the two scans of a finger must match at it
   std::uint32_t min_fingers_for_enroll = 0;
 };
 

@@ -109,9 +109,8 @@ std::uint32_t RunRollCapture(RollCaptureContext& ctx) {
   return ctx.result_flag;
 }
 
-std::uint32_t RollCapture(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose,
-                          std::int32_t timeout, FIRHandle* captured, FIRHandle* audit, const WindowOption* window,
-                          std::uint32_t lp_flag) {
+std::uint32_t RollCapture(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose, std::int32_t timeout,
+                          FIRHandle* captured, FIRHandle* audit, const WindowOption* window, std::uint32_t lp_flag) {
   if (!device::SupportsRollCapture(host.ReaderState())) return VEXA_ERROR_DEVICE_NOT_OPEN;
   ISensor* const sensor = host.Sensor();
   if (!sensor) return SetLastErrorAndReturn(VEXA_ERROR_DEVICE_NOT_OPEN);
@@ -134,8 +133,7 @@ std::uint32_t RollCapture(FlowHost& host, CaptureFirOps& fir, std::uint16_t purp
 
   std::uint32_t code;
   if (RunRollCapture(ctx) == 1) {
-    code = fir.CreateFIRFromImages(ctx.frames.frame.data(), purpose, ctx.frames.last_quality, captured, audit,
-                                   lp_flag);
+    code = fir.CreateFIRFromImages(ctx.frames.frame.data(), purpose, ctx.frames.last_quality, captured, audit, lp_flag);
     if (code != VEXA_OK) {
       if (captured) *captured = nullptr;
       if (audit) *audit = nullptr;
@@ -148,8 +146,8 @@ std::uint32_t RollCapture(FlowHost& host, CaptureFirOps& fir, std::uint16_t purp
   return SetLastErrorAndReturn(code);
 }
 
-std::uint32_t RollCaptureEx(FlowHost& host, std::uint32_t, std::int32_t timeout,
-                            const RollCaptureImage* image, const WindowOption* window) {
+std::uint32_t RollCaptureEx(FlowHost& host, std::uint32_t, std::int32_t timeout, const RollCaptureImage* image,
+                            const WindowOption* window) {
   if (!window || !window->CaptureCallback.Function) return VEXA_ERROR_NULL_ARGUMENT;
   if (!device::SupportsRollCapture(host.ReaderState())) return VEXA_ERROR_DEVICE_NOT_OPEN;
   const SensorInfo& info = host.ReaderInfo();

@@ -35,7 +35,7 @@ struct RollCaptureContext {
   ISensor* sensor = nullptr;
   std::uint32_t width = 0, height = 0;
   RollFrameState frames;
-  std::uint32_t result_flag = 1;  // 1 success, 2 failure
+  std::uint32_t result_flag = 1;         // 1 success, 2 failure
   std::uint32_t capture_code = VEXA_OK;  // the last capture call's result
   VexaWindowHandle preview_window = 0;
   CallbackInfo event_callback{};
@@ -54,13 +54,12 @@ std::uint32_t VEXA_CALL RollCaptureExFrameCallback(void* context, FrameInfo* fra
 std::uint32_t RunRollCapture(RollCaptureContext& ctx);
 
 // A reader without roll support gives VEXA_ERROR_DEVICE_NOT_OPEN without touching the last error.
-std::uint32_t RollCapture(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose,
-                          std::int32_t timeout, FIRHandle* captured, FIRHandle* audit, const WindowOption* window,
-                          std::uint32_t lp_flag);
+std::uint32_t RollCapture(FlowHost& host, CaptureFirOps& fir, std::uint16_t purpose, std::int32_t timeout,
+                          FIRHandle* captured, FIRHandle* audit, const WindowOption* window, std::uint32_t lp_flag);
 
 // A null window option or capture callback, a missing reader roll support, or an image
 // block of another size (or without data) return at once without setting the last error.
-std::uint32_t RollCaptureEx(FlowHost& host, std::uint32_t reserved, std::int32_t timeout,
-                            const RollCaptureImage* image, const WindowOption* window);
+std::uint32_t RollCaptureEx(FlowHost& host, std::uint32_t reserved, std::int32_t timeout, const RollCaptureImage* image,
+                            const WindowOption* window);
 
 }  // namespace vexa::ui

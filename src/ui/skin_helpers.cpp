@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "ui/skin_library.h"
 #include "platform/resources.h"
+#include "ui/skin_library.h"
 
 namespace vexa::ui {
 namespace {

@@ -26,9 +26,8 @@ bool CVexaBSPApp::InitInstance() {
   std::optional<std::filesystem::path> folder = platform::CommonAppDataDir();
   if (!folder) return true;
   std::array<char16_t, kSkinPathCapacity> value{};
-  const std::size_t length =
-      platform::GetProfileString(*folder / kSkinSettingsFileName, kSkinSettingsSection, kSkinSettingsKey, u"",
-                                 value.data(), value.size());
+  const std::size_t length = platform::GetProfileString(*folder / kSkinSettingsFileName, kSkinSettingsSection,
+                                                        kSkinSettingsKey, u"", value.data(), value.size());
   if (length > 0) SetSkinResourceW(value.data());
   return true;
 }

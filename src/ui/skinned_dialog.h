@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,8 +98,7 @@ class SkinnedDialog : public platform::ui::Dialog {
   void PaintOffScreen(platform::ui::DeviceContext& dc, platform::ui::Color background,
                       const std::function<void(platform::ui::DeviceContext&)>& paint_over);
   // Draws a bitmap at its own size; nothing for a bitmap the skin lacks.
-  static void DrawBitmap(platform::ui::DeviceContext& dc, std::optional<platform::ui::Bitmap>& bitmap, int x,
-                         int y);
+  static void DrawBitmap(platform::ui::DeviceContext& dc, std::optional<platform::ui::Bitmap>& bitmap, int x, int y);
 
   // Any press on the dialog drags it.
   void OnLButtonDown(platform::ui::Point at) override;

@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "algorithm/extract/binarize_kernels.h"
-#include "algorithm/reference_tables.h"
-#include "algorithm/extract/ridge_period.h"
-#include "algorithm/synthetic_ridges.h"
 #include "algorithm/common/tables.h"
+#include "algorithm/extract/binarize_kernels.h"
+#include "algorithm/extract/ridge_period.h"
+#include "algorithm/reference_tables.h"
+#include "algorithm/synthetic_ridges.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -127,10 +127,14 @@ TEST(OrientedBinarize, UniformGreyMeetsEachThresholdAsStated) {
         ASSERT_TRUE(OrientedBinarize(m.width, m.height, m.frame.data(), m.orientation.data(), m.periods.data()));
         const std::int32_t sum = KernelSum(kBinarizeKernels[c][s]);
         bool ridge = false;
-        if (sum == 0) ridge = true;
-        else if (sum > 0) ridge = g <= 49;
-        else if (c == kWindow5x5 && s == 4) ridge = g >= 13;
-        else ridge = g >= BinarizeWindowArea(c);
+        if (sum == 0)
+          ridge = true;
+        else if (sum > 0)
+          ridge = g <= 49;
+        else if (c == kWindow5x5 && s == 4)
+          ridge = g >= 13;
+        else
+          ridge = g >= BinarizeWindowArea(c);
         EXPECT_EQ(m.frame[16 * 32 + 16], ridge ? kRidgePixel : kBackgroundPixel)
             << "class " << c << " sector " << s << " grey " << g;
       }

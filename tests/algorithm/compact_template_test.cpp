@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/template_builders.h"
 #include "algorithm/template_files.h"
+#include "algorithm/templates/minutiae_template.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -47,13 +47,11 @@ TEST(CompactTemplate, CarryAndRangeEdges) {
     std::uint8_t b0, b1, b2;
   };
   const Case cases[] = {
-      {0, 110, 0, 0x15, 124, 0},    // y + 146 = 256: carry, third byte 0
-      {0, -146, 0, 0x14, 124, 0},   // third byte 0, no carry
-      {131, 365, 0, 0x15, 255, 255},
-      {-124, 0, 0, 0x14, 0, 146},
-      {132, 0, 1, 0, 0, 0},         // beyond the form's x range: refused, not wrapped
-      {-125, 0, 1, 0, 0, 0},
-      {0, -147, 1, 0, 0, 0},
+      {0, 110, 0, 0x15, 124, 0},   // y + 146 = 256: carry, third byte 0
+      {0, -146, 0, 0x14, 124, 0},  // third byte 0, no carry
+      {131, 365, 0, 0x15, 255, 255}, {-124, 0, 0, 0x14, 0, 146},
+      {132, 0, 1, 0, 0, 0},  // beyond the form's x range: refused, not wrapped
+      {-125, 0, 1, 0, 0, 0},         {0, -147, 1, 0, 0, 0},
       {0, 366, 1, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -148,7 +146,7 @@ TEST(ScaleTemplateResolution, MatchesTheReferenceReadings) {
 
 TEST(ScaleTemplateResolution, Refusals) {
   VEXA_REQUIRE_SHARED("reference/templates/index.json");
-  const Bytes t3 = ReferenceTemplateFile("t3.tmpl");  // carries a reference point
+  const Bytes t3 = ReferenceTemplateFile("t3.tmpl");       // carries a reference point
   const Bytes t62 = ReferenceTemplateFile("t62_60.tmpl");  // minutiae 56..59 in the header bytes
   const Bytes zeroed = OneMinutiaTemplate(5, 300, -3);
   struct Case {
@@ -165,8 +163,7 @@ TEST(ScaleTemplateResolution, Refusals) {
   };
   for (const Case& c : cases) {
     Bytes dst(400, 0xEE);
-    EXPECT_EQ(ScaleTemplateResolution(c.src.data(), c.src.size(), dst.data(), dst.size(), c.from, c.to), 1)
-        << c.what;
+    EXPECT_EQ(ScaleTemplateResolution(c.src.data(), c.src.size(), dst.data(), dst.size(), c.from, c.to), 1) << c.what;
     EXPECT_EQ(dst, Bytes(400, 0xEE)) << c.what;
   }
   Bytes dst(400, 0);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "algorithm/reference_tables.h"
 #include "algorithm/common/tables.h"
+#include "algorithm/reference_tables.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -45,13 +45,13 @@ std::vector<PinnedTable> PinnedTables() {
 }
 
 TEST(ExtractionTables, EveryTableIsPinnedByItsCrc) {
-  for (const PinnedTable& table : PinnedTables())
-    EXPECT_EQ(test::Crc32OfInts(table.values), table.crc) << table.file;
+  for (const PinnedTable& table : PinnedTables()) EXPECT_EQ(test::Crc32OfInts(table.values), table.crc) << table.file;
 }
 
 TEST(ExtractionTables, EveryTableMatchesTheReferenceDerivation) {
   VEXA_REQUIRE_SHARED("reference/tables");
-  for (const PinnedTable& table : PinnedTables()) EXPECT_EQ(test::ReadReferenceCsv(table.file), table.values) << table.file;
+  for (const PinnedTable& table : PinnedTables())
+    EXPECT_EQ(test::ReadReferenceCsv(table.file), table.values) << table.file;
 }
 
 TEST(ExtractionTables, ListedSampleValues) {
@@ -81,17 +81,18 @@ TEST(ExtractionTables, ListedSampleValues) {
 }
 
 TEST(ExtractionTables, SectorTableBoundaries) {
-  const struct { int v, sector; } cases[] = {{0, 0},   {7, 0},   {8, 1},   {22, 1},  {23, 2},  {52, 3},  {53, 4},
-                                             {67, 4},  {68, 5},  {97, 6},  {98, 7},  {112, 7}, {113, 0}, {120, 0},
-                                             {121, 8}, {127, 8}, {128, 8}, {200, 8}, {255, 8}};
+  const struct {
+    int v, sector;
+  } cases[] = {{0, 0},  {7, 0},   {8, 1},   {22, 1},  {23, 2},  {52, 3},  {53, 4},  {67, 4},  {68, 5}, {97, 6},
+               {98, 7}, {112, 7}, {113, 0}, {120, 0}, {121, 8}, {127, 8}, {128, 8}, {200, 8}, {255, 8}};
   for (const auto& c : cases) EXPECT_EQ(Tables().SectorTable[c.v], c.sector) << c.v;
 }
 
 TEST(ExtractionTables, ScaledDistanceHalvesLargeVectors) {
   EXPECT_EQ(ScaledDistance(3, 4), 5);
   EXPECT_EQ(ScaledDistance(149, 0), 149);
-  EXPECT_EQ(ScaledDistance(150, 0), 75 * 2);   // one halving: times 2
-  EXPECT_EQ(ScaledDistance(300, 0), 75 * 3);   // two halvings: three times, not four
+  EXPECT_EQ(ScaledDistance(150, 0), 75 * 2);  // one halving: times 2
+  EXPECT_EQ(ScaledDistance(300, 0), 75 * 3);  // two halvings: three times, not four
   EXPECT_EQ(ScaledDistance(600, 0), 75 * 4);
 }
 

@@ -15,8 +15,8 @@
 #include "algorithm/extract/extract_minutiae.h"
 #include "algorithm/extract/extraction_state.h"
 #include "algorithm/extract/feature_extractor.h"
-#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/synthetic_ridges.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 
@@ -27,9 +27,10 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t kBuffer = 1024;  // what the library's own callers pass
 
 TEST(ExtractionGeometry, PaddingAndBlocks) {
-  const struct { int side, pad, padded, blocks; } cases[] = {
-      {300, 6, 312, 39}, {301, 5, 312, 39}, {304, 8, 320, 40}, {388, 6, 400, 50},
-      {16, 8, 32, 4},    {15, 4, 24, 3},    {1031, 4, 1040, 130}};
+  const struct {
+    int side, pad, padded, blocks;
+  } cases[] = {{300, 6, 312, 39}, {301, 5, 312, 39}, {304, 8, 320, 40},   {388, 6, 400, 50},
+               {16, 8, 32, 4},    {15, 4, 24, 3},    {1031, 4, 1040, 130}};
   for (const auto& c : cases) {
     const ExtractionGeometry g = MakeExtractionGeometry(c.side, c.side, 400);
     EXPECT_EQ(g.PadX, c.pad) << c.side;
@@ -38,8 +39,9 @@ TEST(ExtractionGeometry, PaddingAndBlocks) {
     EXPECT_EQ(g.PaddedWidth - g.Width - g.PadX, g.PaddedWidth - c.side - c.pad);
     EXPECT_EQ(g.PaddedHeight, g.PaddedWidth);
   }
-  const struct { int size, templateSize, limit; } sizes[] = {{256, 256, 62}, {400, 400, 80}, {600, 600, 128},
-                                                           {1024, 400, 80}, {0, 400, 80}};
+  const struct {
+    int size, templateSize, limit;
+  } sizes[] = {{256, 256, 62}, {400, 400, 80}, {600, 600, 128}, {1024, 400, 80}, {0, 400, 80}};
   for (const auto& s : sizes) {
     const ExtractionGeometry g = MakeExtractionGeometry(100, 100, s.size);
     EXPECT_EQ(g.TemplateSize, s.templateSize) << s.size;
@@ -116,9 +118,10 @@ TEST(ExtractFeatures, UnusableImagesGiveMinusOneAndNoMinutiae) {
 }
 
 TEST(ExtractFeatures, SizesThePipelineCannotHoldAreRefusedWithAZeroedTemplate) {
-  const struct { int width, height; } cases[] = {{0, 0},    {1, 1},    {7, 7},     {8, 8},     {15, 15},  {15, 300},
-                                                 {300, 15}, {1032, 40}, {40, 1032}, {-5, 100}, {100, -5}, {3, 500},
-                                                 {1 << 30, 1}};
+  const struct {
+    int width, height;
+  } cases[] = {{0, 0},     {1, 1},     {7, 7},    {8, 8},    {15, 15}, {15, 300},   {300, 15},
+               {1032, 40}, {40, 1032}, {-5, 100}, {100, -5}, {3, 500}, {1 << 30, 1}};
   for (const auto& c : cases) {
     const Bytes image(4096, 0);  // never read: refused before any stage
     uint32_t length = 12345;
@@ -167,8 +170,9 @@ Bytes SyntheticPrint(int width, int height, double period, double bend) {
 
 TEST(ExtractFeatures, OddShapesAndEveryTemplateSizeStayInBounds) {
   // Under the sanitizers this walks every stage over frames of odd and extreme shapes.
-  const struct { int width, height; } shapes[] = {{17, 16}, {16, 301}, {129, 131}, {300, 301}, {301, 300},
-                                                  {1031, 40}, {33, 1031}, {257, 99}};
+  const struct {
+    int width, height;
+  } shapes[] = {{17, 16}, {16, 301}, {129, 131}, {300, 301}, {301, 300}, {1031, 40}, {33, 1031}, {257, 99}};
   for (const auto& s : shapes) {
     const Bytes image = SyntheticPrint(s.width, s.height, 9.0, 0.6);
     for (int32_t size : {0, 256, 400, 600, 1000}) {
@@ -200,7 +204,8 @@ TEST(ExtractFeatures, SameImageSameBytesAcrossThreads) {
   sizes.emplace_back(301, 299);
   images.push_back(SyntheticPrint(301, 299, 9.0, 0.4));
   std::vector<Bytes> expected;
-  for (size_t i = 0; i < images.size(); ++i) expected.push_back(Extract(images[i], sizes[i].first, sizes[i].second).second);
+  for (size_t i = 0; i < images.size(); ++i)
+    expected.push_back(Extract(images[i], sizes[i].first, sizes[i].second).second);
   for (size_t i = 0; i + 1 < images.size(); ++i) EXPECT_EQ(CheckMinutiaeTemplate(400, expected[i].data()), 0) << i;
   for (size_t i = 0; i < images.size(); ++i)
     EXPECT_EQ(Extract(images[i], sizes[i].first, sizes[i].second).second, expected[i]) << "repeat " << i;
@@ -311,7 +316,10 @@ TEST(ExtractFeatures, EveryFvcImageGivesAValidTemplate) {
 TEST(ExtractFeatures, TemplateSizeSelectsLayoutOnARealPrint) {
   VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B/101_1.tif");
   const test::GreyImage image = test::ReadGreyTiff(test::SharedPath("data/fvc2002/DB1_B/101_1.tif"));
-  const struct { int32_t size; uint8_t limit; } cases[] = {{0, 80}, {1, 80}, {256, 80}, {400, 80}, {600, 128}, {1024, 80}};
+  const struct {
+    int32_t size;
+    uint8_t limit;
+  } cases[] = {{0, 80}, {1, 80}, {256, 80}, {400, 80}, {600, 128}, {1024, 80}};
   for (const auto& c : cases) {
     const auto [r, out] = Extract(image.pixels, image.width, image.height, c.size);
     EXPECT_EQ(r, 0) << c.size;
@@ -327,9 +335,9 @@ namespace {
 
 // A ridge of horizontal parallel ridges broken off at a planted place.
 struct PlantedBreak {
-  int ridgeRow;   // the centre row of the ridge that is broken
-  int column;     // where it stops
-  bool toRight;   // the ridge is removed to the right of the column (else to the left)
+  int ridgeRow;  // the centre row of the ridge that is broken
+  int column;    // where it stops
+  bool toRight;  // the ridge is removed to the right of the column (else to the left)
 };
 
 Bytes PrintWithBreaks(int size, double period, const std::vector<PlantedBreak>& breaks) {

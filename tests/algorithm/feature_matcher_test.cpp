@@ -72,8 +72,7 @@ TEST(FeatureMatcher, MatcherCodesPassThrough) {
   // A first direction without a match goes on to the reverse one, whose code counts.
   EXPECT_EQ(matcher.Verify(t.a.data(), t.a.size(), t.seven.data(), t.seven.size(), 5), kMatchSecondUnusable);
   EXPECT_EQ(matcher.IdentifyPass1(t.seven.data(), t.seven.size(), t.a.data(), t.a.size(), 5, 1), kMatchFirstUnusable);
-  EXPECT_EQ(matcher.IdentifyPass1(t.a.data(), t.a.size(), t.seven.data(), t.seven.size(), 5, 0),
-            kMatchSecondUnusable);
+  EXPECT_EQ(matcher.IdentifyPass1(t.a.data(), t.a.size(), t.seven.data(), t.seven.size(), 5, 0), kMatchSecondUnusable);
   EXPECT_EQ(matcher.IdentifyPass2(t.a.data(), t.a.size(), t.seven.data(), t.seven.size(), 5, 1), kMatchFirstUnusable);
   std::int32_t score = -1, matched = -1;
   EXPECT_EQ(matcher.GetMatchScore(t.a.data(), t.a.size(), t.seven.data(), t.seven.size(), &score, &matched),

@@ -12,15 +12,13 @@ TEST(MatchScore, FinalScoreWorkedExamples) {
     std::int32_t n, m, s, score;
   };
   const Case cases[] = {
-      {30, 20, 5000, 7113},  // V 7849, w 90634, V 7113, cover 10000
-      {40, 10, 3000, 2211},  // V 6278, w 58703, V 3685, cover 6000
-      {30, 20, 0, 0},        // V clamps to 0
-      {30, 0, 5000, 0},      // w = -645
-      {30, 29, 5000, 7849},  // w = 104374 leaves V unchanged
-      {30, 30, 5000, 7849},  // no w for 30 matched minutiae
-      {30, 20, 15000, 9999},
-      {8, 1, 20000, 9999},
-      {30, 30, 14999, 9999},  // V above 9999 is cut to it
+      {30, 20, 5000, 7113},                                               // V 7849, w 90634, V 7113, cover 10000
+      {40, 10, 3000, 2211},                                               // V 6278, w 58703, V 3685, cover 6000
+      {30, 20, 0, 0},                                                     // V clamps to 0
+      {30, 0, 5000, 0},                                                   // w = -645
+      {30, 29, 5000, 7849},                                               // w = 104374 leaves V unchanged
+      {30, 30, 5000, 7849},                                               // no w for 30 matched minutiae
+      {30, 20, 15000, 9999}, {8, 1, 20000, 9999}, {30, 30, 14999, 9999},  // V above 9999 is cut to it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "n " << c.n << " m " << c.m << " S " << c.s);
@@ -62,12 +60,12 @@ TEST(MatchScore, NeighbourWeightingAndPenalty) {
   };
   // n = 10: f = 10, so S = 10 x v; the score follows from S with m and n.
   const Case cases[] = {
-      {1, {}, 2, ScoreFromScaledSum(10, 2, 0)},            // fewer than 2 matched neighbours: 0
-      {3, {}, 4, ScoreFromScaledSum(10, 4, 600)},          // 3 of 3 valid: 60 x 3 / 3
-      {5, {}, 6, ScoreFromScaledSum(10, 6, 600)},          // 4 or 5: unchanged
-      {7, {}, 8, ScoreFromScaledSum(10, 8, 900)},          // 6 or more: x 1.5
-      {5, {40, 10}, 6, ScoreFromScaledSum(10, 6, 450)},    // 60 - 60 x 10 / 40
-      {5, {40, 80}, 6, ScoreFromScaledSum(10, 6, 0)},      // penalty beyond the score: 0
+      {1, {}, 2, ScoreFromScaledSum(10, 2, 0)},          // fewer than 2 matched neighbours: 0
+      {3, {}, 4, ScoreFromScaledSum(10, 4, 600)},        // 3 of 3 valid: 60 x 3 / 3
+      {5, {}, 6, ScoreFromScaledSum(10, 6, 600)},        // 4 or 5: unchanged
+      {7, {}, 8, ScoreFromScaledSum(10, 8, 900)},        // 6 or more: x 1.5
+      {5, {40, 10}, 6, ScoreFromScaledSum(10, 6, 450)},  // 60 - 60 x 10 / 40
+      {5, {40, 80}, 6, ScoreFromScaledSum(10, 6, 0)},    // penalty beyond the score: 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.neighbours);

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/synthetic_minutiae.h"
+#include "algorithm/templates/minutiae_template.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -22,8 +22,8 @@ MinutiaCandidate Minutia(int direction, int x, int y, int type = 1) {
   return m;
 }
 
-std::vector<std::uint8_t> Template(const std::vector<MinutiaCandidate>& list, int halfWidth = 194,
-                                   int halfHeight = 187, std::size_t size = kTemplateSize) {
+std::vector<std::uint8_t> Template(const std::vector<MinutiaCandidate>& list, int halfWidth = 194, int halfHeight = 187,
+                                   std::size_t size = kTemplateSize) {
   TemplateHeaderRecord h;
   h.Count = static_cast<std::uint8_t>(list.size());
   h.HalfWidth = halfWidth;
@@ -131,8 +131,10 @@ TEST(MatcherXIndex, FollowsTheRuleForEveryOrderOfMinutiae) {
     for (std::size_t j = 0; j < c.x.size(); ++j)
       expected[std::clamp(c.x[j] + header.HalfWidth, 0, size - 1)] = static_cast<std::int32_t>(j);
     for (std::int32_t p = size - 1, last = 0; p >= 0; --p) {
-      if (expected[p] == -1) expected[p] = last;
-      else last = expected[p];
+      if (expected[p] == -1)
+        expected[p] = last;
+      else
+        last = expected[p];
     }
     std::vector<XIndexEntry> index(XIndexBytes(header), 0xAB);
     BuildXIndex(header, records, index.data());
@@ -158,13 +160,13 @@ TEST(MatcherGeometry, RotationAndPolarForm) {
     std::int32_t x, y, direction, distance, relative;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 16},      // the [0][0] entry
-      {3, 4, 0, 5, 18},      // 53.1 degrees: 18.9 steps, floored
-      {-10, 0, 0, 10, 64},   // pointing left
-      {0, -10, 0, 10, 96},   // pointing up
-      {10, 0, 32, 10, 96},   // right, seen from a minutia pointing down
-      {300, 0, 0, 300, 0},   // scaled: k = 3, 100 x 3
-      {10, 0, 0, 10, 0},     // t equal to the direction gives 0, not 128
+      {0, 0, 0, 0, 16},     // the [0][0] entry
+      {3, 4, 0, 5, 18},     // 53.1 degrees: 18.9 steps, floored
+      {-10, 0, 0, 10, 64},  // pointing left
+      {0, -10, 0, 10, 96},  // pointing up
+      {10, 0, 32, 10, 96},  // right, seen from a minutia pointing down
+      {300, 0, 0, 300, 0},  // scaled: k = 3, 100 x 3
+      {10, 0, 0, 10, 0},    // t equal to the direction gives 0, not 128
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " dir " << c.direction);
@@ -216,7 +218,7 @@ TEST(MatcherNeighbours, WindowOf220PixelsInX) {
     SCOPED_TRACE(gap);
     std::vector<MinutiaCandidate> list = {Minutia(0, 110, 0)};
     for (int k = 0; k < 6; ++k) list.push_back(Minutia(0, 100 - k, 150));  // below, sector 2
-    list.push_back(Minutia(0, 110 - gap, 0));  // straight behind: sector 4
+    list.push_back(Minutia(0, 110 - gap, 0));                              // straight behind: sector 4
     const Prepared p(list);
     const NeighbourSlot& behind = p.t.Records[0].Slots[4];
     if (gap == 220) {
@@ -237,12 +239,12 @@ TEST(MatcherNeighbours, NearerReplacesFartherAndTheFirstOfEqualsStays) {
   // directions 48..63: behind and below, y downwards), found in descending x: at
   // distance 41, then 40, then another at 40.
   const std::vector<MinutiaCandidate> list = {
-      Minutia(0, 75, 37),     // sector 1, keeps the count at 8
-      Minutia(0, 60, 0),      // the owner
+      Minutia(0, 75, 37),                                                // sector 1, keeps the count at 8
+      Minutia(0, 60, 0),                                                 // the owner
       Minutia(70, 59, -60), Minutia(70, 58, -61), Minutia(70, 57, -62),  // sector 6
-      Minutia(10, 25, 21),    // (-35, 21): distance 41
-      Minutia(20, 23, 15),    // (-37, 15): distance 40, replaces it
-      Minutia(30, 21, 9),     // (-39, 9): distance 40 too, does not
+      Minutia(10, 25, 21),                                               // (-35, 21): distance 41
+      Minutia(20, 23, 15),                                               // (-37, 15): distance 40, replaces it
+      Minutia(30, 21, 9),                                                // (-39, 9): distance 40 too, does not
   };
   const Prepared p(list);
   const NeighbourSlot& slot = p.t.Records[1].Slots[3];

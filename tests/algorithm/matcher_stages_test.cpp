@@ -56,7 +56,7 @@ TEST_F(MatcherStages, NeighbourDistanceToleranceIsCappedAt20) {
 
 TEST_F(MatcherStages, NeighboursCompareWithTheSectorsAround) {
   MinutiaWorkRecord a[4], b[4];
-  a[0].Slots[0] = Slot(1, 50, 2, 0);  // sector 0 looks at B sectors 7, 0, 1
+  a[0].Slots[0] = Slot(1, 50, 2, 0);    // sector 0 looks at B sectors 7, 0, 1
   b[0].Slots[7] = Slot(1, 50, 126, 0);  // relative 126 vs 2: an error of 4
   b[0].Slots[1] = Slot(2, 50, 3, 0);    // the better one: an error of 1
   b[0].Slots[2] = Slot(3, 50, 2, 0);    // sector 2 is not compared
@@ -487,7 +487,8 @@ PlainAnchor PlainAnchorSearch(const PreparedTemplate& a, const PreparedTemplate&
         for (std::int32_t c2 = 0; c2 < sets[m].Count; ++c2) {
           const CandidatePair& other = sets[m].Pairs[c2];
           if (other.Score < params.MinCandidateScore || other.OtherIndex == pair.OtherIndex) continue;
-          bestM = std::max(bestM, ComparePairGeometry(a.Records, i, m, b.Records, pair.OtherIndex, other.OtherIndex).Score);
+          bestM =
+              std::max(bestM, ComparePairGeometry(a.Records, i, m, b.Records, pair.OtherIndex, other.OtherIndex).Score);
         }
         count += bestM > 0 ? 1 : 0;
         total += bestM;
@@ -573,7 +574,7 @@ TEST_F(MatcherStages, AnchorSearchEqualsThePlainRule) {
           }
       }
     }
-  EXPECT_GT(anchors, 100);    // the cases are not vacuous
+  EXPECT_GT(anchors, 100);  // the cases are not vacuous
   EXPECT_GT(supported, 1000);
 }
 
@@ -589,9 +590,9 @@ TEST_F(MatcherStages, SettlingInOneWalkEqualsTheStagesInTurn) {
     bool anchor, penalty, sort, resolve;
     int views;  // bit 0: A's views read, bit 1: B's
   };
-  const Steps table[] = {{true, true, true, true, 0},   {true, true, true, true, 1},   {true, true, true, true, 2},
-                         {true, true, true, true, 3},   {true, false, true, true, 0},  {true, true, false, true, 3},
-                         {true, true, true, false, 0},  {false, false, true, true, 0}, {false, false, false, true, 0},
+  const Steps table[] = {{true, true, true, true, 0},    {true, true, true, true, 1},   {true, true, true, true, 2},
+                         {true, true, true, true, 3},    {true, false, true, true, 0},  {true, true, false, true, 3},
+                         {true, true, true, false, 0},   {false, false, true, true, 0}, {false, false, false, true, 0},
                          {false, false, false, false, 0}};
   auto separate = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);
   auto walked = std::make_unique<CandidateSet[]>(kMaxMatchMinutiae);

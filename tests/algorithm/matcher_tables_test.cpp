@@ -1,8 +1,8 @@
 #include "algorithm/match/matcher_tables.h"
 
 #include <cstdint>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,8 +87,8 @@ TEST(MatcherTables, TolerancesAreCappedAndIndexedSafely) {
     Tolerances expected;
   };
   const Case cases[] = {
-      {0, {7, 9, 7}},      {40, {10, 4, 7}},      {145, {20, 4, 11}},
-      {724, {20, 3, 11}},  {5000, {20, 3, 11}},   {0xFFFFFFFFu, {20, 3, 11}},
+      {0, {7, 9, 7}},     {40, {10, 4, 7}},    {145, {20, 4, 11}},
+      {724, {20, 3, 11}}, {5000, {20, 3, 11}}, {0xFFFFFFFFu, {20, 3, 11}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);

@@ -221,8 +221,7 @@ TEST(MatcherDrivers, IdentificationModesSwapTheRoles) {
   EXPECT_EQ(s3, Match(b, a).score);
   Bytes seven = TemplateOf(RandomFinger(4, 7));
   // In the swapped order the candidate is matched in the first role.
-  EXPECT_EQ(MatchForIdentifySwapped(a.data(), a.size(), seven.data(), seven.size(), &s3, &m3, 0),
-            kMatchFirstUnusable);
+  EXPECT_EQ(MatchForIdentifySwapped(a.data(), a.size(), seven.data(), seven.size(), &s3, &m3, 0), kMatchFirstUnusable);
 }
 
 TEST(MatcherNearCopy, ATemplateAgainstItselfIsANearCopy) {

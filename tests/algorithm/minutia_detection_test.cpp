@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "algorithm/extract/extraction_geometry.h"
 #include "algorithm/common/tables.h"
+#include "algorithm/extract/extraction_geometry.h"
 #include "algorithm/extract/minutia_detection.h"
 
 namespace vexa::algorithm {
@@ -45,14 +45,17 @@ class SkeletonFrame {
 };
 
 TEST(DirectionOfVector, QuartersAndDiagonals) {
-  const struct { int dx, dy, dir; } cases[] = {{1, 0, 0},    {0, 1, 32},  {-1, 0, 64},  {0, -1, 96}, {1, 1, 16},
-                                               {-1, 1, 48},  {-1, -1, 80}, {1, -1, 112}, {0, 0, 16},  {300, 0, 0},
-                                               {-300, -300, 80}};
+  const struct {
+    int dx, dy, dir;
+  } cases[] = {{1, 0, 0},    {0, 1, 32},   {-1, 0, 64}, {0, -1, 96}, {1, 1, 16},      {-1, 1, 48},
+               {-1, -1, 80}, {1, -1, 112}, {0, 0, 16},  {300, 0, 0}, {-300, -300, 80}};
   for (const auto& c : cases) EXPECT_EQ(DirectionOfVector(c.dx, c.dy), c.dir) << c.dx << "," << c.dy;
 }
 
 TEST(CombineBranchDirections, ClosestPairAndWrap) {
-  const struct { int d1, d2, d3, dir; } cases[] = {
+  const struct {
+    int d1, d2, d3, dir;
+  } cases[] = {
       {120, 4, 60, 126},  // the pair (120, 4) straddles 0
       {10, 20, 80, 15},   // plain mean of the closest pair
       {0, 64, 32, 16},    // ties: the later test wins, (d3, d1)
@@ -61,7 +64,10 @@ TEST(CombineBranchDirections, ClosestPairAndWrap) {
 }
 
 TEST(EstimateMinutiaDirection, EndingNeedsMoreThanTenPoints) {
-  const struct { int traced; int32_t direction; } cases[] = {
+  const struct {
+    int traced;
+    int32_t direction;
+  } cases[] = {
       {9, kNoDirection},  // 10 points with the ending: no direction
       {10, 0},            // 11 points: the direction runs along the ridge, to +x
       {30, 0},            // long ridges are traced over 15 points
@@ -78,8 +84,8 @@ TEST(EstimateMinutiaDirection, EndingNeedsMoreThanTenPoints) {
 
 TEST(EstimateMinutiaDirection, EndingPointsAlongItsRidge) {
   SkeletonFrame f;
-  f.Line(60, 40, 0, 1, 20);   // ridge runs downwards from the ending
-  f.Line(90, 60, -1, -1, 20); // ridge runs up and left
+  f.Line(60, 40, 0, 1, 20);    // ridge runs downwards from the ending
+  f.Line(90, 60, -1, -1, 20);  // ridge runs up and left
   EXPECT_EQ(EstimateMinutiaDirection(f.frame.data(), f.g.PaddedWidth, f.g.PaddedHeight, 60, 40), 32);
   EXPECT_EQ(EstimateMinutiaDirection(f.frame.data(), f.g.PaddedWidth, f.g.PaddedHeight, 90, 60), 80);
 }
@@ -101,13 +107,16 @@ TEST(EstimateMinutiaDirection, BifurcationOfThreeBranches) {
   shortBranch.Line(61, 60, 1, 0, 25, kLabelRidge);
   shortBranch.Line(59, 59, -1, -1, 25, kLabelRidge);
   shortBranch.Line(59, 61, -1, 1, 5, kLabelRidge);  // dies after 6 points
-  EXPECT_EQ(EstimateMinutiaDirection(shortBranch.frame.data(), shortBranch.g.PaddedWidth,
-                                     shortBranch.g.PaddedHeight, 60, 60),
-            kNoDirection);
+  EXPECT_EQ(
+      EstimateMinutiaDirection(shortBranch.frame.data(), shortBranch.g.PaddedWidth, shortBranch.g.PaddedHeight, 60, 60),
+      kNoDirection);
 }
 
 TEST(FindMinutiaCandidates, EdgeMarginAndCoordinates) {
-  const struct { int column; bool found; } cases[] = {{9, true}, {8, false}};
+  const struct {
+    int column;
+    bool found;
+  } cases[] = {{9, true}, {8, false}};
   for (const auto& c : cases) {
     SkeletonFrame f;
     f.Line(c.column, 50, 1, 0, 20);
@@ -124,8 +133,11 @@ TEST(FindMinutiaCandidates, EdgeMarginAndCoordinates) {
 }
 
 TEST(FindMinutiaCandidates, ReliabilityAndFlowLimits) {
-  const struct { uint8_t reliability; uint8_t sector; bool found; } cases[] = {
-      {220, 0, true}, {221, 0, false}, {0, 7, true}, {0, 8, false}};
+  const struct {
+    uint8_t reliability;
+    uint8_t sector;
+    bool found;
+  } cases[] = {{220, 0, true}, {221, 0, false}, {0, 7, true}, {0, 8, false}};
   for (const auto& c : cases) {
     SkeletonFrame f;
     f.Line(50, 50, 1, 0, 20);
@@ -137,7 +149,10 @@ TEST(FindMinutiaCandidates, ReliabilityAndFlowLimits) {
 
 TEST(FindMinutiaCandidates, WideFramesKeepOnlyNearCandidates) {
   // 161 pixels left of the reference point: dropped in a 512-wide frame, kept at 496.
-  const struct { int width; bool found; } cases[] = {{500, false}, {480, true}};
+  const struct {
+    int width;
+    bool found;
+  } cases[] = {{500, false}, {480, true}};
   for (const auto& c : cases) {
     SkeletonFrame f(c.width, 200);
     const int column = 20;
@@ -178,19 +193,21 @@ std::vector<MinutiaCandidate> AfterRemoval(const std::vector<MinutiaCandidate>& 
 
 TEST(RemoveFalseMinutiae, ClustersOfFour) {
   // The centre has three others within 15 pixels and goes; each other sees two.
-  const auto kept = AfterRemoval({Candidate(0, 0, 0, 1), Candidate(14, 0, 0, 1), Candidate(-14, 0, 0, 1),
-                                  Candidate(0, 14, 32, 1)});
+  const auto kept =
+      AfterRemoval({Candidate(0, 0, 0, 1), Candidate(14, 0, 0, 1), Candidate(-14, 0, 0, 1), Candidate(0, 14, 32, 1)});
   ASSERT_EQ(kept.size(), 3u);
   for (const auto& m : kept) EXPECT_FALSE(m.X == 0 && m.Y == 0);
   EXPECT_EQ(AfterRemoval({Candidate(0, 0, 0, 1), Candidate(14, 0, 0, 1), Candidate(-14, 0, 0, 1)}).size(), 3u);
 }
 
 TEST(RemoveFalseMinutiae, FacingPairs) {
-  const struct { int type1, type2, distance, dir2; size_t kept; } cases[] = {
-      {0, 0, 10, 74, 0},  // two bifurcations facing each other
-      {1, 0, 10, 74, 2},  // with an ending the pair must lie within 5
-      {1, 1, 5, 74, 0},
-      {0, 0, 10, 85, 2},  // directions 75 apart: not facing
+  const struct {
+    int type1, type2, distance, dir2;
+    size_t kept;
+  } cases[] = {
+      {0, 0, 10, 74, 0},                     // two bifurcations facing each other
+      {1, 0, 10, 74, 2},                     // with an ending the pair must lie within 5
+      {1, 1, 5, 74, 0},  {0, 0, 10, 85, 2},  // directions 75 apart: not facing
       {0, 0, 11, 74, 2},
   };
   for (const auto& c : cases)

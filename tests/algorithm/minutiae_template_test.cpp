@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/templates/summary_block.h"
 #include "algorithm/template_builders.h"
 #include "algorithm/template_files.h"
+#include "algorithm/templates/summary_block.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -51,10 +51,8 @@ TEST(MinutiaEncoding, BytesFollowTheLayout) {
     std::array<std::uint8_t, 4> bytes;
   };
   const Case cases[] = {
-      {Minutia(127, 1, -300, 17), {0xFF, 44, 17, 0xA0}},
-      {Minutia(0, 0, 0, 0), {0x00, 0, 0, 0x00}},
-      {Minutia(32, 0, 255, -255), {0x40, 255, 255, 0x40}},
-      {Minutia(5, 1, 256, -256), {0x0B, 0, 0, 0x70}},
+      {Minutia(127, 1, -300, 17), {0xFF, 44, 17, 0xA0}},   {Minutia(0, 0, 0, 0), {0x00, 0, 0, 0x00}},
+      {Minutia(32, 0, 255, -255), {0x40, 255, 255, 0x40}}, {Minutia(5, 1, 256, -256), {0x0B, 0, 0, 0x70}},
       {Minutia(64, 1, -511, 511), {0x81, 255, 255, 0xB0}},
   };
   for (const Case& c : cases) {
@@ -206,8 +204,7 @@ TEST(ParseTemplate, ReferenceTemplatesRoundTripToTheirBytes) {
     std::copy_n(original.begin(), 4, rewritten.begin());
     rewritten[12] = original[12];
     std::copy_n(original.begin() + 20, 12, rewritten.begin() + 20);
-    ASSERT_EQ(WriteTemplate(rewritten.data(), rewritten.size(), h, list.data(), ReadReferencePoint(original.data())),
-              0)
+    ASSERT_EQ(WriteTemplate(rewritten.data(), rewritten.size(), h, list.data(), ReadReferencePoint(original.data())), 0)
         << name;
     const std::size_t end = MinutiaeEnd(h.Count, h.Limit);
     EXPECT_TRUE(std::equal(original.begin(), original.begin() + end, rewritten.begin())) << name;

@@ -167,8 +167,8 @@ TEST(ForEachWindowRow, EqualsForEachWindowSum) {
       ForEachWindowRow<Sum>(c.w, c.h, image.data(), c.r, [&](int y, const Sum* row, int32_t rows) {
         ASSERT_EQ(y, rowsSeen++);
         for (int x = 0; x < c.w; ++x) {
-          ASSERT_EQ(row[x], sums[static_cast<size_t>(y) * c.w + x]) << c.w << "x" << c.h << " r" << c.r << " at " << x
-                                                                    << "," << y;
+          ASSERT_EQ(row[x], sums[static_cast<size_t>(y) * c.w + x])
+              << c.w << "x" << c.h << " r" << c.r << " at " << x << "," << y;
           ASSERT_EQ(rows * WindowColumns(x, c.w, c.r), counts[static_cast<size_t>(y) * c.w + x]);
         }
       });

@@ -36,8 +36,7 @@ Template Extract(const test::GreyImage& image) {
 }
 
 int32_t Quality(const test::GreyImage& image, const Template& templ) {
-  return EstimateImageQuality(image.width, image.height, image.pixels.data(), image.pixels.size(), templ.data(),
-                              400);
+  return EstimateImageQuality(image.width, image.height, image.pixels.data(), image.pixels.size(), templ.data(), 400);
 }
 
 std::vector<ScoredPrint> ScoreFolder(const std::string& folder) {
@@ -86,8 +85,8 @@ TEST_P(QualityRealPrints, ScoresLieInRangeAndBetterPrintsScoreHigher) {
   std::sort(values.begin(), values.end());
   const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
   std::printf("%s: %zu prints, min %d, quartiles %d / %d / %d, mean %.1f, max %d\n", GetParam(), values.size(),
-              values.front(), values[values.size() / 4], values[values.size() / 2], values[3 * values.size() / 4],
-              mean, values.back());
+              values.front(), values[values.size() / 4], values[values.size() / 2], values[3 * values.size() / 4], mean,
+              values.back());
   EXPECT_GE(values.front(), -4);
   EXPECT_LE(values.back(), kMaxQualityScore);
 
@@ -95,7 +94,8 @@ TEST_P(QualityRealPrints, ScoresLieInRangeAndBetterPrintsScoreHigher) {
   const std::vector<double> genuine = MeanGenuineScores(prints);
   std::vector<size_t> order(prints.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return prints[a].quality < prints[b].quality; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return prints[a].quality < prints[b].quality; });
   double low = 0, high = 0;
   const size_t half = order.size() / 2;
   for (size_t i = 0; i < half; ++i) low += genuine[order[i]];

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/quality/quality_core.h"
 #include "algorithm/quality/quality_estimator.h"
 #include "algorithm/quality/quality_mask.h"
 #include "algorithm/quality/quality_orientation.h"
 #include "algorithm/quality/quality_ridges.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "reference_tables.h"
 
 namespace vexa::algorithm {
@@ -173,8 +173,8 @@ TEST(QualityOrientation, FlatPatchHasNoOrientationAndRidgesHaveTheirs) {
   const int w = 64, h = 64, hw = 32, hh = 32;
   Bytes mask(hw * hh, 0), fine(hw * hh), coarse(hw * hh), fineRel(hw * hh), coarseRel(hw * hh);
   Bytes flat(w * h, 128);
-  EstimateOrientationPair(flat.data(), w, h, fine.data(), coarse.data(), fineRel.data(), coarseRel.data(),
-                          mask.data(), hw, hh);
+  EstimateOrientationPair(flat.data(), w, h, fine.data(), coarse.data(), fineRel.data(), coarseRel.data(), mask.data(),
+                          hw, hh);
   EXPECT_EQ(fine[16 * hw + 16], kNoOrientation);
   EXPECT_EQ(fineRel[16 * hw + 16], kNoReliability);
   for (const bool horizontal : {true, false}) {
@@ -212,7 +212,7 @@ TEST(QualityOrientation, RepairNearTheRightEdgeOfAnOddGridStaysInside) {
   // and take its code.
   const int hw = 43, hh = 43, bw = 10, bh = 10;
   Bytes fineBlock(bw * bh, 20), coarseBlock(bw * bh, 90), diff(bw * bh, 0), coarse(hw * hh, 0), fine(hw * hh, 0);
-  fineBlock[4 * bw + 9] = 121;  // no direction: not copied
+  fineBlock[4 * bw + 9] = 121;                              // no direction: not copied
   const int32_t points[9] = {84, 40, 0, 0, 0, 0, 0, 0, 0};  // cell (42, 20)
   CorrectSingularRegions(fine.data(), coarse.data(), fineBlock.data(), coarseBlock.data(), diff.data(), hw, hh, points);
   EXPECT_EQ(coarse[20 * hw + 42], 20);
@@ -274,7 +274,12 @@ TEST(QualityCore, DeltaSidesFollowTheCore) {
       // without any core, x = 132 is a left delta
       {{entry(kDelta, 132, 40)}, {0, 0, 0, 0, 0, 132, 40, 0, 0}},
       // a misfit above 65 is no core
-      {{[&] { auto c = entry(kCoreOpeningDown, 90, 90); c.misfit = 66; return c; }()}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {{[&] {
+         auto c = entry(kCoreOpeningDown, 90, 90);
+         c.misfit = 66;
+         return c;
+       }()},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     int32_t points[9] = {};
@@ -383,8 +388,8 @@ TEST(QualityScore, FormulaCases) {
 TEST(QualityEstimator, BlankImageScoresFromMinutiaeAlone) {
   // A uniform image has no foreground: trunc(0.1 M + 50).
   const Bytes image(256 * 256, 200);
-  const Bytes nine = TemplateOf({{10, 10}, {20, 10}, {30, 10}, {40, 10}, {50, 10}, {60, 10}, {70, 10}, {80, 10},
-                                 {90, 10}});
+  const Bytes nine =
+      TemplateOf({{10, 10}, {20, 10}, {30, 10}, {40, 10}, {50, 10}, {60, 10}, {70, 10}, {80, 10}, {90, 10}});
   QualityStatistics st;
   ASSERT_TRUE(EstimateFingerprintQualityDetailed(256, 256, image.data(), image.size(), nine.data(), nine.size(), &st));
   EXPECT_EQ(st.isolation, 27);
@@ -396,8 +401,8 @@ TEST(QualityEstimator, OddAndTinySizesAndBadArgumentsAreSafe) {
   struct Size {
     int32_t w, h;
   };
-  for (const Size s : {Size{0, 0}, Size{-5, 40}, Size{15, 200}, Size{16, 16}, Size{17, 23}, Size{23, 17},
-                       Size{31, 33}, Size{63, 65}, Size{71, 97}, Size{129, 3000}, Size{257, 255}}) {
+  for (const Size s : {Size{0, 0}, Size{-5, 40}, Size{15, 200}, Size{16, 16}, Size{17, 23}, Size{23, 17}, Size{31, 33},
+                       Size{63, 65}, Size{71, 97}, Size{129, 3000}, Size{257, 255}}) {
     Bytes image(static_cast<size_t>(std::max(0, s.w)) * static_cast<size_t>(std::max(0, s.h)));
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((i * 7 + i / 13) % 251);
     const int32_t score = EstimateFingerprintQuality(s.w, s.h, image.data(), image.size(), templ.data(), templ.size());

@@ -6,18 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/template_builders.h"
 #include "algorithm/template_files.h"
+#include "algorithm/templates/minutiae_template.h"
 
 namespace vexa::algorithm {
 namespace {
 
 using test::Bytes;
 using test::Minutia;
-using test::TemplateOf;
 using test::Padded;
 using test::ReferenceTemplateFile;
+using test::TemplateOf;
 
 constexpr RecordStandard kIsoStd = RecordStandard::Iso;
 constexpr RecordStandard kAnsiStd = RecordStandard::Ansi;
@@ -38,9 +38,9 @@ Minutiae ParseAll(const Bytes& t) {
 }
 
 // Writes a new record sized by the size query.
-Bytes Write(RecordStandard s, const Bytes& templ, std::uint16_t width, std::uint16_t height,
-            std::uint8_t finger = 1, std::int32_t templateSize = 400, const Bytes* existing = nullptr,
-            std::uint8_t viewNumber = 0, std::uint8_t quality = 60) {
+Bytes Write(RecordStandard s, const Bytes& templ, std::uint16_t width, std::uint16_t height, std::uint8_t finger = 1,
+            std::int32_t templateSize = 400, const Bytes* existing = nullptr, std::uint8_t viewNumber = 0,
+            std::uint8_t quality = 60) {
   const std::uint8_t* ex = existing ? existing->data() : nullptr;
   const std::size_t exSize = existing ? existing->size() : 0;
   const std::int32_t size = StandardRecordSize(s, templ.data(), templ.size(), ex, exSize, templateSize);
@@ -85,8 +85,18 @@ const WriteCase kWriteCases[] = {
     {"t0", "t0.normalized.tmpl", 0, 0, 0, 374, 388, 400, nullptr, {{0, 0, 400, -4, 32, 1}}, 1, 1},
     {"mv1", "t3.tmpl", 60, 1, 0, 600, 640, 400, nullptr, {{1, 0, 400, 0, 92, 1}}, 1, 1},
     {"mv2", "t5.tmpl", 61, 1, 1, 600, 640, 400, "mv1", {{1, 0, 400, 0, 92, 2}, {1, 1, 400, 0, 52, 2}}, 2, 1},
-    {"mv3", "t8.tmpl", 62, 2, 0, 600, 640, 400, "mv2",
-     {{1, 0, 400, 0, 92, 2}, {1, 1, 400, 0, 52, 2}, {2, 0, 400, 0, 112, 1}}, 3, 2},
+    {"mv3",
+     "t8.tmpl",
+     62,
+     2,
+     0,
+     600,
+     640,
+     400,
+     "mv2",
+     {{1, 0, 400, 0, 92, 2}, {1, 1, 400, 0, 52, 2}, {2, 0, 400, 0, 112, 1}},
+     3,
+     2},
 };
 
 std::string Prefix(RecordStandard s) { return s == kIsoStd ? "iso_" : "ansi_"; }
@@ -109,8 +119,8 @@ TEST(StandardRecords, WriterAndReaderMatchTheReference) {
       EXPECT_EQ(StandardRecordSize(s, templ.data(), templ.size(), ex, existing.size(), c.templateSize),
                 static_cast<std::int32_t>(expected.size()));
       Bytes out(expected.size(), 0);
-      ASSERT_EQ(WriteStandardRecord(s, c.quality, c.finger, c.view, 0, c.height, c.width, templ.data(),
-                                    templ.size(), ex, existing.size(), out.data(), out.size(), c.templateSize),
+      ASSERT_EQ(WriteStandardRecord(s, c.quality, c.finger, c.view, 0, c.height, c.width, templ.data(), templ.size(),
+                                    ex, existing.size(), out.data(), out.size(), c.templateSize),
                 0);
       EXPECT_EQ(out, expected);
 
@@ -125,8 +135,8 @@ TEST(StandardRecords, WriterAndReaderMatchTheReference) {
         Bytes back;
         EXPECT_EQ(Read(s, out, r.finger, r.view, back, r.templateSize), r.result);
         if (r.result == 0) {
-          const std::string file = Prefix(s) + c.stem + ".read_f" + std::to_string(r.finger) + "_v" +
-                                   std::to_string(r.view) + ".tmpl";
+          const std::string file =
+              Prefix(s) + c.stem + ".read_f" + std::to_string(r.finger) + "_v" + std::to_string(r.view) + ".tmpl";
           EXPECT_EQ(back, Padded(ReferenceTemplateFile(file), back.size()));
         }
       }
@@ -263,15 +273,14 @@ TEST(StandardRecords, GoldenIsoRecord) {
       // minutia: type 01 | X = 100 + 150 = 250, Y = -50 + 200 = 150, angle 2 x 96 = 192
       0x40, 0xFA, 0x00, 0x96, 0xC0, 0x00,
       // minutia: type 10 | X = 1, Y = 399, angle 2 x 32 = 64
-      0x80, 0x01, 0x01, 0x8F, 0x40, 0x00,
-      0x00, 0x1A,  // extended data block length 26
-      0xA5, 0x12,  // area type: owner mark, (0x23 >> 1) + 1
-      0x00, 0x1A,  // area length 26
-      0x03, 0x23, 0x00, 0x10,  // template sub-block, 16 declared bytes
+      0x80, 0x01, 0x01, 0x8F, 0x40, 0x00, 0x00, 0x1A,        // extended data block length 26
+      0xA5, 0x12,                                            // area type: owner mark, (0x23 >> 1) + 1
+      0x00, 0x1A,                                            // area length 26
+      0x03, 0x23, 0x00, 0x10,                                // template sub-block, 16 declared bytes
       0x01, 0x00, 0x02, 0x00, 0x01, 0x02, 0x03, 0x04, 0x00,  // template bytes 4..12
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,              // template bytes 21..27
-      0x07,  // ridge value byte
-      0x50,  // minutiae limit 80
+      0x07,                                                  // ridge value byte
+      0x50,                                                  // minutiae limit 80
   };
   const Bytes t = GoldenTemplate();
   EXPECT_EQ(Write(kIsoStd, t, 300, 400, 5), expected);
@@ -279,28 +288,78 @@ TEST(StandardRecords, GoldenIsoRecord) {
 
 TEST(StandardRecords, GoldenAnsiRecord) {
   const Bytes expected = {
-      'F', 'M', 'R', 0,  // format identifier
-      ' ', '2', '0', 0,  // version
-      0x00, 0x46,        // record length: 70
-      0x00, 0xA5,        // CBEFF product owner
-      0x00, 0x00,        // CBEFF product type
-      0x00, 0x00,        // capture equipment compliance / id
-      0x01, 0x2C,        // image width 300
-      0x01, 0x90,        // image height 400
-      0x00, 0xC5,        // x resolution 197 pixels/cm
-      0x00, 0xC5,        // y resolution 197
-      0x01,              // number of finger views
-      0x00,              // reserved
-      0x05, 0x00, 0x3C, 0x02,  // finger position 5, view 0 / impression 0, quality 60, 2 minutiae
+      'F',
+      'M',
+      'R',
+      0,  // format identifier
+      ' ',
+      '2',
+      '0',
+      0,  // version
+      0x00,
+      0x46,  // record length: 70
+      0x00,
+      0xA5,  // CBEFF product owner
+      0x00,
+      0x00,  // CBEFF product type
+      0x00,
+      0x00,  // capture equipment compliance / id
+      0x01,
+      0x2C,  // image width 300
+      0x01,
+      0x90,  // image height 400
+      0x00,
+      0xC5,  // x resolution 197 pixels/cm
+      0x00,
+      0xC5,  // y resolution 197
+      0x01,  // number of finger views
+      0x00,  // reserved
+      0x05,
+      0x00,
+      0x3C,
+      0x02,  // finger position 5, view 0 / impression 0, quality 60, 2 minutiae
       // minutia: type 01 | X = 250, Y = 150, angle floor(96 x 180 / 128) = 135 (2-degree units)
-      0x40, 0xFA, 0x00, 0x96, 0x87, 0x00,
+      0x40,
+      0xFA,
+      0x00,
+      0x96,
+      0x87,
+      0x00,
       // minutia: type 10 | X = 1, Y = 399, angle floor(32 x 180 / 128) = 45
-      0x80, 0x01, 0x01, 0x8F, 0x2D, 0x00,
-      0x00, 0x1A, 0xA5, 0x12, 0x00, 0x1A,  // extended data length, area type, area length
-      0x03, 0x23, 0x00, 0x10,
-      0x01, 0x00, 0x02, 0x00, 0x01, 0x02, 0x03, 0x04, 0x00,
-      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x07, 0x50,
+      0x80,
+      0x01,
+      0x01,
+      0x8F,
+      0x2D,
+      0x00,
+      0x00,
+      0x1A,
+      0xA5,
+      0x12,
+      0x00,
+      0x1A,  // extended data length, area type, area length
+      0x03,
+      0x23,
+      0x00,
+      0x10,
+      0x01,
+      0x00,
+      0x02,
+      0x00,
+      0x01,
+      0x02,
+      0x03,
+      0x04,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x07,
+      0x50,
   };
   const Bytes t = GoldenTemplate();
   EXPECT_EQ(Write(kAnsiStd, t, 300, 400, 5), expected);
@@ -424,8 +483,7 @@ TEST(StandardRecords, WriterRefusals) {
   EXPECT_EQ(WriteStandardRecord(kIsoStd, 60, 1, 0, 0, 400, 300, nullptr, 0, nullptr, 0, out.data(), 1000, 400), -4);
   EXPECT_EQ(StandardRecordSize(kIsoStd, nullptr, 0, nullptr, 0, 400), -4);
   EXPECT_EQ(StandardRecordSize(kIsoStd, t.data(), t.size(), lying.data(), lying.size(), 400), 0);
-  EXPECT_EQ(WriteStandardRecord(kIsoStd, 60, 16, 0, 0, 400, 300, t.data(), t.size(), nullptr, 0, out.data(), 1000,
-                                400),
+  EXPECT_EQ(WriteStandardRecord(kIsoStd, 60, 16, 0, 0, 400, 300, t.data(), t.size(), nullptr, 0, out.data(), 1000, 400),
             -4);
 
   // Width or height 0 takes twice the template's half extents for both.

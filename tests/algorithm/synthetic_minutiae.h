@@ -38,8 +38,8 @@ struct Distortion {
   double Rotation = 0;  // in 1/128 turns
   double ShiftX = 0;
   double ShiftY = 0;
-  int Jitter = 0;          // +- pixels
-  int DirectionJitter = 0; // +- directions
+  int Jitter = 0;           // +- pixels
+  int DirectionJitter = 0;  // +- directions
   int DropPercent = 0;
   int Added = 0;
 };
@@ -54,9 +54,8 @@ inline std::vector<SyntheticMinutia> RandomFinger(std::uint64_t seed, int n) {
   while (static_cast<int>(out.size()) < n) {
     const SyntheticMinutia m{static_cast<double>(rnd.Range(-150, 150)), static_cast<double>(rnd.Range(-150, 150)),
                              static_cast<double>(rnd.Range(0, 127)), rnd.Range(0, 1)};
-    const bool crowded = std::any_of(out.begin(), out.end(), [&](const SyntheticMinutia& o) {
-      return std::hypot(o.X - m.X, o.Y - m.Y) < 12.0;
-    });
+    const bool crowded = std::any_of(
+        out.begin(), out.end(), [&](const SyntheticMinutia& o) { return std::hypot(o.X - m.X, o.Y - m.Y) < 12.0; });
     if (!crowded) out.push_back(m);
   }
   return out;
@@ -99,9 +98,8 @@ inline std::vector<std::uint8_t> TemplateOf(const std::vector<SyntheticMinutia>&
     c.Type = static_cast<std::uint8_t>(m.Type);
     list.push_back(c);
   }
-  std::stable_sort(list.begin(), list.end(), [](const MinutiaCandidate& a, const MinutiaCandidate& b) {
-    return a.X > b.X;
-  });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const MinutiaCandidate& a, const MinutiaCandidate& b) { return a.X > b.X; });
   if (list.size() > kLimitStandard) list.resize(kLimitStandard);
   TemplateHeaderRecord header;
   header.Count = static_cast<std::uint8_t>(list.size());

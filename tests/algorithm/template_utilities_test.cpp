@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/template_files.h"
+#include "algorithm/templates/minutiae_template.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -23,10 +23,14 @@ TEST(TruncateTemplate, MatchesTheReferenceReadings) {
     const char* expected;  // nullptr: nothing written
   };
   const Case cases[] = {
-      {"t8.tmpl", 48, 0, "t8.truncated_48.tmpl"},     {"t8.tmpl", 64, 0, "t8.truncated_64.tmpl"},
-      {"t80.tmpl", 128, 0, "t80.truncated_128.tmpl"}, {"t80.tmpl", 400, 0, "t80.truncated_400.tmpl"},
-      {"t80.tmpl", 32, 0, "t80.truncated_32.tmpl"},   {"t80.tmpl", 120, 1, nullptr},
-      {"t80.tmpl", 16, 1, nullptr},                   {"t100.tmpl", 400, 2, nullptr},
+      {"t8.tmpl", 48, 0, "t8.truncated_48.tmpl"},
+      {"t8.tmpl", 64, 0, "t8.truncated_64.tmpl"},
+      {"t80.tmpl", 128, 0, "t80.truncated_128.tmpl"},
+      {"t80.tmpl", 400, 0, "t80.truncated_400.tmpl"},
+      {"t80.tmpl", 32, 0, "t80.truncated_32.tmpl"},
+      {"t80.tmpl", 120, 1, nullptr},
+      {"t80.tmpl", 16, 1, nullptr},
+      {"t100.tmpl", 400, 2, nullptr},
   };
   for (const Case& c : cases) {
     const Bytes src = ReferenceTemplateFile(c.input);

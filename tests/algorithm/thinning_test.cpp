@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "algorithm/common/tables.h"
 #include "algorithm/extract/binarize.h"
 #include "algorithm/extract/ridge_period.h"
 #include "algorithm/synthetic_ridges.h"
-#include "algorithm/common/tables.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -169,8 +169,7 @@ TEST(LabelSkeleton, LabelsByTransitions) {
   const std::vector<PictureCase> cases = {
       {"isolated pixel", {".....", "..#..", "....."}, {".....", ".....", "....."}},
       {"line of five", {"#####"}, {"31113"}},
-      {"Y shape", {"#...#", ".#.#.", "..#..", "..#..", "..#.."},
-       {"3...3", ".1.1.", "..5..", "..1..", "..3.."}},
+      {"Y shape", {"#...#", ".#.#.", "..#..", "..#..", "..#.."}, {"3...3", ".1.1.", "..5..", "..1..", "..3.."}},
       {"X crossing", {"#.#", ".#.", "#.#"}, {"3.3", ".9.", "3.3"}},
   };
   ExpectPictures(cases, Label);

@@ -3,9 +3,9 @@
  * 4-byte pointers). The layout checks live in the headers themselves; this file adds
  * checks that only a caller's view can make. It has no run-time content.
  */
-#include <vexa/vexa.h>
 #include <vexa/device_manager_plugin.h>
 #include <vexa/pellix_engine_plugin.h>
+#include <vexa/vexa.h>
 
 VEXA_STATIC_ASSERT(sizeof(VexaHandle) == sizeof(void*), "the instance handle is pointer-sized");
 VEXA_STATIC_ASSERT(sizeof(VexaChar16) == 2, "wide text is UTF-16");

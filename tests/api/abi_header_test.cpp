@@ -16,7 +16,8 @@ struct NamedCode {
   std::uint32_t expected;
 };
 
-#define VEXA_CODE(name, expected) NamedCode{#name, name, expected}
+#define VEXA_CODE(name, expected) \
+  NamedCode { #name, name, expected }
 
 // Every code with the number of its family; a slip in a constant shows here by name.
 const NamedCode kCodes[] = {
@@ -111,17 +112,16 @@ TEST(ResultCodes, HaveTheirFamilyNumbersAndAreDistinct) {
 // standard-layout records.
 template <typename... Records>
 constexpr bool AllPlainRecords() {
-  return ((std::is_standard_layout_v<Records> && std::is_trivially_copyable_v<Records>) && ...);
+  return ((std::is_standard_layout_v<Records> && std::is_trivially_copyable_v<Records>)&&...);
 }
-static_assert(AllPlainRecords<VersionInfo, InitInfo0, InitInfo1, FIRHeader, FIRExtension, ExtendedFIRHeader,
-                              StandardFIR, ExtendedFIR, TextFIR, InputFIR, FIRPayload, MatchOption, OptionalData,
-                              QualityInfo, ExportTemplateSlot, ExportFingerSlots, ExportTemplate,
-                              ExportFingerTemplates, ExportData, ExportImage, ExportAuditFinger, ExportAuditData,
-                              ExportRidgeFinger, ExportRidgeData, SensorInfo, DeviceInfo0, DriverVersionInfo,
-                              DeviceRecord, CallbackInfo, CaptureCallbackData, EventCallbackData, WindowOption2,
-                              WindowOption, CaptureOption, RollCaptureImage, IndexSearchKey, IndexSearchInitInfo,
-                              IndexSearchSampleInfo, IndexSearchCallbackInfo, IndexSearchCallback,
-                              PellixInitInfo, PellixKey, PellixCandidate, PellixCandidateEx,
-                              PellixExtensionInfo>());
+static_assert(
+    AllPlainRecords<VersionInfo, InitInfo0, InitInfo1, FIRHeader, FIRExtension, ExtendedFIRHeader, StandardFIR,
+                    ExtendedFIR, TextFIR, InputFIR, FIRPayload, MatchOption, OptionalData, QualityInfo,
+                    ExportTemplateSlot, ExportFingerSlots, ExportTemplate, ExportFingerTemplates, ExportData,
+                    ExportImage, ExportAuditFinger, ExportAuditData, ExportRidgeFinger, ExportRidgeData, SensorInfo,
+                    DeviceInfo0, DriverVersionInfo, DeviceRecord, CallbackInfo, CaptureCallbackData, EventCallbackData,
+                    WindowOption2, WindowOption, CaptureOption, RollCaptureImage, IndexSearchKey, IndexSearchInitInfo,
+                    IndexSearchSampleInfo, IndexSearchCallbackInfo, IndexSearchCallback, PellixInitInfo, PellixKey,
+                    PellixCandidate, PellixCandidateEx, PellixExtensionInfo>());
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(Instance, GetInitInfoChecksInOrder) {
   LibraryFolder folder;
   CBSPInstance instance;
   Info1 record{};
-  EXPECT_EQ(instance.GetInitInfo(2, nullptr), 2u);       // null record first
+  EXPECT_EQ(instance.GetInitInfo(2, nullptr), 2u);        // null record first
   EXPECT_EQ(instance.GetInitInfo(2, record.data()), 3u);  // then the type
   EXPECT_EQ(instance.GetInitInfo(1, record.data()), 5u);  // word 0 is 0, not 1
   EXPECT_EQ(platform::GetLastError(), 5u);
@@ -86,8 +86,8 @@ struct RefusedInfo0 {
 TEST(Instance, SetInitInfoRefusesEachOutOfRangeValueAndStoresNothing) {
   LibraryFolder folder;
   const RefusedInfo0 cases[] = {
-      {0, 1, 5},   {1, 0, 16},  {1, 11, 16}, {2, 0, 17},  {2, 11, 17}, {4, 29, 18},
-      {4, 101, 18}, {5, 101, 19}, {6, 101, 20}, {7, 0, 21},  {7, 10, 21},
+      {0, 1, 5},    {1, 0, 16},   {1, 11, 16},  {2, 0, 17}, {2, 11, 17}, {4, 29, 18},
+      {4, 101, 18}, {5, 101, 19}, {6, 101, 20}, {7, 0, 21}, {7, 10, 21},
   };
   for (const auto& c : cases) {
     CBSPInstance instance;

@@ -18,9 +18,9 @@ namespace {
 constexpr std::uint32_t kMarker = 0xC0FFEEu;  // no export returns it
 
 enum class LastError {
-  kResult,  // the code the export returned
-  kNone,    // untouched: still the marker
-  kRefused, // untouched, and the export returned VEXA_ERROR_INVALID_HANDLE
+  kResult,   // the code the export returned
+  kNone,     // untouched: still the marker
+  kRefused,  // untouched, and the export returned VEXA_ERROR_INVALID_HANDLE
 };
 
 struct Row {
@@ -73,9 +73,8 @@ std::vector<Row> Rows() {
       {"WriteDataToDevice", [](VexaHandle h) { return VexaAPI_WriteDataToDevice(h, 0, 0); }, E::kResult, E::kRefused},
       {"ReadDataFromDevice", [](VexaHandle h) { return VexaAPI_ReadDataFromDevice(h, 0, nullptr); }, E::kResult,
        E::kRefused},
-      {"DeviceIoControl",
-       [](VexaHandle h) { return VexaAPI_DeviceIoControl(h, 1, nullptr, 0, nullptr, 0, nullptr); }, E::kResult,
-       E::kRefused},
+      {"DeviceIoControl", [](VexaHandle h) { return VexaAPI_DeviceIoControl(h, 1, nullptr, 0, nullptr, 0, nullptr); },
+       E::kResult, E::kRefused},
       {"CheckFinger", [](VexaHandle h) { return VexaAPI_CheckFinger(h, nullptr); }, E::kResult, E::kRefused},
       // Capture family, without a reader.
       {"Capture", [](VexaHandle h) { return VexaAPI_Capture(h, 1, nullptr, 0, nullptr, nullptr); }, E::kResult,
@@ -84,9 +83,8 @@ std::vector<Row> Rows() {
        E::kRefused},
       {"CaptureEx", [](VexaHandle h) { return VexaAPI_CaptureEx(h, 1, nullptr, 0, nullptr, nullptr, nullptr); },
        E::kResult, E::kRefused},
-      {"LP_CaptureEx",
-       [](VexaHandle h) { return VexaAPI_LP_CaptureEx(h, 1, nullptr, 0, nullptr, nullptr, nullptr); }, E::kResult,
-       E::kRefused},
+      {"LP_CaptureEx", [](VexaHandle h) { return VexaAPI_LP_CaptureEx(h, 1, nullptr, 0, nullptr, nullptr, nullptr); },
+       E::kResult, E::kRefused},
       {"Verify", [](VexaHandle h) { return VexaAPI_Verify(h, nullptr, nullptr, nullptr, 0, nullptr, nullptr); },
        E::kResult, E::kRefused},
       {"LP_Verify", [](VexaHandle h) { return VexaAPI_LP_Verify(h, nullptr, nullptr, nullptr, 0, nullptr, nullptr); },
@@ -111,8 +109,8 @@ std::vector<Row> Rows() {
       {"FreeFIRHandle", [](VexaHandle h) { return VexaAPI_FreeFIRHandle(h, nullptr); }, E::kResult, E::kResult},
       {"GetFIRFromHandle", [](VexaHandle h) { return VexaAPI_GetFIRFromHandle(h, nullptr, nullptr); }, E::kResult,
        E::kResult},
-      {"GetHeaderFromHandle", [](VexaHandle h) { return VexaAPI_GetHeaderFromHandle(h, nullptr, nullptr); },
-       E::kResult, E::kResult},
+      {"GetHeaderFromHandle", [](VexaHandle h) { return VexaAPI_GetHeaderFromHandle(h, nullptr, nullptr); }, E::kResult,
+       E::kResult},
       {"GetExtendedFIRFromHandle",
        [](VexaHandle h) { return VexaAPI_GetExtendedFIRFromHandle(h, nullptr, nullptr, 0); }, E::kResult, E::kResult},
       {"GetExtendedHeaderFromHandle",
@@ -147,20 +145,18 @@ std::vector<Row> Rows() {
       {"LP_VerifyMatch", [](VexaHandle h) { return VexaAPI_LP_VerifyMatch(h, nullptr, nullptr, nullptr, nullptr); },
        E::kResult, E::kRefused},
       {"VerifyMatchEx",
-       [](VexaHandle h) { return VexaAPI_VerifyMatchEx(h, nullptr, nullptr, nullptr, nullptr, nullptr); },
-       E::kResult, E::kRefused},
+       [](VexaHandle h) { return VexaAPI_VerifyMatchEx(h, nullptr, nullptr, nullptr, nullptr, nullptr); }, E::kResult,
+       E::kRefused},
       {"LP_VerifyMatchEx",
        [](VexaHandle h) { return VexaAPI_LP_VerifyMatchEx(h, nullptr, nullptr, nullptr, nullptr, nullptr); },
        E::kResult, E::kRefused},
       {"CompareTwoFIR",
-       [](VexaHandle h) { return VexaAPI_CompareTwoFIR(h, nullptr, nullptr, nullptr, nullptr, nullptr); },
-       E::kResult, E::kRefused},
+       [](VexaHandle h) { return VexaAPI_CompareTwoFIR(h, nullptr, nullptr, nullptr, nullptr, nullptr); }, E::kResult,
+       E::kRefused},
       {"SetOptionalData", [](VexaHandle h) { return VexaAPI_SetOptionalData(h, nullptr, nullptr, 0, nullptr); },
        E::kResult, E::kRefused},
       {"VerifyMatchWithOptionalData",
-       [](VexaHandle h) {
-         return VexaAPI_VerifyMatchWithOptionalData(h, nullptr, nullptr, nullptr, nullptr, nullptr);
-       },
+       [](VexaHandle h) { return VexaAPI_VerifyMatchWithOptionalData(h, nullptr, nullptr, nullptr, nullptr, nullptr); },
        E::kResult, E::kRefused},
       {"GetQualityInfo", [](VexaHandle h) { return VexaAPI_GetQualityInfo(h, nullptr, nullptr, 0, nullptr); },
        E::kResult, E::kRefused},
@@ -200,10 +196,10 @@ std::vector<Row> Rows() {
       // The IndexSearch database, not initialised, and a FIR that cannot be converted.
       {"TerminateIndexSearchEngine", [](VexaHandle h) { return VexaAPI_TerminateIndexSearchEngine(h); }, E::kResult,
        E::kRefused},
-      {"SetIndexSearchInitInfo", [](VexaHandle h) { return VexaAPI_SetIndexSearchInitInfo(h, 0, nullptr); },
-       E::kResult, E::kRefused},
-      {"GetIndexSearchInitInfo", [](VexaHandle h) { return VexaAPI_GetIndexSearchInitInfo(h, 0, nullptr); },
-       E::kResult, E::kRefused},
+      {"SetIndexSearchInitInfo", [](VexaHandle h) { return VexaAPI_SetIndexSearchInitInfo(h, 0, nullptr); }, E::kResult,
+       E::kRefused},
+      {"GetIndexSearchInitInfo", [](VexaHandle h) { return VexaAPI_GetIndexSearchInitInfo(h, 0, nullptr); }, E::kResult,
+       E::kRefused},
       {"AddFIRToIndexSearchDB", [](VexaHandle h) { return VexaAPI_AddFIRToIndexSearchDB(h, nullptr, 1, nullptr); },
        E::kResult, E::kRefused},
       {"RemoveDataFromIndexSearchDB", [](VexaHandle h) { return VexaAPI_RemoveDataFromIndexSearchDB(h, nullptr); },
@@ -211,14 +207,14 @@ std::vector<Row> Rows() {
       {"RemoveUserFromIndexSearchDB", [](VexaHandle h) { return VexaAPI_RemoveUserFromIndexSearchDB(h, 1); },
        E::kResult, E::kRefused},
       {"IdentifyDataFromIndexSearchDB",
-       [](VexaHandle h) { return VexaAPI_IdentifyDataFromIndexSearchDB(h, nullptr, 5, nullptr, nullptr); },
-       E::kResult, E::kRefused},
+       [](VexaHandle h) { return VexaAPI_IdentifyDataFromIndexSearchDB(h, nullptr, 5, nullptr, nullptr); }, E::kResult,
+       E::kRefused},
       {"IdentifyDataFromIndexSearchDBEx",
        [](VexaHandle h) { return VexaAPI_IdentifyDataFromIndexSearchDBEx(h, nullptr, 5, nullptr, nullptr); },
        E::kResult, E::kRefused},
       {"ClearIndexSearchDB", [](VexaHandle h) { return VexaAPI_ClearIndexSearchDB(h); }, E::kResult, E::kRefused},
-      {"SaveIndexSearchDBToFile", [](VexaHandle h) { return VexaAPI_SaveIndexSearchDBToFile(h, nullptr); },
-       E::kResult, E::kRefused},
+      {"SaveIndexSearchDBToFile", [](VexaHandle h) { return VexaAPI_SaveIndexSearchDBToFile(h, nullptr); }, E::kResult,
+       E::kRefused},
       {"LoadIndexSearchDBFromFile", [](VexaHandle h) { return VexaAPI_LoadIndexSearchDBFromFile(h, nullptr); },
        E::kResult, E::kRefused},
       {"GetDataCountFromIndexSearchDB", [](VexaHandle h) { return VexaAPI_GetDataCountFromIndexSearchDB(h, nullptr); },
@@ -240,11 +236,10 @@ std::vector<Row> Rows() {
       {"RemoveUserFromPellixDB", [](VexaHandle h) { return VexaAPI_RemoveUserFromPellixDB(h, 1); }, E::kResult,
        E::kRefused},
       {"SearchDataFromPellixDB",
-       [](VexaHandle h) { return VexaAPI_SearchDataFromPellixDB(h, nullptr, nullptr, nullptr); },
-       E::kResult, E::kRefused},
+       [](VexaHandle h) { return VexaAPI_SearchDataFromPellixDB(h, nullptr, nullptr, nullptr); }, E::kResult,
+       E::kRefused},
       {"IdentifyDataFromPellixDB",
-       [](VexaHandle h) { return VexaAPI_IdentifyDataFromPellixDB(h, nullptr, 5, nullptr); },
-       E::kResult, E::kRefused},
+       [](VexaHandle h) { return VexaAPI_IdentifyDataFromPellixDB(h, nullptr, 5, nullptr); }, E::kResult, E::kRefused},
       {"FreePellixCandidate", [](VexaHandle h) { return VexaAPI_FreePellixCandidate(h, nullptr); }, E::kResult,
        E::kResult},
       {"FreePellixExtensionInfo", [](VexaHandle h) { return VexaAPI_FreePellixExtensionInfo(h, nullptr); }, E::kResult,

@@ -19,11 +19,11 @@
 #include "instance/instance.h"
 #include "instance/shared_memory.h"
 #include "instance/shared_settings.h"
-#include "ui/skin_library.h"
 #include "platform/last_error.h"
 #include "platform/shared_block.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "ui/skin_library.h"
 
 namespace vexa::api {
 namespace {
@@ -154,8 +154,8 @@ class SharedMemoryTest : public ::testing::Test {
  protected:
   test::TempDir dir_;
   test::ScopedEnv appdata_{"VEXA_COMMON_APPDATA", dir_.path().string()};
-  test::ScopedEnv prefix_{"VEXA_SHM_PREFIX", "vexa-test." + std::to_string(::getpid()) + "." +
-                                                 std::to_string(counter_++) + "."};
+  test::ScopedEnv prefix_{"VEXA_SHM_PREFIX",
+                          "vexa-test." + std::to_string(::getpid()) + "." + std::to_string(counter_++) + "."};
   static inline std::atomic<int> counter_{0};
 };
 
@@ -234,12 +234,9 @@ TEST_F(SharedMemoryTest, GetValueReportsSizesAndCopiesWhatFits) {
     std::uint32_t size_after;
     std::uint32_t last_error;
   } cases[] = {
-      {"too small", u"Four", true, 2, false, 4, 122},
-      {"null buffer asks the size", u"Four", false, 0, true, 4, 0},
-      {"exact", u"Four", true, 4, true, 4, 0},
-      {"roomy", u"Four", true, 16, true, 4, 0},
-      {"missing", u"Fou", true, 16, false, 16, 2},
-      {"case matters", u"four", true, 16, false, 16, 2},
+      {"too small", u"Four", true, 2, false, 4, 122}, {"null buffer asks the size", u"Four", false, 0, true, 4, 0},
+      {"exact", u"Four", true, 4, true, 4, 0},        {"roomy", u"Four", true, 16, true, 4, 0},
+      {"missing", u"Fou", true, 16, false, 16, 2},    {"case matters", u"four", true, 16, false, 16, 2},
   };
   for (const Case& c : cases) {
     std::array<std::uint8_t, 16> buffer{};
@@ -523,15 +520,16 @@ TEST_F(SharedSettingsTest, ValuesOfTheWrongSizeFallBackToTheirDefaults) {
   ASSERT_EQ(instance.SetInitInfo(0, mine.data()), 0u);
   HostedBlock host(BlockBytes(512)
                        .Add(u"DefaultTimeout", std::vector<std::uint8_t>(8, 1))  // too long: default 10000
-                       .Add(u"SamplesPerFinger", Bytes({4, 0}))                 // two bytes: 4
-                       .Add(u"Skin", std::vector<std::uint8_t>(300, 'a')));     // too long: ignored
+                       .Add(u"SamplesPerFinger", Bytes({4, 0}))                  // two bytes: 4
+                       .Add(u"Skin", std::vector<std::uint8_t>(300, 'a')));      // too long: ignored
   EXPECT_EQ(instance.SetInitInfoEx(ApplySkin), 0u);
   EXPECT_EQ(ReadInfo0(instance), (Info0{0, 8, 4, 10000, 60, 40, 70, 7}));
 }
 
 TEST_F(SharedSettingsTest, ABlockFromAForkedProcessIsApplied) {
-  ChildProcess provider(
-      [] { return Hosted(BlockBytes(512).AddWord(u"SecurityLevel", 8).Add(u"InitInfo0", std::vector<std::uint8_t>(32))); });
+  ChildProcess provider([] {
+    return Hosted(BlockBytes(512).AddWord(u"SecurityLevel", 8).Add(u"InitInfo0", std::vector<std::uint8_t>(32)));
+  });
   ASSERT_TRUE(provider.ready());
   CBSPInstance instance;
   EXPECT_EQ(instance.SetInitInfoEx(ApplySkin), 0u);

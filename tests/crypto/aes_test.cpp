@@ -25,9 +25,9 @@ AesOutcome RunAes(bool encrypt, uint32_t mode, uint32_t padding, const Bytes& ke
   Bytes out(room);
   uint32_t outLength = 0xFFFFFFFF;
   const Bytes input = in;  // heap copy of exactly in.size() bytes
-  const uint32_t code = (encrypt ? AesEncrypt : AesDecrypt)(mode, padding, key.data(), static_cast<uint32_t>(key.size()),
-                                                            input.data(), static_cast<uint32_t>(input.size()),
-                                                            out.data(), static_cast<uint32_t>(out.size()), &outLength);
+  const uint32_t code = (encrypt ? AesEncrypt : AesDecrypt)(
+      mode, padding, key.data(), static_cast<uint32_t>(key.size()), input.data(), static_cast<uint32_t>(input.size()),
+      out.data(), static_cast<uint32_t>(out.size()), &outLength);
   EXPECT_LE(outLength, room);
   out.resize(code == kAesOk ? outLength : 0);
   return {code, out};
@@ -89,7 +89,9 @@ TEST(Aes, ReferenceVectors) {
       const Bytes plain = HexBytes(in.Has("plaintext") ? in["plaintext"].str() : in["data"].str());
       const AesOutcome got = RunAes(true, mode, padding, key, plain);
       EXPECT_EQ(got.code, code);
-      if (code == kAesOk) { EXPECT_EQ(test::Hex(got.out), expected["ciphertext"].str()); }
+      if (code == kAesOk) {
+        EXPECT_EQ(test::Hex(got.out), expected["ciphertext"].str());
+      }
     }
     if (decrypts) {
       const std::string source = function == "AesDecrypt" ? (in.Has("ciphertext") ? "ciphertext" : "data") : "";
@@ -126,7 +128,8 @@ TEST(Aes, MatchesOpenSslInEveryModeAndPadding) {
           const Bytes plain = test::RandomBytes(random, length);
           const Bytes zeroIv(16, 0);
           const bool pkcs7 = !stream && padding == kAesPaddingPkcs7;
-          const auto expected = test::OpenSslCrypt(name, true, key, m.mode == kAesModeEcb ? Bytes{} : zeroIv, plain, pkcs7);
+          const auto expected =
+              test::OpenSslCrypt(name, true, key, m.mode == kAesModeEcb ? Bytes{} : zeroIv, plain, pkcs7);
           ASSERT_TRUE(expected.has_value());
           const AesOutcome encrypted = RunAes(true, m.mode, padding, key, plain);
           ASSERT_EQ(encrypted.code, kAesOk);
@@ -237,22 +240,32 @@ TEST(Aes, ArgumentErrorsInTheirOrder) {
     uint32_t encryptCode, decryptCode;
   };
   const Case cases[] = {
-      {"mode 0", 0, 2, key16.data(), 16, block.data(), 16, out, 64, &outLength, kAesBadModeOrPadding, kAesBadModeOrPadding},
-      {"mode 5", 5, 2, key16.data(), 16, block.data(), 16, out, 64, &outLength, kAesBadModeOrPadding, kAesBadModeOrPadding},
-      {"padding 0", 2, 0, key16.data(), 16, block.data(), 16, out, 64, &outLength, kAesBadModeOrPadding, kAesBadModeOrPadding},
-      {"padding 3", 2, 3, key16.data(), 16, block.data(), 16, out, 64, &outLength, kAesBadModeOrPadding, kAesBadModeOrPadding},
-      {"mode before key", 9, 2, key16.data(), 10, block.data(), 16, out, 64, &outLength, kAesBadModeOrPadding, kAesBadModeOrPadding},
+      {"mode 0", 0, 2, key16.data(), 16, block.data(), 16, out, 64, &outLength, kAesBadModeOrPadding,
+       kAesBadModeOrPadding},
+      {"mode 5", 5, 2, key16.data(), 16, block.data(), 16, out, 64, &outLength, kAesBadModeOrPadding,
+       kAesBadModeOrPadding},
+      {"padding 0", 2, 0, key16.data(), 16, block.data(), 16, out, 64, &outLength, kAesBadModeOrPadding,
+       kAesBadModeOrPadding},
+      {"padding 3", 2, 3, key16.data(), 16, block.data(), 16, out, 64, &outLength, kAesBadModeOrPadding,
+       kAesBadModeOrPadding},
+      {"mode before key", 9, 2, key16.data(), 10, block.data(), 16, out, 64, &outLength, kAesBadModeOrPadding,
+       kAesBadModeOrPadding},
       {"key 0", 2, 2, key16.data(), 0, block.data(), 16, out, 64, &outLength, kAesBadKeyLength, kAesBadKeyLength},
       {"key 15", 2, 2, key16.data(), 15, block.data(), 16, out, 64, &outLength, kAesBadKeyLength, kAesBadKeyLength},
       {"key 33", 2, 2, key16.data(), 33, block.data(), 16, out, 64, &outLength, kAesBadKeyLength, kAesBadKeyLength},
-      {"partial block", 2, 1, key16.data(), 16, block.data(), 15, out, 64, &outLength, kAesEncryptPartialBlock, kAesDecryptPartialBlock},
-      {"partial block padded", 2, 2, key16.data(), 16, block.data(), 15, out, 64, &outLength, kAesOk, kAesDecryptPartialBlock},
+      {"partial block", 2, 1, key16.data(), 16, block.data(), 15, out, 64, &outLength, kAesEncryptPartialBlock,
+       kAesDecryptPartialBlock},
+      {"partial block padded", 2, 2, key16.data(), 16, block.data(), 15, out, 64, &outLength, kAesOk,
+       kAesDecryptPartialBlock},
       {"null key", 2, 2, nullptr, 16, block.data(), 16, out, 64, &outLength, kAesNullArgument, kAesNullArgument},
       {"null input", 2, 2, key16.data(), 16, nullptr, 16, out, 64, &outLength, kAesNullArgument, kAesNullArgument},
-      {"null output", 2, 2, key16.data(), 16, block.data(), 16, nullptr, 64, &outLength, kAesNullArgument, kAesNullArgument},
+      {"null output", 2, 2, key16.data(), 16, block.data(), 16, nullptr, 64, &outLength, kAesNullArgument,
+       kAesNullArgument},
       {"null length", 2, 2, key16.data(), 16, block.data(), 16, out, 64, nullptr, kAesNullArgument, kAesNullArgument},
-      {"output too small", 2, 2, key16.data(), 16, block.data(), 16, out, 15, &outLength, kAesOutputTooSmall, kAesOutputTooSmall},
-      {"padded output needs a whole block more", 2, 2, key16.data(), 16, block.data(), 16, out, 16, &outLength, kAesOutputTooSmall, kAesOk},
+      {"output too small", 2, 2, key16.data(), 16, block.data(), 16, out, 15, &outLength, kAesOutputTooSmall,
+       kAesOutputTooSmall},
+      {"padded output needs a whole block more", 2, 2, key16.data(), 16, block.data(), 16, out, 16, &outLength,
+       kAesOutputTooSmall, kAesOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -33,7 +33,8 @@ struct Decrypted {
 Decrypted DecryptForm(DecryptBufferFn decrypt, const Bytes& key, const Bytes& cipher, size_t room) {
   const Bytes input = cipher;
   Bytes out(room);
-  const int32_t returned = decrypt(out.data(), out.size(), input.data(), static_cast<int32_t>(input.size()), key.data());
+  const int32_t returned =
+      decrypt(out.data(), out.size(), input.data(), static_cast<int32_t>(input.size()), key.data());
   return {returned, out};
 }
 
@@ -87,7 +88,8 @@ TEST(Des, ReferenceVectors) {
         EXPECT_EQ(test::Hex(got.written), wanted);
       }
     } else {  // a decryption alone
-      const Decrypted got = DecryptForm(decrypt, key, HexBytes(in["ciphertext"].str()), expected["written"].str().size() / 2);
+      const Decrypted got =
+          DecryptForm(decrypt, key, HexBytes(in["ciphertext"].str()), expected["written"].str().size() / 2);
       EXPECT_EQ(got.returned, expected["returns"].integer());
       EXPECT_EQ(test::Hex(got.written), expected["written"].str());
     }
@@ -114,8 +116,8 @@ TEST(Des, BufferFormsMatchOpenSslEcb) {
       ASSERT_TRUE(expected.has_value());
       EXPECT_EQ(Bytes(cipher.begin() + 4, cipher.end()), *expected);
       EXPECT_EQ(cipher[0] | cipher[1] << 8 | cipher[2] << 16 | cipher[3] << 24, static_cast<int>(length));
-      const Decrypted back = DecryptForm(triple ? TripleDesDecryptBuffer : DesDecryptBuffer, key, cipher,
-                                         triple ? length : filled.size());
+      const Decrypted back =
+          DecryptForm(triple ? TripleDesDecryptBuffer : DesDecryptBuffer, key, cipher, triple ? length : filled.size());
       EXPECT_EQ(back.returned, static_cast<int32_t>(length));
       EXPECT_EQ(back.written, triple ? plain : filled);
     }

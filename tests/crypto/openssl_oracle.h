@@ -61,9 +61,9 @@ inline bool OpenSslHas(const std::string& name) {
   return cipher != nullptr;
 }
 
-#define VEXA_REQUIRE_OPENSSL_CIPHER(name) \
-  do {                                    \
-    if (!::vexa::test::OpenSslHas(name))  \
+#define VEXA_REQUIRE_OPENSSL_CIPHER(name)                                                          \
+  do {                                                                                             \
+    if (!::vexa::test::OpenSslHas(name))                                                           \
       GTEST_SKIP() << "OpenSSL cipher " << (name) << " unavailable (legacy provider not loaded?)"; \
   } while (0)
 

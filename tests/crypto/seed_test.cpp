@@ -146,7 +146,8 @@ TEST(SeedVariant, WordInterfaceTakesBytesZeroToThreeAsTheFirstLittleEndianWord) 
   SeedKeySchedule(roundKeys, key.data());
   uint32_t words[4];
   for (int i = 0; i < 4; ++i)
-    words[i] = plain[4 * i] | plain[4 * i + 1] << 8 | plain[4 * i + 2] << 16 | static_cast<uint32_t>(plain[4 * i + 3]) << 24;
+    words[i] =
+        plain[4 * i] | plain[4 * i + 1] << 8 | plain[4 * i + 2] << 16 | static_cast<uint32_t>(plain[4 * i + 3]) << 24;
   SeedEncryptBlock(words, roundKeys);
   Bytes viaWords(16);
   for (int i = 0; i < 16; ++i) viaWords[i] = static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4)));
@@ -199,8 +200,10 @@ TEST(SeedVariant, GoldenVectors) {
   Bytes cbc(52), ecb(52);
   ASSERT_EQ(SeedCbcEncrypt(cbc.data(), cbc.size(), plain.data(), 37, key.data(), iv.data()), 52);
   ASSERT_EQ(SeedEncryptBuffer(ecb.data(), ecb.size(), plain.data(), 37, key.data()), 52);
-  EXPECT_EQ(test::Hex(cbc), "250000006d60c7a1eef68abcc31752b1c9078361c266e5c5e6507903fb8e9fd29023f55a60dae56297f63d90f69b533e5239aca3");
-  EXPECT_EQ(test::Hex(ecb), "25000000863cc274f7d2db6abb2efbc45fe605658853f8a71124dbdca5fd27e96688be26eb824e8cb4fba2c7f777b1f8cf4edcfe");
+  EXPECT_EQ(test::Hex(cbc),
+            "250000006d60c7a1eef68abcc31752b1c9078361c266e5c5e6507903fb8e9fd29023f55a60dae56297f63d90f69b533e5239aca3");
+  EXPECT_EQ(test::Hex(ecb),
+            "25000000863cc274f7d2db6abb2efbc45fe605658853f8a71124dbdca5fd27e96688be26eb824e8cb4fba2c7f777b1f8cf4edcfe");
   Bytes block(16, 0xFF);
   SeedCryptBlock(block.data(), Bytes(16, 0).data(), kSeedEncrypt);
   EXPECT_EQ(test::Hex(block), "a3f712c47df513f9e17bbf72b654a8ac");
@@ -233,8 +236,9 @@ TEST(SeedBuffers, ReferenceBufferForms) {
       const Bytes plain = HexBytes(in["plaintext"].str());
       const int32_t length = static_cast<int32_t>(plain.size());
       cipher.resize(static_cast<size_t>(*SeedBufferLength(length)));
-      const int32_t returned = cbc ? SeedCbcEncrypt(cipher.data(), cipher.size(), plain.data(), length, key.data(), iv.data())
-                                   : SeedEncryptBuffer(cipher.data(), cipher.size(), plain.data(), length, key.data());
+      const int32_t returned =
+          cbc ? SeedCbcEncrypt(cipher.data(), cipher.size(), plain.data(), length, key.data(), iv.data())
+              : SeedEncryptBuffer(cipher.data(), cipher.size(), plain.data(), length, key.data());
       EXPECT_EQ(returned, expected["returns"].integer());
       EXPECT_EQ(test::Hex(cipher), expected["ciphertext"].str());
       wanted = expected["decrypt_written"].str();
@@ -246,8 +250,9 @@ TEST(SeedBuffers, ReferenceBufferForms) {
     }
     Bytes out(wanted.size() / 2);
     const int32_t cipherLength = static_cast<int32_t>(cipher.size());
-    const int32_t returned = cbc ? SeedCbcDecrypt(out.data(), out.size(), cipher.data(), cipherLength, key.data(), iv.data())
-                                 : SeedDecryptBuffer(out.data(), out.size(), cipher.data(), cipherLength, key.data());
+    const int32_t returned =
+        cbc ? SeedCbcDecrypt(out.data(), out.size(), cipher.data(), cipherLength, key.data(), iv.data())
+            : SeedDecryptBuffer(out.data(), out.size(), cipher.data(), cipherLength, key.data());
     EXPECT_EQ(returned, wantedReturn);
     EXPECT_EQ(test::Hex(out), wanted);
     ++checked;
@@ -314,8 +319,8 @@ TEST(SeedBuffers, MalformedBuffersAreRefused) {
       {"prefix cut short", test::Prefix(cipher, 3), 32, kBufferRefused, kBufferRefused},
       {"prefix claims a block that is missing", test::Prefix(cipher, 20), 32, kBufferRefused, kBufferRefused},
       {"prefix claims a partial block", test::Prefix(cipher, 35), 32, kBufferRefused, kBufferRefused},
-      {"prefix needs a block more than there is", test::Concat(HexBytes("21000000"), Bytes(32, 0)), 48,
-       kBufferRefused, kBufferRefused},
+      {"prefix needs a block more than there is", test::Concat(HexBytes("21000000"), Bytes(32, 0)), 48, kBufferRefused,
+       kBufferRefused},
       {"prefix negative as i32", test::Concat(HexBytes("ffffffff"), Bytes(32, 0)), 32, kBufferRefused, kBufferRefused},
       {"prefix alone, L above 0", HexBytes("01000000"), 32, kBufferRefused, kBufferRefused},
       {"output too small", cipher, 19, kBufferRefused, kBufferRefused},

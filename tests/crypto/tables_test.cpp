@@ -55,10 +55,10 @@ TEST(CipherTables, DesTables) {
     size_t size;
     uint32_t crc;
   } pins[] = {
-      {"IP", t.initialPermutation, 64, 0x1051D340u},   {"FP", t.finalPermutation, 64, 0x0124172Cu},
-      {"E", t.expansion, 48, 0x5502518Bu},              {"P", t.permutation, 32, 0xFB54FEC5u},
-      {"PC-1", t.permutedChoice1, 56, 0xB8563955u},   {"PC-2", t.permutedChoice2, 48, 0x1F67B816u},
-      {"S-boxes", t.sboxes, 512, 0xA39C63FBu},          {"rotations", t.rotations, 16, 0x64CF0202u},
+      {"IP", t.initialPermutation, 64, 0x1051D340u}, {"FP", t.finalPermutation, 64, 0x0124172Cu},
+      {"E", t.expansion, 48, 0x5502518Bu},           {"P", t.permutation, 32, 0xFB54FEC5u},
+      {"PC-1", t.permutedChoice1, 56, 0xB8563955u},  {"PC-2", t.permutedChoice2, 48, 0x1F67B816u},
+      {"S-boxes", t.sboxes, 512, 0xA39C63FBu},       {"rotations", t.rotations, 16, 0x64CF0202u},
   };
   for (const auto& pin : pins) EXPECT_EQ(CrcOf(pin.table, pin.size), pin.crc) << pin.name;
 }

@@ -1,8 +1,8 @@
 // The instance's device operations: opened id, last error, the levels copy.
 #include <gtest/gtest.h>
 
-#include "instance/instance.h"
 #include "device_fixture.h"
+#include "instance/instance.h"
 #include "platform/last_error.h"
 #include "vexa/device.h"
 

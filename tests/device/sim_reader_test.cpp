@@ -158,10 +158,17 @@ TEST(SimScript, ParsesSettingsAndStream) {
 
 TEST(SimScript, ReportsTheFaultyLine) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"frame 101", "line 1:"},        {"\nframe", "line 2:"},          {"size 0 10", "line 1:"},
-      {"bogus", "line 1:"},            {"identity 0102", "line 1:"},    {"fail", "line 1:"},
-      {"frame 50 status", "line 1:"},  {"instances 12", "line 1:"},     {"levels 1 2", "line 1:"},
-      {"frame -1", "line 1:"},         {"images /no/such/folder", "line 1:"},
+      {"frame 101", "line 1:"},
+      {"\nframe", "line 2:"},
+      {"size 0 10", "line 1:"},
+      {"bogus", "line 1:"},
+      {"identity 0102", "line 1:"},
+      {"fail", "line 1:"},
+      {"frame 50 status", "line 1:"},
+      {"instances 12", "line 1:"},
+      {"levels 1 2", "line 1:"},
+      {"frame -1", "line 1:"},
+      {"images /no/such/folder", "line 1:"},
   };
   for (const auto& [text, prefix] : cases) {
     std::string why;
@@ -269,8 +276,9 @@ TEST_F(SimSensorTest, BrightnessShiftsTheFrame) {
 }
 
 TEST_F(SimSensorTest, FingerAndIdentityFollowTheScript) {
-  Script("identity 0102030405060708\nframe 80\nlift\nidentity none\nframe 0\nplace\nidentity 1111111111111111\n"
-         "frame 80\n");
+  Script(
+      "identity 0102030405060708\nframe 80\nlift\nidentity none\nframe 0\nplace\nidentity 1111111111111111\n"
+      "frame 80\n");
   ASSERT_EQ(sensor.Open(0), 0u);
   std::uint8_t id[8] = {};
   std::uint32_t returned = 0;

@@ -46,8 +46,9 @@ TEST_F(DeviceManagerTest, EnumeratesKindsInOrderWithTheirRecords) {
   Install("VXRD05RF.dll", "sensor-type 3\n");
   Install("Corvel.dll", "open-fails 1\n");  // installed but not attached
   Install("drv20.so", "instances 11\n");
-  Register("ZKX20", "DLL = string:drv20.so\nID = u32:20\nDescription = string:Registered reader\n"
-                    "SYS = string:drv20.sys\nAutoOn = u32:1\n");
+  Register("ZKX20",
+           "DLL = string:drv20.so\nID = u32:20\nDescription = string:Registered reader\n"
+           "SYS = string:drv20.sys\nAutoOn = u32:1\n");
   SetVersion("VXRD05RF.dll", "1.0.0.5");
 
   std::uint32_t count = 0;
@@ -221,11 +222,11 @@ TEST_F(DeviceManagerTest, LoaderCodes) {
     const char* library;
     std::uint32_t code;
   };
-  for (const Case c : {Case{"Missing.dll", VEXA_ERROR_DEVICE_LIBRARY_LOAD}, Case{"Corvel.dll", VEXA_ERROR_DEVICE_LIBRARY_LOAD},
-                       Case{"../system/Holtan.dll", VEXA_ERROR_DEVICE_LIBRARY_LOAD},
-                       Case{"Bront.dll", VEXA_ERROR_DEVICE_NO_SENSOR_ENTRY},
-                       Case{"Holtan.dll", VEXA_ERROR_DEVICE_SENSOR_CREATE},
-                       Case{"VXRD09C.dll", VEXA_ERROR_DEVICE_SENSOR_CREATE}}) {
+  for (const Case c :
+       {Case{"Missing.dll", VEXA_ERROR_DEVICE_LIBRARY_LOAD}, Case{"Corvel.dll", VEXA_ERROR_DEVICE_LIBRARY_LOAD},
+        Case{"../system/Holtan.dll", VEXA_ERROR_DEVICE_LIBRARY_LOAD},
+        Case{"Bront.dll", VEXA_ERROR_DEVICE_NO_SENSOR_ENTRY}, Case{"Holtan.dll", VEXA_ERROR_DEVICE_SENSOR_CREATE},
+        Case{"VXRD09C.dll", VEXA_ERROR_DEVICE_SENSOR_CREATE}}) {
     CDeviceState state;
     EXPECT_EQ(state.LoadSensor(c.library), c.code) << c.library;
     EXPECT_FALSE(state.HasSensor()) << c.library;
@@ -241,9 +242,9 @@ TEST_F(DeviceManagerTest, DriverLibrariesLoadOnlyFromTheSystemFolder) {
   Register("A1", "DLL = string:../lib/outside.so\nID = u32:50\n");
   Register("A2", ("DLL = string:" + (dir_ / "lib" / "outside.so").string() + "\nID = u32:51\n"));
   Register("A3", "DLL = string:drv50.so\nID = u32:52\n");
-  Register("A4", "DLL = string:drv50.so\n");             // no ID
-  Register("A5", "ID = u32:53\n");                       // no DLL
-  Register("A6", "DLL = u32:1\nID = u32:54\n");          // DLL of the wrong type
+  Register("A4", "DLL = string:drv50.so\n");     // no ID
+  Register("A5", "ID = u32:53\n");               // no DLL
+  Register("A6", "DLL = u32:1\nID = u32:54\n");  // DLL of the wrong type
   std::uint32_t count = 0;
   std::uint16_t* ids = nullptr;
   ASSERT_EQ(device->EnumerateDevice(&count, &ids, nullptr), 0u);
@@ -356,14 +357,12 @@ TEST_P(CapabilityTest, FlagsFollowTheKindAndDriverVersions) {
 
   DriverVersionInfo versions{};
   ASSERT_EQ(device.GetDeviceDriverVersionInfo(s.device_id, 0, &versions), 0u);
-  const std::string text = std::to_string(versions.LibraryMajor) + "." + std::to_string(versions.LibraryMinor) +
-                           "." + std::to_string(versions.LibraryBuild) + "." +
-                           std::to_string(versions.LibraryRevision);
+  const std::string text = std::to_string(versions.LibraryMajor) + "." + std::to_string(versions.LibraryMinor) + "." +
+                           std::to_string(versions.LibraryBuild) + "." + std::to_string(versions.LibraryRevision);
   EXPECT_EQ(text, *c.library_version && c.id < 16 ? std::string(c.library_version) : "0.0.0.0");
-  const std::string kernel = std::to_string(versions.KernelDriverMajor) + "." +
-                             std::to_string(versions.KernelDriverMinor) + "." +
-                             std::to_string(versions.KernelDriverBuild) + "." +
-                             std::to_string(versions.KernelDriverRevision);
+  const std::string kernel =
+      std::to_string(versions.KernelDriverMajor) + "." + std::to_string(versions.KernelDriverMinor) + "." +
+      std::to_string(versions.KernelDriverBuild) + "." + std::to_string(versions.KernelDriverRevision);
   EXPECT_EQ(kernel, *c.kernel_version ? std::string(c.kernel_version) : "0.0.0.0");
 }
 
@@ -374,15 +373,15 @@ INSTANTIATE_TEST_SUITE_P(
         CapabilityCase{"Kind2V4100", "Myrta.dll", 2, "", "4.1.0.0", "", "", 0, 0, 0, 0, 0},
         CapabilityCase{"Kind2V4101", "Myrta.dll", 2, "", "4.1.0.1", "", "", 0, 1, 1, 0, 0},
         CapabilityCase{"Kind2V4200", "Myrta.dll", 2, "", "4.2.0.0", "MyrtaDrv.sys", "9.0.0.0", 0, 1, 1, 0, 0},
-        CapabilityCase{"Kind2V4318K3", "Myrta.dll", 2, "sensor-type 7\n", "4.3.0.18", "MyrtaDrv.sys", "3.0.0.0", 0,
-                       1, 1, 0, 1},
-        CapabilityCase{"Kind2V4319Type7", "Myrta.dll", 2, "sensor-type 7\n", "4.3.0.19", "MyrtaDrv.sys", "2.3.0.11",
-                       0, 1, 1, 1, 1},
-        CapabilityCase{"Kind2KernelTooOld", "Myrta.dll", 2, "sensor-type 7\n", "5.0.0.0", "MyrtaDrv.sys", "2.3.0.0",
-                       0, 1, 1, 0, 0},
+        CapabilityCase{"Kind2V4318K3", "Myrta.dll", 2, "sensor-type 7\n", "4.3.0.18", "MyrtaDrv.sys", "3.0.0.0", 0, 1,
+                       1, 0, 1},
+        CapabilityCase{"Kind2V4319Type7", "Myrta.dll", 2, "sensor-type 7\n", "4.3.0.19", "MyrtaDrv.sys", "2.3.0.11", 0,
+                       1, 1, 1, 1},
+        CapabilityCase{"Kind2KernelTooOld", "Myrta.dll", 2, "sensor-type 7\n", "5.0.0.0", "MyrtaDrv.sys", "2.3.0.0", 0,
+                       1, 1, 0, 0},
         CapabilityCase{"Kind2Type1", "Myrta.dll", 2, "", "4.4.0.0", "MyrtaDrv.sys", "2.3.0.11", 0, 1, 1, 0, 1},
-        CapabilityCase{"Kind2NoIdentity", "Myrta.dll", 2, "identity none\n", "4.4.0.0", "MyrtaDrv.sys", "2.4.0.0",
-                       0, 1, 1, 0, 0},
+        CapabilityCase{"Kind2NoIdentity", "Myrta.dll", 2, "identity none\n", "4.4.0.0", "MyrtaDrv.sys", "2.4.0.0", 0, 1,
+                       1, 0, 0},
         CapabilityCase{"Kind2V3", "Myrta.dll", 2, "", "3.9.9.9", "MyrtaDrv.sys", "9.0.0.0", 0, 0, 0, 0, 0},
         CapabilityCase{"Kind4", "Plemar.dll", 4, "", "", "", "", 0, 1, 1, 1, 0},
         CapabilityCase{"Kind5", "Holtan.dll", 5, "", "", "", "", 0, 1, 1, 0, 0},
@@ -404,8 +403,8 @@ TEST_F(DeviceManagerTest, Kind7OpenCheck) {
     const char* script;
     std::uint32_t code;
   };
-  for (const Case c : {Case{"control 0x105 2\n", VEXA_ERROR_DEVICE_OPEN_CHECK},
-                       Case{"control 0x105 9\n", VEXA_ERROR_DEVICE_OPEN}}) {
+  for (const Case c :
+       {Case{"control 0x105 2\n", VEXA_ERROR_DEVICE_OPEN_CHECK}, Case{"control 0x105 9\n", VEXA_ERROR_DEVICE_OPEN}}) {
     SimReaderCopy& reader = Install("VXRD05RF.dll", c.script);
     SensorInfo info{};
     EXPECT_EQ(device->OpenDevice(0x0007, &info), c.code);
@@ -428,10 +427,10 @@ TEST_F(DeviceManagerTest, CheckFingerByCodeAndByTrialFrame) {
     const char* script;
     std::uint32_t present;
   };
-  for (const Case c : {Case{"VXRD08C.dll", 8, "presence-byte 1\n", 0}, Case{"VXRD08C.dll", 8, "", 1},
-                       Case{"Plemar.dll", 4, "presence-byte 1\n", 1}, Case{"Plemar.dll", 4, "presence-byte 0xFF\n", 0},
-                       Case{"Plemar.dll", 4, "lift\n", 0}, Case{"Holtan.dll", 5, "", 1},
-                       Case{"Holtan.dll", 5, "lift\n", 0}}) {
+  for (const Case c :
+       {Case{"VXRD08C.dll", 8, "presence-byte 1\n", 0}, Case{"VXRD08C.dll", 8, "", 1},
+        Case{"Plemar.dll", 4, "presence-byte 1\n", 1}, Case{"Plemar.dll", 4, "presence-byte 0xFF\n", 0},
+        Case{"Plemar.dll", 4, "lift\n", 0}, Case{"Holtan.dll", 5, "", 1}, Case{"Holtan.dll", 5, "lift\n", 0}}) {
     SimReaderCopy& reader = Install(c.library, c.script);
     ASSERT_EQ(device->OpenDevice(c.id, nullptr), 0u);
     reader.ClearLog();

@@ -178,10 +178,10 @@ int main(void) {
     static const uint8_t masks[] = {0x01, 0x80, 0x5A};
     size_t m;
     for (m = 0; m < sizeof masks; ++m) {
-      uint32_t expected = i < 4                    ? VEXA_ERROR_FIR_FORMAT
-                          : (i == 12 || i == 13)   ? VEXA_ERROR_FIR_HEADER_VERSION
+      uint32_t expected = i < 4                                               ? VEXA_ERROR_FIR_FORMAT
+                          : (i == 12 || i == 13)                              ? VEXA_ERROR_FIR_HEADER_VERSION
                           : (i == 14 && (masks[m] & VEXA_FIR_DATA_ENCRYPTED)) ? VEXA_ERROR_FIR_ENCRYPTED_LENGTH
-                                                   : VEXA_ERROR_FIR_CHECKSUM;
+                                                                              : VEXA_ERROR_FIR_CHECKSUM;
       memcpy(damaged, fir, n);
       damaged[i] ^= masks[m];
       back = (FIRHandle)damaged;

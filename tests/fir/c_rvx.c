@@ -57,8 +57,7 @@ int main(void) {
   CHECK(data.FingerCount == 1 && data.SamplesPerFinger == 1 && data.Slots[0].FingerId == 1);
   CHECK(data.Slots[0].Slots[0].Length == VEXA_EXPORT_SLOT_LENGTH && data.Lists[0].Templates[0].Length == 400);
   CHECK(memcmp(data.Slots[0].Slots[0].Template, native, 32) != 0);
-  CHECK(VexaAPI_ConvertRvxData(h, data.Slots[0].Slots[0].Template, 400, 400, VEXA_RVX_DES, 250, &back) ==
-        VEXA_OK);
+  CHECK(VexaAPI_ConvertRvxData(h, data.Slots[0].Slots[0].Template, 400, 400, VEXA_RVX_DES, 250, &back) == VEXA_OK);
   CHECK(memcmp(back, native, 400) == 0);
 
   /* And the export record back into a FIR. */

@@ -43,8 +43,8 @@ FIRRecord Stripped(FIRRecord r) {
     t.resize(algorithm::kTemplateHeaderSize + 4u * t[algorithm::kOffsetCount]);
     t[algorithm::kOffsetFlags] &= static_cast<uint8_t>(~algorithm::kFlagTrailingBlock);
   }
-  r.header.DataLength = static_cast<uint32_t>(kDataBlockFixedBytes + 8 * r.fingers.size() + r.SumTemplateBytes() +
-                                              r.payload.size());
+  r.header.DataLength =
+      static_cast<uint32_t>(kDataBlockFixedBytes + 8 * r.fingers.size() + r.SumTemplateBytes() + r.payload.size());
   return r;
 }
 
@@ -68,7 +68,8 @@ TEST(FIRCodec, WritesTheHandBuiltRecordByteForByteInStandardAndExtendedForm) {
     SCOPED_TRACE(c.format);
     const Bytes bytes = Serialize(c.record, c.format, false);
     Bytes expected = {static_cast<uint8_t>(c.format), 0, 0, 0};
-    for (const auto& part : {FromHex(c.header), FromHex(c.block)}) expected.insert(expected.end(), part.begin(), part.end());
+    for (const auto& part : {FromHex(c.header), FromHex(c.block)})
+      expected.insert(expected.end(), part.begin(), part.end());
     EXPECT_EQ(ToHex(bytes), ToHex(expected));
     // The checksum word is an ISO-HDLC CRC-32 of everything before it.
     const Bytes covered(bytes.begin(), bytes.end() - 4);
@@ -234,10 +235,10 @@ TEST(FIRCodec, MalformedBlocksWithGoodChecksumsAreRefused) {
   const size_t block = 24;  // start of the data block in the contiguous bytes
   struct Case {
     const char* name;
-    size_t at;       // offset in the data block
-    int width;       // bytes of the value written there
+    size_t at;  // offset in the data block
+    int width;  // bytes of the value written there
     uint32_t value;
-    int resize;      // bytes added (or removed) before the checksum word
+    int resize;  // bytes added (or removed) before the checksum word
   } cases[] = {
       {"finger count one more", 20, 1, 2, 0},
       {"finger count 255", 20, 1, 255, 0},

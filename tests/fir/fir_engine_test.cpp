@@ -206,8 +206,11 @@ TEST(FIREngine, InputFIRForms) {
       {"null handle", {VEXA_FIR_FORM_HANDLE, {}, {.Handle = &nullHandle}}, VEXA_OK, VEXA_ERROR_NULL_ARGUMENT, true},
       {"no handle pointer", {VEXA_FIR_FORM_HANDLE, {}, {.Handle = nullptr}}, VEXA_OK, VEXA_ERROR_NULL_ARGUMENT, true},
       {"structure", {VEXA_FIR_FORM_STRUCTURE, {}, {.Standard = &standard}}, VEXA_OK, VEXA_OK, false},
-      {"no structure", {VEXA_FIR_FORM_STRUCTURE, {}, {.Standard = nullptr}}, VEXA_ERROR_NULL_ARGUMENT,
-       VEXA_ERROR_NULL_ARGUMENT, true},
+      {"no structure",
+       {VEXA_FIR_FORM_STRUCTURE, {}, {.Standard = nullptr}},
+       VEXA_ERROR_NULL_ARGUMENT,
+       VEXA_ERROR_NULL_ARGUMENT,
+       true},
       {"form 1", {1, {}, {.Handle = &h.handle}}, VEXA_ERROR_INPUT_FIR_FORM, VEXA_ERROR_INPUT_FIR_FORM, true},
       {"form 5", {5, {}, {.Handle = &h.handle}}, VEXA_ERROR_INPUT_FIR_FORM, VEXA_ERROR_INPUT_FIR_FORM, true},
   };

@@ -137,9 +137,9 @@ TEST_F(FIRMatching, FIRsVerifyInEveryForm) {
   StandardFIR captured{};
   ASSERT_EQ(VexaAPI_GetExtendedFIRFromHandle(handle_, capturedHandle, &captured, VEXA_FIR_FORMAT_AES256), VEXA_OK);
   TextFIR stored{};
-  ASSERT_EQ(VexaAPI_GetExtendedTextFIRFromHandle(handle_, storedHandle, &stored, VEXA_TEXT_UTF16,
-                                                 VEXA_FIR_FORMAT_EXTENDED),
-            VEXA_OK);
+  ASSERT_EQ(
+      VexaAPI_GetExtendedTextFIRFromHandle(handle_, storedHandle, &stored, VEXA_TEXT_UTF16, VEXA_FIR_FORMAT_EXTENDED),
+      VEXA_OK);
   InputFIR a{};
   a.Form = VEXA_FIR_FORM_STRUCTURE;
   a.FIR.Standard = &captured;
@@ -178,9 +178,9 @@ TEST_F(FIRMatching, StoredSecurityLevelDecidesOverTheInstanceLevel) {
   FIRHandle lenient = nullptr;
   ASSERT_EQ(VexaAPI_SetOptionalData(handle_, &input, &data, VEXA_OPTIONAL_SECURITY_LEVEL, &lenient), VEXA_OK);
   Own(lenient);
-  EXPECT_EQ(Verify(captured, lenient).result,
-            AskMatcher(TemplateOf(captured), TemplateOf(stored), 1).verify == 0 ? VEXA_VERIFY_MATCH
-                                                                                : VEXA_VERIFY_NO_MATCH);
+  EXPECT_EQ(Verify(captured, lenient).result, AskMatcher(TemplateOf(captured), TemplateOf(stored), 1).verify == 0
+                                                  ? VEXA_VERIFY_MATCH
+                                                  : VEXA_VERIFY_NO_MATCH);
 }
 
 TEST_F(FIRMatching, NearCopyMethodAnswers107WithThePayload) {
@@ -218,12 +218,12 @@ TEST_F(FIRMatching, SkipMaskSkipsStoredSamplesByFingerId) {
     uint32_t result;
   };
   const Case cases[] = {
-      {1, 0, {&print, &other}, VEXA_VERIFY_MATCH},     // nothing skipped
-      {1, 1, {&print, &other}, VEXA_VERIFY_NO_MATCH},  // sample 0 skipped
-      {1, 2, {&other, &print}, VEXA_VERIFY_NO_MATCH},  // sample 1 skipped
-      {1, 2, {&print, &other}, VEXA_VERIFY_MATCH},     // only sample 1 skipped
-      {1, 3, {&other, &print}, VEXA_VERIFY_NO_MATCH},  // both skipped
-      {10, 3, {&print, &other}, VEXA_VERIFY_NO_MATCH}, // the last finger the mask covers
+      {1, 0, {&print, &other}, VEXA_VERIFY_MATCH},       // nothing skipped
+      {1, 1, {&print, &other}, VEXA_VERIFY_NO_MATCH},    // sample 0 skipped
+      {1, 2, {&other, &print}, VEXA_VERIFY_NO_MATCH},    // sample 1 skipped
+      {1, 2, {&print, &other}, VEXA_VERIFY_MATCH},       // only sample 1 skipped
+      {1, 3, {&other, &print}, VEXA_VERIFY_NO_MATCH},    // both skipped
+      {10, 3, {&print, &other}, VEXA_VERIFY_NO_MATCH},   // the last finger the mask covers
       {200, 0xFF, {&print, &other}, VEXA_VERIFY_MATCH},  // ids beyond the mask are never skipped
   };
   for (const Case& c : cases) {
@@ -307,8 +307,7 @@ TEST_F(FIRMatching, PendingOptionalDataIsCheckedOnceByTheNextVerification) {
   const char16_t text[] = u"door 4";
   std::memcpy(bound.Text, text, sizeof text);
   FIRHandle stored = nullptr;
-  ASSERT_EQ(VexaAPI_SetOptionalData(handle_, &input, &bound, VEXA_OPTIONAL_TAG | VEXA_OPTIONAL_TEXT, &stored),
-            VEXA_OK);
+  ASSERT_EQ(VexaAPI_SetOptionalData(handle_, &input, &bound, VEXA_OPTIONAL_TAG | VEXA_OPTIONAL_TEXT, &stored), VEXA_OK);
   Own(stored);
   const InputFIR storedInput = HandleInput(&stored);
   uint32_t result = 99;

@@ -208,10 +208,10 @@ TEST(VerificationInputs, MissingFIRsAndWrongTypes) {
 TEST(OptionalData, BindingCheckTakesTheFirstFailingTestAndEmptiesThePendingBlock) {
   struct Case {
     const char* what;
-    uint8_t flags;           // bound into the pending block
+    uint8_t flags;  // bound into the pending block
     OptionalData pending;
-    FIRExtension first;      // captured FIR's extension
-    FIRExtension second;     // stored FIR's extension
+    FIRExtension first;   // captured FIR's extension
+    FIRExtension second;  // stored FIR's extension
     uint32_t code;
   };
   auto text = [](const char16_t* s) {
@@ -321,7 +321,7 @@ TEST(ImageCorners, RewriteByNeighbourSumOrBlockPixel) {
   };
   struct Case {
     const char* what;
-    size_t a, b;   // the corner's two edge neighbours
+    size_t a, b;  // the corner's two edge neighbours
     uint8_t va, vb;
     size_t corner;
     uint8_t expected;

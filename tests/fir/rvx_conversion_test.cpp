@@ -114,8 +114,7 @@ TEST(RvxToFIR, LengthsThatHoldNoWholeNumberOfTemplatesAreRefused) {
   CFIREngine engine;
   for (const Case& c : cases) {
     FIRHandle out = reinterpret_cast<FIRHandle>(&engine);
-    EXPECT_EQ(engine.RvxToVexaBSPEx(c.data->data(), c.length, c.templateSize, c.type, 1, &out), c.expected)
-        << c.what;
+    EXPECT_EQ(engine.RvxToVexaBSPEx(c.data->data(), c.length, c.templateSize, c.type, 1, &out), c.expected) << c.what;
     EXPECT_EQ(out, nullptr) << c.what;
   }
   FIRHandle out = nullptr;
@@ -139,7 +138,7 @@ TEST(RvxToFIR, StandardRecordsGiveOneFingerPerPositionUpToTen) {
   const Bytes t2a = FinishedTemplate(31, 20), t2b = FinishedTemplate(32, 22), t7 = FinishedTemplate(33, 24),
               t12 = FinishedTemplate(34, 26);
   for (const auto& [type, standard] : {std::pair{VEXA_RVX_ANSI, algorithm::RecordStandard::Ansi},
-                                      std::pair{VEXA_RVX_ISO, algorithm::RecordStandard::Iso}}) {
+                                       std::pair{VEXA_RVX_ISO, algorithm::RecordStandard::Iso}}) {
     SCOPED_TRACE(type);
     Bytes record = AddView(standard, {}, t2a, 2, 0);
     record = AddView(standard, record, t2b, 2, 1);
@@ -179,8 +178,9 @@ TEST(RvxToFIR, ThirdPartyRecordsBecomeFIRsWhoseTemplatesCrossToTheOtherStandard)
     const char* file;
     uint32_t type, other;
   };
-  for (const Case& c : {Case{"101_1.ansi", VEXA_RVX_ANSI, VEXA_RVX_ISO}, Case{"101_1.ist", VEXA_RVX_ISO, VEXA_RVX_ANSI},
-                        Case{"104_5.ansi", VEXA_RVX_ANSI, VEXA_RVX_ISO}, Case{"104_5.ist", VEXA_RVX_ISO, VEXA_RVX_ANSI}}) {
+  for (const Case& c :
+       {Case{"101_1.ansi", VEXA_RVX_ANSI, VEXA_RVX_ISO}, Case{"101_1.ist", VEXA_RVX_ISO, VEXA_RVX_ANSI},
+        Case{"104_5.ansi", VEXA_RVX_ANSI, VEXA_RVX_ISO}, Case{"104_5.ist", VEXA_RVX_ISO, VEXA_RVX_ANSI}}) {
     SCOPED_TRACE(c.file);
     std::ifstream in(vexa::test::SharedPath(std::string("data/iso-ansi/DB1_B/") + c.file), std::ios::binary);
     const Bytes record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -236,8 +236,8 @@ TEST(RvxData, AFailureOrATemplateLongerThanItsSlotStopsTheConversions) {
   // A compact slot holds 200 bytes: a decoded template of 20 minutiae fits (with its
   // summary block, 160 bytes); one of 50 does not, and nothing after it is converted.
   const Bytes fits = FinishedTemplate(51, 20), tooLong = FinishedTemplate(52, 50);
-  const Bytes data = Concat({Encode(VEXA_RVX_COMPACT, fits), Encode(VEXA_RVX_COMPACT, tooLong),
-                             Encode(VEXA_RVX_COMPACT, fits)});
+  const Bytes data =
+      Concat({Encode(VEXA_RVX_COMPACT, fits), Encode(VEXA_RVX_COMPACT, tooLong), Encode(VEXA_RVX_COMPACT, fits)});
   uint8_t* out = nullptr;
   ASSERT_EQ(CFIREngine::ConvertRvxData(data.data(), 600, 200, VEXA_RVX_COMPACT, 250, &out), VEXA_ERROR_FAILED);
   ASSERT_NE(out, nullptr);
@@ -252,14 +252,12 @@ TEST(RvxData, AFailureOrATemplateLongerThanItsSlotStopsTheConversions) {
                         Case{400, 0, VEXA_ERROR_TEMPLATE_LENGTH}, Case{0, 400, VEXA_ERROR_TEMPLATE_LENGTH}}) {
     uint8_t sentinel = 0;
     uint8_t* none = &sentinel;
-    EXPECT_EQ(CFIREngine::ConvertRvxData(data.data(), c.total, c.templateSize, VEXA_RVX_NATIVE, 250, &none),
-              c.expected)
+    EXPECT_EQ(CFIREngine::ConvertRvxData(data.data(), c.total, c.templateSize, VEXA_RVX_NATIVE, 250, &none), c.expected)
         << c.total << " / " << c.templateSize;
     EXPECT_EQ(none, nullptr);
   }
   EXPECT_EQ(CFIREngine::ConvertRvxData(nullptr, 400, 400, VEXA_RVX_NATIVE, 250, &out), VEXA_ERROR_NULL_ARGUMENT);
-  EXPECT_EQ(CFIREngine::ConvertRvxData(data.data(), 400, 400, VEXA_RVX_NATIVE, 250, nullptr),
-            VEXA_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(CFIREngine::ConvertRvxData(data.data(), 400, 400, VEXA_RVX_NATIVE, 250, nullptr), VEXA_ERROR_NULL_ARGUMENT);
 }
 
 // An export record of a FIR of two fingers with two samples each.

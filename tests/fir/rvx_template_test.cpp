@@ -45,10 +45,10 @@ TEST(RvxTemplate, EveryTypeRoundTripsThroughTheOwnForm) {
     size_t encodedSize;  // 0: the size of the record
     bool whole;          // the template comes back byte for byte; else its minutiae do
   };
-  const Case cases[] = {{0, 400, true},  {1, 400, true},  {2, 400, true},  {3, 400, true},   {4, 400, true},
-                        {5, 400, true},  {6, 400, true},  {7, 404, true},  {8, 400, true},   {9, 200, false},
-                        {10, 400, true}, {19, 160, true}, {26, 272, true}, {34, 400, true},  {35, 0, false},
-                        {36, 0, false}};
+  const Case cases[] = {{0, 400, true},  {1, 400, true},  {2, 400, true},  {3, 400, true},
+                        {4, 400, true},  {5, 400, true},  {6, 400, true},  {7, 404, true},
+                        {8, 400, true},  {9, 200, false}, {10, 400, true}, {19, 160, true},
+                        {26, 272, true}, {34, 400, true}, {35, 0, false},  {36, 0, false}};
   const Bytes original = FinishedTemplate(11, 30);
   for (const Case& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type));
@@ -139,8 +139,11 @@ TEST(RvxTemplate, BuiltInKeysAreFrozen) {
     const char* hex;
   };
   const Golden golden[] = {
-      {VEXA_RVX_DES, 0, "03ba88fa26eb2898d8e1ef1e70b58c21"},     {VEXA_RVX_SEED, 0, "63d1cda6fe6225af11e3c47ffaf7a875"}, {VEXA_RVX_AES_404, 4, "2ba5401f20beb97bc453dd45bbd204d9"},
-      {VEXA_RVX_COMPACT, 0, "d94433b382ee845bf2f40c24e9a03713"}, {17, 0, "0f9728d02ce985b6613e4c92ce88fba3"},
+      {VEXA_RVX_DES, 0, "03ba88fa26eb2898d8e1ef1e70b58c21"},
+      {VEXA_RVX_SEED, 0, "63d1cda6fe6225af11e3c47ffaf7a875"},
+      {VEXA_RVX_AES_404, 4, "2ba5401f20beb97bc453dd45bbd204d9"},
+      {VEXA_RVX_COMPACT, 0, "d94433b382ee845bf2f40c24e9a03713"},
+      {17, 0, "0f9728d02ce985b6613e4c92ce88fba3"},
   };
   for (const Golden& g : golden) {
     Bytes encoded;

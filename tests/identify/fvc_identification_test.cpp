@@ -14,9 +14,9 @@
 #include "algorithm/match/matcher.h"
 #include "algorithm/match/matcher_pretest.h"
 #include "algorithm/match/matcher_setup.h"
+#include "algorithm/template_files.h"
 #include "identify/identify_fixtures.h"
 #include "identify/probe_matcher.h"
-#include "algorithm/template_files.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 
@@ -55,8 +55,8 @@ TEST_P(FvcIdentification, EachPrintFindsItsOwnFingerAmongTheOthers) {
   VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B");
   const bool twoPass = GetParam();
   struct Print {
-    std::uint32_t Finger;      // 101..110: the user id
-    std::uint8_t Impression;   // 0..7: the finger id of its record
+    std::uint32_t Finger;     // 101..110: the user id
+    std::uint8_t Impression;  // 0..7: the finger id of its record
     Bytes Template;
   };
   std::vector<Print> prints;
@@ -97,9 +97,10 @@ TEST_P(FvcIdentification, EachPrintFindsItsOwnFingerAmongTheOthers) {
     if (code == 0) (result.UserId == p.Finger ? found : wrong)++;
     AddOne(p.Finger, p.Template, p.Impression);
   }
-  std::printf("DB1_B identification (%s pass): %d of 80 found their own finger, %d another, %d none; "
-              "%.1f candidates matched per search\n",
-              twoPass ? "two" : "one", found, wrong, 80 - found - wrong, offered / 80.0);
+  std::printf(
+      "DB1_B identification (%s pass): %d of 80 found their own finger, %d another, %d none; "
+      "%.1f candidates matched per search\n",
+      twoPass ? "two" : "one", found, wrong, 80 - found - wrong, offered / 80.0);
   RecordProperty("found", found);
   RecordProperty("wrong", wrong);
   EXPECT_GE(found, 72);  // nine in ten
@@ -193,13 +194,17 @@ TEST(StoredPicks, PrepareAndDecideAsTheTemplateBytes) {
         const auto picks = identify::CProbeMatcher::PicksFor(c.data(), c.size());
         const bool verify = probe.Verify(c.data(), c.size());
         EXPECT_EQ(probe.Verify(c.data(), c.size(), picks), verify);
-        EXPECT_EQ(probe.ProbeAgainstCandidate(c.data(), c.size(), picks), probe.ProbeAgainstCandidate(c.data(), c.size()));
-        EXPECT_EQ(probe.CandidateAgainstProbe(c.data(), c.size(), picks), probe.CandidateAgainstProbe(c.data(), c.size()));
+        EXPECT_EQ(probe.ProbeAgainstCandidate(c.data(), c.size(), picks),
+                  probe.ProbeAgainstCandidate(c.data(), c.size()));
+        EXPECT_EQ(probe.CandidateAgainstProbe(c.data(), c.size(), picks),
+                  probe.CandidateAgainstProbe(c.data(), c.size()));
         const auto stored = identify::CProbeMatcher::StoredFor(c.data(), c.size());
         const identify::CProbeMatcher::Stored kept = stored;
         EXPECT_EQ(probe.Verify(c.data(), c.size(), kept), verify);
-        EXPECT_EQ(probe.ProbeAgainstCandidate(c.data(), c.size(), kept), probe.ProbeAgainstCandidate(c.data(), c.size()));
-        EXPECT_EQ(probe.CandidateAgainstProbe(c.data(), c.size(), kept), probe.CandidateAgainstProbe(c.data(), c.size()));
+        EXPECT_EQ(probe.ProbeAgainstCandidate(c.data(), c.size(), kept),
+                  probe.ProbeAgainstCandidate(c.data(), c.size()));
+        EXPECT_EQ(probe.CandidateAgainstProbe(c.data(), c.size(), kept),
+                  probe.CandidateAgainstProbe(c.data(), c.size()));
         matches += verify;
       }
     }
@@ -242,10 +247,10 @@ TEST(StoredPicks, SearchPreparationScoresBothOrdersAsThePlainMatcher) {
       SCOPED_TRACE(testing::Message() << "probe " << p << " candidate " << c);
       const Bytes& tc = templates[c];
       Result plain[2]{};
-      plain[0].Code = algorithm::MatchTemplatePair(tp.data(), tp.size(), tc.data(), tc.size(), &plain[0].Score,
-                                                   &plain[0].Matched);
-      plain[1].Code = algorithm::MatchTemplatePair(tc.data(), tc.size(), tp.data(), tp.size(), &plain[1].Score,
-                                                   &plain[1].Matched);
+      plain[0].Code =
+          algorithm::MatchTemplatePair(tp.data(), tp.size(), tc.data(), tc.size(), &plain[0].Score, &plain[0].Matched);
+      plain[1].Code =
+          algorithm::MatchTemplatePair(tc.data(), tc.size(), tp.data(), tp.size(), &plain[1].Score, &plain[1].Matched);
       const auto picks = identify::CProbeMatcher::PicksFor(tc.data(), tc.size());
       const auto stored = identify::CProbeMatcher::StoredFor(tc.data(), tc.size());
       // The candidate as a search prepares it: from its picks, then from its stored slots.
@@ -290,7 +295,7 @@ TEST(StoredPicks, SearchPreparationScoresBothOrdersAsThePlainMatcher) {
     }
   }
   EXPECT_GT(passing, static_cast<int>(templates.size()) + 20);  // genuine pairs of other prints too
-  EXPECT_GT(stopped, 0);                                          // and matches that stopped early
+  EXPECT_GT(stopped, 0);                                        // and matches that stopped early
 }
 
 // A search prepares every candidate into the same work space, over whatever the one
@@ -314,9 +319,9 @@ TEST(StoredPicks, ScoresDoNotDependOnWhatEarlierTemplatesLeft) {
         SCOPED_TRACE(testing::Message() << "filler " << filler << " probe " << p << " candidate " << c);
         const Bytes& tc = templates[c];
         const auto stored = identify::CProbeMatcher::StoredFor(tc.data(), tc.size());
-        ASSERT_EQ(algorithm::PrepareMatchTemplateFromStored(tc.data(), tc.size(), stored.data(), stored.size(),
-                                                            *candidate),
-                  algorithm::kUnpackOk);
+        ASSERT_EQ(
+            algorithm::PrepareMatchTemplateFromStored(tc.data(), tc.size(), stored.data(), stored.size(), *candidate),
+            algorithm::kUnpackOk);
         for (int order = 0; order < 2; ++order) {
           Result plain{}, prepared{};
           plain.Code = order == 0 ? algorithm::MatchTemplatePair(tp.data(), tp.size(), tc.data(), tc.size(),

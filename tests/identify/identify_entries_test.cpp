@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "algorithm/templates/template_utilities.h"
-#include "instance/instance.h"
 #include "fir/export_data.h"
 #include "fir/fir_engine.h"
 #include "fir/fir_record.h"
 #include "identify/identify_fixtures.h"
+#include "instance/instance.h"
 #include "platform/last_error.h"
 
 namespace vexa::test {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "algorithm/match/feature_matcher.h"
-#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/synthetic_minutiae.h"
+#include "algorithm/templates/minutiae_template.h"
 #include "identify/index_search_db.h"
 
 namespace vexa::test {

@@ -78,8 +78,9 @@ TEST(SummaryDistance, SignMagnitudeValuesAndTemplatesWithoutABlock) {
   const Bytes minusFive = WithSummary(base, {-5});
   const Bytes plusFive = WithSummary(base, {5});
   EXPECT_EQ(algorithm::SummaryBlockDistance(minusFive.data(), 400, plusFive.data(), 400), 48u * 10);
-  EXPECT_EQ(algorithm::SummaryBlockDistance(WithSummary(base, {-127}).data(), 400, WithSummary(base, {127}).data(), 400),
-            12192u);
+  EXPECT_EQ(
+      algorithm::SummaryBlockDistance(WithSummary(base, {-127}).data(), 400, WithSummary(base, {127}).data(), 400),
+      12192u);
   // No block declared, or one beyond the buffer: all values 0.
   EXPECT_EQ(algorithm::SummaryBlockDistance(base.data(), 400, plusFive.data(), 400), 48u * 5);
   Bytes crowded = WithSummary(SyntheticTemplate(2, 80), {9});
@@ -113,8 +114,7 @@ TEST_F(SearchTest, CallbackProtocol) {
     std::uint32_t user;  // of the result
     std::vector<std::uint32_t> offered;
   };
-  constexpr std::uint32_t M = VEXA_INDEX_CANDIDATE_MATCH, S = VEXA_INDEX_CANDIDATE_SKIP,
-                          X = VEXA_INDEX_CANDIDATE_STOP;
+  constexpr std::uint32_t M = VEXA_INDEX_CANDIDATE_MATCH, S = VEXA_INDEX_CANDIDATE_SKIP, X = VEXA_INDEX_CANDIDATE_STOP;
   const Case cases[] = {
       {"match each: ends at the first that passes", false, {}, M, 0, 2, {2}},
       {"skip the probe's own: no match", false, {S}, M, VEXA_ERROR_INDEX_NOT_IDENTIFIED, 0, {2, 3, 1}},
@@ -151,8 +151,7 @@ TEST_F(SearchTest, CallbackProtocol) {
 
 TEST_F(SearchTest, ProgressCountersOfEachProbeSampleAndAStopThatALaterSampleOvercomes) {
   AddThree();
-  OwnedExport probe({{0, {SyntheticTemplate(201), SyntheticTemplate(202)}},
-                     {3, {SyntheticTemplate(203), probe_}}});
+  OwnedExport probe({{0, {SyntheticTemplate(201), SyntheticTemplate(202)}}, {3, {SyntheticTemplate(203), probe_}}});
   CallbackScript script;
   IndexSearchKey key{};
   IndexSearchCallback callback = script.Callback();

@@ -59,7 +59,8 @@ class FileTest : public DatabaseTest {
 };
 
 TEST_F(FileTest, SaveWritesVersionOneFieldByFieldAndReloadsByteForByte) {
-  OwnedExport fir({{3, {SyntheticTemplate(1), SyntheticTemplate(2)}}, {7, {SyntheticTemplate(3), SyntheticTemplate(4)}}});
+  OwnedExport fir(
+      {{3, {SyntheticTemplate(1), SyntheticTemplate(2)}}, {7, {SyntheticTemplate(3), SyntheticTemplate(4)}}});
   ASSERT_EQ(db_.AddFIR(fir.get(), 0x01020304, nullptr), 0u);
   AddOne(9, SyntheticTemplate(5), 10);
   const std::string path = Path("db.bin");

@@ -70,8 +70,8 @@ TEST(PellixEngine, EngineResultsMapToLibraryCodes) {
   struct Case {
     std::uint32_t engine, code;
   };
-  const Case cases[] = {{0, 0},       {1, 0x303},   {101, 0x304}, {102, 0x305}, {103, 0x306}, {104, 0x307},
-                        {201, 0x308}, {202, 0x309}, {203, 0x30D}, {501, 0x30A}, {502, 0x30B}, {503, 0x30C},
+  const Case cases[] = {{0, 0},       {1, 0x303},   {101, 0x304}, {102, 0x305}, {103, 0x306},  {104, 0x307},
+                        {201, 0x308}, {202, 0x309}, {203, 0x30D}, {501, 0x30A}, {502, 0x30B},  {503, 0x30C},
                         {2, 2},       {105, 105},   {204, 204},   {999, 999},   {0x303, 0x303}};
   for (const Case& c : cases) {
     platform::SetLastError(12345);
@@ -389,9 +389,14 @@ TEST(PellixEngine, ImportRegistersIndexSearchFilesAndStopsAtTheFirstFault) {
   auto version2 = [](const std::vector<std::pair<std::uint32_t, Bytes>>& records) {
     Bytes out = {2, 0, 0, 0, static_cast<std::uint8_t>(records.size()), 0, 0, 0};
     for (const auto& [user, templ] : records) {
-      const std::uint8_t key[8] = {static_cast<std::uint8_t>(user), static_cast<std::uint8_t>(user >> 8),
-                                   static_cast<std::uint8_t>(user >> 16), static_cast<std::uint8_t>(user >> 24),
-                                   1, 0, 0, 0};
+      const std::uint8_t key[8] = {static_cast<std::uint8_t>(user),
+                                   static_cast<std::uint8_t>(user >> 8),
+                                   static_cast<std::uint8_t>(user >> 16),
+                                   static_cast<std::uint8_t>(user >> 24),
+                                   1,
+                                   0,
+                                   0,
+                                   0};
       out.insert(out.end(), key, key + 8);
       Bytes t = templ;
       t.resize(1024, 0);

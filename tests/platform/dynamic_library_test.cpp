@@ -45,8 +45,15 @@ TEST(DynamicLibrary, RefusesAnythingButABareFileName) {
   PluginFolder folder("Plugin.dll");
   fs::create_directory(folder.temp / "sub");
   const std::string refused[] = {
-      "", ".", "..", "sub/../Plugin.dll", "../Plugin.dll", "./Plugin.dll", "..\\Plugin.dll",
-      (folder.temp / "Plugin.dll").string(), std::string("Plugin.dll\0.so", 14),
+      "",
+      ".",
+      "..",
+      "sub/../Plugin.dll",
+      "../Plugin.dll",
+      "./Plugin.dll",
+      "..\\Plugin.dll",
+      (folder.temp / "Plugin.dll").string(),
+      std::string("Plugin.dll\0.so", 14),
   };
   for (const std::string& name : refused) {
     DynamicLibrary library;

@@ -37,11 +37,16 @@ TEST(FileVersion, OnlyTheExactFormIsAccepted) {
     bool valid;
   };
   const Case cases[] = {
-      {"version=65535.0.0.65535\n", true},  {"VERSION = 1.2.3.4\n", true},
-      {"version=65536.0.0.0\n", false},     {"version=1.2.3\n", false},
-      {"version=1.2.3.4.5\n", false},       {"version=1..3.4\n", false},
-      {"version=0x1.2.3.4\n", false},       {"version=1.2.3.-4\n", false},
-      {"version=1.2 .3.4\n", false},        {"", false},
+      {"version=65535.0.0.65535\n", true},
+      {"VERSION = 1.2.3.4\n", true},
+      {"version=65536.0.0.0\n", false},
+      {"version=1.2.3\n", false},
+      {"version=1.2.3.4.5\n", false},
+      {"version=1..3.4\n", false},
+      {"version=0x1.2.3.4\n", false},
+      {"version=1.2.3.-4\n", false},
+      {"version=1.2 .3.4\n", false},
+      {"", false},
       {"version=1.2.3.4\nversion=1.2.3.4\n", false},
       {"version=1.2.3.4\nproduct=x\n", false},
       {"version=1.2.3.4\ngarbage\n", false},
@@ -49,8 +54,8 @@ TEST(FileVersion, OnlyTheExactFormIsAccepted) {
   for (const Case& c : cases) {
     EXPECT_EQ(ParseFileVersion(c.version_line + std::string(kTranslation)).has_value(), c.valid) << c.version_line;
   }
-  const std::string bad_translations[] = {"", "translation=0x0409\n", "translation=0x10000 0\n",
-                                          "translation=a b\n", "translation=1 2 3\n"};
+  const std::string bad_translations[] = {"", "translation=0x0409\n", "translation=0x10000 0\n", "translation=a b\n",
+                                          "translation=1 2 3\n"};
   for (const std::string& t : bad_translations) EXPECT_FALSE(ParseFileVersion("version=1.2.3.4\n" + t)) << t;
 }
 

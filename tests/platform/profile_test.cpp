@@ -79,7 +79,7 @@ TEST(ProfileText, SetKeepsEveryOtherLine) {
   ProfileText text(original);
   ASSERT_TRUE(text.Set("device", "LastOpenedDeviceID", "264"));  // replaced in place, spelling kept
   ASSERT_TRUE(text.Set("VEXABSP", "SkipWelcomePage", "1"));      // added after the section's last key
-  ASSERT_TRUE(text.Set("UpdateFIR", "dist1", "100"));           // new section at the end
+  ASSERT_TRUE(text.Set("UpdateFIR", "dist1", "100"));            // new section at the end
   EXPECT_EQ(text.ToString(),
             "; settings of the enrolment wizard\n"
             "[VexaBSP]\n"
@@ -113,11 +113,18 @@ TEST(ProfileText, RefusesNamesAndValuesThatWouldChangeTheFilesStructure) {
     std::string_view section, key, value;
   };
   const Case refused[] = {
-      {"Device", "Key", "1\n[Other]\nInjected=1"}, {"Device", "Key", "a\rb"},
-      {"Device", "Key", std::string_view("a\0b", 3)}, {"Dev]ice", "Key", "1"},
-      {"", "Key", "1"},  {"  ", "Key", "1"},       {"Device", "", "1"},
-      {"Device", "a=b", "1"}, {"Device", "[Key", "1"}, {"Device", ";Key", "1"},
-      {"Device", "#Key", "1"}, {"Dev\nice", "Key", "1"},
+      {"Device", "Key", "1\n[Other]\nInjected=1"},
+      {"Device", "Key", "a\rb"},
+      {"Device", "Key", std::string_view("a\0b", 3)},
+      {"Dev]ice", "Key", "1"},
+      {"", "Key", "1"},
+      {"  ", "Key", "1"},
+      {"Device", "", "1"},
+      {"Device", "a=b", "1"},
+      {"Device", "[Key", "1"},
+      {"Device", ";Key", "1"},
+      {"Device", "#Key", "1"},
+      {"Dev\nice", "Key", "1"},
   };
   for (const Case& c : refused) {
     ProfileText text("[Device]\nKey=0\n");
@@ -132,10 +139,20 @@ TEST(Profile, IntegersTakeASignAndDecimalDigitsOnly) {
     std::uint32_t expected;
   };
   const Case cases[] = {
-      {"264", 264u},        {"  42  ", 42u},   {"+7", 7u},          {"-1", 0xFFFFFFFFu},
-      {"-0", 0u},           {"12abc", 12u},    {"0x10", 0u},        {"abc", 0u},
-      {"", 0u},             {"- 5", 0u},       {"4294967295", 0xFFFFFFFFu},
-      {"4294967296", 0u},   {"007", 7u},       {"3.9", 3u},
+      {"264", 264u},
+      {"  42  ", 42u},
+      {"+7", 7u},
+      {"-1", 0xFFFFFFFFu},
+      {"-0", 0u},
+      {"12abc", 12u},
+      {"0x10", 0u},
+      {"abc", 0u},
+      {"", 0u},
+      {"- 5", 0u},
+      {"4294967295", 0xFFFFFFFFu},
+      {"4294967296", 0u},
+      {"007", 7u},
+      {"3.9", 3u},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseProfileInt(c.text), c.expected) << "'" << c.text << "'";
 }

@@ -48,8 +48,8 @@ TEST_F(RegistryStore, ReadsValuesByNameAndExactType) {
   EXPECT_EQ(key->ReadU32("AutoOn"), 1u);
   EXPECT_EQ(key->ReadString("Description"), " keeps = and : and blanks ");
   EXPECT_EQ(key->ReadString("SYS"), "");
-  EXPECT_EQ(key->ReadString("ID"), std::nullopt);   // a u32 is no string
-  EXPECT_EQ(key->ReadU32("DLL"), std::nullopt);     // and a string no u32
+  EXPECT_EQ(key->ReadString("ID"), std::nullopt);  // a u32 is no string
+  EXPECT_EQ(key->ReadU32("DLL"), std::nullopt);    // and a string no u32
   EXPECT_EQ(key->ReadU32("Bad"), std::nullopt);
   EXPECT_EQ(key->ReadU32("Overflow"), std::nullopt);
   EXPECT_EQ(key->ReadString("Unknown"), std::nullopt);
@@ -60,9 +60,9 @@ TEST_F(RegistryStore, ReadsValuesByNameAndExactType) {
 TEST_F(RegistryStore, EnumeratesSubkeysOnceEachInAStableOrder) {
   Put(drivers() / "fp300.key", "ID=u32:17\n");
   Put(drivers() / "FP200.key", "ID=u32:16\n");
-  Put(drivers() / "alpha" / "Inner.key", "");  // the key's subkeys, in a folder spelt otherwise
+  Put(drivers() / "alpha" / "Inner.key", "");   // the key's subkeys, in a folder spelt otherwise
   Put(drivers() / "Alpha.key", "ID=u32:18\n");  // the same key's values
-  Put(drivers() / "beta" / "Only.key", "");      // a key held only as a folder
+  Put(drivers() / "beta" / "Only.key", "");     // a key held only as a folder
   Put(drivers() / "beta.key", "");
   Put(drivers() / "notes.txt", "not a key");
   Put(drivers() / ".key", "a file with no key name");
@@ -88,9 +88,15 @@ TEST_F(RegistryStore, MissingKeysAndBadPathsOpenNothing) {
   Put(drivers() / "FP200.key", "ID=u32:16\n");
   Put("secret.key", "Password=string:x\n");
   const std::string refused[] = {
-      "SOFTWARE\\VexaAPI\\Missing", "SOFTWARE\\VexaAPI\\Drivers\\FP200\\Sub", "SOFTWARE\\\\VexaAPI",
-      "\\SOFTWARE",                 "SOFTWARE\\",                              "SOFTWARE/VexaAPI",
-      "SOFTWARE\\VexaAPI\\Drivers\\..\\..\\..\\secret", "SOFTWARE\\.", std::string("SOFTWARE\0x", 10),
+      "SOFTWARE\\VexaAPI\\Missing",
+      "SOFTWARE\\VexaAPI\\Drivers\\FP200\\Sub",
+      "SOFTWARE\\\\VexaAPI",
+      "\\SOFTWARE",
+      "SOFTWARE\\",
+      "SOFTWARE/VexaAPI",
+      "SOFTWARE\\VexaAPI\\Drivers\\..\\..\\..\\secret",
+      "SOFTWARE\\.",
+      std::string("SOFTWARE\0x", 10),
   };
   for (const std::string& path : refused) EXPECT_FALSE(RegistryKey::Open(path)) << path;
   const auto drivers_key = RegistryKey::Open(kDriversKey);

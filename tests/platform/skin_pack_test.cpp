@@ -129,42 +129,174 @@ std::vector<std::uint8_t> TwoStrings() { return RawPack({{1, 1, Bytes("one")}, {
 
 const CorruptCase kCorruptCases[] = {
     {"Empty", [] { return std::vector<std::uint8_t>{}; }},
-    {"ShorterThanHeader", [] { auto b = TwoStrings(); b.resize(15); return b; }},
-    {"BadMagic", [] { auto b = TwoStrings(); b[0] = 'W'; return b; }},
-    {"OtherVersion", [] { auto b = TwoStrings(); b[4] = 2; return b; }},
-    {"HeaderReservedSet", [] { auto b = TwoStrings(); b[6] = 1; return b; }},
-    {"SizeFieldTooSmall", [] { auto b = TwoStrings(); b.push_back(0); return b; }},
-    {"SizeFieldTooLarge", [] { auto b = TwoStrings(); b.pop_back(); return b; }},
-    {"CountRunsPastTheEnd", [] { auto b = TwoStrings(); PatchU32(b, kCountAt, 0x10000000); return b; }},
-    {"CountOneTooMany", [] { auto b = TwoStrings(); PatchU32(b, kCountAt, 3); return b; }},
-    {"OffsetInsideTheTable", [] { auto b = TwoStrings(); PatchU32(b, EntryAt(0) + 8, 20); return b; }},
-    {"LengthPastTheEnd", [] { auto b = TwoStrings(); PatchU32(b, EntryAt(1) + 12, 4); return b; }},
+    {"ShorterThanHeader",
+     [] {
+       auto b = TwoStrings();
+       b.resize(15);
+       return b;
+     }},
+    {"BadMagic",
+     [] {
+       auto b = TwoStrings();
+       b[0] = 'W';
+       return b;
+     }},
+    {"OtherVersion",
+     [] {
+       auto b = TwoStrings();
+       b[4] = 2;
+       return b;
+     }},
+    {"HeaderReservedSet",
+     [] {
+       auto b = TwoStrings();
+       b[6] = 1;
+       return b;
+     }},
+    {"SizeFieldTooSmall",
+     [] {
+       auto b = TwoStrings();
+       b.push_back(0);
+       return b;
+     }},
+    {"SizeFieldTooLarge",
+     [] {
+       auto b = TwoStrings();
+       b.pop_back();
+       return b;
+     }},
+    {"CountRunsPastTheEnd",
+     [] {
+       auto b = TwoStrings();
+       PatchU32(b, kCountAt, 0x10000000);
+       return b;
+     }},
+    {"CountOneTooMany",
+     [] {
+       auto b = TwoStrings();
+       PatchU32(b, kCountAt, 3);
+       return b;
+     }},
+    {"OffsetInsideTheTable",
+     [] {
+       auto b = TwoStrings();
+       PatchU32(b, EntryAt(0) + 8, 20);
+       return b;
+     }},
+    {"LengthPastTheEnd",
+     [] {
+       auto b = TwoStrings();
+       PatchU32(b, EntryAt(1) + 12, 4);
+       return b;
+     }},
     {"OffsetPlusLengthWraps",
-     [] { auto b = TwoStrings(); PatchU32(b, EntryAt(1) + 8, 0xFFFFFFF0u); PatchU32(b, EntryAt(1) + 12, 0x20); return b; }},
-    {"OverlappingPayloads", [] { auto b = TwoStrings(); PatchU32(b, EntryAt(1) + 8, 16 + 32 + 2); return b; }},
-    {"SamePayloadTwice", [] { auto b = TwoStrings(); PatchU32(b, EntryAt(1) + 8, 16 + 32); return b; }},
-    {"EntryReservedSet", [] { auto b = TwoStrings(); b[EntryAt(1) + 3] = 1; return b; }},
-    {"UnknownType", [] { return RawPack({{6, 1, Bytes("x")}}); }},
-    {"TypeZero", [] { return RawPack({{0, 1, Bytes("x")}}); }},
-    {"DuplicateString", [] { return RawPack({{1, 5, Bytes("a")}, {1, 5, Bytes("b")}}); }},
+     [] {
+       auto b = TwoStrings();
+       PatchU32(b, EntryAt(1) + 8, 0xFFFFFFF0u);
+       PatchU32(b, EntryAt(1) + 12, 0x20);
+       return b;
+     }},
+    {"OverlappingPayloads",
+     [] {
+       auto b = TwoStrings();
+       PatchU32(b, EntryAt(1) + 8, 16 + 32 + 2);
+       return b;
+     }},
+    {"SamePayloadTwice",
+     [] {
+       auto b = TwoStrings();
+       PatchU32(b, EntryAt(1) + 8, 16 + 32);
+       return b;
+     }},
+    {"EntryReservedSet",
+     [] {
+       auto b = TwoStrings();
+       b[EntryAt(1) + 3] = 1;
+       return b;
+     }},
+    {"UnknownType",
+     [] {
+       return RawPack({{6, 1, Bytes("x")}});
+     }},
+    {"TypeZero",
+     [] {
+       return RawPack({{0, 1, Bytes("x")}});
+     }},
+    {"DuplicateString",
+     [] {
+       return RawPack({{1, 5, Bytes("a")}, {1, 5, Bytes("b")}});
+     }},
     {"DuplicateDialog",
-     [] { return RawPack({{5, 9, DialogPayload(1, 3, 10, "button", false)}, {5, 9, DialogPayload(1, 3, 10, "button", false)}}); }},
-    {"DuplicateNameInOtherCase", [] { return RawPack({{3, 0, Named("Guide", "d1")}, {3, 0, Named("GUIDE", "d2")}}); }},
-    {"EmptyBitmap", [] { return RawPack({{2, 1, {}}}); }},
-    {"EmptyRegion", [] { return RawPack({{4, 1, {}}}); }},
-    {"NamedBitmapWithId", [] { return RawPack({{3, 4, Named("Guide", "d")}}); }},
-    {"NamedBitmapEmptyName", [] { return RawPack({{3, 0, Named("", "dib")}}); }},
-    {"NamedBitmapNameLies", [] { return RawPack({{3, 0, Named("Guide", "", 200)}}); }},
-    {"NamedBitmapWithoutDib", [] { return RawPack({{3, 0, Named("Guide", "")}}); }},
-    {"NamedBitmapNameWithNul", [] { return RawPack({{3, 0, Named(std::string_view("Gu\0de", 5), "d")}}); }},
-    {"DialogControlCountLies", [] { return RawPack({{5, 9, DialogPayload(2, 3, 10, "button", false)}}); }},
-    {"DialogControlCountHuge", [] { return RawPack({{5, 9, DialogPayload(0xFFFF, 3, 10, "button", false)}}); }},
-    {"DialogTrailingByte", [] { return RawPack({{5, 9, DialogPayload(1, 3, 10, "button", true)}}); }},
-    {"DialogUnknownFlag", [] { return RawPack({{5, 9, DialogPayload(1, 4, 10, "button", false)}}); }},
-    {"DialogNegativeWidth", [] { return RawPack({{5, 9, DialogPayload(1, 3, -1, "button", false)}}); }},
-    {"DialogHugeWidth", [] { return RawPack({{5, 9, DialogPayload(1, 3, 40000, "button", false)}}); }},
-    {"DialogEmptyClass", [] { return RawPack({{5, 9, DialogPayload(1, 3, 10, "", false)}}); }},
-    {"DialogCut", [] { auto p = DialogPayload(1, 3, 10, "button", false); p.resize(9); return RawPack({{5, 9, p}}); }},
+     [] {
+       return RawPack(
+           {{5, 9, DialogPayload(1, 3, 10, "button", false)}, {5, 9, DialogPayload(1, 3, 10, "button", false)}});
+     }},
+    {"DuplicateNameInOtherCase",
+     [] {
+       return RawPack({{3, 0, Named("Guide", "d1")}, {3, 0, Named("GUIDE", "d2")}});
+     }},
+    {"EmptyBitmap",
+     [] {
+       return RawPack({{2, 1, {}}});
+     }},
+    {"EmptyRegion",
+     [] {
+       return RawPack({{4, 1, {}}});
+     }},
+    {"NamedBitmapWithId",
+     [] {
+       return RawPack({{3, 4, Named("Guide", "d")}});
+     }},
+    {"NamedBitmapEmptyName",
+     [] {
+       return RawPack({{3, 0, Named("", "dib")}});
+     }},
+    {"NamedBitmapNameLies",
+     [] {
+       return RawPack({{3, 0, Named("Guide", "", 200)}});
+     }},
+    {"NamedBitmapWithoutDib",
+     [] {
+       return RawPack({{3, 0, Named("Guide", "")}});
+     }},
+    {"NamedBitmapNameWithNul",
+     [] {
+       return RawPack({{3, 0, Named(std::string_view("Gu\0de", 5), "d")}});
+     }},
+    {"DialogControlCountLies",
+     [] {
+       return RawPack({{5, 9, DialogPayload(2, 3, 10, "button", false)}});
+     }},
+    {"DialogControlCountHuge",
+     [] {
+       return RawPack({{5, 9, DialogPayload(0xFFFF, 3, 10, "button", false)}});
+     }},
+    {"DialogTrailingByte",
+     [] {
+       return RawPack({{5, 9, DialogPayload(1, 3, 10, "button", true)}});
+     }},
+    {"DialogUnknownFlag",
+     [] {
+       return RawPack({{5, 9, DialogPayload(1, 4, 10, "button", false)}});
+     }},
+    {"DialogNegativeWidth",
+     [] {
+       return RawPack({{5, 9, DialogPayload(1, 3, -1, "button", false)}});
+     }},
+    {"DialogHugeWidth",
+     [] {
+       return RawPack({{5, 9, DialogPayload(1, 3, 40000, "button", false)}});
+     }},
+    {"DialogEmptyClass",
+     [] {
+       return RawPack({{5, 9, DialogPayload(1, 3, 10, "", false)}});
+     }},
+    {"DialogCut",
+     [] {
+       auto p = DialogPayload(1, 3, 10, "button", false);
+       p.resize(9);
+       return RawPack({{5, 9, p}});
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CorruptPack, testing::ValuesIn(kCorruptCases),

@@ -34,7 +34,7 @@ TEST(DefaultSkin, TheEmbeddedPackIsTheLibrarysOwnResources) {
 // A picture whose every pixel differs, 3 x 2 so that rows need padding in both depths.
 Surface SamplePicture() {
   Surface s(3, 2);
-  const Color colours[] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255),
+  const Color colours[] = {Rgb(255, 0, 0), Rgb(0, 255, 0),     Rgb(0, 0, 255),
                            Rgb(1, 2, 3),   Rgb(250, 251, 252), Rgb(0, 0, 0)};
   for (int i = 0; i < 6; ++i) s.SetPixel(i % 3, i / 3, colours[i]);
   return s;
@@ -51,8 +51,8 @@ Surface Decode(const std::vector<std::uint8_t>& dib) {
     palette.push_back(Rgb(dib.at(40 + 4 * i + 2), dib.at(40 + 4 * i + 1), dib.at(40 + 4 * i)));
   const std::size_t bits_at = 40 + 4 * colours;
   platform::ui::MemoryDC out(width, height, Rgb(9, 9, 9));
-  EXPECT_TRUE(out.dc().DrawDib(0, 0, {width, height, bits}, dib.data() + bits_at, dib.size() - bits_at,
-                               palette.data(), palette.size()));
+  EXPECT_TRUE(out.dc().DrawDib(0, 0, {width, height, bits}, dib.data() + bits_at, dib.size() - bits_at, palette.data(),
+                               palette.size()));
   return out.surface();
 }
 
@@ -71,7 +71,7 @@ TEST(PackDib, EightBitPaletteHoldsTheColoursUsed) {
   const Surface picture = SamplePicture();
   const std::vector<std::uint8_t> dib = PackDib8(picture);
   EXPECT_EQ(dib.at(14), 8);
-  EXPECT_EQ(U32At(dib, 32), 6u);                // used colours
+  EXPECT_EQ(U32At(dib, 32), 6u);               // used colours
   EXPECT_EQ(dib.size(), 40u + 6 * 4 + 2 * 4);  // 3 bytes a row padded to 4
   EXPECT_EQ(Decode(dib).pixels(), picture.pixels());
 

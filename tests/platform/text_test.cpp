@@ -17,14 +17,18 @@ TEST(Text, Utf8ToUtf16ReplacesEachMaximalIllFormedPart) {
       {"\xE2\x82\xAC", u"\u20AC"},
       {"\xF0\x9D\x84\x9E", u"\U0001D11E"},
       {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-      {"\x80", u"\uFFFD"},                              // stray continuation byte
-      {"\xE2\x82", u"\uFFFD"},                          // truncated at the end: one replacement
-      {"\xE2\x82" "A", u"\uFFFDA"},                     // broken by an ASCII byte, which is kept
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},                    // overlong '/'
-      {"\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},          // overlong NUL
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},          // an encoded surrogate
+      {"\x80", u"\uFFFD"},      // stray continuation byte
+      {"\xE2\x82", u"\uFFFD"},  // truncated at the end: one replacement
+      {"\xE2\x82"
+       "A",
+       u"\uFFFDA"},                                       // broken by an ASCII byte, which is kept
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong '/'
+      {"\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},            // overlong NUL
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-      {"\xFF" "a\xFE", u"\uFFFDa\uFFFD"},
+      {"\xFF"
+       "a\xFE",
+       u"\uFFFDa\uFFFD"},
       {std::string_view("a\0b", 3), std::u16string(u"a\0b", 3)},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.expected) << "input of " << c.utf8.size() << " bytes";
@@ -41,7 +45,7 @@ TEST(Text, Utf16ToUtf8ReplacesUnpairedSurrogates) {
       {std::u16string{0xD800}, "\xEF\xBF\xBD"},
       {std::u16string{0xDC00, u'x'}, "\xEF\xBF\xBDx"},
       {std::u16string{0xDC00, 0xD800}, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // a pair in the wrong order
-      {std::u16string{u'a', 0xD83D}, "a\xEF\xBF\xBD"},              // high surrogate at the end
+      {std::u16string{u'a', 0xD83D}, "a\xEF\xBF\xBD"},               // high surrogate at the end
   };
   for (const Case& c : cases) EXPECT_EQ(Utf16ToUtf8(c.utf16), c.expected);
 }

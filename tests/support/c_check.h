@@ -18,13 +18,13 @@
   } while (0)
 
 /* A call that must return VEXA_OK; a failure also prints the code it returned. */
-#define CHECK_OK(call)                                                                             \
-  do {                                                                                             \
-    const VexaResult result_ = (call);                                                             \
-    if (result_ != VEXA_OK) {                                                                      \
-      fprintf(stderr, "%s:%d: %s failed: 0x%X\n", __FILE__, __LINE__, #call, (unsigned)result_);   \
-      exit(1);                                                                                     \
-    }                                                                                              \
+#define CHECK_OK(call)                                                                           \
+  do {                                                                                           \
+    const VexaResult result_ = (call);                                                           \
+    if (result_ != VEXA_OK) {                                                                    \
+      fprintf(stderr, "%s:%d: %s failed: 0x%X\n", __FILE__, __LINE__, #call, (unsigned)result_); \
+      exit(1);                                                                                   \
+    }                                                                                            \
   } while (0)
 
 #endif /* VEXA_TESTS_SUPPORT_C_CHECK_H */

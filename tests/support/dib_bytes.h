@@ -11,13 +11,13 @@ namespace vexa::test {
 
 struct DibPicture {
   int width = 0;
-  int height = 0;                  // rows of the picture
-  int bits = 8;                    // 1, 4, 8, 24 or 32
+  int height = 0;                     // rows of the picture
+  int bits = 8;                       // 1, 4, 8, 24 or 32
   std::vector<std::uint32_t> pixels;  // top row first: table indices, or colours for 24/32 bits
   std::vector<platform::ui::Color> table;
   bool core_header = false;
-  bool top_down = false;           // negative height (info headers only)
-  std::uint32_t colors_used = 0;   // written to the header; the table is written as given
+  bool top_down = false;          // negative height (info headers only)
+  std::uint32_t colors_used = 0;  // written to the header; the table is written as given
 };
 
 inline void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -60,8 +60,8 @@ inline std::vector<std::uint8_t> MakeDib(const DibPicture& s) {
     const int y = s.top_down ? stored : s.height - 1 - stored;
     std::vector<std::uint8_t> row(stride, 0);
     for (int x = 0; x < s.width; ++x) {
-      const std::uint32_t v = s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) +
-                                       static_cast<std::size_t>(x)];
+      const std::uint32_t v =
+          s.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) + static_cast<std::size_t>(x)];
       const auto ux = static_cast<std::size_t>(x);
       switch (s.bits) {
         case 1: row[ux / 8] = static_cast<std::uint8_t>(row[ux / 8] | ((v & 1) << (7 - ux % 8))); break;

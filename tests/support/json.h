@@ -81,7 +81,10 @@ class Json {
         Expect(s, at, ":");
         value.object_[key] = ParseValue(s, at);
         SkipSpace(s, at);
-        if (at < s.size() && s[at] == ',') { ++at; continue; }
+        if (at < s.size() && s[at] == ',') {
+          ++at;
+          continue;
+        }
         Expect(s, at, "}");
         return value;
       }
@@ -94,7 +97,10 @@ class Json {
       for (;;) {
         value.array_.push_back(ParseValue(s, at));
         SkipSpace(s, at);
-        if (at < s.size() && s[at] == ',') { ++at; continue; }
+        if (at < s.size() && s[at] == ',') {
+          ++at;
+          continue;
+        }
         Expect(s, at, "]");
         return value;
       }
@@ -104,9 +110,21 @@ class Json {
       value.string_ = ParseString(s, at);
       return value;
     }
-    if (c == 't') { Expect(s, at, "true"); value.kind_ = Kind::Bool; value.bool_ = true; return value; }
-    if (c == 'f') { Expect(s, at, "false"); value.kind_ = Kind::Bool; return value; }
-    if (c == 'n') { Expect(s, at, "null"); return value; }
+    if (c == 't') {
+      Expect(s, at, "true");
+      value.kind_ = Kind::Bool;
+      value.bool_ = true;
+      return value;
+    }
+    if (c == 'f') {
+      Expect(s, at, "false");
+      value.kind_ = Kind::Bool;
+      return value;
+    }
+    if (c == 'n') {
+      Expect(s, at, "null");
+      return value;
+    }
     size_t used = 0;
     value.kind_ = Kind::Number;
     value.number_ = std::stod(s.substr(at, 64), &used);
@@ -168,7 +186,8 @@ class Json {
 inline std::vector<uint8_t> HexBytes(const std::string& hex) {
   if (hex.size() % 2 != 0) throw std::runtime_error("hex: odd length");
   std::vector<uint8_t> bytes(hex.size() / 2);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
   return bytes;
 }
 

@@ -24,9 +24,9 @@ inline std::filesystem::path SharedPath(const std::string& relative) { return Sh
 
 }  // namespace vexa::test
 
-#define VEXA_REQUIRE_SHARED(relative)                                                   \
-  do {                                                                                  \
-    if (!std::filesystem::exists(::vexa::test::SharedPath(relative)))                   \
+#define VEXA_REQUIRE_SHARED(relative)                                                      \
+  do {                                                                                     \
+    if (!std::filesystem::exists(::vexa::test::SharedPath(relative)))                      \
       GTEST_SKIP() << "shared test data not found: " << ::vexa::test::SharedPath(relative) \
-                   << " (set VEXA_SHARED_DIR)";                                         \
+                   << " (set VEXA_SHARED_DIR)";                                            \
   } while (0)

@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <numbers>
 #include <span>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,14 +42,14 @@ TEST(PgmReader, BinaryAndPlainWithCommentsAndScaling) {
 TEST(PgmReader, RefusesLyingOrBrokenHeaders) {
   const std::vector<std::string> bad = {
       "P5\n3 2\n255\n\x01\x02",  // raster shorter than the header says
-      "P5\n0 2\n255\n",           // no width
-      "P5\n99999 2\n255\n",       // side out of range
-      "P5\n2 2\n65535\n",         // 16-bit samples
-      "P5\n2 2\n0\n",             // no maximum
-      "P2\n2 1\n10\n3 11\n",      // sample above the maximum
-      "P2\n2 2\n255\n1 2 3\n",    // too few samples
-      "P5\n2",                    // header cut off
-      "P6\n1 1\n255\nabc",        // colour
+      "P5\n0 2\n255\n",          // no width
+      "P5\n99999 2\n255\n",      // side out of range
+      "P5\n2 2\n65535\n",        // 16-bit samples
+      "P5\n2 2\n0\n",            // no maximum
+      "P2\n2 1\n10\n3 11\n",     // sample above the maximum
+      "P2\n2 2\n255\n1 2 3\n",   // too few samples
+      "P5\n2",                   // header cut off
+      "P6\n1 1\n255\nabc",       // colour
   };
   for (const auto& text : bad) EXPECT_THROW(Pgm(text), ImageError) << text;
 }
@@ -89,10 +89,10 @@ TEST(BmpReader, PaletteAndTrueColourRowsInBothOrders) {
 
 TEST(BmpReader, RefusesTruncatedCompressedAndOddDepths) {
   const std::vector<std::vector<uint8_t>> bad = {
-      Bmp(4, 4, 8, {1, 2, 3}),                 // raster cut short
-      Bmp(2, 2, 16, std::vector<uint8_t>(8)),  // 16 bits per pixel
+      Bmp(4, 4, 8, {1, 2, 3}),                   // raster cut short
+      Bmp(2, 2, 16, std::vector<uint8_t>(8)),    // 16 bits per pixel
       Bmp(2, 2, 8, std::vector<uint8_t>(8), 1),  // run-length compressed
-      Bmp(0, 2, 24, {}),                       // no width
+      Bmp(0, 2, 24, {}),                         // no width
       Bytes("BM short"),
   };
   for (const auto& bytes : bad) EXPECT_THROW(DecodeBmp(bytes.data(), bytes.size()), ImageError);

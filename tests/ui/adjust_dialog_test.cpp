@@ -37,8 +37,8 @@ TEST_F(AdjustDialogTest, OkKeepsTheNewBrightnessAndCancelRestoresTheOld) {
     bool ok;
     std::uint32_t result, brightness, last_set;
   };
-  for (const Case& c : {Case{"11", true, VEXA_OK, 40, 40}, Case{"2", false, VEXA_CANCELLED, 50, 50},
-                        Case{"", true, VEXA_OK, 50, 50}}) {
+  for (const Case& c :
+       {Case{"11", true, VEXA_OK, 40, 40}, Case{"2", false, VEXA_CANCELLED, 50, 50}, Case{"", true, VEXA_OK, 50, 50}}) {
     SCOPED_TRACE(c.keys);
     ResetLog();
     OpenPlemar("frame 80 image @A\nrepeat\n");
@@ -72,8 +72,8 @@ TEST_F(AdjustDialogTest, KeysEndTheDialog) {
   struct Case {
     std::uint32_t key, modifiers, result;
   };
-  for (const Case& c : {Case{'D', kModAlt, VEXA_OK}, Case{'C', kModAlt, VEXA_CANCELLED},
-                        Case{kKeyReturn, 0, VEXA_OK}, Case{kKeyEscape, 0, VEXA_CANCELLED}}) {
+  for (const Case& c : {Case{'D', kModAlt, VEXA_OK}, Case{'C', kModAlt, VEXA_CANCELLED}, Case{kKeyReturn, 0, VEXA_OK},
+                        Case{kKeyEscape, 0, VEXA_CANCELLED}}) {
     SCOPED_TRACE(c.key);
     OpenPlemar("frame 80\nrepeat\n");
     FlowThread flow(clock_, [&] { return AdjustDevice(host_, nullptr); });
@@ -97,8 +97,10 @@ TEST_F(AdjustDialogTest, BrightnessKeysStayInsideTheSliderRange) {
 
 TEST_F(AdjustDialogTest, ParentHiddenWhileShownAndMovedWhereTheDialogWas) {
   OpenPlemar("frame 80\nrepeat\n");
-  const WindowId parent = CreateWindow({.class_name = "application", .rect = Rect::FromSize(300, 200, 50, 40),
-                                        .visible = true, .handler = std::make_shared<Window>()});
+  const WindowId parent = CreateWindow({.class_name = "application",
+                                        .rect = Rect::FromSize(300, 200, 50, 40),
+                                        .visible = true,
+                                        .handler = std::make_shared<Window>()});
   WindowOption window = Events(VEXA_STYLE_AT_PARENT | VEXA_STYLE_NOT_TOPMOST);
   window.ParentWindow = parent;
   FlowThread flow(clock_, [&] { return AdjustDevice(host_, &window); });

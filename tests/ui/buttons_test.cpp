@@ -186,10 +186,11 @@ TEST_F(ButtonTest, TrackButtonDoubleClickPressesItAgain) {
 TEST_F(ButtonTest, ToggleImagesShowTheirButtonGreysInTheControlFaceColour) {
   // Table greys 0xC0C0C0 and 0xDFDFDF become the face colour; 24-bit pixels stay as drawn.
   const std::vector<Color> table = {Rgb(0xC0, 0xC0, 0xC0), Rgb(0xDF, 0xDF, 0xDF), Rgb(0x80, 0x80, 0x80), kWhite};
-  auto greys = SkinPack::Parse(SkinPackBuilder()
-                                   .AddBitmap(1, vexa::test::MakeDib({4, 2, 8, {3, 0, 1, 2, 0, 0, 0, 0}, table, false, false, 4}))
-                                   .AddBitmap(2, vexa::test::MakeDib({4, 2, 24, std::vector<std::uint32_t>(8, 0xC0C0C0), {}}))
-                                   .Serialize());
+  auto greys = SkinPack::Parse(
+      SkinPackBuilder()
+          .AddBitmap(1, vexa::test::MakeDib({4, 2, 8, {3, 0, 1, 2, 0, 0, 0, 0}, table, false, false, 4}))
+          .AddBitmap(2, vexa::test::MakeDib({4, 2, 24, std::vector<std::uint32_t>(8, 0xC0C0C0), {}}))
+          .Serialize());
   auto button = MakeButton<CToggleBitmapButton>();
   ASSERT_EQ(button->LoadBitmaps(1, 0, 0, 0, 0, greys), 1);
   MemoryDC mem(4, 2, 0);

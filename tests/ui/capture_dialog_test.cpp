@@ -329,8 +329,10 @@ TEST_F(CaptureDialogTest, PlacementAtTheParentAndTopmost) {
     SCOPED_TRACE(c.style);
     ResetLog();
     OpenPlemar("frame 10\nrepeat\n");
-    const WindowId parent = CreateWindow({.class_name = "application", .rect = Rect::FromSize(300, 200, 50, 40),
-                                          .visible = true, .handler = std::make_shared<Window>()});
+    const WindowId parent = CreateWindow({.class_name = "application",
+                                          .rect = Rect::FromSize(300, 200, 50, 40),
+                                          .visible = true,
+                                          .handler = std::make_shared<Window>()});
     ASSERT_NE(parent, 0u);
     WindowOption window = WithDialog(c.style);
     window.ParentWindow = parent;

@@ -9,8 +9,8 @@
 
 #include "device/device_fixture.h"
 #include "exports/instance_flow_host.h"
-#include "instance/instance.h"
 #include "fake_fir_ops.h"
+#include "instance/instance.h"
 #include "platform/clock.h"
 #include "vexa/capture.h"
 

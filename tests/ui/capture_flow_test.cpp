@@ -68,16 +68,16 @@ TEST_F(CaptureFlowTest, TimeOutsByArgumentAndReaderKind) {
   };
   for (const Case& c : {
            Case{"Plemar.dll", 4, "frame 10\nrepeat\n", 1000, 100, VEXA_TIMEOUT, VEXA_TIMEOUT, 11},
-           Case{"Plemar.dll", 4, "frame 10\nrepeat\n", VEXA_CAPTURE_TIMEOUT_DEFAULT, 1000, VEXA_TIMEOUT,
-                VEXA_TIMEOUT, 11},
+           Case{"Plemar.dll", 4, "frame 10\nrepeat\n", VEXA_CAPTURE_TIMEOUT_DEFAULT, 1000, VEXA_TIMEOUT, VEXA_TIMEOUT,
+                11},
            Case{"Plemar.dll", 4, "frame 10 status 60\nrepeat\n", 500, 100, VEXA_TIMEOUT_STATUS_60,
                 VEXA_TIMEOUT_STATUS_60, 6},
            Case{"Myrta.dll", 2, "frame 10 status 60\nrepeat\n", 500, 100, VEXA_TIMEOUT, VEXA_TIMEOUT_STATUS_60, 6},
            Case{"VXRD08C.dll", 8, "frame 10\nframe 10 status 60\nrepeat\n", 500, 100, VEXA_TIMEOUT,
                 VEXA_TIMEOUT_STATUS_60, 6},
            // No time-out: a day of frames, then a good touch ends it.
-           Case{"Plemar.dll", 4, "frame 10\nframe 10\nframe 10\nframe 80 image @A\nframe 80 image @A\n", 0,
-                30000000, VEXA_OK, VEXA_OK, 5},
+           Case{"Plemar.dll", 4, "frame 10\nframe 10\nframe 10\nframe 80 image @A\nframe 80 image @A\n", 0, 30000000,
+                VEXA_OK, VEXA_OK, 5},
        }) {
     SCOPED_TRACE(std::string(c.library) + " " + c.script);
     ResetLog();
@@ -121,9 +121,10 @@ TEST_F(CaptureFlowTest, ReaderFailuresAndCaptureCallFailures) {
     const char* script;
     std::uint32_t result;
   };
-  for (const Case& c : {Case{"frame 10\nfail 0x35\n", VEXA_ERROR_DEVICE_LOST}, Case{"fail 2\n", VEXA_ERROR_DEVICE_LOST},
-                        Case{"frame 10\nfail 3\n", VEXA_ERROR_DEVICE_LOST}, Case{"frame 10\nfail 7\n", VEXA_ERROR_FAILED},
-                        Case{"frame 10\nend 0x35\n", VEXA_ERROR_DEVICE_LOST}}) {
+  for (const Case& c :
+       {Case{"frame 10\nfail 0x35\n", VEXA_ERROR_DEVICE_LOST}, Case{"fail 2\n", VEXA_ERROR_DEVICE_LOST},
+        Case{"frame 10\nfail 3\n", VEXA_ERROR_DEVICE_LOST}, Case{"frame 10\nfail 7\n", VEXA_ERROR_FAILED},
+        Case{"frame 10\nend 0x35\n", VEXA_ERROR_DEVICE_LOST}}) {
     SCOPED_TRACE(c.script);
     ResetLog();
     OpenPlemar(c.script);
@@ -197,8 +198,8 @@ TEST_F(CaptureFlowTest, DeviceControlSwitchesTheReaderAroundEveryCapture) {
     CaptureOption option{};
     option.DeviceControl = control;
     ASSERT_EQ(Capture(1000, &window, &option), 0u);
-    const std::string expected = std::string(control == 1 ? "WriteData 0 0\n" : "") +
-                                 "WriteData 0 0\nCapture 100\nWriteData 0 1\n";
+    const std::string expected =
+        std::string(control == 1 ? "WriteData 0 0\n" : "") + "WriteData 0 0\nCapture 100\nWriteData 0 1\n";
     const std::string log = reader().Log();
     EXPECT_NE(log.find(expected), std::string::npos) << log;
     EXPECT_EQ(reader().Count("WriteData 0 0"), control == 1 ? 2u : 1u);
@@ -243,8 +244,9 @@ TEST_F(CaptureFlowTest, AnotherFingerIsCapturedAgainUntilTheTimeOut) {
 }
 
 TEST_F(CaptureFlowTest, MatchAfterMismatchesFreesEveryEarlierAttempt) {
-  OpenPlemar("frame 80 image @B\nframe 80 image @B\nframe 80 image @B\nframe 80 image @B\n"
-             "frame 80 image @A\nframe 80 image @A\n");
+  OpenPlemar(
+      "frame 80 image @B\nframe 80 image @B\nframe 80 image @B\nframe 80 image @B\n"
+      "frame 80 image @A\nframe 80 image @A\n");
   const WindowOption window = Windowless();
   ASSERT_EQ(Verify(fir_.Make(kFingerA, false), 1000, &window), 0u);
   EXPECT_EQ(result_[1], 1u);
@@ -272,10 +274,12 @@ TEST_F(CaptureFlowTest, VerificationModes) {
     std::uint32_t method;
   };
   for (const Case& c : {
-           Case{VEXA_CAPTURE_UNTIL_NO_MATCH, "frame 80 image @A\nframe 80 image @A\nframe 80 image @B\nframe 80 image @B\n",
-                kFingerB, 2, VEXA_MATCH_METHOD_PLAIN},
-           Case{VEXA_CAPTURE_UNTIL_MATCH, "frame 80 image @B\nframe 80 image @B\nframe 80 image @A\nframe 80 image @A\n",
-                kFingerA, 2, VEXA_MATCH_METHOD_NEAR_COPY},
+           Case{VEXA_CAPTURE_UNTIL_NO_MATCH,
+                "frame 80 image @A\nframe 80 image @A\nframe 80 image @B\nframe 80 image @B\n", kFingerB, 2,
+                VEXA_MATCH_METHOD_PLAIN},
+           Case{VEXA_CAPTURE_UNTIL_MATCH,
+                "frame 80 image @B\nframe 80 image @B\nframe 80 image @A\nframe 80 image @A\n", kFingerA, 2,
+                VEXA_MATCH_METHOD_NEAR_COPY},
        }) {
     SCOPED_TRACE(c.mode);
     OpenPlemar(c.script);

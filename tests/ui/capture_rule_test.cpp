@@ -19,7 +19,7 @@ struct RuleCase {
   const char* name;
   std::uint32_t timeout;
   std::vector<Frame> frames;
-  int ends_at;                  // index of the frame that stops the call, -1 none
+  int ends_at;                   // index of the frame that stops the call, -1 none
   std::uint32_t result_quality;  // when it ends
   std::uint8_t kept_frame;       // the frame (by its index) the buffer holds at the end
 };

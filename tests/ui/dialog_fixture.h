@@ -8,19 +8,19 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <future>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "ui/skin_library.h"
 #include "capture_fixture.h"
 #include "platform/last_error.h"
 #include "platform/skin_pack.h"
 #include "platform/ui/test_driver.h"
 #include "ui/adjust_dialog.h"
 #include "ui/capture_dialog.h"
+#include "ui/skin_library.h"
 
 namespace vexa::test {
 
@@ -38,7 +38,10 @@ class DialogSkin {
     using platform::DialogControl;
     platform::SkinPackBuilder pack;
     if (capture_dialog) {
-      pack.AddDialog({ui::kCaptureDialogTemplate, capture_width, 230, "Capture",
+      pack.AddDialog({ui::kCaptureDialogTemplate,
+                      capture_width,
+                      230,
+                      "Capture",
                       {DialogControl{platform::ui::kIdCancel, "button", 133, 189, 56, 20, "Cancel"},
                        DialogControl{ui::kCaptureAdjustButton, "button", 34, 189, 56, 20, "Adjust"},
                        DialogControl{ui::kCaptureProgressBar, "progress", 83, 162, 77, 4, ""},
@@ -47,7 +50,10 @@ class DialogSkin {
       strings.try_emplace(283, std::to_string(kSkinCancelY));
     }
     if (adjust_dialog) {
-      pack.AddDialog({ui::kAdjustDialogTemplate, 380, 380, "Adjust",
+      pack.AddDialog({ui::kAdjustDialogTemplate,
+                      380,
+                      380,
+                      "Adjust",
                       {DialogControl{platform::ui::kIdOk, "button", 198, 339, 60, 20, "OK"},
                        DialogControl{platform::ui::kIdCancel, "button", 272, 339, 60, 20, "Cancel"},
                        DialogControl{ui::kAdjustProgressBar, "progress", 51, 197, 82, 6, ""},
@@ -58,8 +64,8 @@ class DialogSkin {
     for (const auto& [id, text] : strings) pack.AddString(id, text);
     const std::filesystem::path file = folder / "dialogs.skin";
     const std::vector<std::uint8_t> bytes = pack.Serialize();
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     EXPECT_EQ(ui::theApp().SetSkinResourceA(file.c_str()), 1);
   }
   ~DialogSkin() { ui::theApp().SetSkinResourceA(nullptr); }

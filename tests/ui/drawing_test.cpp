@@ -28,7 +28,9 @@ using platform::ui::test::Drain;
 constexpr Color kWhite = Rgb(255, 255, 255), kRed = Rgb(255, 0, 0), kBlue = Rgb(0, 0, 255), kGrey = Rgb(9, 9, 9),
                 kGreen = Rgb(0, 255, 0);
 
-Color Grey(int v) { return Rgb(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v)); }
+Color Grey(int v) {
+  return Rgb(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v));
+}
 
 // Paints a window into a surface of its size.
 Surface Paint(WindowId window, Color fill = 0) {
@@ -73,12 +75,12 @@ TEST(CGrayDIBTest, ColourTableByOffsetAndBaseColour) {
     int index;
     Color expected;
   };
-  for (const Case& c : {Case{{0, 0, 255}, {0, 0, 0}, 300, 10, Rgb(10, 10, 255)},   // blue fixed, ramp elsewhere
-                        Case{{0, 0, 0}, {0, 0, 0}, 100, 0, Rgb(100, 100, 100)},
-                        Case{{0, 0, 0}, {0, 0, 0}, 100, 150, Rgb(222, 222, 250)},  // red, green stop at 222
-                        Case{{0, 0, 0}, {0, 0, 0}, 256, 200, Rgb(222, 222, 255)},
-                        Case{{0, 40, 0}, {0, 0, 0}, 0, 5, Rgb(5, 40, 5)},
-                        Case{{0, 0, 0}, {0x1DE, 0x100, 0xE1}, 0, 240, Rgb(222, 0, 225)}}) {  // low bytes only
+  for (const Case& c :
+       {Case{{0, 0, 255}, {0, 0, 0}, 300, 10, Rgb(10, 10, 255)},  // blue fixed, ramp elsewhere
+        Case{{0, 0, 0}, {0, 0, 0}, 100, 0, Rgb(100, 100, 100)},
+        Case{{0, 0, 0}, {0, 0, 0}, 100, 150, Rgb(222, 222, 250)},  // red, green stop at 222
+        Case{{0, 0, 0}, {0, 0, 0}, 256, 200, Rgb(222, 222, 255)}, Case{{0, 40, 0}, {0, 0, 0}, 0, 5, Rgb(5, 40, 5)},
+        Case{{0, 0, 0}, {0x1DE, 0x100, 0xE1}, 0, 240, Rgb(222, 0, 225)}}) {  // low bytes only
     CGrayDIB dib;
     ASSERT_TRUE(dib.Create(1, 1, c.base, c.highlight, c.offset));
     EXPECT_EQ(dib.color_table()[static_cast<std::size_t>(c.index)], c.expected) << c.offset << " " << c.index;
@@ -268,11 +270,11 @@ TEST_F(ControlTest, SliderWithoutAThumbBitmapShowsAGrey3dThumb) {
   const Surface s = Paint(slider->id());
   EXPECT_EQ(s.Pixel(0, 0), kBlue);  // the channel
   EXPECT_EQ(s.Pixel(29, 5), kBlue);
-  EXPECT_EQ(s.Pixel(30, 0), kWhite);               // outer frame, light then dark
+  EXPECT_EQ(s.Pixel(30, 0), kWhite);  // outer frame, light then dark
   EXPECT_EQ(s.Pixel(39, 11), Rgb(0, 0, 0));
-  EXPECT_EQ(s.Pixel(31, 1), Rgb(0xDF, 0xDF, 0xDF)); // inner frame
+  EXPECT_EQ(s.Pixel(31, 1), Rgb(0xDF, 0xDF, 0xDF));  // inner frame
   EXPECT_EQ(s.Pixel(38, 10), Rgb(0x7F, 0x7F, 0x7F));
-  EXPECT_EQ(s.Pixel(34, 5), Rgb(0xBF, 0xBF, 0xBF)); // face
+  EXPECT_EQ(s.Pixel(34, 5), Rgb(0xBF, 0xBF, 0xBF));  // face
 }
 
 TEST_F(ControlTest, SliderTellsTheParentOfPressesOnlyWhenAsked) {
@@ -347,8 +349,8 @@ TEST(CCISBitmapTest, TransparentDrawsPlainAndMirroredLeaveTheBackground) {
     bool mirrored;
     std::vector<Color> expected;
   };
-  for (const Case& c : {Case{false, {kGreen, kGreen, kRed, kBlue, kGreen}},
-                        Case{true, {kGreen, kBlue, kRed, kGreen, kGreen}}}) {
+  for (const Case& c :
+       {Case{false, {kGreen, kGreen, kRed, kBlue, kGreen}}, Case{true, {kGreen, kBlue, kRed, kGreen, kGreen}}}) {
     MemoryDC target(5, 1, kGreen);
     target.dc().SetBkColor(kRed);
     if (c.mirrored) {

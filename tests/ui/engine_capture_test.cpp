@@ -23,8 +23,9 @@ class EngineCaptureTest : public test::CaptureFixture {};
 
 TEST_F(EngineCaptureTest, VerifiesTheSameFingerAndNotAnother) {
   VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B/101_1.tif");
-  OpenSized("Plemar.dll", 0x0004, Touch("101_1") + Touch("101_2") + Touch("102_1") + Touch("102_2") +
-                                         Touch("102_3") + Touch("102_4") + "repeat\n");
+  OpenSized(
+      "Plemar.dll", 0x0004,
+      Touch("101_1") + Touch("101_2") + Touch("102_1") + Touch("102_2") + Touch("102_3") + Touch("102_4") + "repeat\n");
   EngineFirOps fir(instance_.fir_engine());
   CFIREngine& engine = instance_.fir_engine();
   WindowOption window = Windowless();
@@ -59,8 +60,7 @@ TEST_F(EngineCaptureTest, VerifiesTheSameFingerAndNotAnother) {
 
   ResetLog();
   window = Windowless(100);
-  EXPECT_EQ(VerifyEx(host_, fir, &stored, &result, &received, 1000, &audit, &window, nullptr, 0),
-            VEXA_TIMEOUT);
+  EXPECT_EQ(VerifyEx(host_, fir, &stored, &result, &received, 1000, &audit, &window, nullptr, 0), VEXA_TIMEOUT);
   EXPECT_EQ(result, 0u);
   EXPECT_EQ(audit, nullptr);
   EXPECT_EQ(received.Data, nullptr);

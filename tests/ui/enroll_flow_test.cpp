@@ -7,7 +7,6 @@
 #include <string>
 
 #include "algorithm/extract/feature_extractor.h"
-#include "ui/skin_library.h"
 #include "algorithm/quality/quality_estimator.h"
 #include "capture_fixture.h"
 #include "fake_enroll_wizard.h"
@@ -17,6 +16,7 @@
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 #include "ui/enroll_flow.h"
+#include "ui/skin_library.h"
 
 namespace vexa::ui {
 namespace {
@@ -37,8 +37,7 @@ class EnrollFlowTest : public test::CaptureFixture {
       if (handle && handle != kUnset) fir::CFIREngine::FreeFIRHandle(handle);
   }
 
-  std::uint32_t Run(FakeEnrollWizard::Script script, const WindowOption* window = nullptr,
-                    std::uint32_t lp_flag = 0) {
+  std::uint32_t Run(FakeEnrollWizard::Script script, const WindowOption* window = nullptr, std::uint32_t lp_flag = 0) {
     EnrollRequest request;
     request.stored = stored_ ? &stored_input_ : nullptr;
     request.new_fir = &new_fir_;
@@ -137,14 +136,15 @@ TEST_F(EnrollFlowTest, RefusesBeforeShowingTheWizard) {
     request.audit = &audit_;
     request.payload = c.null_payload_data ? &payload : nullptr;
     const EnrollWizardFactory factory =
-        c.no_wizard ? EnrollWizardFactory{[] { return nullptr; }}
-                    : FakeEnrollWizard::Factory(Scans({{0, 2}}), seen_);
+        c.no_wizard ? EnrollWizardFactory{[] { return nullptr; }} : FakeEnrollWizard::Factory(Scans({{0, 2}}), seen_);
     platform::SetLastError(0xDEAD);
     EXPECT_EQ(Enroll(host_, request, factory), c.code);
     EXPECT_EQ(platform::GetLastError(), c.code);
     EXPECT_FALSE(seen_.shown);
-    if (c.new_output) ExpectNoFIR();
-    else EXPECT_EQ(audit_, kUnset) << "nothing is written before the new output is known";
+    if (c.new_output)
+      ExpectNoFIR();
+    else
+      EXPECT_EQ(audit_, kUnset) << "nothing is written before the new output is known";
   }
   new_fir_ = audit_ = nullptr;
 }
@@ -159,7 +159,7 @@ TEST_F(EnrollFlowTest, AWizardThatDidNotFinishGivesItsCodeAndNoFIR) {
            Case{kIdCancel, kEnrollCancel, VEXA_CANCELLED},
            Case{kIdCancel, kEnrollReaderFailure, VEXA_ERROR_DEVICE_LOST},
            Case{kIdCancel, kEnrollWorkerStartFailure, VEXA_ERROR_FAILED},
-           Case{-1, kEnrollCancel, VEXA_ERROR_FAILED},  // the window could not be made: not a cancel
+           Case{-1, kEnrollCancel, VEXA_ERROR_FAILED},   // the window could not be made: not a cancel
            Case{kIdOk, kEnrollDone, VEXA_ERROR_FAILED},  // finished without a finger
            Case{kIdOk, kEnrollBackFromFirstPage, VEXA_ENROLL_BACK},
        }) {
@@ -177,8 +177,8 @@ TEST_F(EnrollFlowTest, TheLibrarysWizardInASkinWithoutItsTemplateFailsCleanly) {
   const std::string skin = (dir_ / "empty.skin").string();
   {
     const std::vector<std::uint8_t> bytes = platform::SkinPackBuilder().Serialize();
-    std::ofstream(skin, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(skin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   ASSERT_EQ(theApp().SetSkinResourceA(skin.c_str()), 1);
   EnrollRequest request;
@@ -345,8 +345,7 @@ TEST_F(EnrollFlowTest, StoredFIRsBeyondTheWizardsTableAreRefusedUnshown) {
   FIRHandle out = kUnset;
   request.new_fir = &out;
   request.stored = &unknown_form;
-  EXPECT_EQ(Enroll(host_, request, FakeEnrollWizard::Factory(Scans({{0, 1}}), seen_)),
-            VEXA_ERROR_INPUT_FIR_FORM);
+  EXPECT_EQ(Enroll(host_, request, FakeEnrollWizard::Factory(Scans({{0, 1}}), seen_)), VEXA_ERROR_INPUT_FIR_FORM);
   EXPECT_EQ(out, nullptr);
 }
 

@@ -50,8 +50,7 @@ struct EnrollEventLog {
 
 class EnrollWizardFixture : public DeviceFixture {
  protected:
-  EnrollWizardFixture()
-      : clock_(1000, platform::ManualClock::SleepMode::kAdvanceOnSleep), clock_override_(clock_) {
+  EnrollWizardFixture() : clock_(1000, platform::ManualClock::SleepMode::kAdvanceOnSleep), clock_override_(clock_) {
     platform::SkinPackBuilder pack;
     skingen::AddEnrollWizardArt(pack);
     skingen::AddEnrollLayoutArt(pack);

@@ -10,9 +10,9 @@
 #include <memory>
 #include <thread>
 
-#include "instance/instance.h"
 #include "art.h"
 #include "enroll_wizard_fixture.h"
+#include "instance/instance.h"
 #include "platform/clock.h"
 #include "platform/module_state.h"
 #include "platform/skin_pack.h"
@@ -89,7 +89,6 @@ class EnrollWizardPaintTest : public test::EnrollWizardFixture {
     }
     return true;
   }
-
 };
 
 TEST_F(EnrollWizardPaintTest, PagesPaintTheirPicturesAndPlaceTheirControls) {
@@ -258,7 +257,8 @@ TEST_F(EnrollWizardPaintTest, TemplateAnimationFramesShowOverTheScans) {
     ASSERT_TRUE(WaitUntil([&] {
       const pui::Surface shot = pui::Snapshot(dialog_);
       return shows_frame(shot, first) && shows_frame(shot, second);
-    })) << "frame " << id;
+    })) << "frame "
+        << id;
   }
   ASSERT_TRUE(WaitUntil([&] { return wizard_->page() == enroll::kPageFingers; }));
 }

@@ -64,7 +64,8 @@ class EnrollWizardTest : public EnrollWizardFixture {
 
   void WriteFlat(const std::string& name, int width, int height, std::uint8_t value = 0x80) {
     std::ofstream out(dir_ / name, std::ios::binary);
-    out << "P5\n" << width << " " << height << "\n255\n"
+    out << "P5\n"
+        << width << " " << height << "\n255\n"
         << std::string(static_cast<std::size_t>(width) * height, static_cast<char>(value));
   }
   std::string Flat() const { return (dir_ / "flat.pgm").string(); }
@@ -146,9 +147,10 @@ TEST_F(EnrollWizardTest, SavedWelcomeBoxStartsOnTheFingerPage) {
 
 TEST_F(EnrollWizardTest, EmbeddedWizardGoesBackFromItsFirstPage) {
   OpenReader("frame 0\nrepeat\n");
-  const ui::WindowId parent = ui::CreateWindow(
-      {.class_name = "parent", .rect = ui::Rect::FromSize(40, 30, 300, 200), .visible = true,
-       .handler = std::make_shared<ui::test::RecordingHandler>()});
+  const ui::WindowId parent = ui::CreateWindow({.class_name = "parent",
+                                                .rect = ui::Rect::FromSize(40, 30, 300, 200),
+                                                .visible = true,
+                                                .handler = std::make_shared<ui::test::RecordingHandler>()});
   ASSERT_NE(parent, 0u);
   Start([&](CNewEnrollDlg& w) { w.params.parent_window = parent; });
   EXPECT_EQ(ui::GetWindowRect(dialog_).left, 40);
@@ -409,8 +411,8 @@ TEST_F(EnrollWizardTest, FirstScanKeepsTheBetterOfTwoGoodFrames) {
       {"a frame with status 60 does not count",
        "frame 90 status 60 image " + b + "\nframe 70 image " + a + "\nframe 70 image " + a + "\n", 0, 70, 30},
       {"a frame below the threshold drops the held one",
-       "frame 90 image " + b + "\nframe 20 image " + b + "\nframe 60 image " + a + "\nframe 60 image " + a + "\n",
-       0, 60, 30},
+       "frame 90 image " + b + "\nframe 20 image " + b + "\nframe 60 image " + a + "\nframe 60 image " + a + "\n", 0,
+       60, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -94,8 +94,8 @@ class FakeFirOps final : public ui::CaptureFirOps {
     return VEXA_OK;
   }
 
-  std::set<int> failing_builds;    // builds (counted from 1) that fail with 9
-  std::uint32_t verify_code = 0;   // non-zero: every verification fails with it
+  std::set<int> failing_builds;   // builds (counted from 1) that fail with 9
+  std::uint32_t verify_code = 0;  // non-zero: every verification fails with it
   int builds = 0, processed_inputs = 0, verifications = 0, payloads = 0, bad_frees = 0;
   std::vector<std::uint8_t> images;  // the finger of every image built into FIRs
   std::vector<std::uint32_t> methods;

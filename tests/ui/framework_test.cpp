@@ -196,11 +196,11 @@ TEST_F(FrameworkTest, SnapshotShowsTheDialogItsControlsAndItsRegion) {
   const Surface picture = Snapshot(run.window);
   ASSERT_EQ(picture.width(), 200);
   EXPECT_EQ(picture.Pixel(150, 50), kBackground);
-  EXPECT_EQ(picture.Pixel(12, 12), kControlFace);  // inside the button's frame
-  EXPECT_EQ(picture.Pixel(11, 41), kControlFace);  // the label
+  EXPECT_EQ(picture.Pixel(12, 12), kControlFace);   // inside the button's frame
+  EXPECT_EQ(picture.Pixel(11, 41), kControlFace);   // the label
   EXPECT_EQ(picture.Pixel(65, 25), kOverChildren);  // drawn over the button
   EXPECT_EQ(picture.Pixel(63, 25), kControlFace);
-  EXPECT_EQ(picture.Pixel(150, 95), 0u);           // cut off by the region
+  EXPECT_EQ(picture.Pixel(150, 95), 0u);  // cut off by the region
   const auto path = std::filesystem::temp_directory_path() / "winsys_dialog_snapshot.png";
   ASSERT_TRUE(SnapshotToPng(run.window, path.string()));
   EXPECT_EQ(LoadPng(path.string()).pixels(), picture.pixels());

@@ -77,8 +77,8 @@ class VirtualServer {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string fd_text = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                          nullptr};
+    const char* argv[] = {"Xvfb",         "-displayfd", fd_text.c_str(), "-screen", "0",
+                          screen.c_str(), "-nolisten",  "tcp",           nullptr};
     if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -269,8 +269,21 @@ class PresenterTest : public WinsysTest {
     const Rect at = XRectOf(xid);
     for (int type : {ButtonPress, ButtonRelease}) {
       XEvent event{};
-      event.xbutton = {type, 0, True, display_, xid, DefaultRootWindow(display_), 0, CurrentTime,
-                       screen.x - at.left, screen.y - at.top, screen.x, screen.y, 0, Button1, True};
+      event.xbutton = {type,
+                       0,
+                       True,
+                       display_,
+                       xid,
+                       DefaultRootWindow(display_),
+                       0,
+                       CurrentTime,
+                       screen.x - at.left,
+                       screen.y - at.top,
+                       screen.x,
+                       screen.y,
+                       0,
+                       Button1,
+                       True};
       XSendEvent(display_, xid, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
     }
 #endif
@@ -289,8 +302,9 @@ class PresenterTest : public WinsysTest {
 #else
     for (int type : {KeyPress, KeyRelease}) {
       XEvent event{};
-      event.xkey = {type, 0, True, display_, xid, DefaultRootWindow(display_), 0, CurrentTime, 1, 1, 1, 1,
-                    alt ? Mod1Mask : 0u, XKeysymToKeycode(display_, sym), True};
+      event.xkey = {type,        0, True, display_, xid, DefaultRootWindow(display_), 0,
+                    CurrentTime, 1, 1,    1,        1,   alt ? Mod1Mask : 0u,         XKeysymToKeycode(display_, sym),
+                    True};
       XSendEvent(display_, xid, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }
 #endif
@@ -509,10 +523,10 @@ TEST_F(PresenterTest, StacksTheWindowsAsTheWindowSystemDoesAndDropsTheDestroyed)
       return 0;
     }
   };
-  const WindowId back = CreateWindow({.rect = Rect::FromSize(20, 20, 80, 60), .visible = true,
-                                      .handler = std::make_shared<Fill>(Rgb(255, 0, 0))});
-  const WindowId front = CreateWindow({.rect = Rect::FromSize(60, 40, 80, 60), .visible = true,
-                                       .handler = std::make_shared<Fill>(Rgb(0, 0, 255))});
+  const WindowId back = CreateWindow(
+      {.rect = Rect::FromSize(20, 20, 80, 60), .visible = true, .handler = std::make_shared<Fill>(Rgb(255, 0, 0))});
+  const WindowId front = CreateWindow(
+      {.rect = Rect::FromSize(60, 40, 80, 60), .visible = true, .handler = std::make_shared<Fill>(Rgb(0, 0, 255))});
   // The X windows' order, back first, with what the screen shows where they overlap.
   const auto order = [&] {
     Drain();
@@ -522,7 +536,8 @@ TEST_F(PresenterTest, StacksTheWindowsAsTheWindowSystemDoesAndDropsTheDestroyed)
     std::vector<WindowId> stack;
     if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
       for (unsigned i = 0; i < count; ++i) {
-        if (children[i] != 0 && (children[i] == a || children[i] == b)) stack.push_back(children[i] == a ? back : front);
+        if (children[i] != 0 && (children[i] == a || children[i] == b))
+          stack.push_back(children[i] == a ? back : front);
       }
       XFree(children);
     }
@@ -531,9 +546,13 @@ TEST_F(PresenterTest, StacksTheWindowsAsTheWindowSystemDoesAndDropsTheDestroyed)
     if (image != nullptr) XDestroyImage(image);
     return std::make_pair(stack, overlap);
   };
-  EXPECT_TRUE(Eventually([&] { return order() == std::make_pair(std::vector<WindowId>{back, front}, Rgb(0, 0, 255)); }));
+  EXPECT_TRUE(Eventually([&] {
+    return order() == std::make_pair(std::vector<WindowId>{back, front}, Rgb(0, 0, 255));
+  }));
   BringWindowToTop(back);
-  EXPECT_TRUE(Eventually([&] { return order() == std::make_pair(std::vector<WindowId>{front, back}, Rgb(255, 0, 0)); }));
+  EXPECT_TRUE(Eventually([&] {
+    return order() == std::make_pair(std::vector<WindowId>{front, back}, Rgb(255, 0, 0));
+  }));
   DestroyWindow(back);
   EXPECT_TRUE(Eventually([&] { return order().first == std::vector<WindowId>{front}; }));
   DestroyWindow(front);
@@ -547,7 +566,8 @@ TEST_F(PresenterTest, ExitWithAWindowShownStopsThePresenter) {
       {
         display_ = XOpenDisplay(server_->name().c_str());  // the parent's connection stays the parent's
         auto handler = std::make_shared<RecordingHandler>();
-        const WindowId window = CreateWindow({.rect = Rect::FromSize(10, 10, 50, 50), .visible = true, .handler = handler});
+        const WindowId window =
+            CreateWindow({.rect = Rect::FromSize(10, 10, 50, 50), .visible = true, .handler = handler});
         Eventually([&] {
           Drain();
           return XWindowOf(window) != 0;

@@ -27,8 +27,9 @@ TEST(RasterOpTest, EachOperationCombinesSourceWithTarget) {
     Color expected;
   };
   const Color target = Rgb(0xF0, 0x0F, 0x55), source = Rgb(0x3C, 0x3C, 0xFF);
-  for (const Case& c : {Case{RasterOp::kSrcCopy, source}, Case{RasterOp::kSrcInvert, Rgb(0xCC, 0x33, 0xAA)},
-                        Case{RasterOp::kSrcAnd, Rgb(0x30, 0x0C, 0x55)}, Case{RasterOp::kSrcPaint, Rgb(0xFC, 0x3F, 0xFF)}}) {
+  for (const Case& c :
+       {Case{RasterOp::kSrcCopy, source}, Case{RasterOp::kSrcInvert, Rgb(0xCC, 0x33, 0xAA)},
+        Case{RasterOp::kSrcAnd, Rgb(0x30, 0x0C, 0x55)}, Case{RasterOp::kSrcPaint, Rgb(0xFC, 0x3F, 0xFF)}}) {
     MemoryDC dst(1, 1, target), src(1, 1, source);
     dst.dc().BitBlt(0, 0, 1, 1, src.dc(), 0, 0, c.op);
     EXPECT_EQ(dst.surface().Pixel(0, 0), c.expected) << static_cast<int>(c.op);
@@ -179,8 +180,8 @@ TEST(PackedDibTest, EveryLayoutDecodesTheSamePicture) {
 TEST(PackedDibTest, OneBitRowsPaddedToFourBytes) {
   // 33 pixels need 5 bytes a row, stored in 8.
   test::DibPicture picture{33, 2, 1, std::vector<std::uint32_t>(66, 0), {0, kWhite}};
-  picture.pixels[32] = 1;       // top row, last pixel
-  picture.pixels[33] = 1;       // bottom row, first pixel
+  picture.pixels[32] = 1;  // top row, last pixel
+  picture.pixels[33] = 1;  // bottom row, first pixel
   const std::vector<std::uint8_t> bytes = test::MakeDib(picture);
   EXPECT_EQ(bytes.size(), 40u + 8u + 16u);
   const std::optional<Bitmap> b = Bitmap::FromPackedDib(bytes);
@@ -205,7 +206,8 @@ TEST(PackedDibTest, TotalSizeIgnoresTrailingBytesAndUsesUsedColourCount) {
 }
 
 TEST(PackedDibTest, CorruptBytesAreRefused) {
-  const std::vector<std::uint8_t> good = test::MakeDib({3, 2, 8, {0, 1, 2, 3, 2, 0}, {kRed, kGreen, kBlue, kWhite}, false, false, 4});
+  const std::vector<std::uint8_t> good =
+      test::MakeDib({3, 2, 8, {0, 1, 2, 3, 2, 0}, {kRed, kGreen, kBlue, kWhite}, false, false, 4});
   ASSERT_TRUE(ParsePackedDib(good));
   const auto with = [&](std::size_t at, std::vector<std::uint8_t> patch) {
     std::vector<std::uint8_t> b = good;

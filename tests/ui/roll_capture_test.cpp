@@ -31,8 +31,9 @@ class RollCaptureTest : public test::CaptureFixture {
 };
 
 TEST_F(RollCaptureTest, RollsAgainUntilAFrameReachesTheThreshold) {
-  OpenRoller("frame 20\nframe 20\nframe 20\nframe 20\nframe 20\n"
-             "frame 20\nframe 60\nframe 70\nframe 70\nframe 70 image @A\n");
+  OpenRoller(
+      "frame 20\nframe 20\nframe 20\nframe 20\nframe 20\n"
+      "frame 20\nframe 60\nframe 70\nframe 70\nframe 70 image @A\n");
   const WindowOption window = Windowless();
   ASSERT_EQ(Roll(1000, &window), 0u);
   EXPECT_EQ(reader().Count("Capture 30"), 2u) << "the threshold goes to the reader";
@@ -124,9 +125,9 @@ TEST_F(RollCaptureTest, RollIntoTheCallersImageEnds) {
     int stop_after;
     std::uint32_t result;
   };
-  for (const Case& c : {Case{"frame 80\nrepeat\n", 0, 1, VEXA_CANCELLED},
-                        Case{"frame 20\nrepeat\n", 600, -1, VEXA_TIMEOUT},
-                        Case{"frame 20\nfail 3\n", 0, -1, VEXA_ERROR_DEVICE_LOST}}) {
+  for (const Case& c :
+       {Case{"frame 80\nrepeat\n", 0, 1, VEXA_CANCELLED}, Case{"frame 20\nrepeat\n", 600, -1, VEXA_TIMEOUT},
+        Case{"frame 20\nfail 3\n", 0, -1, VEXA_ERROR_DEVICE_LOST}}) {
     SCOPED_TRACE(c.script);
     ResetLog(c.stop_after);
     OpenRoller(c.script);

@@ -5,11 +5,11 @@
 #include <climits>
 #include <fstream>
 
-#include "ui/skin_library.h"
 #include "draw.h"
 #include "platform/skin_pack.h"
 #include "support/skin_packs.h"
 #include "support/temp_dir.h"
+#include "ui/skin_library.h"
 
 namespace vexa::ui {
 namespace {
@@ -26,10 +26,21 @@ struct IntCase {
 
 TEST(GetSkinInt, ReadsTheStringTheWayAtoiDoes) {
   const IntCase cases[] = {
-      {"6", 6},           {"  42", 42},        {"\t\n-7", -7},      {"+3", 3},
-      {"12abc", 12},      {"007", 7},          {"abc", 0},          {"", 0},
-      {"-", 0},           {" + 5", 0},         {"0x10", 0},         {"--1", 0},
-      {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"99999999999999999999", INT_MAX},
+      {"6", 6},
+      {"  42", 42},
+      {"\t\n-7", -7},
+      {"+3", 3},
+      {"12abc", 12},
+      {"007", 7},
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {" + 5", 0},
+      {"0x10", 0},
+      {"--1", 0},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"99999999999999999999", INT_MAX},
       {"-99999999999999999999", INT_MIN},
   };
   SkinPackBuilder builder;

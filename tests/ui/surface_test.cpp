@@ -24,12 +24,10 @@ TEST(DibTest, EveryLayoutDrawsTheSamePicture) {
   const std::vector<Case> cases = {
       {"8-bit bottom-up", {3, 2, 8}, {3, 3, 0, 0xEE, 0, 1, 2, 0xEE}},
       {"8-bit top-down", {3, -2, 8}, {0, 1, 2, 0xEE, 3, 3, 0, 0xEE}},
-      {"24-bit top-down",
-       {3, -2, 24},
-       {0, 0, 255, 0, 255, 0, 255, 0, 0, 0xEE, 0xEE, 0xEE, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0xEE, 0xEE, 0xEE}},
-      {"32-bit bottom-up",
-       {3, 2, 32},
-       {255, 255, 255, 9, 255, 255, 255, 9, 0, 0, 255, 9, 0, 0, 255, 9, 0, 255, 0, 9, 255, 0, 0, 9}},
+      {"24-bit top-down", {3, -2, 24}, {0,   0,   255, 0,   255, 0,   255, 0, 0,   0xEE, 0xEE, 0xEE,
+                                        255, 255, 255, 255, 255, 255, 0,   0, 255, 0xEE, 0xEE, 0xEE}},
+      {"32-bit bottom-up", {3, 2, 32}, {255, 255, 255, 9, 255, 255, 255, 9, 0,   0, 255, 9,
+                                        0,   0,   255, 9, 0,   255, 0,   9, 255, 0, 0,   9}},
   };
   const std::vector<Color> expected = {kRed, kGreen, kBlue, kWhite, kWhite, kRed};
   for (const Case& c : cases) {
@@ -48,11 +46,11 @@ TEST(DibTest, BadLayoutsAndShortBuffersDrawNothing) {
     std::size_t size;
     bool with_palette;
   };
-  for (const Case& c : {Case{{3, 2, 8}, 7, true},          // second row cut short
-                        Case{{3, 2, 8}, 8, false},         // 8-bit without a palette
-                        Case{{3, 2, 16}, 64, true},        // unknown depth
-                        Case{{0, 2, 32}, 64, true},        // no width
-                        Case{{3, 0, 32}, 64, true},        // no height
+  for (const Case& c : {Case{{3, 2, 8}, 7, true},             // second row cut short
+                        Case{{3, 2, 8}, 8, false},            // 8-bit without a palette
+                        Case{{3, 2, 16}, 64, true},           // unknown depth
+                        Case{{0, 2, 32}, 64, true},           // no width
+                        Case{{3, 0, 32}, 64, true},           // no height
                         Case{{1 << 20, 1, 32}, 64, true}}) {  // absurd width
     MemoryDC mem(4, 4, kWhite);
     EXPECT_FALSE(mem.dc().DrawDib(0, 0, c.info, bits.data(), c.size, c.with_palette ? palette : nullptr, 1));
@@ -70,8 +68,8 @@ TEST(DibTest, StretchPicksTheNearestPixelAndClips) {
   Surface target(4, 4);
   DeviceContext dc(target, {1, 1}, {0, 0, 3, 3});  // drawn one pixel in, clipped to 3 x 3
   ASSERT_TRUE(dc.StretchDib({-1, -1, 3, 3}, {2, -2, 8}, bits.data(), bits.size(), palette, 4));
-  EXPECT_EQ(Read(target), (std::vector<Color>{kRed, kRed, kGreen, 0, kRed, kRed, kGreen, 0, kBlue, kBlue, kWhite, 0,
-                                              0, 0, 0, 0}));
+  EXPECT_EQ(Read(target),
+            (std::vector<Color>{kRed, kRed, kGreen, 0, kRed, kRed, kGreen, 0, kBlue, kBlue, kWhite, 0, 0, 0, 0, 0}));
 }
 
 TEST(BlockTransferTest, CopiesThroughOriginsAndMovesOverlappingBlocks) {
@@ -106,7 +104,8 @@ TEST(BitmapFontTest, DrawsGlyphsAndBoxesForMissingCharacters) {
 TEST(PngTest, SnapshotRoundTripsAndABadPathFailsCleanly) {
   Surface picture(5, 3);
   for (int y = 0; y < 3; ++y) {
-    for (int x = 0; x < 5; ++x) picture.SetPixel(x, y, Rgb(static_cast<std::uint8_t>(x * 50), 7, static_cast<std::uint8_t>(y * 100)));
+    for (int x = 0; x < 5; ++x)
+      picture.SetPixel(x, y, Rgb(static_cast<std::uint8_t>(x * 50), 7, static_cast<std::uint8_t>(y * 100)));
   }
   const auto path = std::filesystem::temp_directory_path() / "winsys_png_round_trip.png";
   ASSERT_TRUE(SavePng(picture, path.string()));

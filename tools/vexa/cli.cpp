@@ -144,8 +144,10 @@ std::string HelpText(const Command& command) {
     std::string left = "  ";
     left += option.short_name != 0 ? std::string("-") + option.short_name + ", " : "    ";
     left += "--" + option.name + (option.takes_value ? " " + option.value_name : "");
-    if (left.size() < 24) left.resize(24, ' ');
-    else left += "  ";
+    if (left.size() < 24)
+      left.resize(24, ' ');
+    else
+      left += "  ";
     text += left + option.help + "\n";
   }
   return text;
@@ -174,8 +176,7 @@ int RunTool(const std::vector<std::string>& argv, const std::vector<Command>& co
     }
     return command->run(args, Output(json));
   } catch (const UsageError& error) {
-    std::cerr << "vexa " << command->name << ": " << error.what() << "\n(see `vexa " << command->name
-              << " --help`)\n";
+    std::cerr << "vexa " << command->name << ": " << error.what() << "\n(see `vexa " << command->name << " --help`)\n";
     return kExitUsage;
   } catch (const UnavailableError& error) {
     std::cerr << "vexa " << command->name << ": not available in this build: " << error.what() << "\n";

@@ -42,8 +42,8 @@ class UnavailableError : public std::runtime_error {
 
 // An option a subcommand accepts.
 struct OptionSpec {
-  std::string name;        // long name without dashes ("out")
-  char short_name = 0;     // or 0
+  std::string name;     // long name without dashes ("out")
+  char short_name = 0;  // or 0
   bool takes_value = false;
   std::string value_name;  // shown in --help ("DIR")
   std::string help;

@@ -174,8 +174,10 @@ int RunDemo(const Args& args, const Output& out) {
     VexaAPI_TerminateIndexSearchEngine(instance.get());
     const bool found = code == VEXA_OK && key.UserId != 0;
     identified_right = found && key.UserId == 2;
-    identification = JsonOut::Object().Set("database", finger_count).Set("expected", 2).Set(
-        "found", found ? JsonOut(static_cast<unsigned>(key.UserId)) : JsonOut());
+    identification = JsonOut::Object()
+                         .Set("database", finger_count)
+                         .Set("expected", 2)
+                         .Set("found", found ? JsonOut(static_cast<unsigned>(key.UserId)) : JsonOut());
     out.Line("identify user 2's finger among " + std::to_string(finger_count) + " users: " +
              (found ? "user " + std::to_string(key.UserId) : std::string("no match (") + CodeText(code) + ")"));
   } else {

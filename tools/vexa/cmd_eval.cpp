@@ -86,8 +86,10 @@ int RunEval(const Args& args, const Output& out) {
   int failures = 0;
   std::vector<double> extract_ms;
   for (const auto& p : prints) {
-    if (p.fir) extract_ms.push_back(p.extract_ms);
-    else ++failures, out.Warn(p.path.string() + ": " + p.error);
+    if (p.fir)
+      extract_ms.push_back(p.extract_ms);
+    else
+      ++failures, out.Warn(p.path.string() + ": " + p.error);
   }
 
   struct Pair {
@@ -151,8 +153,8 @@ int RunEval(const Args& args, const Output& out) {
   char times[128];
   std::snprintf(times, sizeof times, "median extraction %.1f ms, median match %.2f ms (%zu threads)",
                 Median(extract_ms), Median(match_ms), threads);
-  out.Line(name + ": " + std::to_string(prints.size()) + " images of " + std::to_string(fingers.size()) +
-           " fingers, " + std::to_string(failures) + " failures to extract");
+  out.Line(name + ": " + std::to_string(prints.size()) + " images of " + std::to_string(fingers.size()) + " fingers, " +
+           std::to_string(failures) + " failures to extract");
   out.Line("genuine pairs " + std::to_string(genuine.size()) + ", impostor pairs " + std::to_string(impostor.size()));
   out.Line("EER " + percent(figures.eer) + "  FMR100 " + percent(figures.fmr100) + "  FMR1000 " +
            percent(figures.fmr1000) + "  ZeroFMR " + percent(figures.zero_fmr));

@@ -37,11 +37,12 @@ int RunMatch(const Args& args, const Output& out) {
   for (uint32_t level = kLowestLevel; level <= kHighestLevel; ++level) {
     instance.SetSecurityLevel(level);
     const uint32_t result = VerifyResult(instance, a, b);
-    const char* verdict = result == VEXA_VERIFY_MATCH ? "match" : result == VEXA_VERIFY_NEAR_COPY ? "near copy"
-                                                                                                  : "no match";
+    const char* verdict = result == VEXA_VERIFY_MATCH       ? "match"
+                          : result == VEXA_VERIFY_NEAR_COPY ? "near copy"
+                                                            : "no match";
     levels.Push(JsonOut::Object().Set("level", level).Set("verdict", verdict));
-    verdicts += "  level " + std::to_string(level) + (level == default_level ? " (default)" : "") + ": " + verdict +
-                "\n";
+    verdicts +=
+        "  level " + std::to_string(level) + (level == default_level ? " (default)" : "") + ": " + verdict + "\n";
   }
   out.Document(JsonOut::Object()
                    .Set("a", a_path)

@@ -55,8 +55,8 @@ int RunSynth(const Args& args, const Output& out) {
                    .Set("width", options.width)
                    .Set("height", options.height)
                    .Set("patterns", std::move(list)));
-  out.Line("wrote " + std::to_string(fingers * impressions) + " images of " + std::to_string(fingers) +
-           " fingers to " + folder.string());
+  out.Line("wrote " + std::to_string(fingers * impressions) + " images of " + std::to_string(fingers) + " fingers to " +
+           folder.string());
   return kExitOk;
 }
 

@@ -85,8 +85,8 @@ std::string AccuracyPlotSvg(const std::vector<double>& genuine, const std::vecto
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
                     std::to_string(kHeight) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += "<text x=\"" + std::to_string(kWidth / 2) + "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">" + XmlEscape(title) +
-         " - EER " + Percent(figures.eer) + ", FMR100 " + Percent(figures.fmr100) + ", ZeroFMR " +
+  svg += "<text x=\"" + std::to_string(kWidth / 2) + "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">" +
+         XmlEscape(title) + " - EER " + Percent(figures.eer) + ", FMR100 " + Percent(figures.fmr100) + ", ZeroFMR " +
          Percent(figures.zero_fmr) + "</text>\n";
 
   // Histograms: 40 bins from 0 to the larger of the top impostor score and the 95th

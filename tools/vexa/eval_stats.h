@@ -15,10 +15,10 @@ struct ErrorRates {
 };
 
 struct AccuracyFigures {
-  double eer = 0;        // equal error rate
-  double fmr100 = 0;     // lowest FNMR with FMR <= 1%
-  double fmr1000 = 0;    // lowest FNMR with FMR <= 0.1%
-  double zero_fmr = 0;   // lowest FNMR with FMR = 0
+  double eer = 0;                 // equal error rate
+  double fmr100 = 0;              // lowest FNMR with FMR <= 1%
+  double fmr1000 = 0;             // lowest FNMR with FMR <= 0.1%
+  double zero_fmr = 0;            // lowest FNMR with FMR = 0
   std::vector<ErrorRates> curve;  // at every distinct score, ascending thresholds
 };
 

@@ -237,7 +237,8 @@ void WritePng(const std::filesystem::path& path, const ColourImage& image) {
 
 bool HasImageExtension(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".pgm" || ext == ".bmp" || ext == ".tif" || ext == ".tiff";
 }
 

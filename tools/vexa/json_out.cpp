@@ -33,15 +33,9 @@ std::string JsonOut::Dump() const {
 
 void JsonOut::DumpTo(std::string& out) const {
   switch (kind_) {
-    case Kind::Null:
-      out += "null";
-      return;
-    case Kind::Literal:
-      out += text_;
-      return;
-    case Kind::String:
-      out += JsonQuote(text_);
-      return;
+    case Kind::Null: out += "null"; return;
+    case Kind::Literal: out += text_; return;
+    case Kind::String: out += JsonQuote(text_); return;
     case Kind::Object:
     case Kind::Array: {
       const bool object = kind_ == Kind::Object;

@@ -253,8 +253,7 @@ uint32_t CompareScore(const Instance& instance, const Fir& a, const Fir& b) {
 uint32_t VerifyResult(const Instance& instance, const Fir& captured, const Fir& stored) {
   RequireExports({"VexaAPI_VerifyMatch"}, "verification");
   uint32_t result = 0;
-  Check(VexaAPI_VerifyMatch(instance.get(), captured.input(), stored.input(), &result, nullptr),
-        "VexaAPI_VerifyMatch");
+  Check(VexaAPI_VerifyMatch(instance.get(), captured.input(), stored.input(), &result, nullptr), "VexaAPI_VerifyMatch");
   return result;
 }
 

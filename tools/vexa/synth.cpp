@@ -8,10 +8,10 @@ namespace vexa::tool {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr int32_t kMargin = 40;          // master pixels around the impression for moves
-constexpr int kOrientationBins = 36;     // filters precomputed per pi of orientation
-constexpr int kGrowthRounds = 12;        // filter rounds that grow the ridges from the seeds
-constexpr double kSeedDensity = 0.004;   // share of master pixels that start as a seed
+constexpr int32_t kMargin = 40;         // master pixels around the impression for moves
+constexpr int kOrientationBins = 36;    // filters precomputed per pi of orientation
+constexpr int kGrowthRounds = 12;       // filter rounds that grow the ridges from the seeds
+constexpr double kSeedDensity = 0.004;  // share of master pixels that start as a seed
 
 // A small generator of our own: the standard distributions differ between libraries,
 // and the images must not.

@@ -65,8 +65,10 @@ void FillDegreeAtan(ExtractionTables& t) {
 void FillSectorTable(ExtractionTables& t) {
   for (int v = 0; v < 256; ++v) {
     uint8_t sector = 8;
-    if (v <= 7 || (v >= 113 && v <= 120)) sector = 0;
-    else if (v <= 112) sector = static_cast<uint8_t>((v - 8) / 15 + 1);
+    if (v <= 7 || (v >= 113 && v <= 120))
+      sector = 0;
+    else if (v <= 112)
+      sector = static_cast<uint8_t>((v - 8) / 15 + 1);
     t.SectorTable[v] = sector;
   }
 }

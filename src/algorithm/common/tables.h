@@ -14,7 +14,7 @@
 
 namespace vexa::algorithm {
 
-inline constexpr int kAtanTableSize = 150;    // HypotTable and AtanTable are [150][150]
+inline constexpr int kAtanTableSize = 150;  // HypotTable and AtanTable are [150][150]
 inline constexpr int kOrientationAtanSize = 128;
 inline constexpr int kDegreeAtanSize = 50;
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "algorithm/extract/binarize_kernels.h"
 #include "algorithm/common/tables.h"
+#include "algorithm/extract/binarize_kernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -56,7 +56,8 @@ std::int32_t Respond(const std::uint8_t* p, std::ptrdiff_t stride) {
   constexpr int side = 2 * BinarizeRadius(Class) + 1;
   return [&]<int... Cell>(std::integer_sequence<int, Cell...>) {
     return (0 + ... + Term<Class, Sector, Cell>(p, stride));
-  }(std::make_integer_sequence<int, side * side>{});
+  }
+  (std::make_integer_sequence<int, side * side>{});
 }
 
 using ResponseFunction = std::int32_t (*)(const std::uint8_t*, std::ptrdiff_t);
@@ -94,8 +95,8 @@ constexpr std::array<std::array<PairedKernel, kBinarizeSectors>, kBinarizeClasse
         for (int q = 0; 2 * q < side; ++q) {
           const std::int32_t even = k.w[row][2 * q];
           const std::int32_t odd = 2 * q + 1 < side ? k.w[row][2 * q + 1] : 0;
-          out[c][s].pair[row][q] =
-              static_cast<std::int32_t>((static_cast<std::uint32_t>(even) & 0xFFFFu) | (static_cast<std::uint32_t>(odd) << 16));
+          out[c][s].pair[row][q] = static_cast<std::int32_t>((static_cast<std::uint32_t>(even) & 0xFFFFu) |
+                                                             (static_cast<std::uint32_t>(odd) << 16));
         }
     }
   return out;
@@ -139,15 +140,16 @@ void SegmentOutputs(const std::uint8_t* p, std::ptrdiff_t stride, int windowClas
   }
   const __m128i threshold = _mm_set1_epi32(kBinarizeThresholds[windowClass][sector]);
   const __m128i above = _mm_packs_epi32(_mm_cmpgt_epi32(low, threshold), _mm_cmpgt_epi32(high, threshold));
-  const __m128i bytes = _mm_and_si128(_mm_packs_epi16(above, above), _mm_set1_epi8(static_cast<char>(kBackgroundPixel)));
+  const __m128i bytes =
+      _mm_and_si128(_mm_packs_epi16(above, above), _mm_set1_epi8(static_cast<char>(kBackgroundPixel)));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
 }
 
 // Filters the segment x .. x + 7 of one row (one block, so one window class). Each pair
 // of pixels has its own orientation entry; the segment is filtered once per distinct
 // sector among them.
-void FilterSegment(const std::uint8_t* row, std::ptrdiff_t stride, const std::uint8_t* orientation,
-                   std::uint8_t period, const std::array<std::uint8_t, 256>& sectorOf, std::uint8_t* out) {
+void FilterSegment(const std::uint8_t* row, std::ptrdiff_t stride, const std::uint8_t* orientation, std::uint8_t period,
+                   const std::array<std::uint8_t, 256>& sectorOf, std::uint8_t* out) {
   constexpr int kEntries = kSegment / 2;
   int sectors[kEntries];
   for (int i = 0; i < kEntries; ++i) sectors[i] = orientation[i] > kNoFilterAbove ? -1 : sectorOf[orientation[i]];
@@ -177,9 +179,7 @@ void FilterSegment(const std::uint8_t* row, std::ptrdiff_t stride, const std::ui
 }
 #endif
 
-bool HasFilteredPixels(std::int32_t w, std::int32_t h) {
-  return w > 2 * kBinarizeBorder && h > 2 * kBinarizeBorder;
-}
+bool HasFilteredPixels(std::int32_t w, std::int32_t h) { return w > 2 * kBinarizeBorder && h > 2 * kBinarizeBorder; }
 
 }  // namespace
 

@@ -79,20 +79,13 @@ inline constexpr std::int32_t kSector0Kernel9[9][9] = {
     {-106, -150, -184, -205, -213, -205, -184, -150, -106},
 };
 inline constexpr std::int32_t kSector0Kernel7[7][7] = {
-    {-60, -92, -113, -120, -113, -92, -60},
-    {0, 0, 0, 0, 0, 0, 0},
-    {35, 54, 66, 70, 66, 54, 35},
-    {49, 76, 93, 100, 93, 76, 49},
-    {35, 54, 66, 70, 66, 54, 35},
-    {0, 0, 0, 0, 0, 0, 0},
+    {-60, -92, -113, -120, -113, -92, -60}, {0, 0, 0, 0, 0, 0, 0},        {35, 54, 66, 70, 66, 54, 35},
+    {49, 76, 93, 100, 93, 76, 49},          {35, 54, 66, 70, 66, 54, 35}, {0, 0, 0, 0, 0, 0, 0},
     {-60, -92, -113, -120, -113, -92, -60},
 };
 inline constexpr std::int32_t kSector0Kernel5[5][5] = {
-    {-60, -104, -120, -104, -60},
-    {35, 61, 70, 61, 35},
-    {49, 86, 100, 86, 49},
-    {35, 61, 70, 61, 35},
-    {-60, -104, -120, -104, -60},
+    {-60, -104, -120, -104, -60}, {35, 61, 70, 61, 35},         {49, 86, 100, 86, 49},
+    {35, 61, 70, 61, 35},         {-60, -104, -120, -104, -60},
 };
 
 // Weight sums of the designed sectors 1 and 2 per window class.
@@ -107,9 +100,7 @@ constexpr int FloorInt(double v) {
   return (v < static_cast<double>(i)) ? i - 1 : i;
 }
 
-constexpr std::int32_t RoundHalfAway(double v) {
-  return v >= 0 ? FloorInt(v + 0.5) : -FloorInt(-v + 0.5);
-}
+constexpr std::int32_t RoundHalfAway(double v) { return v >= 0 ? FloorInt(v + 0.5) : -FloorInt(-v + 0.5); }
 
 constexpr BinarizeKernel Sector0Kernel(int windowClass) {
   BinarizeKernel k;
@@ -175,8 +166,7 @@ constexpr BinarizeKernel DesignedKernel(int windowClass, int sector) {
   // 1. Turned sector-0 kernel.
   double turned[kBinarizeMaxSide][kBinarizeMaxSide] = {};
   for (int dy = -r; dy <= r; ++dy)
-    for (int dx = -r; dx <= r; ++dx)
-      turned[dy + r][dx + r] = SampleBilinear(base, dx * c + dy * s, -dx * s + dy * c);
+    for (int dx = -r; dx <= r; ++dx) turned[dy + r][dx + r] = SampleBilinear(base, dx * c + dy * s, -dx * s + dy * c);
 
   // 2. Exact symmetry; the centre is 100.
   double value[kBinarizeMaxSide][kBinarizeMaxSide] = {};

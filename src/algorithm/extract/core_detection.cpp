@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "algorithm/common/tables.h"
 #include "algorithm/extract/orientation.h"
 #include "algorithm/extract/poincare_index.h"
-#include "algorithm/common/tables.h"
 
 namespace vexa::algorithm {
 namespace {

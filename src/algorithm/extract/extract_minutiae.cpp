@@ -6,21 +6,21 @@
 #include <string_view>
 #include <vector>
 
+#include "algorithm/common/tables.h"
 #include "algorithm/extract/binarize.h"
 #include "algorithm/extract/core_detection.h"
 #include "algorithm/extract/debug_sink.h"
 #include "algorithm/extract/extraction_state.h"
 #include "algorithm/extract/minutia_detection.h"
-#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/extract/orientation.h"
 #include "algorithm/extract/oriented_smoothing.h"
 #include "algorithm/extract/preprocess.h"
 #include "algorithm/extract/reference_point.h"
 #include "algorithm/extract/ridge_period.h"
 #include "algorithm/extract/skeleton_repair.h"
-#include "algorithm/templates/summary_block.h"
-#include "algorithm/common/tables.h"
 #include "algorithm/extract/thinning.h"
+#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/templates/summary_block.h"
 
 namespace vexa::algorithm {
 namespace {
@@ -126,8 +126,8 @@ class Run {
     const uint8_t* orientation = b_.PixelOrientationMap.data();
     DetectSingularPoints(hw, hh, orientation, &state_.Points, b_.HalfImage.data());
     if (state_.Points.HasCore())
-      state_.Points.CoreDirection = EstimateCoreDirection(hw, hh, orientation, state_.Points.CoreY / 2,
-                                                          state_.Points.CoreX / 2);
+      state_.Points.CoreDirection =
+          EstimateCoreDirection(hw, hh, orientation, state_.Points.CoreY / 2, state_.Points.CoreX / 2);
   }
 
   void SmoothAlongBlocks() {
@@ -200,12 +200,10 @@ class Run {
 };
 
 bool SizeFits(const ExtractionGeometry& g) {
-  return g.Width >= kMinImageSide && g.Width <= kMaxImageSide && g.Height >= kMinImageSide &&
-         g.Height <= kMaxImageSide;
+  return g.Width >= kMinImageSide && g.Width <= kMaxImageSide && g.Height >= kMinImageSide && g.Height <= kMaxImageSide;
 }
 
-int32_t RunPipeline(ExtractionState& state, Run& run, const uint8_t* image, uint8_t* outTemplate,
-                    uint32_t* outLength) {
+int32_t RunPipeline(ExtractionState& state, Run& run, const uint8_t* image, uint8_t* outTemplate, uint32_t* outLength) {
   const ExtractionGeometry& g = state.Geometry;
   run.AllocateFirstBuffers();
   PublishedMaps published(state, run.Buffers());

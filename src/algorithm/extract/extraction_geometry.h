@@ -13,16 +13,16 @@ inline std::size_t MapArea(int32_t width, int32_t height) {
 }
 
 struct ExtractionGeometry {
-  int32_t Width = 0;   // input image width W
-  int32_t Height = 0;  // input image height H
-  int32_t PadX = 0;    // left border: (16 - W mod 8) / 2, 4..8
-  int32_t PadY = 0;    // top border, likewise from H
-  int32_t PaddedWidth = 0;   // PW = 8 (W div 8) + 16
-  int32_t PaddedHeight = 0;  // PH likewise
-  int32_t BlockColumns = 0;  // BW = PW / 8
-  int32_t BlockRows = 0;     // BH = PH / 8
-  int32_t TemplateSize = 0;  // 256, 400 or 600
-  int32_t MinutiaeLimit = 0; // 62, 80 or 128
+  int32_t Width = 0;          // input image width W
+  int32_t Height = 0;         // input image height H
+  int32_t PadX = 0;           // left border: (16 - W mod 8) / 2, 4..8
+  int32_t PadY = 0;           // top border, likewise from H
+  int32_t PaddedWidth = 0;    // PW = 8 (W div 8) + 16
+  int32_t PaddedHeight = 0;   // PH likewise
+  int32_t BlockColumns = 0;   // BW = PW / 8
+  int32_t BlockRows = 0;      // BH = PH / 8
+  int32_t TemplateSize = 0;   // 256, 400 or 600
+  int32_t MinutiaeLimit = 0;  // 62, 80 or 128
 
   int32_t HalfWidth() const { return PaddedWidth / 2; }    // HW
   int32_t HalfHeight() const { return PaddedHeight / 2; }  // HH

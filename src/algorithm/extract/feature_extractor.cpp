@@ -10,9 +10,8 @@ namespace vexa::algorithm {
 namespace {
 
 int32_t NormalisedTemplateSize(int32_t templateSize) {
-  return templateSize == 1 || templateSize <= static_cast<int32_t>(kTemplateSize)
-             ? static_cast<int32_t>(kTemplateSize)
-             : templateSize;
+  return templateSize == 1 || templateSize <= static_cast<int32_t>(kTemplateSize) ? static_cast<int32_t>(kTemplateSize)
+                                                                                  : templateSize;
 }
 
 }  // namespace
@@ -32,9 +31,8 @@ CFeatureExtractor::~CFeatureExtractor() {
   if (state.ExtractorCount == 0) ResetExtractionParameters();
 }
 
-int32_t CFeatureExtractor::ExtractFeatures(const uint8_t* image, uint16_t /*deviceId*/, int32_t width,
-                                           int32_t height, uint8_t* outTemplate, uint32_t* outLength,
-                                           int32_t templateSize) {
+int32_t CFeatureExtractor::ExtractFeatures(const uint8_t* image, uint16_t /*deviceId*/, int32_t width, int32_t height,
+                                           uint8_t* outTemplate, uint32_t* outLength, int32_t templateSize) {
   if (image == nullptr || outTemplate == nullptr) return -1;
   const int32_t size = NormalisedTemplateSize(templateSize);
   ExtractionState& state = ProcessExtractionState();

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "algorithm/extract/ridge_period.h"
 #include "algorithm/common/tables.h"
+#include "algorithm/extract/ridge_period.h"
 
 namespace vexa::algorithm {
 namespace {
 
-constexpr int kScanMargin = 9;                // candidates lie 9 pixels or more inside the frame
-constexpr int kFlowRadius = 7;                // 15 x 15 window of usable blocks
-constexpr int32_t kWideFrame = 501;           // frames this wide keep only near candidates
+constexpr int kScanMargin = 9;       // candidates lie 9 pixels or more inside the frame
+constexpr int kFlowRadius = 7;       // 15 x 15 window of usable blocks
+constexpr int32_t kWideFrame = 501;  // frames this wide keep only near candidates
 constexpr int32_t kWideFrameMaxDistance2 = 160 * 160;
 constexpr uint8_t kMaxReliability = 220;
 constexpr int kEndingTracePoints = 15;
 constexpr int kBranchTracePoints = 20;
-constexpr int kMinTracedPoints = 10;          // a dead end must be longer than this
+constexpr int kMinTracedPoints = 10;  // a dead end must be longer than this
 constexpr int kClusterRadius = 15;
 constexpr int kClusterMaxNeighbours = 2;
 constexpr int kFacingRadius = 10;
@@ -179,7 +179,9 @@ void FindMinutiaCandidates(const ExtractionGeometry& g, uint8_t* frame, const Mi
 void RemoveFalseMinutiae(MinutiaSelection& work) {
   const int32_t n = work.Count;
   auto& list = work.Candidates;
-  auto distance = [&](int i, int j) { return ScaledDistance(std::abs(list[i].X - list[j].X), std::abs(list[i].Y - list[j].Y)); };
+  auto distance = [&](int i, int j) {
+    return ScaledDistance(std::abs(list[i].X - list[j].X), std::abs(list[i].Y - list[j].Y));
+  };
 
   // Clusters: counts include candidates already marked.
   for (int i = 0; i < n; ++i) {

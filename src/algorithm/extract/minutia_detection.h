@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "algorithm/extract/extraction_geometry.h"
-#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/extract/thinning.h"  // the skeleton labels
+#include "algorithm/templates/minutiae_template.h"
 
 namespace vexa::algorithm {
 

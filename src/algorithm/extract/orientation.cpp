@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "algorithm/common/tables.h"
 #include "algorithm/extract/extraction_geometry.h"
 #include "algorithm/extract/orientation_sums.h"
-#include "algorithm/common/tables.h"
 #include "algorithm/extract/window_sum.h"
 
 namespace vexa::algorithm {
 namespace {
 
-constexpr int kOrientationRadius = 6;          // 13 x 13 window of the difference sums
+constexpr int kOrientationRadius = 6;  // 13 x 13 window of the difference sums
 constexpr int kReliableBelow = 205;
 constexpr int kCodesPerHalfTurn = 120;
 
@@ -27,8 +27,7 @@ int32_t DoubledAngle(int32_t c, int32_t s) {
 
 }  // namespace
 
-void ComputePixelOrientation(int32_t width, int32_t height, uint8_t* image, uint8_t* orientation,
-                             const uint8_t* mask) {
+void ComputePixelOrientation(int32_t width, int32_t height, uint8_t* image, uint8_t* orientation, const uint8_t* mask) {
   const size_t area = MapArea(width, height);
   if (area == 0) return;
   // The measures come from the image as it was: the output overwrites it row by row.
@@ -89,8 +88,8 @@ void ComputePixelOrientation(int32_t width, int32_t height, uint8_t* image, uint
     if (y + r < height) add_row(y + r);
     if (y - r - 1 >= 0) remove_row(y - r - 1);
     for (int k = 0; k < 4; ++k) row_sums(columns.data() + k * w, sums.data() + k * w);
-    OrientationFromSumRow(width, sums.data(), sums.data() + w, sums.data() + 2 * w, sums.data() + 3 * w,
-                          codes.data(), reliabilities.data());
+    OrientationFromSumRow(width, sums.data(), sums.data() + w, sums.data() + 2 * w, sums.data() + 3 * w, codes.data(),
+                          reliabilities.data());
     uint8_t* codeRow = orientation + static_cast<size_t>(y) * w;
     const uint8_t* maskRow = mask != nullptr ? mask + static_cast<size_t>(y) * w : nullptr;
     for (size_t x = 0; x < w; ++x) {

@@ -12,15 +12,14 @@ namespace vexa::algorithm {
 
 inline constexpr uint8_t kNoOrientation = 127;
 inline constexpr uint8_t kUnreliableBit = 0x80;
-inline constexpr uint8_t kNoBlockValue = 128;      // outer ring of the block map
-inline constexpr uint8_t kUnreliableLevel = 255;   // reliability of a flat or weak window
+inline constexpr uint8_t kNoBlockValue = 128;     // outer ring of the block map
+inline constexpr uint8_t kUnreliableLevel = 255;  // reliability of a flat or weak window
 
 // Writes orientation codes into `orientation` and the reliability (0..254, lower is
 // better; 255 flat or weak) over `image`. With a mask, only pixels whose mask is 0
 // contribute, and the others are marked unreliable. Bit 7 already set in
 // `orientation` is kept.
-void ComputePixelOrientation(int32_t width, int32_t height, uint8_t* image, uint8_t* orientation,
-                             const uint8_t* mask);
+void ComputePixelOrientation(int32_t width, int32_t height, uint8_t* image, uint8_t* orientation, const uint8_t* mask);
 
 // Sets bit 7 of every code whose (2 radius + 1) square holds at most half its
 // nominal area of pixels with a reliability below 205.

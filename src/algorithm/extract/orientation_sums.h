@@ -12,7 +12,7 @@
 
 namespace vexa::algorithm {
 
-inline constexpr int32_t kOrientationDiagonalScale = 85;  // diagonal sums scaled by 85 / 100
+inline constexpr int32_t kOrientationDiagonalScale = 85;      // diagonal sums scaled by 85 / 100
 inline constexpr int32_t kOrientationMinimumStrength = 3718;  // weaker windows get no reliability
 
 // n / d truncated toward zero, through double precision: for 32-bit operands the

@@ -13,11 +13,11 @@ namespace {
 
 using Buffer = std::vector<uint8_t>;
 
-constexpr int kMaxGrey = 247;              // ceiling of the contrast stretch
-constexpr int kStretchSpan = 32;           // headroom of the stretch scale
-constexpr int kMeanRadius = 5;             // 11 x 11 means of segmentation and normalisation
-constexpr int kCleanRadius = 12;           // 25 x 25 vote of the mask clean-up
-constexpr int kCleanMinForeground = 313;   // more than half of 625
+constexpr int kMaxGrey = 247;             // ceiling of the contrast stretch
+constexpr int kStretchSpan = 32;          // headroom of the stretch scale
+constexpr int kMeanRadius = 5;            // 11 x 11 means of segmentation and normalisation
+constexpr int kCleanRadius = 12;          // 25 x 25 vote of the mask clean-up
+constexpr int kCleanMinForeground = 313;  // more than half of 625
 constexpr uint8_t kForeground = 0;
 constexpr uint8_t kBackground = 1;
 constexpr int kNormalisedLow = 8;
@@ -192,9 +192,12 @@ void SegmentKeepingMean(const uint8_t* image, int32_t width, int32_t height, uin
   const int meanGradient = static_cast<int>(gradientSum / (n + 1));
 
   int k = 20, base = 120;
-  if (meanGrey >= 200) k = 3, base = 230;
-  else if (meanGrey >= 150) k = 5, base = 180;
-  else if (meanGrey >= 100) k = 10, base = 140;
+  if (meanGrey >= 200)
+    k = 3, base = 230;
+  else if (meanGrey >= 150)
+    k = 5, base = 180;
+  else if (meanGrey >= 100)
+    k = 10, base = 140;
 
   const int g0 = std::clamp(meanGradient / 4, 2, 3);
   const int g1 = (g0 * k) / 3;

@@ -27,7 +27,6 @@ void SegmentForeground(const uint8_t* image, int32_t width, int32_t height, uint
 void CleanForegroundMask(int32_t width, int32_t height, uint8_t* mask);
 
 // Writes the locally normalised image (8..248, background 248) into `out`.
-void NormaliseLocalContrast(int32_t width, uint8_t* out, const uint8_t* image, const uint8_t* mask,
-                            int32_t height);
+void NormaliseLocalContrast(int32_t width, uint8_t* out, const uint8_t* image, const uint8_t* mask, int32_t height);
 
 }  // namespace vexa::algorithm

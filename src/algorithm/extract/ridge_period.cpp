@@ -13,10 +13,10 @@ namespace {
 
 constexpr int kBlockSize = 8;
 constexpr int kMaxExtrema = 10;
-constexpr int kMinExtremumGap = 3;        // extrema of one kind closer than this are dropped
-constexpr int kMaxMinimumValue = 230;     // brighter minima are not ridges
-constexpr int kMinMaximumValue = 20;      // darker maxima are not valleys
-constexpr int kNeighbourRadius = 2;       // 5x5 consistency neighbourhood
+constexpr int kMinExtremumGap = 3;     // extrema of one kind closer than this are dropped
+constexpr int kMaxMinimumValue = 230;  // brighter minima are not ridges
+constexpr int kMinMaximumValue = 20;   // darker maxima are not valleys
+constexpr int kNeighbourRadius = 2;    // 5x5 consistency neighbourhood
 constexpr int kMaxNeighbourDeviation = 20;
 
 enum class Kind : std::uint8_t { kMinimum = 1, kMaximum = 2 };
@@ -113,8 +113,7 @@ std::int32_t CheckRegularity(const ExtremumList& list, const std::uint8_t* q, st
       const int previous = list.entries[i - 1].position - list.entries[i - 2].position;
       if (std::abs(d - previous) > tolerance) return kPeriodIrregular;
     }
-    if (std::abs(q[list.entries[i].position] - q[list.entries[i - 1].position]) < contrast)
-      return kPeriodLowContrast;
+    if (std::abs(q[list.entries[i].position] - q[list.entries[i - 1].position]) < contrast) return kPeriodLowContrast;
   }
   return period;
 }
@@ -207,8 +206,8 @@ void ExtractBlockProfiles(std::int32_t paddedWidth, const std::uint8_t* frame, s
   for (int s = 0; s < kRidgeSectors; ++s)
     for (int k = 0; k < kProfileSamples; ++k)
       for (int j = 0; j < kPointsPerSample; ++j)
-        offsets[s][k][j] = static_cast<std::ptrdiff_t>(kRidgeSamplingGrid.dy[s][k][j]) * paddedWidth +
-                           kRidgeSamplingGrid.dx[s][k][j];
+        offsets[s][k][j] =
+            static_cast<std::ptrdiff_t>(kRidgeSamplingGrid.dy[s][k][j]) * paddedWidth + kRidgeSamplingGrid.dx[s][k][j];
 
   for (int by = 1; by <= bh - 2; ++by) {
     const int cy = GridCentre(by, bh);

@@ -8,9 +8,9 @@
 
 namespace vexa::algorithm {
 
-inline constexpr int kRidgeSectors = 8;         // sectors 0..7 of 22.5 degrees
-inline constexpr int kProfileSamples = 24;      // samples across the ridges per block
-inline constexpr int kPointsPerSample = 8;      // frame pixels averaged into one sample
+inline constexpr int kRidgeSectors = 8;     // sectors 0..7 of 22.5 degrees
+inline constexpr int kProfileSamples = 24;  // samples across the ridges per block
+inline constexpr int kPointsPerSample = 8;  // frame pixels averaged into one sample
 
 // Offsets (dx, dy) of point j of sample k for sector s: grid.dx[s][k][j], grid.dy[s][k][j].
 struct RidgeSamplingGrid {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "algorithm/extract/bifurcation_cleanup.h"
 #include "algorithm/common/tables.h"
+#include "algorithm/extract/bifurcation_cleanup.h"
 #include "algorithm/extract/thinning.h"
 
 namespace vexa::algorithm {

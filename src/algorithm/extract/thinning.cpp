@@ -113,8 +113,8 @@ bool IsStaircasePixel(const std::uint8_t* p, std::ptrdiff_t width) {
 // Label by the transitions of bit 0 around the pixel, in the cycle R, TR, T, TL, L,
 // BL, B, BR.
 std::uint8_t LabelOf(const std::uint8_t* p, std::ptrdiff_t width) {
-  const bool ring[8] = {Bit(p + 1),     Bit(p - width + 1), Bit(p - width), Bit(p - width - 1),
-                        Bit(p - 1),     Bit(p + width - 1), Bit(p + width), Bit(p + width + 1)};
+  const bool ring[8] = {Bit(p + 1), Bit(p - width + 1), Bit(p - width), Bit(p - width - 1),
+                        Bit(p - 1), Bit(p + width - 1), Bit(p + width), Bit(p + width + 1)};
   int transitions = 0;
   for (int k = 0; k < 8; ++k) transitions += ring[k] != ring[(k + 1) % 8];
   switch (transitions) {

@@ -14,11 +14,11 @@
 namespace vexa::algorithm {
 
 // Labels by the number of ridge transitions around a skeleton pixel.
-inline constexpr std::uint8_t kLabelErased = 0;        // isolated pixel (0 transitions)
-inline constexpr std::uint8_t kLabelEnding = 3;        // 2 transitions
-inline constexpr std::uint8_t kLabelRidge = 1;         // 4 transitions
-inline constexpr std::uint8_t kLabelBifurcation = 5;   // 6 transitions
-inline constexpr std::uint8_t kLabelCrossing = 9;      // 8 transitions
+inline constexpr std::uint8_t kLabelErased = 0;       // isolated pixel (0 transitions)
+inline constexpr std::uint8_t kLabelEnding = 3;       // 2 transitions
+inline constexpr std::uint8_t kLabelRidge = 1;        // 4 transitions
+inline constexpr std::uint8_t kLabelBifurcation = 5;  // 6 transitions
+inline constexpr std::uint8_t kLabelCrossing = 9;     // 8 transitions
 
 inline constexpr int kThinningMargin = 8;
 // The iteration number is written into the pixels (kept i, removed 200 - i), which keeps

@@ -54,8 +54,8 @@ std::uint32_t PrepareBoth(MatchWorkspace& ws, const std::uint8_t* a, std::size_t
 constexpr std::int32_t kMinRescoredMinutiae = 4;
 
 std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, MatchScratch& scratch,
-                        std::int32_t* score, std::int32_t* matched,
-                        MatchDetail* detail, std::int32_t needed, ReversePretest* reverse = nullptr) noexcept;
+                        std::int32_t* score, std::int32_t* matched, MatchDetail* detail, std::int32_t needed,
+                        ReversePretest* reverse = nullptr) noexcept;
 
 std::uint32_t RunMatch(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,
                        std::int32_t* score, std::int32_t* matched, MatchDetail* detail) noexcept {
@@ -86,8 +86,8 @@ std::uint32_t MatchPreparedForDecision(const PreparedTemplate& a, const Prepared
 namespace {
 
 std::uint32_t RunStages(const PreparedTemplate& a, const PreparedTemplate& b, MatchScratch& scratch,
-                        std::int32_t* score, std::int32_t* matched,
-                        MatchDetail* detail, std::int32_t needed, ReversePretest* reverse) noexcept {
+                        std::int32_t* score, std::int32_t* matched, MatchDetail* detail, std::int32_t needed,
+                        ReversePretest* reverse) noexcept {
   std::int32_t ignoredScore = 0;
   std::int32_t ignoredMatched = 0;
   if (score == nullptr) score = &ignoredScore;
@@ -174,8 +174,8 @@ std::uint32_t MatchTemplatesVerify(const std::uint8_t* a, std::size_t aSize, con
   return RunMatch(a, aSize, b, bSize, score, matched, detail);
 }
 
-std::uint32_t MatchTemplatesIdentify(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b,
-                                     std::size_t bSize, std::int32_t* score, std::int32_t* matched, std::uint32_t first,
+std::uint32_t MatchTemplatesIdentify(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,
+                                     std::int32_t* score, std::int32_t* matched, std::uint32_t first,
                                      std::int32_t mode) noexcept {
   if (score != nullptr) *score = 0;
   if (matched != nullptr) *matched = 0;

@@ -79,8 +79,8 @@ std::uint32_t MatchTemplatesVerify(const std::uint8_t* a, std::size_t aSize, con
 
 // mode 2: A = a (probe), B = b (candidate); mode 3: A = b, B = a. `first` = 1 runs the
 // once-only set-up (it also runs when it has not succeeded yet).
-std::uint32_t MatchTemplatesIdentify(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b,
-                                     std::size_t bSize, std::int32_t* score, std::int32_t* matched, std::uint32_t first,
+std::uint32_t MatchTemplatesIdentify(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,
+                                     std::int32_t* score, std::int32_t* matched, std::uint32_t first,
                                      std::int32_t mode) noexcept;
 
 std::uint32_t MatchTemplatePair(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize,

@@ -42,8 +42,8 @@ void InsertEntry(SectorEntry (&list)[3], const SectorEntry& e) noexcept {
 
 // One B slot (of B minutia j) against a neighbour of the A minutia: an entry of the
 // sector's list when it agrees within the tolerances and the caps.
-[[gnu::always_inline]] inline void CompareSlot(SectorEntry (&list)[3], const NeighbourReference& r, const NeighbourSlot& s, std::int32_t j,
-                 std::int32_t nB) noexcept {
+[[gnu::always_inline]] inline void CompareSlot(SectorEntry (&list)[3], const NeighbourReference& r,
+                                               const NeighbourSlot& s, std::int32_t j, std::int32_t nB) noexcept {
   if (s.Index >= nB || s.Index == j) return;
   const std::int32_t eD = std::abs(r.Distance - static_cast<std::int32_t>(s.Distance));
   if (eD > r.Tol.Distance || eD >= 30) return;
@@ -372,9 +372,8 @@ struct WindowRows {
 // PassSecondRoleTables for B's tables of `Groups` groups of 32 minutiae, each window's
 // rows read for all groups at once (always inlined, as above).
 template <std::int32_t Groups>
-[[gnu::always_inline]] inline void PassSecondRoleGroups(const PretestTables& tables,
-                                                        const WindowRows (*rows)[kSectors], const std::uint8_t* counts,
-                                                        std::int32_t nA,
+[[gnu::always_inline]] inline void PassSecondRoleGroups(const PretestTables& tables, const WindowRows (*rows)[kSectors],
+                                                        const std::uint8_t* counts, std::int32_t nA,
                                                         std::uint32_t (*promising)[kLaneGroups]) noexcept {
   for (std::int32_t i = 0; i < nA; ++i) {
     const std::int32_t count = counts[i] < 2 ? 0 : counts[i];
@@ -429,13 +428,13 @@ std::int32_t ResolveDuplicateNeighbours(std::int32_t& total, SectorMatch& match,
   total = 0;
   sectors = 0;
   for (std::int32_t k = 0; k < kSectors; ++k) {
-    SectorEntry (&mine)[3] = match.Entries[k];
+    SectorEntry(&mine)[3] = match.Entries[k];
     if (mine[0].Score == 0) continue;
     total += mine[0].Score;
     sectors += 1;
     for (std::int32_t m = 0; m < kSectors; ++m) {
       if (m == k) continue;
-      SectorEntry (&other)[3] = match.Entries[m];
+      SectorEntry(&other)[3] = match.Entries[m];
       if (other[0].Score == 0 || other[0].Neighbour != mine[0].Neighbour) continue;
       if (mine[0].Score < other[0].Score) {
         RemoveBest(mine);
@@ -477,8 +476,8 @@ namespace {
 }
 
 // AddCandidate from the packed lists.
-void AddPackedCandidate(const SectorLists& lists, std::int32_t dy, std::int32_t score, std::int32_t i,
-                        std::int32_t j, std::int32_t directionDelta, std::int32_t dx, CandidateSet* sets) noexcept {
+void AddPackedCandidate(const SectorLists& lists, std::int32_t dy, std::int32_t score, std::int32_t i, std::int32_t j,
+                        std::int32_t directionDelta, std::int32_t dx, CandidateSet* sets) noexcept {
   CandidatePair* pair = PlaceCandidate(sets[i], dy, score, j, directionDelta, dx);
   if (pair == nullptr) return;
   for (std::int32_t s = 0; s < kSectors; ++s) {
@@ -705,7 +704,7 @@ void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx, const std::ui
     PassSecondRoleTables(tables, rows, a.Columns.WindowCount, nA, passes);
     made = passes;
   }
-  const std::uint32_t (*promising)[kLaneGroups] = made;
+  const std::uint32_t(*promising)[kLaneGroups] = made;
   for (std::int32_t i = 0; i < nA; ++i) {
     std::uint32_t any = 0;
     for (std::int32_t g = 0; g < groups; ++g) any |= promising[i][g];
@@ -722,8 +721,7 @@ void FindWithSecondRoleTables(PairSearch& search, std::int32_t rx, const std::ui
           const std::int32_t k = windows[w].Sector;
           passed |= static_cast<std::uint64_t>(tables.SlotsByDistance[keys.Distance * stride + j] &
                                                tables.SlotsByRelative[keys.Relative * stride + j] &
-                                               tables.SlotsByDirection[keys.Direction * stride + j] &
-                                               kAroundSector[k])
+                                               tables.SlotsByDirection[keys.Direction * stride + j] & kAroundSector[k])
                     << (8 * k);
         }
         return passed;

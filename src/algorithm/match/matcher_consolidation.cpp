@@ -71,8 +71,8 @@ PairGeometry CompareViews(const PairView& a, const PairView& b, const Tolerances
       g.DirectionError <= tol.Direction && g.AngleError <= tol.Angle && g.DistanceError <= tol.Distance;
   g.Agrees = g.WithinTolerances && g.DirectionError < kAgreementAngleBound && g.AngleError < kAgreementAngleBound &&
              g.DistanceError < kAgreementDistanceBound;
-  g.Score = g.Agrees ? t.AngleScore[g.DirectionError] + t.AngleScore[g.AngleError] + t.DistanceScore[g.DistanceError]
-                     : 0;
+  g.Score =
+      g.Agrees ? t.AngleScore[g.DirectionError] + t.AngleScore[g.AngleError] + t.DistanceScore[g.DistanceError] : 0;
   return g;
 }
 
@@ -288,7 +288,8 @@ std::uint64_t TurnsWithin(const std::uint8_t* turns, __m128i shift, __m128i span
   const __m128i low7 = _mm_set1_epi8(0x7F);
   std::uint64_t bits = 0;
   for (std::int32_t v = 0; v < 4; ++v) {
-    const __m128i t = _mm_and_si128(_mm_add_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(turns + 16 * v)), shift), low7);
+    const __m128i t =
+        _mm_and_si128(_mm_add_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(turns + 16 * v)), shift), low7);
     const auto outside = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(t, span)));
     bits |= std::uint64_t{~outside & 0xFFFFu} << (16 * v);
   }
@@ -404,8 +405,7 @@ void GatherActiveMinutiae(const MinutiaWorkRecord* recordsA, std::int32_t nA, co
     active.Usable[k / kNearLanes] |= std::uint64_t{usableHere} << (kMaxCandidates * (k % kNearLanes));
   });
   active.Blocks = (active.Count + kNearLanes - 1) / kNearLanes;
-  for (std::int32_t k = active.Count; k < kNearLanes * active.Blocks; ++k)
-    active.Xs[k] = active.Ys[k] = kFarCoordinate;
+  for (std::int32_t k = active.Count; k < kNearLanes * active.Blocks; ++k) active.Xs[k] = active.Ys[k] = kFarCoordinate;
 }
 
 // The usable candidates of one active minutia i, and for each the shift that brings the
@@ -430,9 +430,11 @@ void ComparePairings(const PairViewSource& viewsA, const PairViewSource& viewsB,
   // The A side of (i, m) and of (m, i), the same for every candidate pairing; the
   // distance is the same.
   LazyView viewA;
-  if constexpr (kMatrixA) viewA = LazyView(viewsA.Matrix[i * viewsA.Count + m]);
-  else viewA = LazyView(active.Xs[ai] - active.Xs[am], active.Ys[ai] - active.Ys[am], active.Direction[ai],
-                        active.Direction[am]);
+  if constexpr (kMatrixA)
+    viewA = LazyView(viewsA.Matrix[i * viewsA.Count + m]);
+  else
+    viewA = LazyView(active.Xs[ai] - active.Xs[am], active.Ys[ai] - active.Ys[am], active.Direction[ai],
+                     active.Direction[am]);
   LazyView viewAm;  // made when a pairing is first compared
   bool haveAm = false;
   AnchorWindow longer;
@@ -440,8 +442,7 @@ void ComparePairings(const PairViewSource& viewsA, const PairViewSource& viewsB,
                                                             : (longer = MakeAnchorWindow(viewA.Distance()));
   // The B pairs (j, jm) for the four candidates jm of m at once: their vectors jm - j
   // and squared lengths, and which lie within the window.
-  const __m128i pointsM =
-      _mm_load_si128(reinterpret_cast<const __m128i*>(active.PartnerXY + 2 * kMaxCandidates * am));
+  const __m128i pointsM = _mm_load_si128(reinterpret_cast<const __m128i*>(active.PartnerXY + 2 * kMaxCandidates * am));
   const __m128i below = _mm_set1_epi32(w.Below);
   const __m128i above = _mm_set1_epi32(w.Above);
   std::int32_t bestOfM[kMaxCandidates] = {};  // (m, i): the best score of each candidate of m
@@ -468,18 +469,24 @@ void ComparePairings(const PairViewSource& viewsA, const PairViewSource& viewsB,
       const std::int32_t dx = vectors[2 * place4];
       const std::int32_t dy = vectors[2 * place4 + 1];
       LazyView viewB;
-      if constexpr (kMatrixB) viewB = LazyView(viewsB.Matrix[j * viewsB.Count + jm]);
-      else viewB = LazyView(-dx, -dy, active.PartnerDirection[laneI], active.PartnerDirection[lane]);
+      if constexpr (kMatrixB)
+        viewB = LazyView(viewsB.Matrix[j * viewsB.Count + jm]);
+      else
+        viewB = LazyView(-dx, -dy, active.PartnerDirection[laneI], active.PartnerDirection[lane]);
       if (std::abs(viewA.Distance() - viewB.Distance()) > w.Tol.Distance) continue;  // the cheap test first
       bestM = std::max(bestM, CompareViews(viewA.Full(), viewB.Full(), w.Tol).Score);
       if (!haveAm) {
-        if constexpr (kMatrixA) viewAm = LazyView(viewsA.Matrix[m * viewsA.Count + i]);
-        else viewAm = viewA.Reversed(active.Direction[am]);
+        if constexpr (kMatrixA)
+          viewAm = LazyView(viewsA.Matrix[m * viewsA.Count + i]);
+        else
+          viewAm = viewA.Reversed(active.Direction[am]);
         haveAm = true;
       }
       LazyView viewBm;
-      if constexpr (kMatrixB) viewBm = LazyView(viewsB.Matrix[jm * viewsB.Count + j]);
-      else viewBm = viewB.Reversed(active.PartnerDirection[lane]);
+      if constexpr (kMatrixB)
+        viewBm = LazyView(viewsB.Matrix[jm * viewsB.Count + j]);
+      else
+        viewBm = viewB.Reversed(active.PartnerDirection[lane]);
       bestOfM[place4] = std::max(bestOfM[place4], CompareViews(viewAm.Full(), viewBm.Full(), w.Tol).Score);
     }
     if (bestM > 0) {
@@ -517,8 +524,8 @@ void ScanActivePairs(const PairViewSource& viewsA, const PairViewSource& viewsB,
     // The active minutiae after i within the pair offset in x and y, in order.
     const std::int32_t firstBlock = ai / kNearLanes;
     std::uint16_t near[kMaxMatchMinutiae / kNearLanes + 1];
-    MarkNearPoints(active.Xs + kNearLanes * firstBlock, active.Ys + kNearLanes * firstBlock,
-                   active.Blocks - firstBlock, active.Xs[ai], active.Ys[ai], maxPairOffset, near + firstBlock);
+    MarkNearPoints(active.Xs + kNearLanes * firstBlock, active.Ys + kNearLanes * firstBlock, active.Blocks - firstBlock,
+                   active.Xs[ai], active.Ys[ai], maxPairOffset, near + firstBlock);
     near[firstBlock] &= static_cast<std::uint16_t>(~((2u << (ai % kNearLanes)) - 1));
     for (std::int32_t block = firstBlock; block < active.Blocks; ++block) {
       const std::uint64_t consider = SpreadToCandidates(near[block]) & active.Usable[block];
@@ -532,8 +539,8 @@ void ScanActivePairs(const PairViewSource& viewsA, const PairViewSource& viewsB,
       while (any != 0) {
         const std::int32_t place = std::countr_zero(any) / kMaxCandidates;  // of the minutia in the block
         any &= ~(std::uint64_t{0xF} << (kMaxCandidates * place));
-        ComparePairings<kMatrixA, kMatrixB>(viewsA, viewsB, active, ofI, within, ai, block * kNearLanes + place,
-                                            place, support);
+        ComparePairings<kMatrixA, kMatrixB>(viewsA, viewsB, active, ofI, within, ai, block * kNearLanes + place, place,
+                                            support);
       }
     }
   }
@@ -727,8 +734,9 @@ struct PartnerRow {
   MinutiaMask WithPartner() const noexcept {
     MinutiaMask mask;
     for (std::int32_t block = 0; block < Blocks; ++block) {
-      const __m128i none = _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(Partners + kNearLanes * block)),
-                                          _mm_set1_epi8(static_cast<char>(kNoNeighbour)));
+      const __m128i none =
+          _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(Partners + kNearLanes * block)),
+                         _mm_set1_epi8(static_cast<char>(kNoNeighbour)));
       const auto bits = static_cast<std::uint64_t>(~_mm_movemask_epi8(none) & 0xFFFF) << (kNearLanes * (block % 4));
       (block < 4 ? mask.Low : mask.High) |= bits;
     }

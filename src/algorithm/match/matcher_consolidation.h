@@ -6,8 +6,8 @@
 // its set has Count >= 1, and its candidate is the first pair of the set.
 #pragma once
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 
 #include "algorithm/match/matcher_records.h"
 #include "algorithm/match/matcher_setup.h"

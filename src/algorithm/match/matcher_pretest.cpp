@@ -14,8 +14,8 @@ constexpr std::int32_t kDistanceRows = 256;
 constexpr std::int32_t kSaturatedRow = 255;
 
 // Marks `bit` of byte `index` in the rows low, low + 1, ..., low + width (modulo `rows`).
-void MarkRange(PretestRows& table, std::int32_t base, std::int32_t rows, std::int32_t stride,
-               std::int32_t low, std::int32_t width, std::int32_t index, std::uint8_t bit) {
+void MarkRange(PretestRows& table, std::int32_t base, std::int32_t rows, std::int32_t stride, std::int32_t low,
+               std::int32_t width, std::int32_t index, std::uint8_t bit) {
   for (std::int32_t x = 0; x <= width && x < rows; ++x) {
     const std::int32_t row = base + (low + x) % rows;
     table[static_cast<std::size_t>(row) * stride + index] |= bit;

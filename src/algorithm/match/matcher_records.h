@@ -29,11 +29,11 @@ inline constexpr std::int32_t kMaxCandidates = 4;
 // slots as they are (see StoredNeighbours) and copies them back whole.
 struct NeighbourSlot {
   std::uint16_t Distance = kNoDistance;
-  std::int16_t X = 0;                      // vector neighbour -> owner in the owner's frame
+  std::int16_t X = 0;  // vector neighbour -> owner in the owner's frame
   std::int16_t Y = 0;
-  std::uint8_t Index = kNoNeighbour;       // neighbour in the same template
-  std::uint8_t RelativeDirection = 0;      // direction of the line to it, relative to the owner
-  std::int8_t DirectionDifference = 0;     // neighbour direction - owner direction, -64..64
+  std::uint8_t Index = kNoNeighbour;    // neighbour in the same template
+  std::uint8_t RelativeDirection = 0;   // direction of the line to it, relative to the owner
+  std::int8_t DirectionDifference = 0;  // neighbour direction - owner direction, -64..64
 };
 static_assert(sizeof(NeighbourSlot) == 10);
 
@@ -42,8 +42,8 @@ struct MinutiaWorkRecord {
   std::uint8_t Type = 0;       // 1 ending, 0 bifurcation
   std::int32_t X = 0;          // relative to the image centre
   std::int32_t Y = 0;
-  std::uint8_t LowBits = 0;    // byte 3 & 31
-  std::uint8_t HighX = 0;      // bit 0x20 of byte 3
+  std::uint8_t LowBits = 0;  // byte 3 & 31
+  std::uint8_t HighX = 0;    // bit 0x20 of byte 3
   NeighbourSlot Slots[kSectors];
 };
 
@@ -183,11 +183,11 @@ struct CandidatePair {
   std::int32_t DeltaY = 0;
   std::int32_t Score = 0;
   std::int32_t Support = 0;
-  std::int32_t PairScore = 0;       // 0..100
+  std::int32_t PairScore = 0;  // 0..100
   std::int32_t SectorScore[kSectors] = {};
-  std::uint8_t OtherIndex = 0;      // the B minutia
+  std::uint8_t OtherIndex = 0;  // the B minutia
   std::uint8_t AgreeingPairs = 0;
-  std::uint8_t CountScore = 0;      // 0..100
+  std::uint8_t CountScore = 0;  // 0..100
   std::uint8_t SectorIndex[kSectors] = {};
 };
 
@@ -219,8 +219,10 @@ struct AnchorPenalty {
 
 // Direction difference wrapped into -64..64.
 inline std::int32_t WrapDirection(std::int32_t d) noexcept {
-  if (d < -kHalfTurn) d += kDirections;
-  else if (d > kHalfTurn) d -= kDirections;
+  if (d < -kHalfTurn)
+    d += kDirections;
+  else if (d > kHalfTurn)
+    d -= kDirections;
   return d;
 }
 

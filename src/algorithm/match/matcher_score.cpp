@@ -44,9 +44,12 @@ MatchScore ComputeMatchScore(const MinutiaWorkRecord* recordsA, std::int32_t nA,
       valid += 1;
       if (sets[slot.Index].Count >= 1) matchedNeighbours += 1;
     }
-    if (matchedNeighbours < 2) v = 0;
-    else if (matchedNeighbours <= 3) v = (v * matchedNeighbours) / valid;
-    else if (matchedNeighbours >= 6) v = (v * 15) / 10;
+    if (matchedNeighbours < 2)
+      v = 0;
+    else if (matchedNeighbours <= 3)
+      v = (v * matchedNeighbours) / valid;
+    else if (matchedNeighbours >= 6)
+      v = (v * 15) / 10;
     sum += v;
     m += 1;
   }

@@ -265,8 +265,10 @@ void BuildXIndex(const MatchTemplateHeader& header, const MinutiaWorkRecord* rec
   for (std::int32_t j = 0; j < n; ++j) index[position[j]] = static_cast<XIndexEntry>(j);
   XIndexEntry last = 0;
   for (std::int32_t p = size - 1; p >= 0; --p) {
-    if (index[p] == kUntaken) index[p] = last;
-    else last = index[p];
+    if (index[p] == kUntaken)
+      index[p] = last;
+    else
+      last = index[p];
   }
 }
 
@@ -286,8 +288,7 @@ void BuildNeighbourhoods(const MatchTemplateHeader& header, MinutiaWorkRecord* r
   constexpr std::uint32_t kFarthest = 0xFFFFFFFFu;  // farther than any pair
   Nearest nearest[kMaxMatchMinutiae][kSectors];
   for (std::int32_t i = 0; i < n; ++i)
-    for (std::int32_t s = 0; s < kSectors; ++s)
-      nearest[i][s] = {kFarthest, kNoNeighbour, 0};
+    for (std::int32_t s = 0; s < kSectors; ++s) nearest[i][s] = {kFarthest, kNoNeighbour, 0};
   auto offer = [](Nearest& slot, std::uint32_t d, std::int32_t index, std::int32_t relative) {
     const bool nearer = d < slot.Distance;
     slot.Distance = nearer ? d : slot.Distance;
@@ -416,9 +417,8 @@ std::vector<StoredNeighbours> StoredNeighboursOf(const PreparedTemplate& t) {
   return stored;
 }
 
-std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size_t size,
-                                            const StoredNeighbours* stored, std::size_t storedCount,
-                                            PreparedTemplate& out) {
+std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size_t size, const StoredNeighbours* stored,
+                                            std::size_t storedCount, PreparedTemplate& out) {
   out.PairViews.clear();
   out.Pretest.Stride = 0;
   if (InitMatcher() != 0) {

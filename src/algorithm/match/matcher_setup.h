@@ -78,9 +78,8 @@ std::vector<StoredNeighbours> StoredNeighboursOf(const PreparedTemplate& t);
 // preparation of the same bytes: the same template. A count that is not the template's
 // minutia count, or a slot naming a minutia beyond it, gives code 3. The slots are
 // copied as they are: of an empty one (index kNoNeighbour) only the index is read.
-std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size_t size,
-                                            const StoredNeighbours* stored, std::size_t storedCount,
-                                            PreparedTemplate& out);
+std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size_t size, const StoredNeighbours* stored,
+                                            std::size_t storedCount, PreparedTemplate& out);
 
 // Rotates (x, y) into the frame of a minutia of direction `direction`. Nothing changes
 // when the direction cannot be brought into 0..127 by ten steps of 128.

@@ -102,5 +102,4 @@ std::int32_t InitMatcher() noexcept {
 
 bool MatcherInitialised() noexcept { return g_initialised.load(std::memory_order_acquire); }
 
-
 }  // namespace vexa::algorithm

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "algorithm/common/tables.h"
 #include "algorithm/extract/poincare_index.h"
 #include "algorithm/quality/quality_orientation.h"
-#include "algorithm/common/tables.h"
 
 namespace vexa::algorithm {
 

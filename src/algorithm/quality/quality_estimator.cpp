@@ -159,8 +159,8 @@ bool Estimate(int32_t w, int32_t h, const uint8_t* source, const uint8_t* templ,
   Map coreMap(g.blocks());
   int32_t points[9] = {};
   LocateCore(g.w, g.h, fineBlock.data(), coarseBlock.data(), s.fineCode.data(), coreMap.data(), points);
-  CorrectSingularRegions(s.fineCode.data(), s.coarseCode.data(), fineBlock.data(), coarseBlock.data(),
-                         blockDiff.data(), g.hw, g.hh, points);
+  CorrectSingularRegions(s.fineCode.data(), s.coarseCode.data(), fineBlock.data(), coarseBlock.data(), blockDiff.data(),
+                         g.hw, g.hh, points);
   DirectionalRidgeFilter(g.w, g.h, s.image.data(), s.coarseCode.data());
   Map sectors(coarseBlock), periods(g.blocks());
   QuantizeDirection8(g.bw, g.bh, sectors.data());

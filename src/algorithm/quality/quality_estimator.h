@@ -39,11 +39,11 @@ std::int32_t EstimateImageQuality(std::int32_t width, std::int32_t height, const
 
 // The statistics of one estimation, for tests and for looking at.
 struct QualityStatistics {
-  int64_t foreground = 0;      // fg
-  int64_t clarity = 0;         // S2
-  int64_t disagreeing = 0;     // X
-  int64_t periodSum = 0;       // S
-  int32_t isolation = 0;       // M
+  int64_t foreground = 0;   // fg
+  int64_t clarity = 0;      // S2
+  int64_t disagreeing = 0;  // X
+  int64_t periodSum = 0;    // S
+  int32_t isolation = 0;    // M
   int32_t coreX = 0;
   int32_t coreY = 0;
   double symmetryA = 1.0;

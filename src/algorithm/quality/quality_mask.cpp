@@ -86,8 +86,8 @@ void ExpandBlocks(const uint8_t* src, int32_t srcW, int32_t srcH, uint8_t* dst, 
   }
 }
 
-void BlockContrastMap(const uint8_t* image, int32_t width, int32_t height, uint8_t* contrast, uint8_t* mask,
-                      int32_t bw, int32_t bh, int32_t blockSize) {
+void BlockContrastMap(const uint8_t* image, int32_t width, int32_t height, uint8_t* contrast, uint8_t* mask, int32_t bw,
+                      int32_t bh, int32_t blockSize) {
   if (image == nullptr || contrast == nullptr || mask == nullptr || bw <= 0 || bh <= 0 || blockSize <= 0) return;
   const int32_t divisor = blockSize * blockSize;
   auto blockOf = [&](int32_t x, int32_t y) {

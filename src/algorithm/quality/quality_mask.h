@@ -37,8 +37,8 @@ void ExpandBlocks(const uint8_t* src, int32_t srcW, int32_t srcH, uint8_t* dst, 
 // Block contrast (mean absolute deviation from the block mean, limited to 50, scaled to
 // 0..255) and block mask (255 where that deviation is above 5). The remainder pixels
 // join the last block column and row; sums are divided by 64 whatever their count.
-void BlockContrastMap(const uint8_t* image, int32_t width, int32_t height, uint8_t* contrast, uint8_t* mask,
-                      int32_t bw, int32_t bh, int32_t blockSize);
+void BlockContrastMap(const uint8_t* image, int32_t width, int32_t height, uint8_t* contrast, uint8_t* mask, int32_t bw,
+                      int32_t bh, int32_t blockSize);
 
 // Block reliability score from the half-resolution reliability (0 clearest .. 254):
 // d = (255 - mean of the block's 4 x 4 cells) * 100 / 220 limited to 100, score

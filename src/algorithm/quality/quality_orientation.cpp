@@ -86,8 +86,8 @@ void OrientationFromSums(int32_t s[4], int32_t radius, uint8_t* code, uint8_t* r
 
 }  // namespace
 
-void WindowedOrientation(const uint8_t* gradients, uint8_t* reliability, uint8_t* code, const uint8_t* mask,
-                         int32_t hw, int32_t hh, int32_t radius) {
+void WindowedOrientation(const uint8_t* gradients, uint8_t* reliability, uint8_t* code, const uint8_t* mask, int32_t hw,
+                         int32_t hh, int32_t radius) {
   if (gradients == nullptr || reliability == nullptr || code == nullptr || mask == nullptr || hw <= 0 || hh <= 0)
     return;
   const size_t cells = Area(hw, hh);
@@ -117,10 +117,10 @@ void WindowedOrientation(const uint8_t* gradients, uint8_t* reliability, uint8_t
 }
 
 void EstimateOrientationPair(const uint8_t* image, int32_t width, int32_t height, uint8_t* fineCode,
-                             uint8_t* coarseCode, uint8_t* fineRel, uint8_t* coarseRel, const uint8_t* mask,
-                             int32_t hw, int32_t hh) {
-  if (image == nullptr || fineCode == nullptr || coarseCode == nullptr || fineRel == nullptr ||
-      coarseRel == nullptr || mask == nullptr || hw <= 0 || hh <= 0)
+                             uint8_t* coarseCode, uint8_t* fineRel, uint8_t* coarseRel, const uint8_t* mask, int32_t hw,
+                             int32_t hh) {
+  if (image == nullptr || fineCode == nullptr || coarseCode == nullptr || fineRel == nullptr || coarseRel == nullptr ||
+      mask == nullptr || hw <= 0 || hh <= 0)
     return;
   std::vector<uint8_t> gradients(Area(hw, hh) * kGradientChannels);
   DirectionalGradients(image, width, height, gradients.data(), hw, hh, mask);
@@ -167,8 +167,7 @@ void BlockOrientationFromPixels(int32_t hw, int32_t hh, int32_t bw, int32_t bh, 
       int64_t sumCos = 0, sumSin = 0;
       int32_t n = 0, flagged = 0;
       for (int32_t y = std::max(0, kCellsPerBlock * by - 2); y <= std::min(hh - 1, kCellsPerBlock * by + 5); ++y)
-        for (int32_t x = std::max(0, kCellsPerBlock * bx - 2); x <= std::min(hw - 1, kCellsPerBlock * bx + 5);
-             ++x) {
+        for (int32_t x = std::max(0, kCellsPerBlock * bx - 2); x <= std::min(hw - 1, kCellsPerBlock * bx + 5); ++x) {
           const uint8_t v = halfCodes[static_cast<size_t>(y) * hw + x];
           if (v >= 128) {
             ++flagged;

@@ -26,13 +26,13 @@ void DirectionalGradients(const uint8_t* image, int32_t width, int32_t height, u
 
 // Orientation code and reliability of every cell from the gradient sums of its
 // (2r + 1)^2 window. The code keeps the bit 7 it had.
-void WindowedOrientation(const uint8_t* gradients, uint8_t* reliability, uint8_t* code, const uint8_t* mask,
-                         int32_t hw, int32_t hh, int32_t radius);
+void WindowedOrientation(const uint8_t* gradients, uint8_t* reliability, uint8_t* code, const uint8_t* mask, int32_t hw,
+                         int32_t hh, int32_t radius);
 
 // Gradients, then the fine (radius 3) and coarse (radius 15) estimates.
 void EstimateOrientationPair(const uint8_t* image, int32_t width, int32_t height, uint8_t* fineCode,
-                             uint8_t* coarseCode, uint8_t* fineRel, uint8_t* coarseRel, const uint8_t* mask,
-                             int32_t hw, int32_t hh);
+                             uint8_t* coarseCode, uint8_t* fineRel, uint8_t* coarseRel, const uint8_t* mask, int32_t hw,
+                             int32_t hh);
 
 // Folded difference of two codes: |a - b|, 120 minus it when above 60.
 int32_t FoldedDifference(int32_t a, int32_t b);

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "algorithm/templates/minutiae_template.h"
+#include "algorithm/common/tables.h"
 #include "algorithm/extract/oriented_smoothing.h"
-#include "algorithm/quality/quality_orientation.h"
 #include "algorithm/extract/ridge_period.h"
 #include "algorithm/extract/ridge_period_tables.h"
-#include "algorithm/common/tables.h"
+#include "algorithm/quality/quality_orientation.h"
+#include "algorithm/templates/minutiae_template.h"
 
 namespace vexa::algorithm {
 
@@ -89,8 +89,8 @@ void QualityBlockProfiles(int32_t width, int32_t height, const uint8_t* image, c
       for (int k = 0; k < kProfileSamples; ++k) {
         int32_t sum = 0, n = 0;
         for (int j = 0; j < kPointsPerSample; ++j) {
-          const int64_t index = static_cast<int64_t>(8 * by + 4 + kRidgeSamplingGrid.dy[s][k][j]) * width + 8 * bx +
-                                4 + kRidgeSamplingGrid.dx[s][k][j];
+          const int64_t index = static_cast<int64_t>(8 * by + 4 + kRidgeSamplingGrid.dy[s][k][j]) * width + 8 * bx + 4 +
+                                kRidgeSamplingGrid.dx[s][k][j];
           if (index < 0 || index >= pixels) continue;
           sum += image[index];
           ++n;

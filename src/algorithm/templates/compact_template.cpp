@@ -26,8 +26,8 @@ bool InCompactRange(const MinutiaCandidate& m) noexcept {
          m.Y <= 511 - kCompactHalfHeight;
 }
 
-std::int32_t EncodeCompactTemplate(const std::uint8_t* src, std::size_t srcSize, std::uint8_t* dst,
-                                   std::size_t dstSize, std::uint32_t* length) noexcept {
+std::int32_t EncodeCompactTemplate(const std::uint8_t* src, std::size_t srcSize, std::uint8_t* dst, std::size_t dstSize,
+                                   std::uint32_t* length) noexcept {
   if (srcSize < kTemplateHeaderSize) return kConvertBadArgument;
   if (src[kOffsetCount] > kCompactDecodedLimit) return kConvertRefused;
   TemplateHeaderRecord header;
@@ -61,8 +61,8 @@ std::int32_t EncodeCompactTemplate(const std::uint8_t* src, std::size_t srcSize,
   return kConvertOk;
 }
 
-std::int32_t DecodeCompactTemplate(const std::uint8_t* src, std::size_t srcSize, std::uint8_t* dst,
-                                   std::size_t dstSize, std::uint32_t* length) noexcept {
+std::int32_t DecodeCompactTemplate(const std::uint8_t* src, std::size_t srcSize, std::uint8_t* dst, std::size_t dstSize,
+                                   std::uint32_t* length) noexcept {
   if (srcSize < 2) return kConvertBadArgument;
   const std::size_t n = src[0];
   if (n > kCompactMaxMinutiae) return kConvertRefused;

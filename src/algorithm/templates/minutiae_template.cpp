@@ -20,9 +20,7 @@ bool FitsI16(std::int32_t v) noexcept { return v >= -32768 && v <= 32767; }
 
 }  // namespace
 
-std::uint16_t ReadU16(const std::uint8_t* p) noexcept {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t ReadU16(const std::uint8_t* p) noexcept { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 std::uint32_t ReadU32(const std::uint8_t* p) noexcept {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -109,13 +107,12 @@ int WriteTemplate(std::uint8_t* templ, std::size_t size, const TemplateHeaderRec
   WriteU16(templ + kOffsetHalfHeight, static_cast<std::uint16_t>(header.HalfHeight));
   templ[kOffsetRidgeValue] = header.RidgeValue;
   templ[kOffsetLimit] = header.Limit;
-  for (std::size_t i = 0; i < n; ++i)
-    std::memcpy(templ + MinutiaOffset(i, header.Limit), encoded[i], kMinutiaSize);
+  for (std::size_t i = 0; i < n; ++i) std::memcpy(templ + MinutiaOffset(i, header.Limit), encoded[i], kMinutiaSize);
   return 0;
 }
 
-int ParseTemplate(TemplateHeaderRecord* header, MinutiaCandidate* list, std::size_t capacity,
-                  const std::uint8_t* templ, std::size_t size) noexcept {
+int ParseTemplate(TemplateHeaderRecord* header, MinutiaCandidate* list, std::size_t capacity, const std::uint8_t* templ,
+                  std::size_t size) noexcept {
   if (header == nullptr || templ == nullptr || size < kTemplateHeaderSize) return -1;
   const std::size_t n = templ[kOffsetCount];
   const std::uint8_t limit = templ[kOffsetLimit];
@@ -213,8 +210,7 @@ int CheckMinutiaeTemplate(std::size_t bufferSize, const std::uint8_t* t) noexcep
   if (t[kOffsetLimit] == kLimitLayout62) return -1;
   const std::uint8_t flags = t[kOffsetFlags];
   if (flags > 7) return -1;
-  if ((flags & kFlagSummaryBlock) && bufferSize < kMinutiaSize * n + kTemplateHeaderSize + kSummaryBlockSize)
-    return -1;
+  if ((flags & kFlagSummaryBlock) && bufferSize < kMinutiaSize * n + kTemplateHeaderSize + kSummaryBlockSize) return -1;
   for (std::size_t i = 0; i < n; ++i) {
     const MinutiaCandidate m = DecodeMinutia(t + kTemplateHeaderSize + kMinutiaSize * i);
     if (Magnitude(m.X) > 2 * hw || Magnitude(m.Y) > 2 * hh) return -1;

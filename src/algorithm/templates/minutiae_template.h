@@ -32,9 +32,9 @@
 namespace vexa::algorithm {
 
 // Buffer sizes and their minutiae limits.
-inline constexpr std::size_t kTemplateSize = 400;         // limit 80 (also every other size)
-inline constexpr std::size_t kLargeTemplateSize = 600;    // limit 128
-inline constexpr std::size_t kLayout62TemplateSize = 256; // limit 62, the 62-minutia layout
+inline constexpr std::size_t kTemplateSize = 400;          // limit 80 (also every other size)
+inline constexpr std::size_t kLargeTemplateSize = 600;     // limit 128
+inline constexpr std::size_t kLayout62TemplateSize = 256;  // limit 62, the 62-minutia layout
 inline constexpr std::uint8_t kLimitStandard = 80;
 inline constexpr std::uint8_t kLimitLarge = 128;
 inline constexpr std::uint8_t kLimitLayout62 = 62;
@@ -95,8 +95,8 @@ struct MinutiaCandidate {
   std::uint8_t Type = 0;       // 1 ridge ending, 0 bifurcation
   std::int32_t X = 0;
   std::int32_t Y = 0;
-  std::uint8_t LowBits = 0;    // byte 3 & 31 as parsed
-  std::uint8_t Flag = 0;       // during extraction: removed; after parsing: byte 3 had 0x20
+  std::uint8_t LowBits = 0;  // byte 3 & 31 as parsed
+  std::uint8_t Flag = 0;     // during extraction: removed; after parsing: byte 3 had 0x20
 };
 
 // The reference point of an extraction, in input pixels from the top-left corner.
@@ -141,8 +141,8 @@ int WriteTemplate(std::uint8_t* templ, std::size_t size, const TemplateHeaderRec
 // has room for `capacity` entries. Returns 0, or -1 when an argument is null, the
 // buffer is shorter than the header, the count exceeds the buffer, the list, the
 // 62-minutia layout's 62 or kMaxTemplateMinutiae.
-int ParseTemplate(TemplateHeaderRecord* header, MinutiaCandidate* list, std::size_t capacity,
-                  const std::uint8_t* templ, std::size_t size) noexcept;
+int ParseTemplate(TemplateHeaderRecord* header, MinutiaCandidate* list, std::size_t capacity, const std::uint8_t* templ,
+                  std::size_t size) noexcept;
 
 // The reference point stored in bytes 4..7 (meaningful in the standard layouts only).
 ReferencePoint ReadReferencePoint(const std::uint8_t* templ) noexcept;

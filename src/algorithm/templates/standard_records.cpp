@@ -122,8 +122,8 @@ struct WalkResult {
   std::size_t end = 0;  // where the walked views end
 };
 
-WalkResult WalkViews(const RecordFormat& f, const std::uint8_t* rec, const RecordHeader& h,
-                     std::int32_t finger = -2, std::int32_t view = -2) noexcept {
+WalkResult WalkViews(const RecordFormat& f, const std::uint8_t* rec, const RecordHeader& h, std::int32_t finger = -2,
+                     std::int32_t view = -2) noexcept {
   WalkResult w;
   std::size_t offset = f.headerSize;
   for (std::size_t i = 0; i < h.viewCount; ++i) {
@@ -227,7 +227,7 @@ std::uint8_t AngleFromDirection(RecordStandard s, std::uint8_t direction) noexce
 }
 
 std::int32_t ConvertView(RecordStandard s, const ViewInfo& v, std::int32_t hw, std::int32_t hh, std::uint8_t* out,
-                      std::size_t outSize, std::uint8_t limit) noexcept {
+                         std::size_t outSize, std::uint8_t limit) noexcept {
   const std::size_t n = v.count;
   if (n == 0) return kRecordMalformed;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "algorithm/templates/minutiae_template.h"
 #include "algorithm/common/tables.h"
+#include "algorithm/templates/minutiae_template.h"
 
 namespace vexa::algorithm {
 namespace {

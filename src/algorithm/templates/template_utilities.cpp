@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "algorithm/templates/minutiae_template.h"
-#include "algorithm/templates/summary_block.h"
 #include "algorithm/templates/shell_sort.h"
+#include "algorithm/templates/summary_block.h"
 
 namespace vexa::algorithm {
 

@@ -17,9 +17,9 @@ inline constexpr std::uint32_t kTrailingBlockUnusable = 2;  // count beyond the 
 
 // Results of TruncateTemplate.
 inline constexpr std::uint32_t kTruncated = 0;
-inline constexpr std::uint32_t kTruncateSizeUnusable = 1;       // not a multiple of 16, or below 32
-inline constexpr std::uint32_t kTruncateSourceUnusable = 2;     // more than 92 minutiae, or more than
-                                                                // the source buffer holds
+inline constexpr std::uint32_t kTruncateSizeUnusable = 1;    // not a multiple of 16, or below 32
+inline constexpr std::uint32_t kTruncateSourceUnusable = 2;  // more than 92 minutiae, or more than
+                                                             // the source buffer holds
 inline constexpr std::size_t kMaxTruncateMinutiae = 92;
 
 // Strips an input-only trailing block: when flags has 0x10, clears it and sets *length

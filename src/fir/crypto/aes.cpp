@@ -162,8 +162,8 @@ uint32_t AesCrypt(bool encrypting, uint32_t mode, uint32_t padding, const uint8_
   if (outCapacity < needed) return kAesOutputTooSmall;
   // Stream modes run the block cipher forwards in both directions.
   const bool forwardKey = encrypting || !BlockMode(mode);
-  const uint32_t keyCode = forwardKey ? AesSetEncryptKey(key, keyLength, context.keys)
-                                      : AesSetDecryptKey(key, keyLength, context.keys);
+  const uint32_t keyCode =
+      forwardKey ? AesSetEncryptKey(key, keyLength, context.keys) : AesSetDecryptKey(key, keyLength, context.keys);
   if (keyCode != kAesOk) return keyCode;
 
   constexpr size_t kChunk = 1024;
@@ -175,8 +175,8 @@ uint32_t AesCrypt(bool encrypting, uint32_t mode, uint32_t padding, const uint8_
   }
   uint8_t last[kAesBlockSize];
   size_t lastLength = 0;
-  const uint32_t code = encrypting ? AesEncryptFinal(context, last, &lastLength)
-                                   : AesDecryptFinal(context, last, &lastLength);
+  const uint32_t code =
+      encrypting ? AesEncryptFinal(context, last, &lastLength) : AesDecryptFinal(context, last, &lastLength);
   if (code != kAesOk) return code;
   if (lastLength != 0) std::memcpy(out + total, last, lastLength);
   total += lastLength;
@@ -219,10 +219,9 @@ uint32_t AesSetDecryptKey(const uint8_t* key, size_t keyLength, AesKeySchedule& 
     for (int column = 0; column < 4; ++column) {
       const uint32_t w = forward.words[4 * (rounds - round) + column];
       const bool inner = round != 0 && round != rounds;
-      schedule.words[4 * round + column] =
-          inner ? Td(0, kSbox[Byte(w, 0)]) ^ Td(1, kSbox[Byte(w, 1)]) ^ Td(2, kSbox[Byte(w, 2)]) ^
-                      Td(3, kSbox[Byte(w, 3)])
-                : w;
+      schedule.words[4 * round + column] = inner ? Td(0, kSbox[Byte(w, 0)]) ^ Td(1, kSbox[Byte(w, 1)]) ^
+                                                       Td(2, kSbox[Byte(w, 2)]) ^ Td(3, kSbox[Byte(w, 3)])
+                                                 : w;
     }
   }
   return kAesOk;

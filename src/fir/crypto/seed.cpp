@@ -65,14 +65,15 @@ constexpr std::array<uint32_t, 256> MakeSsTable(const std::array<uint8_t, 256>& 
   std::array<uint32_t, 256> table{};
   for (int x = 0; x < 256; ++x) {
     uint32_t word = 0;
-    for (int byte = 0; byte < 4; ++byte) word |= uint32_t{static_cast<uint8_t>(box[x] & kMasks[(firstMask + byte) % 4])} << (8 * byte);
+    for (int byte = 0; byte < 4; ++byte)
+      word |= uint32_t{static_cast<uint8_t>(box[x] & kMasks[(firstMask + byte) % 4])} << (8 * byte);
     table[x] = word;
   }
   return table;
 }
 
-constexpr std::array<std::array<uint32_t, 256>, 4> kSs = {MakeSsTable(kS1, 0), MakeSsTable(kS2, 1),
-                                                          MakeSsTable(kS1, 2), MakeSsTable(kS2, 3)};
+constexpr std::array<std::array<uint32_t, 256>, 4> kSs = {MakeSsTable(kS1, 0), MakeSsTable(kS2, 1), MakeSsTable(kS1, 2),
+                                                          MakeSsTable(kS2, 3)};
 
 constexpr uint32_t RotateLeft(uint32_t x, int n) { return n == 0 ? x : (x << n) | (x >> (32 - n)); }
 
@@ -167,7 +168,8 @@ uint32_t SeedG(uint32_t x) {
 
 SeedRoundKeys SeedScheduleKey(const SeedFlavor& flavor, const uint8_t key[16]) {
   uint32_t w[4];
-  for (int i = 0; i < 4; ++i) w[i] = flavor.littleEndianKeyWords ? LoadLittleEndian(key + 4 * i) : LoadBigEndian(key + 4 * i);
+  for (int i = 0; i < 4; ++i)
+    w[i] = flavor.littleEndianKeyWords ? LoadLittleEndian(key + 4 * i) : LoadBigEndian(key + 4 * i);
   uint32_t a = w[0], b = w[1], c = w[2], d = w[3];
   SeedRoundKeys keys{};
   for (int i = 0; i < 16; ++i) {
@@ -232,8 +234,8 @@ int32_t SeedDecryptBuffer(uint8_t* out, size_t outCapacity, const uint8_t* in, i
                           const uint8_t key[16]) {
   if (key == nullptr) return kBufferRefused;
   const SeedRoundKeys keys = SeedScheduleKey(kSeedVariant, key);
-  return DecryptWholeBlocks<kSeedBlockSize>(out, outCapacity, in, cipherLength,
-                                            [&](uint8_t* block) { SeedDecryptBytes(kSeedVariant, keys, block, block); });
+  return DecryptWholeBlocks<kSeedBlockSize>(
+      out, outCapacity, in, cipherLength, [&](uint8_t* block) { SeedDecryptBytes(kSeedVariant, keys, block, block); });
 }
 
 int32_t SeedCbcEncrypt(uint8_t* out, size_t outCapacity, const uint8_t* in, int32_t length, const uint8_t key[16],

@@ -87,8 +87,8 @@ Bitmap Bitmap::Monochrome(int width, int height) {
 }
 
 std::optional<Bitmap> Bitmap::FromDib(const PackedDib& dib) {
-  Surface pixels = DecodeDibPixels(dib.info, dib.pixels.data(), dib.pixels.size(), dib.color_table.data(),
-                                   dib.color_table.size());
+  Surface pixels =
+      DecodeDibPixels(dib.info, dib.pixels.data(), dib.pixels.size(), dib.color_table.data(), dib.color_table.size());
   if (pixels.width() == 0) return std::nullopt;
   Bitmap b(std::move(pixels));
   b.bits_per_pixel_ = dib.info.bits_per_pixel;

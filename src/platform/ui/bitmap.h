@@ -28,10 +28,10 @@ inline constexpr std::size_t kCoreHeaderSize = 12;
 
 // A packed DIB checked against its bytes. The spans point into the bytes parsed.
 struct PackedDib {
-  DibInfo info;                    // height negative for top-down rows
-  bool core_header = false;        // 12-byte header, RGBTRIPLE colour table
+  DibInfo info;              // height negative for top-down rows
+  bool core_header = false;  // 12-byte header, RGBTRIPLE colour table
   std::uint32_t header_size = 0;
-  std::uint32_t colors_used = 0;   // the header's used-colour count (0 for a core header)
+  std::uint32_t colors_used = 0;  // the header's used-colour count (0 for a core header)
   // Entries of the colour table: the used-colour count when the header gives one, else 2,
   // 16 or 256 by depth, else none.
   std::uint32_t color_count = 0;

@@ -21,8 +21,12 @@ inline constexpr Color kProgressFill = Rgb(0x00, 0x60, 0xC0);
 template <typename T>
 std::shared_ptr<T> MakeControl(WindowId parent, int control_id, const Rect& rect, const std::string& text = {}) {
   auto control = std::make_shared<T>();
-  if (!control->Create({.class_name = T::kClass, .text = text, .rect = rect, .parent = parent,
-                        .control_id = control_id, .visible = true})) {
+  if (!control->Create({.class_name = T::kClass,
+                        .text = text,
+                        .rect = rect,
+                        .parent = parent,
+                        .control_id = control_id,
+                        .visible = true})) {
     return nullptr;
   }
   return control;

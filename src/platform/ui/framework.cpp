@@ -1,6 +1,5 @@
 #include "platform/ui/framework.h"
 
-
 namespace vexa::platform::ui {
 
 bool Window::Create(WindowParams params) {
@@ -17,45 +16,34 @@ void Window::Destroy() { DestroyWindow(id_); }
 std::intptr_t Window::HandleMessage(const Message& m) {
   if (id_ == 0) id_ = m.window;  // kCreate comes before CreateWindow returns
   switch (m.id) {
-    case msg::kCreate:
-      OnCreate();
-      return 0;
-    case msg::kDestroy:
-      OnDestroy();
-      return 0;
-    case msg::kTimer:
-      OnTimer(m.wparam);
-      return 0;
-    case msg::kHotKey:
-      OnHotKey(static_cast<int>(m.wparam));
-      return 0;
-    case msg::kCommand:
-      return OnCommand(CommandId(m.wparam), CommandNotification(m.wparam)) ? 1 : 0;
+    case msg::kCreate: OnCreate(); return 0;
+    case msg::kDestroy: OnDestroy(); return 0;
+    case msg::kTimer: OnTimer(m.wparam); return 0;
+    case msg::kHotKey: OnHotKey(static_cast<int>(m.wparam)); return 0;
+    case msg::kCommand: return OnCommand(CommandId(m.wparam), CommandNotification(m.wparam)) ? 1 : 0;
     case msg::kPaint:
       if (m.lparam != 0) OnPaint(*reinterpret_cast<DeviceContext*>(m.lparam));
       return 0;
     case msg::kPaintOverChildren:
       if (m.lparam != 0) OnPaintOverChildren(*reinterpret_cast<DeviceContext*>(m.lparam));
       return 0;
-    case msg::kLButtonDown:
-      OnLButtonDown({PointX(m.lparam), PointY(m.lparam)});
-      return 0;
-    case msg::kLButtonUp:
-      OnLButtonUp({PointX(m.lparam), PointY(m.lparam)});
-      return 0;
-    case msg::kKeyDown:
-      OnKeyDown(static_cast<std::uint32_t>(m.wparam));
-      return 0;
-    default:
-      return OnOtherMessage(m);
+    case msg::kLButtonDown: OnLButtonDown({PointX(m.lparam), PointY(m.lparam)}); return 0;
+    case msg::kLButtonUp: OnLButtonUp({PointX(m.lparam), PointY(m.lparam)}); return 0;
+    case msg::kKeyDown: OnKeyDown(static_cast<std::uint32_t>(m.wparam)); return 0;
+    default: return OnOtherMessage(m);
   }
 }
 
 std::intptr_t Dialog::DoModal(WindowId owner, const Rect& rect, const std::string& caption) {
   // A dialog owned by a topmost window is topmost too, or it would open behind its owner.
   const bool topmost = owner != 0 && IsTopmost(GetTopLevel(owner));
-  if (!Create({.class_name = class_name_, .text = caption, .rect = rect, .owner = owner, .control_id = template_id_,
-               .visible = true, .topmost = topmost})) {
+  if (!Create({.class_name = class_name_,
+               .text = caption,
+               .rect = rect,
+               .owner = owner,
+               .control_id = template_id_,
+               .visible = true,
+               .topmost = topmost})) {
     return -1;
   }
   const WindowId previous_focus = GetFocus();

@@ -23,13 +23,13 @@ inline constexpr std::uint32_t kDestroy = 2;
 inline constexpr std::uint32_t kClose = 3;
 inline constexpr std::uint32_t kPaint = 4;
 inline constexpr std::uint32_t kEraseBackground = 5;
-inline constexpr std::uint32_t kTimer = 6;           // wparam: the timer id
-inline constexpr std::uint32_t kHotKey = 7;          // wparam: the hot key id
-inline constexpr std::uint32_t kKeyDown = 8;         // wparam: key code
+inline constexpr std::uint32_t kTimer = 6;    // wparam: the timer id
+inline constexpr std::uint32_t kHotKey = 7;   // wparam: the hot key id
+inline constexpr std::uint32_t kKeyDown = 8;  // wparam: key code
 inline constexpr std::uint32_t kKeyUp = 9;
-inline constexpr std::uint32_t kSysKeyDown = 10;     // a key pressed with Alt held
+inline constexpr std::uint32_t kSysKeyDown = 10;  // a key pressed with Alt held
 inline constexpr std::uint32_t kSysKeyUp = 11;
-inline constexpr std::uint32_t kMouseMove = 12;      // lparam: PackPoint of client coordinates, wparam: kMouse... bits
+inline constexpr std::uint32_t kMouseMove = 12;  // lparam: PackPoint of client coordinates, wparam: kMouse... bits
 inline constexpr std::uint32_t kLButtonDown = 13;
 inline constexpr std::uint32_t kLButtonUp = 14;
 inline constexpr std::uint32_t kCommand = 15;        // wparam: PackCommand, lparam: the control
@@ -37,14 +37,14 @@ inline constexpr std::uint32_t kNcLButtonDown = 16;  // wparam: the hit area (kH
 inline constexpr std::uint32_t kSetFocus = 17;
 inline constexpr std::uint32_t kKillFocus = 18;
 inline constexpr std::uint32_t kInitDialog = 19;
-inline constexpr std::uint32_t kQuit = 20;           // wparam: the exit code
-inline constexpr std::uint32_t kLButtonDblClk = 21;  // like kLButtonDown
-inline constexpr std::uint32_t kEnable = 22;         // wparam: 1 enabled, 0 disabled (after the change)
-inline constexpr std::uint32_t kShowWindow = 23;     // wparam: 1 shown, 0 hidden (before the change)
-inline constexpr std::uint32_t kSetCursor = 24;      // wparam: the window under the mouse; 1 = cursor set
-inline constexpr std::uint32_t kSysColorChange = 25; // the system colours changed
+inline constexpr std::uint32_t kQuit = 20;               // wparam: the exit code
+inline constexpr std::uint32_t kLButtonDblClk = 21;      // like kLButtonDown
+inline constexpr std::uint32_t kEnable = 22;             // wparam: 1 enabled, 0 disabled (after the change)
+inline constexpr std::uint32_t kShowWindow = 23;         // wparam: 1 shown, 0 hidden (before the change)
+inline constexpr std::uint32_t kSetCursor = 24;          // wparam: the window under the mouse; 1 = cursor set
+inline constexpr std::uint32_t kSysColorChange = 25;     // the system colours changed
 inline constexpr std::uint32_t kPaintOverChildren = 26;  // lparam: the DeviceContext, after the children painted
-inline constexpr std::uint32_t kUser = 0x400;        // first id free for callers
+inline constexpr std::uint32_t kUser = 0x400;            // first id free for callers
 }  // namespace msg
 
 inline constexpr std::uintptr_t kHitCaption = 2;

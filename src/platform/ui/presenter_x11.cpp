@@ -48,8 +48,8 @@ constexpr int kMaxSide = 8192;
 // noted and ignored, a lost connection ends the presenter; neither ends the process. The
 // handlers are process-wide, so errors of other displays go to the handlers set before.
 std::mutex g_displays_mutex;
-std::set<Display*> g_displays;    // the presenters' displays
-std::set<Display*> g_lost;        // of these, the ones whose connection was lost
+std::set<Display*> g_displays;  // the presenters' displays
+std::set<Display*> g_lost;      // of these, the ones whose connection was lost
 XErrorHandler g_previous_error = nullptr;
 XIOErrorHandler g_previous_io_error = nullptr;
 
@@ -112,21 +112,15 @@ std::uint32_t KeyOf(KeySym sym) {
   if (sym >= XK_0 && sym <= XK_9) return static_cast<std::uint32_t>(sym);
   switch (sym) {
     case XK_Return:
-    case XK_KP_Enter:
-      return kKeyReturn;
-    case XK_Escape:
-      return kKeyEscape;
+    case XK_KP_Enter: return kKeyReturn;
+    case XK_Escape: return kKeyEscape;
     case XK_Up:
-    case XK_KP_Up:
-      return kKeyUp;
+    case XK_KP_Up: return kKeyUp;
     case XK_Down:
-    case XK_KP_Down:
-      return kKeyDown;
+    case XK_KP_Down: return kKeyDown;
     case XK_Alt_L:
-    case XK_Alt_R:
-      return kKeyAlt;
-    default:
-      return 0;
+    case XK_Alt_R: return kKeyAlt;
+    default: return 0;
   }
 }
 
@@ -260,8 +254,7 @@ class X11Presenter {
           InputKey(kKeyAlt, alt_modifiers_, true);
           alt_repeat_at_ = now + kAltRepeatInterval;
         }
-        const int alt_ms =
-            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(alt_repeat_at_ - now).count());
+        const int alt_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(alt_repeat_at_ - now).count());
         timeout_ms = timeout_ms < 0 ? alt_ms : std::min(timeout_ms, alt_ms);
       }
       XFlush(display_);
@@ -297,8 +290,8 @@ class X11Presenter {
     std::vector<::Window> stack;  // front first
     for (WindowId window : tops) {
       const Rect rect = GetWindowRect(window);
-      const bool showable = IsWindowVisible(window) && !rect.empty() && rect.width() <= kMaxSide &&
-                            rect.height() <= kMaxSide;
+      const bool showable =
+          IsWindowVisible(window) && !rect.empty() && rect.width() <= kMaxSide && rect.height() <= kMaxSide;
       auto it = shown_.find(window);
       if (!showable) {
         if (it != shown_.end() && it->second.mapped) {
@@ -330,7 +323,9 @@ class X11Presenter {
     }
   }
 
-  std::string LostReason() const { return "the connection to X display \"" + std::string(DisplayString(display_)) + "\" was lost"; }
+  std::string LostReason() const {
+    return "the connection to X display \"" + std::string(DisplayString(display_)) + "\" was lost";
+  }
 
   ::Cursor XCursor() const { return cursor_ == Cursor::kHand ? hand_ : arrow_; }
 
@@ -392,7 +387,8 @@ class X11Presenter {
     if (rect != shown.rect) {
       SetSizeHints(shown.xid, rect);
       XMoveResizeWindow(display_, shown.xid, ClampCoordinate(rect.left), ClampCoordinate(rect.top),
-                        std::max<unsigned>(1, ClampSize(rect.width())), std::max<unsigned>(1, ClampSize(rect.height())));
+                        std::max<unsigned>(1, ClampSize(rect.width())),
+                        std::max<unsigned>(1, ClampSize(rect.height())));
       shown.rect = rect;
     }
     std::string title = GetWindowText(window);
@@ -434,8 +430,9 @@ class X11Presenter {
     const Surface& picture = shown.picture;
     const Rect part = area.Intersect(picture.bounds());
     if (part.empty() || !shown.mapped) return;
-    XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
-                                 static_cast<unsigned>(picture.width()), static_cast<unsigned>(picture.height()), 32, 0);
+    XImage* image =
+        XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(picture.width()), static_cast<unsigned>(picture.height()), 32, 0);
     if (image == nullptr) return;
     const PixelFormat format(visual_);
     std::vector<char> converted;
@@ -518,8 +515,7 @@ class X11Presenter {
         alt_held_ = false;
         break;
       case ClientMessage:
-        if (event.xclient.message_type == wm_protocols_ &&
-            static_cast<Atom>(event.xclient.data.l[0]) == wm_delete_) {
+        if (event.xclient.message_type == wm_protocols_ && static_cast<Atom>(event.xclient.data.l[0]) == wm_delete_) {
           PostMessage(window, msg::kClose);
         }
         break;
@@ -531,8 +527,7 @@ class X11Presenter {
           NoteChange();
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

@@ -59,7 +59,11 @@ std::size_t DibStride(const DibInfo& info) {
     return 0;
   }
   switch (info.bits_per_pixel) {
-    case 1: case 4: case 8: case 24: case 32: break;
+    case 1:
+    case 4:
+    case 8:
+    case 24:
+    case 32: break;
     default: return 0;
   }
   const std::size_t bits = static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.bits_per_pixel);
@@ -139,7 +143,8 @@ void DeviceContext::BitBlt(int x, int y, int width, int height, const DeviceCont
   // Only the part that lands inside the clip and comes from inside the source's surface
   // is moved; the rest of the target is left as it is.
   const Rect from_source = source.target_->bounds().Offset(-source.origin_.x - sx + x, -source.origin_.y - sy + y);
-  const Rect block_rect = Rect::FromSize(x, y, std::clamp(width, 0, kMaxBlockSide), std::clamp(height, 0, kMaxBlockSide));
+  const Rect block_rect =
+      Rect::FromSize(x, y, std::clamp(width, 0, kMaxBlockSide), std::clamp(height, 0, kMaxBlockSide));
   const Rect area = block_rect.Intersect(ClipBox()).Intersect(from_source);
   if (area.empty()) return;
   // Through a copy, so a block moved within one surface reads no pixel it already wrote.
@@ -193,7 +198,8 @@ Color Average(const std::vector<Color>& block, int stride, int x0, int x1, int y
   std::uint64_t r = 0, g = 0, b = 0;
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
-      const Color c = block[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x)];
+      const Color c =
+          block[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x)];
       r += (c >> 16) & 0xFF;
       g += (c >> 8) & 0xFF;
       b += c & 0xFF;
@@ -206,16 +212,16 @@ Color Average(const std::vector<Color>& block, int stride, int x0, int x1, int y
 
 }  // namespace
 
-void DeviceContext::StretchBlt(int x, int y, int width, int height, const DeviceContext& source, int sx, int sy,
-                               int sw, int sh, RasterOp op) {
+void DeviceContext::StretchBlt(int x, int y, int width, int height, const DeviceContext& source, int sx, int sy, int sw,
+                               int sh, RasterOp op) {
   const StretchAxis ax(x, width, sx, sw);
   const StretchAxis ay(y, height, sy, sh);
   if (ax.dest_length == 0 || ay.dest_length == 0 || ax.source_length == 0 || ay.source_length == 0) return;
   // A source block far beyond any surface is refused rather than read.
   if (static_cast<long long>(ax.source_length) * ay.source_length > kMaxStretchSource) return;
   // Only the part of the target inside the clip is worked out.
-  const Rect visible = Rect::FromSize(ax.dest_start, ay.dest_start, ax.dest_length, ay.dest_length)
-                           .Intersect(ClipBox());
+  const Rect visible =
+      Rect::FromSize(ax.dest_start, ay.dest_start, ax.dest_length, ay.dest_length).Intersect(ClipBox());
   if (visible.empty()) return;
   // The source block in target orientation, read once (the source may be this surface).
   std::vector<Color> block(static_cast<std::size_t>(ax.source_length) * static_cast<std::size_t>(ay.source_length));
@@ -306,7 +312,8 @@ Surface DecodeDibPixels(const DibInfo& info, const std::uint8_t* bits, std::size
   Surface surface(info.width, height);
   for (int y = 0; y < height; ++y) {
     std::span<Color> row = surface.Row(y);
-    for (int x = 0; x < info.width; ++x) row[static_cast<std::size_t>(x)] = DibPixel(info, stride, bits, x, y, palette, palette_size);
+    for (int x = 0; x < info.width; ++x)
+      row[static_cast<std::size_t>(x)] = DibPixel(info, stride, bits, x, y, palette, palette_size);
   }
   return surface;
 }

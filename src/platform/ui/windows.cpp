@@ -206,7 +206,8 @@ WindowId CreateWindow(WindowParams params) {
     // An owner is always a top-level window.
     WindowId owner = params.owner;
     while (owner != 0 && state.Find(owner)->parent != 0) owner = state.Find(owner)->parent;
-    auto free_slot = std::find_if(state.slots.begin(), state.slots.end(), [](const WindowRecord& r) { return !r.alive; });
+    auto free_slot =
+        std::find_if(state.slots.begin(), state.slots.end(), [](const WindowRecord& r) { return !r.alive; });
     if (free_slot == state.slots.end()) {
       if (state.slots.size() >= kMaxWindows) return 0;
       state.slots.emplace_back();
@@ -293,7 +294,8 @@ WindowId GetOwner(WindowId window) {
 WindowId GetTopLevel(WindowId window) {
   return WithRecord(window, WindowId{0}, [&](WindowState& state, WindowRecord& r) {
     WindowId id = window;
-    for (WindowRecord* p = &r; p->parent != 0 && state.Find(p->parent) != nullptr; p = state.Find(p->parent)) id = p->parent;
+    for (WindowRecord* p = &r; p->parent != 0 && state.Find(p->parent) != nullptr; p = state.Find(p->parent))
+      id = p->parent;
     return id;
   });
 }
@@ -388,11 +390,11 @@ bool ShowWindow(WindowId window, bool show) {
   // The window hears of the change before it takes effect.
   if (changed) NotifyStateChange(window, msg::kShowWindow, show);
   return ok && WithRecord(window, false, [&](WindowState& state, WindowRecord& r) {
-    r.visible = show;
-    detail::NoteChange();
-    if (!show && state.focus != 0 && !VisibleChain(state, state.focus)) state.focus = 0;
-    return true;
-  });
+           r.visible = show;
+           detail::NoteChange();
+           if (!show && state.focus != 0 && !VisibleChain(state, state.focus)) state.focus = 0;
+           return true;
+         });
 }
 
 bool IsWindowVisible(WindowId window) {

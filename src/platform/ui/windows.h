@@ -20,10 +20,10 @@ namespace vexa::platform::ui {
 struct WindowParams {
   std::string class_name{};
   std::string text{};
-  Rect rect{};            // relative to the parent's client area; screen for a top-level window
-  WindowId parent = 0;   // a child window lives inside its parent
-  WindowId owner = 0;    // a top-level window may be owned: it stays above and dies with its owner
-  int control_id = 0;    // a child's id among its siblings
+  Rect rect{};          // relative to the parent's client area; screen for a top-level window
+  WindowId parent = 0;  // a child window lives inside its parent
+  WindowId owner = 0;   // a top-level window may be owned: it stays above and dies with its owner
+  int control_id = 0;   // a child's id among its siblings
   bool visible = false;
   bool topmost = false;  // top-level only
   std::shared_ptr<MessageHandler> handler{};

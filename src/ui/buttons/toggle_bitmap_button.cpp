@@ -52,9 +52,7 @@ void CToggleBitmapButton::SetToggle(std::uint32_t state) {
   // Shown at the next paint; the window system paints on demand.
 }
 
-Bitmap* CToggleBitmapButton::Image(Slot slot) {
-  return images_[slot] ? &*images_[slot] : nullptr;
-}
+Bitmap* CToggleBitmapButton::Image(Slot slot) { return images_[slot] ? &*images_[slot] : nullptr; }
 
 bool CToggleBitmapButton::InsideClient(Point p) const {
   const Rect r = GetWindowRect(id());
@@ -78,9 +76,7 @@ void CToggleBitmapButton::OnMouseMove(Point p) {
 std::intptr_t CToggleBitmapButton::HandleMessage(const Message& m) {
   const Point at{PointX(m.lparam), PointY(m.lparam)};
   switch (m.id) {
-    case msg::kMouseMove:
-      OnMouseMove(at);
-      break;
+    case msg::kMouseMove: OnMouseMove(at); break;
     case msg::kSetCursor:
       if (IsWindowEnabled(id())) {
         SetCursor(Cursor::kHand);
@@ -101,8 +97,7 @@ std::intptr_t CToggleBitmapButton::HandleMessage(const Message& m) {
         SendMessage(GetParent(id()), kToggledMessage, id(), 0);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return Button::HandleMessage(m);
 }

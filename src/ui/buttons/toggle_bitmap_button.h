@@ -28,9 +28,8 @@ class CToggleBitmapButton : public platform::ui::Button {
   // when module is null. The normal image is required (0 without it); the button is then
   // sized to it, keeping its place. The others load in the order selected, focus, disabled,
   // toggled, and the first that fails gives 0, keeping those loaded before. 1 on success.
-  int LoadBitmaps(std::uint32_t normal, std::uint32_t selected = 0, std::uint32_t focus = 0,
-                  std::uint32_t disabled = 0, std::uint32_t toggled = 0,
-                  std::shared_ptr<const platform::ResourceSource> module = nullptr);
+  int LoadBitmaps(std::uint32_t normal, std::uint32_t selected = 0, std::uint32_t focus = 0, std::uint32_t disabled = 0,
+                  std::uint32_t toggled = 0, std::shared_ptr<const platform::ResourceSource> module = nullptr);
   // Loads each image again from where it came from; one that fails keeps the old image.
   void ReloadBitmaps();
 

@@ -76,9 +76,7 @@ void CTrackLookButton::OnLButtonDblClk(const Message& m) {
 std::intptr_t CTrackLookButton::HandleMessage(const Message& m) {
   const Point at{PointX(m.lparam), PointY(m.lparam)};
   switch (m.id) {
-    case msg::kMouseMove:
-      OnMouseMove(m.wparam, at);
-      return 0;
+    case msg::kMouseMove: OnMouseMove(m.wparam, at); return 0;
     case msg::kLButtonDown:
       pressed_ = true;
       hover_ = false;
@@ -91,9 +89,7 @@ std::intptr_t CTrackLookButton::HandleMessage(const Message& m) {
       hover_ = true;
       track_state_ = 2;
       return Button::HandleMessage(m);  // sends the click
-    case msg::kLButtonDblClk:
-      OnLButtonDblClk(m);
-      return 0;
+    case msg::kLButtonDblClk: OnLButtonDblClk(m); return 0;
     case msg::kSetFocus:
       track_state_ = pressed_ ? 1 : 2;
       focus_ = false;
@@ -104,18 +100,14 @@ std::intptr_t CTrackLookButton::HandleMessage(const Message& m) {
       focus_ = false;
       hover_ = false;
       return Button::HandleMessage(m);
-    case msg::kEnable:
-      disabled_ = m.wparam == 0;
-      return 0;
+    case msg::kEnable: disabled_ = m.wparam == 0; return 0;
     case msg::kShowWindow:
       // A hidden button takes no clicks and draws disabled.
       EnableWindow(id(), m.wparam != 0);
       return 0;
     case msg::kSetCursor:
-    case msg::kEraseBackground:
-      return 1;
-    default:
-      return Button::HandleMessage(m);
+    case msg::kEraseBackground: return 1;
+    default: return Button::HandleMessage(m);
   }
 }
 

@@ -22,8 +22,7 @@ class CCISBitmap : public platform::ui::Bitmap {
   // colour. The work is done in a bitmap of the picture's size and copied in one block.
   virtual void DrawTransparent(platform::ui::DeviceContext& dc, int x, int y, platform::ui::Color transparent);
   // The same with the picture mirrored left to right; the background stays as it was.
-  virtual void DrawTransparentMirrored(platform::ui::DeviceContext& dc, int x, int y,
-                                       platform::ui::Color transparent);
+  virtual void DrawTransparentMirrored(platform::ui::DeviceContext& dc, int x, int y, platform::ui::Color transparent);
   // A plain copy at (x, y) in the bitmap's size.
   void Draw(platform::ui::DeviceContext& dc, int x, int y);
 

@@ -81,7 +81,8 @@ void CGradientProgressCtrl::DrawGradient(DeviceContext& dc, const Rect& client, 
     const auto channel = [&](int shift, int d) {
       return static_cast<std::uint8_t>(static_cast<int>(ChannelOf(start, shift) + static_cast<double>(i) * d / steps));
     };
-    dc.FillRect({left, 0, right, client.bottom + 1}, Rgb(channel(16, diff[0]), channel(8, diff[1]), channel(0, diff[2])));
+    dc.FillRect({left, 0, right, client.bottom + 1},
+                Rgb(channel(16, diff[0]), channel(8, diff[1]), channel(0, diff[2])));
     if (right > filled) {
       dc.FillRect({right, 0, client.right, client.bottom + 1}, background_);
       return;

@@ -20,9 +20,7 @@ std::uint32_t Channel(std::uint32_t base, std::uint32_t i, std::uint32_t offset,
 
 }  // namespace
 
-std::size_t CGrayDIB::stride() const {
-  return DibStride({header_.width, header_.height, 8});
-}
+std::size_t CGrayDIB::stride() const { return DibStride({header_.width, header_.height, 8}); }
 
 bool CGrayDIB::Create(std::uint32_t width, std::uint32_t height, const ChannelColor& base,
                       const ChannelColor& highlight, std::uint32_t offset) {

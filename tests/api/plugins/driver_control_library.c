@@ -27,11 +27,19 @@ typedef struct RecordingManager {
 static RecordingManager g_manager;
 
 static void VEXA_CALL Destroy(IVexaDevice* self) { (void)self; }
-static struct ISensor* VEXA_CALL GetSensor(IVexaDevice* self) { (void)self; return NULL; }
-static struct DeviceState* VEXA_CALL GetDeviceState(IVexaDevice* self) { (void)self; return NULL; }
+static struct ISensor* VEXA_CALL GetSensor(IVexaDevice* self) {
+  (void)self;
+  return NULL;
+}
+static struct DeviceState* VEXA_CALL GetDeviceState(IVexaDevice* self) {
+  (void)self;
+  return NULL;
+}
 static uint32_t VEXA_CALL EnumerateDevice(IVexaDevice* self, uint32_t* count, uint16_t** ids,
                                           struct DeviceRecord** records) {
-  (void)self; (void)ids; (void)records;
+  (void)self;
+  (void)ids;
+  (void)records;
   if (count) *count = 0;
   return 0;
 }
@@ -44,30 +52,64 @@ static uint32_t VEXA_CALL OpenDevice(IVexaDevice* self, uint16_t id, struct Sens
   return id == 0x0002 || id == 0x00FF ? 0 : 0x101;
 }
 static uint32_t VEXA_CALL CloseDevice(IVexaDevice* self, uint16_t id, struct SensorInfo* out) {
-  (void)self; (void)id;
+  (void)self;
+  (void)id;
   if (out) memset(out, 0, 40);
   return 0;
 }
 static uint32_t VEXA_CALL GetDeviceInfo(IVexaDevice* s, uint16_t id, uint8_t t, struct DeviceInfo0* i) {
-  (void)s; (void)id; (void)t; (void)i; return 0x105;
+  (void)s;
+  (void)id;
+  (void)t;
+  (void)i;
+  return 0x105;
 }
 static uint32_t VEXA_CALL SetDeviceInfo(IVexaDevice* s, uint16_t id, uint8_t t, const struct DeviceInfo0* i) {
-  (void)s; (void)id; (void)t; (void)i; return 0x105;
+  (void)s;
+  (void)id;
+  (void)t;
+  (void)i;
+  return 0x105;
 }
 static uint32_t VEXA_CALL GetVersionInfo(IVexaDevice* s, uint16_t id, uint8_t t, struct DriverVersionInfo* i) {
-  (void)s; (void)id; (void)t; (void)i; return 0x105;
+  (void)s;
+  (void)id;
+  (void)t;
+  (void)i;
+  return 0x105;
 }
-static uint32_t VEXA_CALL WriteData(IVexaDevice* s, uint32_t a, uint32_t v) { (void)s; (void)a; (void)v; return 0x105; }
-static uint32_t VEXA_CALL ReadData(IVexaDevice* s, uint32_t a, uint8_t* v) { (void)s; (void)a; (void)v; return 0x105; }
+static uint32_t VEXA_CALL WriteData(IVexaDevice* s, uint32_t a, uint32_t v) {
+  (void)s;
+  (void)a;
+  (void)v;
+  return 0x105;
+}
+static uint32_t VEXA_CALL ReadData(IVexaDevice* s, uint32_t a, uint8_t* v) {
+  (void)s;
+  (void)a;
+  (void)v;
+  return 0x105;
+}
 static uint32_t VEXA_CALL IoControl(IVexaDevice* s, uint32_t c, void* in, uint32_t is, void* out, uint32_t os,
                                     uint32_t* r) {
-  (void)s; (void)c; (void)in; (void)is; (void)out; (void)os; (void)r; return 0x105;
+  (void)s;
+  (void)c;
+  (void)in;
+  (void)is;
+  (void)out;
+  (void)os;
+  (void)r;
+  return 0x105;
 }
-static uint32_t VEXA_CALL CheckFinger(IVexaDevice* s, uint32_t* p) { (void)s; if (p) *p = 0; return 0x105; }
+static uint32_t VEXA_CALL CheckFinger(IVexaDevice* s, uint32_t* p) {
+  (void)s;
+  if (p) *p = 0;
+  return 0x105;
+}
 
-static const IVexaDeviceOps kOps = {Destroy,       GetSensor,      GetDeviceState, EnumerateDevice, OpenDevice,
-                                    CloseDevice,   GetDeviceInfo,  SetDeviceInfo,  GetVersionInfo,  WriteData,
-                                    ReadData,      IoControl,      CheckFinger};
+static const IVexaDeviceOps kOps = {Destroy,     GetSensor,     GetDeviceState, EnumerateDevice, OpenDevice,
+                                    CloseDevice, GetDeviceInfo, SetDeviceInfo,  GetVersionInfo,  WriteData,
+                                    ReadData,    IoControl,     CheckFinger};
 
 PLUGIN_EXPORT void VEXA_CALL CreateInstance(uint32_t version, IVexaDevice** out) {
   (void)version;
