@@ -37,13 +37,13 @@ void ExtractDatabase(benchmark::State& state, const std::string& db) {
     return;
   }
   vexa::algorithm::CFeatureExtractor extractor;
-  std::vector<uint8_t> out(1024);
+  std::vector<std::uint8_t> out(1024);
   size_t next = 0, passed = 0;
   for (auto _ : state) {
     const auto& image = images[next];
     next = (next + 1) % images.size();
-    uint32_t length = 0;
-    const int32_t r =
+    std::uint32_t length = 0;
+    const std::int32_t r =
         extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400);
     passed += r == 0;
     benchmark::DoNotOptimize(out.data());
@@ -57,7 +57,8 @@ class StageClock : public vexa::algorithm::ExtractionSink {
  public:
   using Clock = std::chrono::steady_clock;
   void Start() { last_ = Clock::now(); }
-  void OnMap(std::string_view name, vexa::algorithm::MapKind, int32_t, int32_t, const uint8_t*) override {
+  void OnMap(std::string_view name, vexa::algorithm::MapKind, std::int32_t, std::int32_t,
+             const std::uint8_t*) override {
     const Clock::time_point now = Clock::now();
     milliseconds_[std::string(name)] += std::chrono::duration<double, std::milli>(now - last_).count();
     last_ = Clock::now();
@@ -79,7 +80,7 @@ void BM_StagesDB1(benchmark::State& state) {
   StageClock clock;
   vexa::algorithm::SetExtractionSink(&clock);
   vexa::algorithm::CFeatureExtractor extractor;
-  std::vector<uint8_t> out(1024);
+  std::vector<std::uint8_t> out(1024);
   size_t next = 0;
   for (auto _ : state) {
     const auto& image = images[next];

@@ -38,7 +38,7 @@ int Digest(const std::string& set, const std::string& only = {}) {
     vexa::algorithm::SetExtractionSink(&sink);
     std::vector<std::uint8_t> out(1024, 0);
     std::uint32_t length = 0;
-    const int32_t result =
+    const std::int32_t result =
         extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400);
     vexa::algorithm::SetExtractionSink(nullptr);
     const vexa::algorithm::SingularPoints points = vexa::algorithm::ProcessExtractionState().Points;

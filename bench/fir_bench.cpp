@@ -16,8 +16,8 @@ FIRRecord TenFingerRecord() {
   r.fingerCount = 10;
   r.fingers.clear();
   r.templates.clear();
-  for (uint8_t f = 0; f < 10; ++f) {
-    r.fingers.push_back({static_cast<uint8_t>(f + 1), f * 2u * 404u});
+  for (std::uint8_t f = 0; f < 10; ++f) {
+    r.fingers.push_back({static_cast<std::uint8_t>(f + 1), f * 2u * 404u});
     for (int s = 0; s < 2; ++s) r.templates.push_back(vexa::fir::test::MinutiaeTemplateBytes(92, false));
   }
   vexa::fir::UpdateFIRDataLength(r, r.SumTemplateBytes());
@@ -34,7 +34,7 @@ FIRRecord RawImageRecord() {
 }
 
 void WriteAndRead(benchmark::State& state, const FIRRecord& record) {
-  const auto format = static_cast<uint32_t>(state.range(0));
+  const auto format = static_cast<std::uint32_t>(state.range(0));
   const bool encrypt = state.range(1) != 0;
   size_t bytes = 0;
   for (auto _ : state) {
@@ -45,7 +45,7 @@ void WriteAndRead(benchmark::State& state, const FIRRecord& record) {
     benchmark::DoNotOptimize(vexa::fir::ParseFIRBytes(all.data(), all.size(), back));
     bytes = all.size();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 void BM_ProcessedFIR(benchmark::State& state) {
@@ -69,7 +69,7 @@ void BM_TextForm(benchmark::State& state) {
     const std::string text = codec.Encode(bytes.data(), bytes.size());
     benchmark::DoNotOptimize(codec.Decode(text.c_str(), text.size()).size());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_TextForm);
 

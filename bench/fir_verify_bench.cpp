@@ -14,15 +14,15 @@ using vexa::bench::PrintTemplate;
 using vexa::fir::FIRRecord;
 
 // A processed record of the given templates, `samples` per finger, finger ids 1, 2, ...
-std::unique_ptr<FIRRecord> Record(const std::vector<const PrintTemplate*>& templates, uint8_t samples) {
+std::unique_ptr<FIRRecord> Record(const std::vector<const PrintTemplate*>& templates, std::uint8_t samples) {
   auto r = std::make_unique<FIRRecord>();
   r->header.HeaderLength = VEXA_EXTENDED_FIR_HEADER_LENGTH;
   r->header.Version = VEXA_FIR_HEADER_VERSION;
   r->header.DataType = VEXA_FIR_DATA_PROCESSED;
   r->header.Extension.Length = VEXA_FIR_EXTENSION_LENGTH;
   r->samplesPerFinger = samples;
-  r->fingerCount = static_cast<uint8_t>(templates.size() / samples);
-  for (uint8_t f = 0; f < r->fingerCount; ++f) r->fingers.push_back({static_cast<uint8_t>(f + 1), 0});
+  r->fingerCount = static_cast<std::uint8_t>(templates.size() / samples);
+  for (std::uint8_t f = 0; f < r->fingerCount; ++f) r->fingers.push_back({static_cast<std::uint8_t>(f + 1), 0});
   for (const auto* t : templates) r->templates.push_back(t->Bytes);
   vexa::fir::UpdateFIRDataLength(*r, r->SumTemplateBytes());
   return r;
@@ -41,7 +41,7 @@ void Verify(benchmark::State& state, FIRRecord& captured, FIRRecord& stored) {
   FIRHandle b = &stored;
   const InputFIR ia = Input(&a);
   const InputFIR ib = Input(&b);
-  uint32_t result = 0;
+  std::uint32_t result = 0;
   for (auto _ : state) benchmark::DoNotOptimize(engine.VerifyMatchEx(&ia, &ib, &result, nullptr, nullptr, 0));
 }
 

@@ -14,7 +14,7 @@ namespace {
 constexpr int kWidth = 400, kHeight = 384;
 
 struct Inputs {
-  std::vector<uint8_t> frame, blocks, pixels;
+  std::vector<std::uint8_t> frame, blocks, pixels;
 };
 
 const Inputs& MakeInputs() {
@@ -22,11 +22,11 @@ const Inputs& MakeInputs() {
     Inputs r;
     std::mt19937 rng(3);
     r.frame.resize(kWidth * kHeight);
-    for (auto& v : r.frame) v = static_cast<uint8_t>(rng());
+    for (auto& v : r.frame) v = static_cast<std::uint8_t>(rng());
     for (int y = 0; y < kHeight / 8; ++y)
-      for (int x = 0; x < kWidth / 8; ++x) r.blocks.push_back(static_cast<uint8_t>((x * 3 + y * 2) % 120));
+      for (int x = 0; x < kWidth / 8; ++x) r.blocks.push_back(static_cast<std::uint8_t>((x * 3 + y * 2) % 120));
     for (int y = 0; y < kHeight / 2; ++y)
-      for (int x = 0; x < kWidth / 2; ++x) r.pixels.push_back(static_cast<uint8_t>((x / 3 + y / 2) % 120));
+      for (int x = 0; x < kWidth / 2; ++x) r.pixels.push_back(static_cast<std::uint8_t>((x / 3 + y / 2) % 120));
     vexa::algorithm::SmoothingKernels();
     return r;
   }();
@@ -35,7 +35,7 @@ const Inputs& MakeInputs() {
 
 void BM_SmoothAlongBlockDirections(benchmark::State& state) {
   const Inputs& in = MakeInputs();
-  std::vector<uint8_t> frame;
+  std::vector<std::uint8_t> frame;
   for (auto _ : state) {
     frame = in.frame;
     vexa::algorithm::SmoothAlongBlockDirections(kWidth, kHeight, frame.data(), in.blocks.data());
@@ -45,7 +45,7 @@ void BM_SmoothAlongBlockDirections(benchmark::State& state) {
 
 void BM_SmoothAlongPixelOrientation(benchmark::State& state) {
   const Inputs& in = MakeInputs();
-  std::vector<uint8_t> frame;
+  std::vector<std::uint8_t> frame;
   for (auto _ : state) {
     frame = in.frame;
     vexa::algorithm::SmoothAlongPixelOrientation(kWidth, kHeight, frame.data(), in.pixels.data());

@@ -14,11 +14,11 @@ namespace {
 
 struct Print {
   vexa::test::GreyImage image;
-  std::vector<uint8_t> templ;
+  std::vector<std::uint8_t> templ;
 };
 
 Print Load(const std::string& relative) {
-  Print p{vexa::test::ReadGreyTiff(vexa::test::SharedPath(relative)), std::vector<uint8_t>(1024, 0)};
+  Print p{vexa::test::ReadGreyTiff(vexa::test::SharedPath(relative)), std::vector<std::uint8_t>(1024, 0)};
   vexa::algorithm::CFeatureExtractor extractor;
   extractor.ExtractFeatures(p.image.pixels.data(), 0, p.image.width, p.image.height, p.templ.data(), nullptr, 400);
   return p;

@@ -25,28 +25,29 @@ using vexa::algorithm::MapKind;
 // Keeps a copy of every map of one extraction.
 class MapCapture : public vexa::algorithm::ExtractionSink {
  public:
-  void OnMap(std::string_view name, MapKind, int32_t width, int32_t height, const uint8_t* pixels) override {
-    maps_[std::string(name)] = std::vector<uint8_t>(pixels, pixels + static_cast<std::size_t>(width) * height);
+  void OnMap(std::string_view name, MapKind, std::int32_t width, std::int32_t height,
+             const std::uint8_t* pixels) override {
+    maps_[std::string(name)] = std::vector<std::uint8_t>(pixels, pixels + static_cast<std::size_t>(width) * height);
     if (name == "smoothed") {
       width_ = width;
       height_ = height;
     }
   }
-  const std::vector<uint8_t>& map(const std::string& name) { return maps_[name]; }
-  int32_t width() const { return width_; }
-  int32_t height() const { return height_; }
+  const std::vector<std::uint8_t>& map(const std::string& name) { return maps_[name]; }
+  std::int32_t width() const { return width_; }
+  std::int32_t height() const { return height_; }
 
  private:
-  std::map<std::string, std::vector<uint8_t>> maps_;
-  int32_t width_ = 0;
-  int32_t height_ = 0;
+  std::map<std::string, std::vector<std::uint8_t>> maps_;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
 };
 
 // The inputs of each stage, from one extraction of the first DB1_B print.
 struct StageInputs {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> smoothed, sectors, orientation, periods, binarised, skeleton;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> smoothed, sectors, orientation, periods, binarised, skeleton;
 };
 
 const StageInputs* Inputs() {
@@ -61,8 +62,8 @@ const StageInputs* Inputs() {
     vexa::algorithm::SetExtractionSink(&capture);
     {
       vexa::algorithm::CFeatureExtractor extractor;
-      std::vector<uint8_t> out(1024);
-      uint32_t length = 0;
+      std::vector<std::uint8_t> out(1024);
+      std::uint32_t length = 0;
       extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400);
     }
     vexa::algorithm::SetExtractionSink(nullptr);
@@ -92,7 +93,7 @@ const StageInputs* Inputs() {
 
 void BM_EstimateRidgePeriod(benchmark::State& state) {
   VEXA_STAGE_INPUTS(state);
-  std::vector<uint8_t> periods(in->sectors.size());
+  std::vector<std::uint8_t> periods(in->sectors.size());
   for (auto _ : state) {
     vexa::algorithm::EstimateRidgePeriod(in->width, in->height, in->smoothed.data(), in->sectors.data(),
                                          periods.data());
@@ -102,7 +103,7 @@ void BM_EstimateRidgePeriod(benchmark::State& state) {
 
 void BM_BinarizeRidges(benchmark::State& state) {
   VEXA_STAGE_INPUTS(state);
-  std::vector<uint8_t> frame;
+  std::vector<std::uint8_t> frame;
   for (auto _ : state) {
     frame = in->smoothed;
     vexa::algorithm::BinarizeRidges(in->width, in->height, frame.data(), in->orientation.data(), in->periods.data());
@@ -112,7 +113,7 @@ void BM_BinarizeRidges(benchmark::State& state) {
 
 void BM_ThinRidgesAndStaircase(benchmark::State& state) {
   VEXA_STAGE_INPUTS(state);
-  std::vector<uint8_t> frame;
+  std::vector<std::uint8_t> frame;
   for (auto _ : state) {
     frame = in->binarised;
     vexa::algorithm::ThinRidges(in->width, in->height, frame.data());
@@ -123,7 +124,7 @@ void BM_ThinRidgesAndStaircase(benchmark::State& state) {
 
 void BM_LabelSkeleton(benchmark::State& state) {
   VEXA_STAGE_INPUTS(state);
-  std::vector<uint8_t> frame;
+  std::vector<std::uint8_t> frame;
   for (auto _ : state) {
     frame = in->skeleton;
     vexa::algorithm::LabelSkeleton(0, in->width, in->height, 0, in->width, in->height, frame.data());

@@ -7,9 +7,9 @@
 #include "fir/fir_text.h"
 #include "fir_fuzz_check.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   vexa::fir::FIRRecord record;
-  const uint32_t code = vexa::fir::ParseFIRBytes(data, size, record);
+  const std::uint32_t code = vexa::fir::ParseFIRBytes(data, size, record);
   if (code == VEXA_OK) vexa::fuzz::CheckAcceptedRecord(record);
   if (size == 0) return 0;
   FIRHandle handle = nullptr;

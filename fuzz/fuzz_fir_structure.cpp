@@ -7,20 +7,20 @@
 #include "fir_fuzz_check.h"
 #include "fuzz_input.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   vexa::fuzz::FuzzInput in(data, size);
-  const uint32_t format = in.Take(1) % 8;  // 0 and 7 stand for the unknown formats
+  const std::uint32_t format = in.Take(1) % 8;  // 0 and 7 stand for the unknown formats
   ExtendedFIR extended{};
-  uint8_t header[sizeof extended.Header] = {};
+  std::uint8_t header[sizeof extended.Header] = {};
   const size_t headerBytes = format == VEXA_FIR_FORMAT_EXTENDED ? 64 : 20;
-  for (size_t i = 0; i < headerBytes; ++i) header[i] = static_cast<uint8_t>(in.Take(1));
+  for (size_t i = 0; i < headerBytes; ++i) header[i] = static_cast<std::uint8_t>(in.Take(1));
   std::memcpy(&extended.Header, header, sizeof header);
   // The structure's block is as long as its header says.
-  std::vector<uint8_t> block(in.Rest(), in.Rest() + in.RestSize());
-  extended.Header.DataLength = static_cast<uint32_t>(block.size());
+  std::vector<std::uint8_t> block(in.Rest(), in.Rest() + in.RestSize());
+  extended.Header.DataLength = static_cast<std::uint32_t>(block.size());
 
   vexa::fir::FIRRecord record;
-  uint32_t code;
+  std::uint32_t code;
   if (format == VEXA_FIR_FORMAT_EXTENDED) {
     extended.Format = format;
     extended.Data = block.data();

@@ -18,7 +18,7 @@ void Resolve(TextFIR& text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::string ansi(reinterpret_cast<const char*>(data), size);  // read up to its first NUL
   TextFIR text{};
   text.IsWideChar = 0;

@@ -8,19 +8,19 @@ namespace vexa::fuzz {
 
 class FuzzInput {
  public:
-  FuzzInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  FuzzInput(const std::uint8_t* data, size_t size) : data_(data), size_(size) {}
 
   // The next little-endian value of `bytes` bytes, 0 once the input is used up.
-  uint32_t Take(int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes && size_ > 0; ++i, ++data_, --size_) v |= static_cast<uint32_t>(*data_) << (8 * i);
+  std::uint32_t Take(int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes && size_ > 0; ++i, ++data_, --size_) v |= static_cast<std::uint32_t>(*data_) << (8 * i);
     return v;
   }
-  const uint8_t* Rest() const { return data_; }
+  const std::uint8_t* Rest() const { return data_; }
   size_t RestSize() const { return size_; }
 
  private:
-  const uint8_t* data_;
+  const std::uint8_t* data_;
   size_t size_;
 };
 

@@ -99,7 +99,7 @@ using vexa::sim::Library;
 
 extern "C" {
 
-__attribute__((visibility("default"))) uint32_t VEXA_CALL CreateISensor(uint32_t* reserved, ISensor** out) {
+__attribute__((visibility("default"))) std::uint32_t VEXA_CALL CreateISensor(std::uint32_t* reserved, ISensor** out) {
   if (!out) return vexa::sim::kSimBadArgument;
   *out = nullptr;
   if (reserved && *reserved != VEXA_SENSOR_INTERFACE_VERSION) return vexa::sim::kSimFailed;
@@ -117,7 +117,7 @@ __attribute__((visibility("default"))) uint32_t VEXA_CALL CreateISensor(uint32_t
   return 0;
 }
 
-__attribute__((visibility("default"))) uint32_t VEXA_CALL DestroyISensor(ISensor* sensor) {
+__attribute__((visibility("default"))) std::uint32_t VEXA_CALL DestroyISensor(ISensor* sensor) {
   Library().Log("DestroyISensor");
   if (!sensor) return vexa::sim::kSimBadArgument;
   delete vexa::sim::SimSensor::From(sensor);
@@ -126,25 +126,26 @@ __attribute__((visibility("default"))) uint32_t VEXA_CALL DestroyISensor(ISensor
   return 0;
 }
 
-__attribute__((visibility("default"))) uint32_t VexaSimReader_Configure(const char* script, const char* base_folder,
-                                                                        char* error, uint32_t error_size) {
+__attribute__((visibility("default"))) std::uint32_t VexaSimReader_Configure(const char* script,
+                                                                             const char* base_folder, char* error,
+                                                                             std::uint32_t error_size) {
   std::string why;
   const bool ok = Library().Configure(script, base_folder, &why);
   vexa::sim::CopyText(why, error, error_size);
   return ok ? 0 : 1;
 }
 
-__attribute__((visibility("default"))) uint32_t VexaSimReader_ReadLog(char* buffer, uint32_t size) {
+__attribute__((visibility("default"))) std::uint32_t VexaSimReader_ReadLog(char* buffer, std::uint32_t size) {
   const std::string log = Library().LogText();
   vexa::sim::CopyText(log, buffer, size);
-  return static_cast<uint32_t>(log.size());
+  return static_cast<std::uint32_t>(log.size());
 }
 
 __attribute__((visibility("default"))) void VexaSimReader_ClearLog(void) { Library().ClearLog(); }
 
-__attribute__((visibility("default"))) uint32_t VexaSimReader_LiveSensors(void) {
+__attribute__((visibility("default"))) std::uint32_t VexaSimReader_LiveSensors(void) {
   std::lock_guard lock(Library().mutex());
-  return static_cast<uint32_t>(Library().live);
+  return static_cast<std::uint32_t>(Library().live);
 }
 
 }  // extern "C"

@@ -5,7 +5,7 @@
 // tests use such variants to check how the library treats other engines.
 #include "standin_database.h"
 
-#define STANDIN_ENTRY extern "C" __attribute__((visibility("default"))) uint32_t VEXA_CALL
+#define STANDIN_ENTRY extern "C" __attribute__((visibility("default"))) std::uint32_t VEXA_CALL
 
 namespace {
 
@@ -16,7 +16,7 @@ vexa::standin::StandinDatabase& Database() {
 
 }  // namespace
 
-STANDIN_ENTRY FPSInitializeEngine(uint32_t* block, uint32_t interfaceVersion) {
+STANDIN_ENTRY FPSInitializeEngine(std::uint32_t* block, std::uint32_t interfaceVersion) {
 #ifdef VEXA_STANDIN_INTERFACE_VERSION
   if (interfaceVersion != VEXA_STANDIN_INTERFACE_VERSION) return VEXA_PELLIX_ENGINE_BAD_PARAMETER;
   interfaceVersion = VEXA_PELLIX_ENGINE_INTERFACE_VERSION;
@@ -24,9 +24,9 @@ STANDIN_ENTRY FPSInitializeEngine(uint32_t* block, uint32_t interfaceVersion) {
   return Database().Initialize(block, interfaceVersion);
 }
 STANDIN_ENTRY FPSTerminateEngine(void) { return Database().Terminate(); }
-STANDIN_ENTRY FPSRegisterFP(const uint8_t* templ, const PellixKey* key) { return Database().Register(templ, key); }
+STANDIN_ENTRY FPSRegisterFP(const std::uint8_t* templ, const PellixKey* key) { return Database().Register(templ, key); }
 STANDIN_ENTRY FPSRemoveFP(const PellixKey* key) { return Database().Remove(key); }
-STANDIN_ENTRY FPSSearchFP(const uint8_t* templ, PellixCandidate* list, uint32_t max) {
+STANDIN_ENTRY FPSSearchFP(const std::uint8_t* templ, PellixCandidate* list, std::uint32_t max) {
   return Database().Search(templ, list, max);
 }
 #ifndef VEXA_STANDIN_WITHOUT_IDENTIFY
@@ -36,12 +36,12 @@ STANDIN_ENTRY FPSIdentifyFP(void) { return VEXA_PELLIX_ENGINE_BAD_ARGUMENT; }
 STANDIN_ENTRY FPSSaveFPDB(const char* path) { return Database().Save(path); }
 STANDIN_ENTRY FPSLoadFPDB(const char* path) { return Database().Load(path); }
 STANDIN_ENTRY FPSClearFPDB(void) { return Database().Clear(); }
-STANDIN_ENTRY FPSSetEngineParam(const uint32_t* block) { return Database().SetParameters(block); }
-STANDIN_ENTRY FPSGetEngineParam(uint32_t* block) { return Database().GetParameters(block); }
+STANDIN_ENTRY FPSSetEngineParam(const std::uint32_t* block) { return Database().SetParameters(block); }
+STANDIN_ENTRY FPSGetEngineParam(std::uint32_t* block) { return Database().GetParameters(block); }
 STANDIN_ENTRY FPSGetRegistedNum(void) { return Database().Count(); }
 STANDIN_ENTRY FPSCheckDuplicatedId(const PellixKey* key) { return Database().CheckKey(key); }
 #ifndef VEXA_STANDIN_WITHOUT_SEARCH_EX
-STANDIN_ENTRY FPSSearchFPEx(const uint8_t* templ, PellixCandidateEx* list, uint32_t max) {
+STANDIN_ENTRY FPSSearchFPEx(const std::uint8_t* templ, PellixCandidateEx* list, std::uint32_t max) {
   return Database().SearchEx(templ, list, max);
 }
 #endif

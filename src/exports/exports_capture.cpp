@@ -14,8 +14,8 @@ using vexa::api::WithInstance;
 
 namespace {
 
-std::uint32_t Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured, int32_t timeout, FIRHandle* audit,
-                      const WindowOption* window, const CaptureOption* option, std::uint32_t lpFlag) {
+std::uint32_t Capture(VexaHandle handle, std::uint16_t purpose, FIRHandle* captured, std::int32_t timeout,
+                      FIRHandle* audit, const WindowOption* window, const CaptureOption* option, std::uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     InstanceFlowHost host(instance);
     vexa::ui::EngineFirOps fir(instance.fir_engine());
@@ -23,8 +23,9 @@ std::uint32_t Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured, 
   });
 }
 
-std::uint32_t Verify(VexaHandle handle, const InputFIR* stored, uint8_t* result, FIRPayload* payload, int32_t timeout,
-                     FIRHandle* audit, const WindowOption* window, const CaptureOption* option, std::uint32_t lpFlag) {
+std::uint32_t Verify(VexaHandle handle, const InputFIR* stored, std::uint8_t* result, FIRPayload* payload,
+                     std::int32_t timeout, FIRHandle* audit, const WindowOption* window, const CaptureOption* option,
+                     std::uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     InstanceFlowHost host(instance);
     vexa::ui::EngineFirOps fir(instance.fir_engine());
@@ -36,53 +37,54 @@ std::uint32_t Verify(VexaHandle handle, const InputFIR* stored, uint8_t* result,
 
 extern "C" {
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
-                                                 int32_t timeout, FIRHandle* audit, const WindowOption* window) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Capture(VexaHandle handle, std::uint16_t purpose, FIRHandle* captured,
+                                                 std::int32_t timeout, FIRHandle* audit, const WindowOption* window) {
   return Capture(handle, purpose, captured, timeout, audit, window, nullptr, 0);
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Capture(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
-                                                    int32_t timeout, FIRHandle* audit, const WindowOption* window) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Capture(VexaHandle handle, std::uint16_t purpose, FIRHandle* captured,
+                                                    std::int32_t timeout, FIRHandle* audit,
+                                                    const WindowOption* window) {
   return Capture(handle, purpose, captured, timeout, audit, window, nullptr, 1);
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CaptureEx(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
-                                                   int32_t timeout, FIRHandle* audit, const WindowOption* window,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CaptureEx(VexaHandle handle, std::uint16_t purpose, FIRHandle* captured,
+                                                   std::int32_t timeout, FIRHandle* audit, const WindowOption* window,
                                                    const CaptureOption* option) {
   return Capture(handle, purpose, captured, timeout, audit, window, option, 0);
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_CaptureEx(VexaHandle handle, uint16_t purpose, FIRHandle* captured,
-                                                      int32_t timeout, FIRHandle* audit, const WindowOption* window,
-                                                      const CaptureOption* option) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_CaptureEx(VexaHandle handle, std::uint16_t purpose, FIRHandle* captured,
+                                                      std::int32_t timeout, FIRHandle* audit,
+                                                      const WindowOption* window, const CaptureOption* option) {
   return Capture(handle, purpose, captured, timeout, audit, window, option, 1);
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Verify(VexaHandle handle, const InputFIR* stored, uint8_t* result,
-                                                FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Verify(VexaHandle handle, const InputFIR* stored, std::uint8_t* result,
+                                                FIRPayload* payload, std::int32_t timeout, FIRHandle* audit,
                                                 const WindowOption* window) {
   return Verify(handle, stored, result, payload, timeout, audit, window, nullptr, 0);
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Verify(VexaHandle handle, const InputFIR* stored, uint8_t* result,
-                                                   FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Verify(VexaHandle handle, const InputFIR* stored, std::uint8_t* result,
+                                                   FIRPayload* payload, std::int32_t timeout, FIRHandle* audit,
                                                    const WindowOption* window) {
   return Verify(handle, stored, result, payload, timeout, audit, window, nullptr, 1);
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyEx(VexaHandle handle, const InputFIR* stored, uint8_t* result,
-                                                  FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyEx(VexaHandle handle, const InputFIR* stored, std::uint8_t* result,
+                                                  FIRPayload* payload, std::int32_t timeout, FIRHandle* audit,
                                                   const WindowOption* window, const CaptureOption* option) {
   return Verify(handle, stored, result, payload, timeout, audit, window, option, 0);
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyEx(VexaHandle handle, const InputFIR* stored, uint8_t* result,
-                                                     FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyEx(VexaHandle handle, const InputFIR* stored, std::uint8_t* result,
+                                                     FIRPayload* payload, std::int32_t timeout, FIRHandle* audit,
                                                      const WindowOption* window, const CaptureOption* option) {
   return Verify(handle, stored, result, payload, timeout, audit, window, option, 1);
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCapture(VexaHandle handle, uint16_t purpose, int32_t timeout,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCapture(VexaHandle handle, std::uint16_t purpose, std::int32_t timeout,
                                                      FIRHandle* captured, FIRHandle* audit,
                                                      const WindowOption* window) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
@@ -92,7 +94,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCapture(VexaHandle handle, uint16_t
   });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCaptureEx(VexaHandle handle, uint32_t reserved, int32_t timeout,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RollCaptureEx(VexaHandle handle, std::uint32_t reserved, std::int32_t timeout,
                                                        const RollCaptureImage* image, const WindowOption* window) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     InstanceFlowHost host(instance);

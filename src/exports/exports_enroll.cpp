@@ -12,7 +12,7 @@ using vexa::api::WithInstance;
 namespace {
 
 std::uint32_t Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFIR, const FIRPayload* payload,
-                     int32_t timeout, FIRHandle* audit, const WindowOption* window, std::uint32_t lpFlag) {
+                     std::int32_t timeout, FIRHandle* audit, const WindowOption* window, std::uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     vexa::api::InstanceFlowHost host(instance);
     return vexa::ui::Enroll(host, {.stored = stored,
@@ -30,13 +30,13 @@ std::uint32_t Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFI
 extern "C" {
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFIR,
-                                                const FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+                                                const FIRPayload* payload, std::int32_t timeout, FIRHandle* audit,
                                                 const WindowOption* window) {
   return Enroll(handle, stored, newFIR, payload, timeout, audit, window, 0);
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Enroll(VexaHandle handle, const InputFIR* stored, FIRHandle* newFIR,
-                                                   const FIRPayload* payload, int32_t timeout, FIRHandle* audit,
+                                                   const FIRPayload* payload, std::int32_t timeout, FIRHandle* audit,
                                                    const WindowOption* window) {
   return Enroll(handle, stored, newFIR, payload, timeout, audit, window, 1);
 }

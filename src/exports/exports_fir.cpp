@@ -23,12 +23,12 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetHeaderFromHandle(VexaHandle, FIRHand
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetExtendedFIRFromHandle(VexaHandle, FIRHandle fir, void* out,
-                                                                  uint32_t format) {
+                                                                  std::uint32_t format) {
   return StaticOperation([&] { return CFIREngine::GetExtendedFIRFromHandle(fir, out, format); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetExtendedHeaderFromHandle(VexaHandle, FIRHandle fir, void* out,
-                                                                     uint32_t format) {
+                                                                     std::uint32_t format) {
   return StaticOperation([&] { return CFIREngine::GetExtendedHeaderFromHandle(fir, out, format); });
 }
 
@@ -41,12 +41,12 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreePayload(VexaHandle, FIRPayload* pay
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetTextFIRFromHandle(VexaHandle, FIRHandle fir, TextFIR* out,
-                                                              uint32_t isWideChar) {
+                                                              std::uint32_t isWideChar) {
   return StaticOperation([&] { return vexa::fir::GetTextFIRFromHandle(fir, out, isWideChar); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetExtendedTextFIRFromHandle(VexaHandle, FIRHandle fir, TextFIR* out,
-                                                                      uint32_t isWideChar, uint32_t format) {
+                                                                      std::uint32_t isWideChar, std::uint32_t format) {
   return StaticOperation([&] { return vexa::fir::GetExtendedTextFIRFromHandle(fir, out, isWideChar, format); });
 }
 
@@ -54,8 +54,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeTextFIR(VexaHandle, TextFIR* text) 
   return StaticOperation([&] { return CFIREngine::FreeTextFIR(text); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportBioAPIOpaqueToFIRHandle(VexaHandle, const uint8_t* bytes, FIRHandle* out,
-                                                                       uint32_t byteCount) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportBioAPIOpaqueToFIRHandle(VexaHandle, const std::uint8_t* bytes,
+                                                                       FIRHandle* out, std::uint32_t byteCount) {
   return StaticOperation([&] { return vexa::fir::ImportBioAPIOpaqueToFIRHandle(bytes, out, byteCount); });
 }
 

@@ -19,19 +19,20 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_TerminateIndexSearchEngine(VexaHandle h
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.TerminateIndexSearchEngine(); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetIndexSearchInitInfo(VexaHandle handle, uint8_t structureType,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetIndexSearchInitInfo(VexaHandle handle, std::uint8_t structureType,
                                                                 const IndexSearchInitInfo* info) {
   return WithInstance(handle,
                       [&](CBSPInstance& instance) { return instance.SetIndexSearchInitInfo(structureType, info); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetIndexSearchInitInfo(VexaHandle handle, uint8_t structureType,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetIndexSearchInitInfo(VexaHandle handle, std::uint8_t structureType,
                                                                 IndexSearchInitInfo* out) {
   return WithInstance(handle,
                       [&](CBSPInstance& instance) { return instance.GetIndexSearchInitInfo(structureType, out); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AddFIRToIndexSearchDB(VexaHandle handle, const InputFIR* fir, uint32_t userId,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AddFIRToIndexSearchDB(VexaHandle handle, const InputFIR* fir,
+                                                               std::uint32_t userId,
                                                                IndexSearchSampleInfo* sampleInfo) {
   return WithInstance(handle,
                       [&](CBSPInstance& instance) { return instance.AddFIRToIndexSearchDB(fir, userId, sampleInfo); });
@@ -41,12 +42,13 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RemoveDataFromIndexSearchDB(VexaHandle 
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.RemoveDataFromIndexSearchDB(key); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RemoveUserFromIndexSearchDB(VexaHandle handle, uint32_t userId) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RemoveUserFromIndexSearchDB(VexaHandle handle, std::uint32_t userId) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.RemoveUserFromIndexSearchDB(userId); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromIndexSearchDB(VexaHandle handle, const InputFIR* probe,
-                                                                       uint32_t securityLevel, IndexSearchKey* result,
+                                                                       std::uint32_t securityLevel,
+                                                                       IndexSearchKey* result,
                                                                        const IndexSearchCallback* callback) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return instance.IdentifyDataFromIndexSearchDB(probe, securityLevel, result, callback);
@@ -54,7 +56,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromIndexSearchDB(VexaHandl
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromIndexSearchDBEx(VexaHandle handle, const InputFIR* probe,
-                                                                         uint32_t securityLevel, IndexSearchKey* result,
+                                                                         std::uint32_t securityLevel,
+                                                                         IndexSearchKey* result,
                                                                          const IndexSearchCallback* callback) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return instance.IdentifyDataFromIndexSearchDBEx(probe, securityLevel, result, callback);
@@ -73,12 +76,12 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LoadIndexSearchDBFromFile(VexaHandle ha
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.LoadIndexSearchDBFromFile(path); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetDataCountFromIndexSearchDB(VexaHandle handle, uint32_t* count) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetDataCountFromIndexSearchDB(VexaHandle handle, std::uint32_t* count) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetDataCountFromIndexSearchDB(count); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CheckDataExistFromIndexSearchDB(VexaHandle handle, const IndexSearchKey* key,
-                                                                         uint32_t* exists) {
+                                                                         std::uint32_t* exists) {
   return WithInstance(handle,
                       [&](CBSPInstance& instance) { return instance.CheckDataExistFromIndexSearchDB(key, exists); });
 }

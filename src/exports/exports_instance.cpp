@@ -38,16 +38,18 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetVersion(VexaHandle handle, VersionIn
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetVersion(out); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetValidityCode(VexaHandle handle, int32_t a, int32_t b, int32_t c, int32_t d,
-                                                         uint32_t* code1, uint32_t* code2) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetValidityCode(VexaHandle handle, std::int32_t a, std::int32_t b,
+                                                         std::int32_t c, std::int32_t d, std::uint32_t* code1,
+                                                         std::uint32_t* code2) {
   return WithTestedHandle(handle, [&] { return vexa::api::GetValidityCode(a, b, c, d, code1, code2); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetInitInfo(VexaHandle handle, uint8_t structureType, void* record) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetInitInfo(VexaHandle handle, std::uint8_t structureType, void* record) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetInitInfo(structureType, record); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfo(VexaHandle handle, uint8_t structureType, const void* record) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfo(VexaHandle handle, std::uint8_t structureType,
+                                                     const void* record) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.SetInitInfo(structureType, record); });
 }
 
@@ -61,8 +63,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfoEx(VexaHandle handle) {
   });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetMatchAlignInfo(VexaHandle, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                           uint32_t) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetMatchAlignInfo(VexaHandle, std::uint32_t, std::uint32_t, std::uint32_t,
+                                                           std::uint32_t, std::uint32_t) {
   return VEXA_ERROR_FAILED;  // not implemented, whatever the arguments
 }
 

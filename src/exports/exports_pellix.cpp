@@ -16,17 +16,17 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_TerminatePellixEngine(VexaHandle handle
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.TerminatePellixEngine(); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetPellixInitInfo(VexaHandle handle, uint8_t structureType,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetPellixInitInfo(VexaHandle handle, std::uint8_t structureType,
                                                            const PellixInitInfo* info) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.SetPellixInitInfo(structureType, info); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetPellixInitInfo(VexaHandle handle, uint8_t structureType,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetPellixInitInfo(VexaHandle handle, std::uint8_t structureType,
                                                            PellixInitInfo* out) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetPellixInitInfo(structureType, out); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AddFIRToPellixDB(VexaHandle handle, const InputFIR* fir, uint32_t userId,
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AddFIRToPellixDB(VexaHandle handle, const InputFIR* fir, std::uint32_t userId,
                                                           IndexSearchSampleInfo* sampleInfo) {
   return WithInstance(handle,
                       [&](CBSPInstance& instance) { return instance.AddFIRToPellixDB(fir, userId, sampleInfo); });
@@ -36,7 +36,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RemoveDataFromPellixDB(VexaHandle handl
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.RemoveDataFromPellixDB(key); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RemoveUserFromPellixDB(VexaHandle handle, uint32_t userId) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RemoveUserFromPellixDB(VexaHandle handle, std::uint32_t userId) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.RemoveUserFromPellixDB(userId); });
 }
 
@@ -48,7 +48,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SearchDataFromPellixDB(VexaHandle handl
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromPellixDB(VexaHandle handle, const InputFIR* probe,
-                                                                  uint32_t securityLevel, PellixKey* result) {
+                                                                  std::uint32_t securityLevel, PellixKey* result) {
   return WithInstance(
       handle, [&](CBSPInstance& instance) { return instance.IdentifyDataFromPellixDB(probe, securityLevel, result); });
 }
@@ -77,12 +77,12 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportIndexSearchDBToPellixDB(VexaHandl
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.ImportIndexSearchDBToPellixDB(path); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetDataCountFromPellixDB(VexaHandle handle, uint32_t* count) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetDataCountFromPellixDB(VexaHandle handle, std::uint32_t* count) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetDataCountFromPellixDB(count); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CheckDataExistFromPellixDB(VexaHandle handle, const PellixKey* key,
-                                                                    uint32_t* exists) {
+                                                                    std::uint32_t* exists) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.CheckDataExistFromPellixDB(key, exists); });
 }
 

@@ -5,8 +5,8 @@
 
 extern "C" {
 
-VEXA_EXPORT uint32_t VEXA_CALL VexaGetLastError(void) { return vexa::platform::GetLastError(); }
+VEXA_EXPORT std::uint32_t VEXA_CALL VexaGetLastError(void) { return vexa::platform::GetLastError(); }
 
-VEXA_EXPORT void VEXA_CALL VexaSetLastError(uint32_t code) { vexa::platform::SetLastError(code); }
+VEXA_EXPORT void VEXA_CALL VexaSetLastError(std::uint32_t code) { vexa::platform::SetLastError(code); }
 
 }  // extern "C"

@@ -16,21 +16,21 @@ using vexa::fir::CFIREngine;
 
 namespace {
 
-constexpr uint32_t kPlain = 0;
-constexpr uint32_t kLP = 1;
+constexpr std::uint32_t kPlain = 0;
+constexpr std::uint32_t kLP = 1;
 
-uint32_t Process(VexaHandle handle, const InputFIR* captured, FIRHandle* processed, uint32_t mode) {
+std::uint32_t Process(VexaHandle handle, const InputFIR* captured, FIRHandle* processed, std::uint32_t mode) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.Process(captured, processed, mode); });
 }
 
-uint32_t CreateTemplate(VexaHandle handle, const InputFIR* newFIR, const InputFIR* stored, FIRHandle* out,
-                        const FIRPayload* payload, uint32_t mode) {
+std::uint32_t CreateTemplate(VexaHandle handle, const InputFIR* newFIR, const InputFIR* stored, FIRHandle* out,
+                             const FIRPayload* payload, std::uint32_t mode) {
   return WithInstance(
       handle, [&](CBSPInstance& instance) { return instance.CreateTemplate(newFIR, stored, out, payload, mode); });
 }
 
-uint32_t VerifyMatchEx(VexaHandle handle, const InputFIR* captured, const InputFIR* stored, uint32_t* result,
-                       FIRPayload* payload, const MatchOption* option, uint32_t lpFlag) {
+std::uint32_t VerifyMatchEx(VexaHandle handle, const InputFIR* captured, const InputFIR* stored, std::uint32_t* result,
+                            FIRPayload* payload, const MatchOption* option, std::uint32_t lpFlag) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return instance.VerifyMatchEx(captured, stored, result, payload, option, lpFlag);
   });
@@ -49,7 +49,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Process(VexaHandle handle, const Inp
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ProcessEx(VexaHandle handle, const InputFIR* captured, FIRHandle* processed,
-                                                   uint32_t mode) {
+                                                   std::uint32_t mode) {
   return Process(handle, captured, processed, mode);
 }
 
@@ -70,47 +70,50 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_ConvertToNormalFIR(VexaHandle handle
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertDPI(VexaHandle handle, const InputFIR* fir, FIRHandle* out,
-                                                    uint32_t fromDpi, uint32_t toDpi) {
+                                                    std::uint32_t fromDpi, std::uint32_t toDpi) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.ConvertDPI(fir, out, fromDpi, toDpi); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatch(VexaHandle handle, const InputFIR* captured,
-                                                     const InputFIR* stored, uint32_t* result, FIRPayload* payload) {
+                                                     const InputFIR* stored, std::uint32_t* result,
+                                                     FIRPayload* payload) {
   return VerifyMatchEx(handle, captured, stored, result, payload, nullptr, kPlain);
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyMatch(VexaHandle handle, const InputFIR* captured,
-                                                        const InputFIR* stored, uint32_t* result, FIRPayload* payload) {
+                                                        const InputFIR* stored, std::uint32_t* result,
+                                                        FIRPayload* payload) {
   return VerifyMatchEx(handle, captured, stored, result, payload, nullptr, kLP);
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatchEx(VexaHandle handle, const InputFIR* captured,
-                                                       const InputFIR* stored, uint32_t* result, FIRPayload* payload,
-                                                       const MatchOption* option) {
+                                                       const InputFIR* stored, std::uint32_t* result,
+                                                       FIRPayload* payload, const MatchOption* option) {
   return VerifyMatchEx(handle, captured, stored, result, payload, option, kPlain);
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyMatchEx(VexaHandle handle, const InputFIR* captured,
-                                                          const InputFIR* stored, uint32_t* result, FIRPayload* payload,
-                                                          const MatchOption* option) {
+                                                          const InputFIR* stored, std::uint32_t* result,
+                                                          FIRPayload* payload, const MatchOption* option) {
   return VerifyMatchEx(handle, captured, stored, result, payload, option, kLP);
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CompareTwoFIR(VexaHandle handle, const InputFIR* a, const InputFIR* b,
-                                                       uint32_t* score, uint32_t* matchedPairs,
+                                                       std::uint32_t* score, std::uint32_t* matchedPairs,
                                                        const MatchOption* option) {
   return WithInstance(
       handle, [&](CBSPInstance& instance) { return instance.CompareTwoFIR(a, b, score, matchedPairs, option); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetOptionalData(VexaHandle handle, const InputFIR* fir,
-                                                         const OptionalData* data, uint32_t flags, FIRHandle* out) {
+                                                         const OptionalData* data, std::uint32_t flags,
+                                                         FIRHandle* out) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.SetOptionalData(fir, data, flags, out); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatchWithOptionalData(VexaHandle handle, const InputFIR* captured,
                                                                      const InputFIR* stored, const OptionalData* data,
-                                                                     uint32_t* result, FIRPayload* payload) {
+                                                                     std::uint32_t* result, FIRPayload* payload) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return instance.VerifyMatchWithOptionalData(captured, stored, data, result, payload);
   });
@@ -130,7 +133,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImageToVexaBSP(VexaHandle handle, const
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImageToVexaBSPEx(VexaHandle handle, const ExportAuditData* images,
-                                                          FIRHandle* out, uint32_t asIs) {
+                                                          FIRHandle* out, std::uint32_t asIs) {
   return WithInstance(handle, [&](CBSPInstance& instance) { return instance.ImageToVexaBSPEx(images, out, asIs); });
 }
 

@@ -13,41 +13,42 @@ using vexa::fir::CFIREngine;
 
 extern "C" {
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSP(VexaHandle handle, const uint8_t* data, uint32_t length,
-                                                      RvxTemplateType type, uint32_t purpose, FIRHandle* out) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSP(VexaHandle handle, const std::uint8_t* data, std::uint32_t length,
+                                                      RvxTemplateType type, std::uint32_t purpose, FIRHandle* out) {
   return WithInstance(handle,
                       [&](CBSPInstance& instance) { return instance.RvxToVexaBSP(data, length, type, purpose, out); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSPEx(VexaHandle handle, const uint8_t* data, uint32_t length,
-                                                        uint32_t templateSize, RvxTemplateType type, uint32_t purpose,
-                                                        FIRHandle* out) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSPEx(VexaHandle handle, const std::uint8_t* data,
+                                                        std::uint32_t length, std::uint32_t templateSize,
+                                                        RvxTemplateType type, std::uint32_t purpose, FIRHandle* out) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return instance.RvxToVexaBSPEx(data, length, templateSize, type, purpose, out);
   });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertRvxData(VexaHandle handle, const uint8_t* data, uint32_t totalLength,
-                                                        uint32_t templateSize, RvxTemplateType type,
-                                                        uint32_t targetCode, uint8_t** out) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertRvxData(VexaHandle handle, const std::uint8_t* data,
+                                                        std::uint32_t totalLength, std::uint32_t templateSize,
+                                                        RvxTemplateType type, std::uint32_t targetCode,
+                                                        std::uint8_t** out) {
   return StaticOperationWithTestedHandle(
       handle, [&] { return CFIREngine::ConvertRvxData(data, totalLength, templateSize, type, targetCode, out); });
 }
 
-VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeData(VexaHandle, uint8_t* buffer) {
+VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeData(VexaHandle, std::uint8_t* buffer) {
   return StaticOperation([&] { return CFIREngine::FreeData(buffer); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSP(VexaHandle handle, const ExportData* data,
-                                                             uint32_t purpose, FIRHandle* out) {
+                                                             std::uint32_t purpose, FIRHandle* out) {
   return WithInstance(handle, [&](CBSPInstance& instance) {
     return instance.ImportDataToVexaBSPEx(data, purpose, VEXA_FIR_DATA_PROCESSED, out);
   });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSPEx(VexaHandle handle, const ExportData* data,
-                                                               uint32_t purpose, uint32_t dataType, FIRHandle* out,
-                                                               uint32_t /*reserved*/) {
+                                                               std::uint32_t purpose, std::uint32_t dataType,
+                                                               FIRHandle* out, std::uint32_t /*reserved*/) {
   return WithInstance(
       handle, [&](CBSPInstance& instance) { return instance.ImportDataToVexaBSPEx(data, purpose, dataType, out); });
 }

@@ -10,39 +10,39 @@ namespace vexa::fir {
 
 class ByteReader {
  public:
-  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
+  ByteReader(const std::uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
 
   size_t remaining() const { return size_ - position_; }
   size_t position() const { return position_; }
   bool ok() const { return ok_; }
 
   // Each read fails (and the reader stays failed, giving 0) when fewer bytes remain.
-  uint8_t U8() { return static_cast<uint8_t>(Take(1)); }
-  uint16_t U16() { return static_cast<uint16_t>(Take(2)); }
-  uint32_t U32() { return static_cast<uint32_t>(Take(4)); }
+  std::uint8_t U8() { return static_cast<std::uint8_t>(Take(1)); }
+  std::uint16_t U16() { return static_cast<std::uint16_t>(Take(2)); }
+  std::uint32_t U32() { return static_cast<std::uint32_t>(Take(4)); }
 
   // The next `count` bytes, or null (and failed) when fewer remain.
-  const uint8_t* Bytes(size_t count) {
+  const std::uint8_t* Bytes(size_t count) {
     if (!ok_ || count > remaining()) return Fail();
-    const uint8_t* at = data_ + position_;
+    const std::uint8_t* at = data_ + position_;
     position_ += count;
     return at;
   }
 
  private:
-  uint64_t Take(int width) {
-    const uint8_t* at = Bytes(static_cast<size_t>(width));
-    uint64_t value = 0;
+  std::uint64_t Take(int width) {
+    const std::uint8_t* at = Bytes(static_cast<size_t>(width));
+    std::uint64_t value = 0;
     if (at)
-      for (int i = 0; i < width; ++i) value |= uint64_t{at[i]} << (8 * i);
+      for (int i = 0; i < width; ++i) value |= std::uint64_t{at[i]} << (8 * i);
     return value;
   }
-  const uint8_t* Fail() {
+  const std::uint8_t* Fail() {
     ok_ = false;
     return nullptr;
   }
 
-  const uint8_t* data_;
+  const std::uint8_t* data_;
   size_t size_;
   size_t position_ = 0;
   bool ok_ = true;
@@ -51,30 +51,30 @@ class ByteReader {
 // Appends little-endian values to a byte vector.
 class ByteWriter {
  public:
-  explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
+  explicit ByteWriter(std::vector<std::uint8_t>& out) : out_(out) {}
 
-  void U8(uint8_t value) { out_.push_back(value); }
-  void U16(uint16_t value) { Put(value, 2); }
-  void U32(uint32_t value) { Put(value, 4); }
-  void Bytes(const uint8_t* data, size_t count) {
+  void U8(std::uint8_t value) { out_.push_back(value); }
+  void U16(std::uint16_t value) { Put(value, 2); }
+  void U32(std::uint32_t value) { Put(value, 4); }
+  void Bytes(const std::uint8_t* data, size_t count) {
     if (count) out_.insert(out_.end(), data, data + count);
   }
 
  private:
-  void Put(uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) out_.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  void Put(std::uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) out_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
   }
 
-  std::vector<uint8_t>& out_;
+  std::vector<std::uint8_t>& out_;
 };
 
 // The little-endian u32 at `at` (4 readable bytes).
-inline uint32_t LoadU32(const uint8_t* at) {
-  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+inline std::uint32_t LoadU32(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
 }
 
-inline void StoreU32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+inline void StoreU32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 }  // namespace vexa::fir

@@ -3,14 +3,14 @@
 namespace vexa::fir {
 namespace {
 
-constexpr uint32_t kPolynomial = 0xEDB88320u;
+constexpr std::uint32_t kPolynomial = 0xEDB88320u;
 
-using Table = std::array<uint32_t, 256>;
+using Table = std::array<std::uint32_t, 256>;
 
 constexpr Table MakeTable() {
   Table table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t value = i;
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t value = i;
     for (int bit = 0; bit < 8; ++bit) value = (value & 1u) ? (value >> 1) ^ kPolynomial : value >> 1;
     table[i] = value;
   }
@@ -30,19 +30,19 @@ constexpr std::array<Table, 8> MakeSlices() {
 constexpr std::array<Table, 8> kSlices = MakeSlices();
 constexpr const Table& kTable = kSlices[0];
 
-inline uint32_t LoadLittleEndian(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+inline std::uint32_t LoadLittleEndian(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
 }  // namespace
 
-const std::array<uint32_t, 256>& Crc32Table() { return kTable; }
+const std::array<std::uint32_t, 256>& Crc32Table() { return kTable; }
 
-uint32_t Crc32Extend(uint32_t crc, const uint8_t* data, size_t length) {
-  uint32_t state = ~crc;
+std::uint32_t Crc32Extend(std::uint32_t crc, const std::uint8_t* data, size_t length) {
+  std::uint32_t state = ~crc;
   for (; length >= 8; data += 8, length -= 8) {
-    const uint32_t one = LoadLittleEndian(data) ^ state;
-    const uint32_t two = LoadLittleEndian(data + 4);
+    const std::uint32_t one = LoadLittleEndian(data) ^ state;
+    const std::uint32_t two = LoadLittleEndian(data + 4);
     state = kSlices[7][one & 0xFFu] ^ kSlices[6][(one >> 8) & 0xFFu] ^ kSlices[5][(one >> 16) & 0xFFu] ^
             kSlices[4][one >> 24] ^ kSlices[3][two & 0xFFu] ^ kSlices[2][(two >> 8) & 0xFFu] ^
             kSlices[1][(two >> 16) & 0xFFu] ^ kSlices[0][two >> 24];
@@ -51,6 +51,6 @@ uint32_t Crc32Extend(uint32_t crc, const uint8_t* data, size_t length) {
   return ~state;
 }
 
-uint32_t Crc32(const uint8_t* data, size_t length) { return Crc32Extend(0, data, length); }
+std::uint32_t Crc32(const std::uint8_t* data, size_t length) { return Crc32Extend(0, data, length); }
 
 }  // namespace vexa::fir

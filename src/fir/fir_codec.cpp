@@ -27,7 +27,7 @@ void AppendExtension(ByteWriter& w, const FIRExtension& e) {
 FIRExtension ReadExtension(ByteReader& r) {
   FIRExtension e{};
   e.Length = r.U32();
-  if (const uint8_t* key = r.Bytes(sizeof e.Key)) std::memcpy(e.Key, key, sizeof e.Key);
+  if (const std::uint8_t* key = r.Bytes(sizeof e.Key)) std::memcpy(e.Key, key, sizeof e.Key);
   e.TextChecksum = r.U32();
   e.SecurityLevel = r.U16();
   e.Tag = r.U16();
@@ -42,7 +42,7 @@ FIRExtension ReadExtension(ByteReader& r) {
 void AppendTemplate(ByteWriter& w, const TemplateBytes& entry, bool strip) {
   if (strip && !entry.empty()) {
     TemplateBytes work(entry);
-    uint32_t length = 400;
+    std::uint32_t length = 400;
     if (algorithm::StripTrailingBlock(work.data(), work.size(), &length) == algorithm::kTrailingBlockStripped &&
         length <= entry.size()) {
       w.U32(length);
@@ -50,16 +50,16 @@ void AppendTemplate(ByteWriter& w, const TemplateBytes& entry, bool strip) {
       return;
     }
   }
-  w.U32(static_cast<uint32_t>(entry.size()));
+  w.U32(static_cast<std::uint32_t>(entry.size()));
   w.Bytes(entry.data(), entry.size());
 }
 
 // Processed templates are stripped in every format but 3 (which keeps them whole).
-bool StripsTemplates(const FIRRecord& record, uint32_t format) {
+bool StripsTemplates(const FIRRecord& record, std::uint32_t format) {
   return (record.header.DataType & VEXA_FIR_DATA_PROCESSED) != 0 && format != 3;
 }
 
-void WriteDataBlock(const FIRRecord& record, uint32_t format, std::vector<uint8_t>& block) {
+void WriteDataBlock(const FIRRecord& record, std::uint32_t format, std::vector<std::uint8_t>& block) {
   block.clear();
   block.reserve(kDataBlockFixedBytes + kFingerEntryBytes * record.fingers.size() + record.SumTemplateBytes() +
                 record.payload.size());
@@ -86,14 +86,14 @@ void WriteDataBlock(const FIRRecord& record, uint32_t format, std::vector<uint8_
   }
   const bool strip = StripsTemplates(record, format);
   for (const auto& entry : record.templates) AppendTemplate(w, entry, strip);
-  w.U32(static_cast<uint32_t>(record.payload.size()));
+  w.U32(static_cast<std::uint32_t>(record.payload.size()));
   w.Bytes(record.payload.data(), record.payload.size());
   w.U32(record.checksum);  // placeholder, replaced by the checksum
 }
 
 // Reads the fields and tables of a plain block whose checksum was checked; every length
 // and count must add up to exactly the block's size.
-uint32_t ReadDataBlock(const uint8_t* block, size_t size, FIRRecord& out) {
+std::uint32_t ReadDataBlock(const std::uint8_t* block, size_t size, FIRRecord& out) {
   if (size < kDataBlockFixedBytes) return VEXA_ERROR_FIR_CHECKSUM;
   ByteReader r(block, size - 4);
   out.randomId = r.U32();
@@ -120,21 +120,21 @@ uint32_t ReadDataBlock(const uint8_t* block, size_t size, FIRRecord& out) {
   if (entries * 4 > r.remaining()) return VEXA_ERROR_FIR_CHECKSUM;
   out.templates.resize(entries);
   for (auto& entry : out.templates) {
-    const uint32_t length = r.U32();
-    const uint8_t* bytes = r.Bytes(length);
+    const std::uint32_t length = r.U32();
+    const std::uint8_t* bytes = r.Bytes(length);
     if (!bytes) return VEXA_ERROR_FIR_CHECKSUM;
     entry.assign(bytes, bytes + length);
   }
-  const uint32_t payloadLength = r.U32();
-  const uint8_t* payload = r.Bytes(payloadLength);
+  const std::uint32_t payloadLength = r.U32();
+  const std::uint8_t* payload = r.Bytes(payloadLength);
   if (!payload || r.remaining() != 0) return VEXA_ERROR_FIR_CHECKSUM;
   out.payload.assign(payload, payload + payloadLength);
   out.checksum = LoadU32(block + size - 4);
   return VEXA_OK;
 }
 
-uint32_t ParseInto(uint32_t format, const ExtendedFIRHeader& header, const uint8_t* data, size_t available,
-                   FIRRecord& out) {
+std::uint32_t ParseInto(std::uint32_t format, const ExtendedFIRHeader& header, const std::uint8_t* data,
+                        size_t available, FIRRecord& out) {
   if (!IsKnownFormat(format)) return VEXA_ERROR_FIR_FORMAT;
   if (header.Version != VEXA_FIR_HEADER_VERSION) return VEXA_ERROR_FIR_HEADER_VERSION;
   if (header.HeaderLength != HeaderBytes(format)) return VEXA_ERROR_FIR_CHECKSUM;
@@ -142,26 +142,26 @@ uint32_t ParseInto(uint32_t format, const ExtendedFIRHeader& header, const uint8
   if (data == nullptr && header.DataLength != 0) return VEXA_ERROR_NULL_ARGUMENT;
 
   // An encrypted block is read from its decryption, a plain one where it stands.
-  std::vector<uint8_t> decrypted;
-  const uint8_t* block = data;
+  std::vector<std::uint8_t> decrypted;
+  const std::uint8_t* block = data;
   size_t size = header.DataLength;
   if (header.DataType & VEXA_FIR_DATA_ENCRYPTED) {
-    if (const uint32_t code = DecryptDataBlock(format, data, header.DataLength, decrypted)) return code;
+    if (const std::uint32_t code = DecryptDataBlock(format, data, header.DataLength, decrypted)) return code;
     block = decrypted.data();
     size = decrypted.size();
   }
   if (size < kDataBlockFixedBytes) return VEXA_ERROR_FIR_CHECKSUM;
 
   ExtendedFIRHeader checked = header;
-  checked.DataLength = static_cast<uint32_t>(size);
+  checked.DataLength = static_cast<std::uint32_t>(size);
   const size_t covered = size - 4;
   if (FIRChecksum(format, checked, block, covered) != LoadU32(block + covered)) return VEXA_ERROR_FIR_CHECKSUM;
 
-  if (const uint32_t code = ReadDataBlock(block, size, out)) return code;
+  if (const std::uint32_t code = ReadDataBlock(block, size, out)) return code;
   out.header.HeaderLength = VEXA_EXTENDED_FIR_HEADER_LENGTH;
   out.header.DataLength = checked.DataLength;
   out.header.Version = header.Version;
-  out.header.DataType = static_cast<uint16_t>(header.DataType & ~VEXA_FIR_DATA_ENCRYPTED);
+  out.header.DataType = static_cast<std::uint16_t>(header.DataType & ~VEXA_FIR_DATA_ENCRYPTED);
   out.header.Purpose = header.Purpose;
   out.header.Quality = header.Quality;
   out.header.Reserved = header.Reserved;
@@ -170,8 +170,8 @@ uint32_t ParseInto(uint32_t format, const ExtendedFIRHeader& header, const uint8
   return VEXA_OK;
 }
 
-uint8_t* CopyToMalloc(const std::vector<uint8_t>& bytes) {
-  auto* block = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+std::uint8_t* CopyToMalloc(const std::vector<std::uint8_t>& bytes) {
+  auto* block = static_cast<std::uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
   if (!block) throw std::bad_alloc();
   if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
   return block;
@@ -179,8 +179,8 @@ uint8_t* CopyToMalloc(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::vector<uint8_t> SerializedFIR::Bytes() const {
-  std::vector<uint8_t> bytes;
+std::vector<std::uint8_t> SerializedFIR::Bytes() const {
+  std::vector<std::uint8_t> bytes;
   bytes.reserve(kFormatWordBytes + HeaderBytes(format) + data.size());
   ByteWriter(bytes).U32(format);
   AppendHeader(bytes, header, format);
@@ -188,7 +188,7 @@ std::vector<uint8_t> SerializedFIR::Bytes() const {
   return bytes;
 }
 
-ExtendedFIRHeader ReadHeader(ByteReader& r, uint32_t format) {
+ExtendedFIRHeader ReadHeader(ByteReader& r, std::uint32_t format) {
   ExtendedFIRHeader h{};
   h.HeaderLength = r.U32();
   h.DataLength = r.U32();
@@ -201,7 +201,7 @@ ExtendedFIRHeader ReadHeader(ByteReader& r, uint32_t format) {
   return h;
 }
 
-void AppendHeader(std::vector<uint8_t>& out, const ExtendedFIRHeader& h, uint32_t format) {
+void AppendHeader(std::vector<std::uint8_t>& out, const ExtendedFIRHeader& h, std::uint32_t format) {
   ByteWriter w(out);
   w.U32(h.HeaderLength);
   w.U32(h.DataLength);
@@ -213,36 +213,37 @@ void AppendHeader(std::vector<uint8_t>& out, const ExtendedFIRHeader& h, uint32_
   if (IsExtendedFormat(format)) AppendExtension(w, h.Extension);
 }
 
-uint32_t FIRChecksum(uint32_t format, const ExtendedFIRHeader& header, const uint8_t* block, size_t length) {
-  std::vector<uint8_t> front;
+std::uint32_t FIRChecksum(std::uint32_t format, const ExtendedFIRHeader& header, const std::uint8_t* block,
+                          size_t length) {
+  std::vector<std::uint8_t> front;
   ByteWriter(front).U32(format);
   AppendHeader(front, header, format);
   return Crc32Extend(Crc32(front.data(), front.size()), block, length);
 }
 
-uint32_t SerializeRecord(const FIRRecord& record, uint32_t format, bool encrypt, SerializedFIR& out) {
+std::uint32_t SerializeRecord(const FIRRecord& record, std::uint32_t format, bool encrypt, SerializedFIR& out) {
   out = SerializedFIR{};
   if (!IsKnownFormat(format)) return VEXA_ERROR_FIR_FORMAT;
   if (!record.Consistent()) return VEXA_ERROR_FAILED;
 
-  std::vector<uint8_t> block;
+  std::vector<std::uint8_t> block;
   WriteDataBlock(record, format, block);
-  if (block.size() > std::numeric_limits<uint32_t>::max()) return VEXA_ERROR_FAILED;
+  if (block.size() > std::numeric_limits<std::uint32_t>::max()) return VEXA_ERROR_FAILED;
 
   ExtendedFIRHeader header = record.header;
   header.HeaderLength = HeaderBytes(format);
   if (!IsExtendedFormat(format)) header.Extension = FIRExtension{};
-  header.DataLength = static_cast<uint32_t>(block.size());
-  if (encrypt) header.DataType = static_cast<uint16_t>(header.DataType | VEXA_FIR_DATA_ENCRYPTED);
+  header.DataLength = static_cast<std::uint32_t>(block.size());
+  if (encrypt) header.DataType = static_cast<std::uint16_t>(header.DataType | VEXA_FIR_DATA_ENCRYPTED);
   const size_t covered = block.size() - 4;
   StoreU32(block.data() + covered, FIRChecksum(format, header, block.data(), covered));
 
   if (encrypt) {
-    std::vector<uint8_t> cipher;
-    if (const uint32_t code = EncryptDataBlock(format, block.data(), block.size(), cipher)) return code;
-    if (cipher.size() > std::numeric_limits<uint32_t>::max()) return VEXA_ERROR_FAILED;
+    std::vector<std::uint8_t> cipher;
+    if (const std::uint32_t code = EncryptDataBlock(format, block.data(), block.size(), cipher)) return code;
+    if (cipher.size() > std::numeric_limits<std::uint32_t>::max()) return VEXA_ERROR_FAILED;
     block.swap(cipher);
-    header.DataLength = static_cast<uint32_t>(block.size());
+    header.DataLength = static_cast<std::uint32_t>(block.size());
   }
   out.format = format;
   out.header = header;
@@ -250,19 +251,19 @@ uint32_t SerializeRecord(const FIRRecord& record, uint32_t format, bool encrypt,
   return VEXA_OK;
 }
 
-uint32_t ParseFIR(uint32_t format, const ExtendedFIRHeader& header, const uint8_t* data, size_t available,
-                  FIRRecord& out) {
+std::uint32_t ParseFIR(std::uint32_t format, const ExtendedFIRHeader& header, const std::uint8_t* data,
+                       size_t available, FIRRecord& out) {
   ClearFIRRecord(out);
-  const uint32_t code = ParseInto(format, header, data, available, out);
+  const std::uint32_t code = ParseInto(format, header, data, available, out);
   if (code != VEXA_OK) ClearFIRRecord(out);
   return code;
 }
 
-uint32_t ParseFIRBytes(const uint8_t* bytes, size_t size, FIRRecord& out) {
+std::uint32_t ParseFIRBytes(const std::uint8_t* bytes, size_t size, FIRRecord& out) {
   ClearFIRRecord(out);
   if (!bytes && size != 0) return VEXA_ERROR_NULL_ARGUMENT;
   ByteReader r(bytes, size);
-  const uint32_t format = r.U32();
+  const std::uint32_t format = r.U32();
   if (!r.ok()) return VEXA_ERROR_FIR_CHECKSUM;
   if (!IsKnownFormat(format)) return VEXA_ERROR_FIR_FORMAT;
   const ExtendedFIRHeader header = ReadHeader(r, format);
@@ -270,56 +271,56 @@ uint32_t ParseFIRBytes(const uint8_t* bytes, size_t size, FIRRecord& out) {
   return ParseFIR(format, header, bytes + r.position(), r.remaining(), out);
 }
 
-uint32_t RecordToStandardFIR(const FIRRecord& record, StandardFIR& out, uint32_t format, bool encrypt) {
+std::uint32_t RecordToStandardFIR(const FIRRecord& record, StandardFIR& out, std::uint32_t format, bool encrypt) {
   if (!IsStandardFormat(format)) return VEXA_ERROR_FIR_FORMAT;
   SerializedFIR fir;
-  if (const uint32_t code = SerializeRecord(record, format, encrypt, fir)) return code;
+  if (const std::uint32_t code = SerializeRecord(record, format, encrypt, fir)) return code;
   out.Format = format;
   std::memcpy(&out.Header, &fir.header, sizeof out.Header);
   out.Data = CopyToMalloc(fir.data);
   return VEXA_OK;
 }
 
-uint32_t RecordToExtendedFIR(const FIRRecord& record, ExtendedFIR& out, uint32_t format, bool encrypt) {
+std::uint32_t RecordToExtendedFIR(const FIRRecord& record, ExtendedFIR& out, std::uint32_t format, bool encrypt) {
   if (!IsExtendedFormat(format)) return VEXA_ERROR_FIR_FORMAT;
   SerializedFIR fir;
-  if (const uint32_t code = SerializeRecord(record, format, encrypt, fir)) return code;
+  if (const std::uint32_t code = SerializeRecord(record, format, encrypt, fir)) return code;
   out.Format = format;
   out.Header = fir.header;
   out.Data = CopyToMalloc(fir.data);
   return VEXA_OK;
 }
 
-uint32_t RecordToFIR(const FIRRecord* record, void* out, uint32_t format, bool encrypt) {
+std::uint32_t RecordToFIR(const FIRRecord* record, void* out, std::uint32_t format, bool encrypt) {
   if (!record || !out) return VEXA_ERROR_NULL_ARGUMENT;
   if (IsStandardFormat(format)) return RecordToStandardFIR(*record, *static_cast<StandardFIR*>(out), format, encrypt);
   if (IsExtendedFormat(format)) return RecordToExtendedFIR(*record, *static_cast<ExtendedFIR*>(out), format, encrypt);
   return VEXA_ERROR_FIR_FORMAT;
 }
 
-uint32_t StandardFIRToRecord(const StandardFIR& fir, FIRRecord& out) {
+std::uint32_t StandardFIRToRecord(const StandardFIR& fir, FIRRecord& out) {
   ExtendedFIRHeader header{};
   std::memcpy(&header, &fir.Header, sizeof fir.Header);
   return ParseFIR(fir.Format, header, fir.Data, fir.Header.DataLength, out);
 }
 
-uint32_t ExtendedFIRToRecord(const ExtendedFIR& fir, FIRRecord& out) {
+std::uint32_t ExtendedFIRToRecord(const ExtendedFIR& fir, FIRRecord& out) {
   return ParseFIR(fir.Format, fir.Header, fir.Data, fir.Header.DataLength, out);
 }
 
-uint32_t FIRToRecord(const void* fir, FIRRecord& out) {
+std::uint32_t FIRToRecord(const void* fir, FIRRecord& out) {
   ClearFIRRecord(out);
   if (!fir) return VEXA_ERROR_NULL_ARGUMENT;
-  uint32_t format = 0;
+  std::uint32_t format = 0;
   std::memcpy(&format, fir, sizeof format);
   if (IsStandardFormat(format)) return StandardFIRToRecord(*static_cast<const StandardFIR*>(fir), out);
   if (IsExtendedFormat(format)) return ExtendedFIRToRecord(*static_cast<const ExtendedFIR*>(fir), out);
   return VEXA_ERROR_FIR_FORMAT;
 }
 
-uint32_t FreeFIR(void* fir) {
+std::uint32_t FreeFIR(void* fir) {
   if (!fir) return VEXA_OK;
-  uint32_t format = 0;
+  std::uint32_t format = 0;
   std::memcpy(&format, fir, sizeof format);
   if (IsStandardFormat(format)) {
     auto* standard = static_cast<StandardFIR*>(fir);

@@ -13,10 +13,10 @@ namespace vexa::fir {
 namespace {
 
 // 0..32767, the range record ids have always had.
-constexpr uint32_t kRandomIdMask = 0x7FFF;
+constexpr std::uint32_t kRandomIdMask = 0x7FFF;
 
 template <typename T>
-uint32_t CreateOnce(std::unique_ptr<T>& slot) {
+std::uint32_t CreateOnce(std::unique_ptr<T>& slot) {
   if (slot) return VEXA_OK;
   try {
     slot = std::make_unique<T>();
@@ -32,16 +32,17 @@ CFIREngine::CFIREngine() : random_(std::random_device{}()) { pending_.Length = V
 
 CFIREngine::~CFIREngine() = default;
 
-void CFIREngine::SetDevice(uint16_t id, const SensorInfo* sensor_info) {
+void CFIREngine::SetDevice(std::uint16_t id, const SensorInfo* sensor_info) {
   device_id_ = id;
   if (sensor_info) sensor_ = *sensor_info;
 }
 
-uint32_t CFIREngine::CreateExtractor() { return CreateOnce(extractor_); }
-uint32_t CFIREngine::CreateMatcher() { return CreateOnce(matcher_); }
+std::uint32_t CFIREngine::CreateExtractor() { return CreateOnce(extractor_); }
+std::uint32_t CFIREngine::CreateMatcher() { return CreateOnce(matcher_); }
 
-std::unique_ptr<FIRRecord> CFIREngine::NewFIRRecord(uint16_t dataType, uint16_t purpose, uint16_t quality,
-                                                    uint8_t fingerCount, uint8_t reserved1, uint8_t samplesPerFinger) {
+std::unique_ptr<FIRRecord> CFIREngine::NewFIRRecord(std::uint16_t dataType, std::uint16_t purpose,
+                                                    std::uint16_t quality, std::uint8_t fingerCount,
+                                                    std::uint8_t reserved1, std::uint8_t samplesPerFinger) {
   auto record = std::make_unique<FIRRecord>();
   record->header.HeaderLength = VEXA_EXTENDED_FIR_HEADER_LENGTH;
   record->header.Version = version_;
@@ -49,13 +50,13 @@ std::unique_ptr<FIRRecord> CFIREngine::NewFIRRecord(uint16_t dataType, uint16_t 
   record->header.Purpose = purpose;
   record->header.Quality = quality;
   record->header.Extension.Length = VEXA_FIR_EXTENSION_LENGTH;
-  record->randomId = static_cast<uint32_t>(random_()) & kRandomIdMask;
-  record->deviceKind = static_cast<uint8_t>(device_id_);
-  record->brightness = static_cast<uint8_t>(sensor_.Brightness);
-  record->secondLevel = static_cast<uint8_t>(sensor_.SecondLevel);
-  record->thirdLevel = static_cast<uint8_t>(sensor_.ThirdLevel);
-  record->imageWidth = static_cast<uint16_t>(sensor_.ImageWidth);
-  record->imageHeight = static_cast<uint16_t>(sensor_.ImageHeight);
+  record->randomId = static_cast<std::uint32_t>(random_()) & kRandomIdMask;
+  record->deviceKind = static_cast<std::uint8_t>(device_id_);
+  record->brightness = static_cast<std::uint8_t>(sensor_.Brightness);
+  record->secondLevel = static_cast<std::uint8_t>(sensor_.SecondLevel);
+  record->thirdLevel = static_cast<std::uint8_t>(sensor_.ThirdLevel);
+  record->imageWidth = static_cast<std::uint16_t>(sensor_.ImageWidth);
+  record->imageHeight = static_cast<std::uint16_t>(sensor_.ImageHeight);
   record->always12 = kAlways12;
   record->fingerCount = fingerCount;
   record->reserved1 = reserved1;
@@ -63,48 +64,48 @@ std::unique_ptr<FIRRecord> CFIREngine::NewFIRRecord(uint16_t dataType, uint16_t 
   return record;
 }
 
-uint32_t CFIREngine::FreeFIRHandle(FIRHandle handle) {
+std::uint32_t CFIREngine::FreeFIRHandle(FIRHandle handle) {
   if (!handle) return VEXA_ERROR_NULL_ARGUMENT;
   delete ToRecord(handle);
   return VEXA_OK;
 }
 
-uint32_t CFIREngine::GetFIRFromHandle(FIRHandle handle, StandardFIR* out) {
+std::uint32_t CFIREngine::GetFIRFromHandle(FIRHandle handle, StandardFIR* out) {
   return GetExtendedFIRFromHandle(handle, out, VEXA_FIR_FORMAT_STANDARD);
 }
 
-uint32_t CFIREngine::GetExtendedFIRFromHandle(FIRHandle handle, void* out, uint32_t format) {
+std::uint32_t CFIREngine::GetExtendedFIRFromHandle(FIRHandle handle, void* out, std::uint32_t format) {
   if (!handle) return VEXA_ERROR_NULL_ARGUMENT;
   return RecordToFIR(ToRecord(handle), out, format, true);
 }
 
-uint32_t CFIREngine::GetExtendedHeaderFromHandle(FIRHandle handle, void* out, uint32_t format) {
+std::uint32_t CFIREngine::GetExtendedHeaderFromHandle(FIRHandle handle, void* out, std::uint32_t format) {
   if (!handle || !out) return VEXA_ERROR_NULL_ARGUMENT;
   SerializedFIR fir;
-  if (const uint32_t code = SerializeRecord(*ToRecord(handle), format, true, fir)) return code;
+  if (const std::uint32_t code = SerializeRecord(*ToRecord(handle), format, true, fir)) return code;
   std::memcpy(out, &fir.header, HeaderBytes(format));
   return VEXA_OK;
 }
 
-uint32_t CFIREngine::GetHeaderFromHandle(FIRHandle handle, FIRHeader* out) {
+std::uint32_t CFIREngine::GetHeaderFromHandle(FIRHandle handle, FIRHeader* out) {
   return GetExtendedHeaderFromHandle(handle, out, VEXA_FIR_FORMAT_STANDARD);
 }
 
-uint32_t CFIREngine::FreeFIR(void* fir) { return fir::FreeFIR(fir); }
+std::uint32_t CFIREngine::FreeFIR(void* fir) { return fir::FreeFIR(fir); }
 
-uint32_t CFIREngine::FreeTextFIR(TextFIR* text) { return fir::FreeTextFIR(text); }
+std::uint32_t CFIREngine::FreeTextFIR(TextFIR* text) { return fir::FreeTextFIR(text); }
 
-uint32_t CFIREngine::FreePayload(FIRPayload* payload) {
+std::uint32_t CFIREngine::FreePayload(FIRPayload* payload) {
   if (!payload || payload->Length == 0 || !payload->Data) return VEXA_OK;
   std::free(payload->Data);
   std::memset(payload, 0, sizeof *payload);
   return VEXA_OK;
 }
 
-uint32_t InputFIRToRecord(const InputFIR* input, FIRRecord& out) {
+std::uint32_t InputFIRToRecord(const InputFIR* input, FIRRecord& out) {
   ClearFIRRecord(out);
   if (!input) return VEXA_ERROR_NULL_ARGUMENT;
-  uint32_t code = VEXA_OK;
+  std::uint32_t code = VEXA_OK;
   switch (input->Form) {
     case VEXA_FIR_FORM_EMPTY: break;
     case VEXA_FIR_FORM_HANDLE:
@@ -118,7 +119,7 @@ uint32_t InputFIRToRecord(const InputFIR* input, FIRRecord& out) {
   return code;
 }
 
-uint32_t ResolvedFIR::Resolve(const InputFIR* input) {
+std::uint32_t ResolvedFIR::Resolve(const InputFIR* input) {
   record_ = &local_;
   ClearFIRRecord(local_);
   if (input && input->Form == VEXA_FIR_FORM_HANDLE) {

@@ -24,7 +24,7 @@ constexpr const char* kUpdateSection = "UpdateFIR";
 }  // namespace
 
 // Grade 1..5 of an estimator score.
-uint8_t QualityGrade(int32_t score) {
+std::uint8_t QualityGrade(std::int32_t score) {
   if (score <= 45) return 1;
   if (score <= 60) return 2;
   if (score <= 75) return 3;
@@ -34,23 +34,23 @@ uint8_t QualityGrade(int32_t score) {
 
 namespace {
 
-constexpr uint32_t kMatcherMatch = 0;
+constexpr std::uint32_t kMatcherMatch = 0;
 constexpr size_t kGradedSamples = 2;
 
-using WorkBuffer = std::array<uint8_t, kTemplateWorkBytes>;
+using WorkBuffer = std::array<std::uint8_t, kTemplateWorkBytes>;
 
-const uint8_t* InWorkBuffer(WorkBuffer& buffer, const TemplateBytes& entry) {
+const std::uint8_t* InWorkBuffer(WorkBuffer& buffer, const TemplateBytes& entry) {
   buffer.fill(0);
   std::memcpy(buffer.data(), entry.data(), entry.size());
   return buffer.data();
 }
 
 // The templates of the raw record: those of `processed`, or the raw FIR processed now.
-uint32_t ResolveTemplates(CFIREngine& engine, const InputFIR* raw, const InputFIR* processed, FIRRecord& out) {
+std::uint32_t ResolveTemplates(CFIREngine& engine, const InputFIR* raw, const InputFIR* processed, FIRRecord& out) {
   if (processed) return InputFIRToRecord(processed, out);
   FIRHandle handle = nullptr;
-  if (const uint32_t code = engine.Process(raw, &handle, 0)) return code;
-  const uint32_t code = CopyFIRRecord(ToRecord(handle), out);
+  if (const std::uint32_t code = engine.Process(raw, &handle, 0)) return code;
+  const std::uint32_t code = CopyFIRRecord(ToRecord(handle), out);
   CFIREngine::FreeFIRHandle(handle);
   return code;
 }
@@ -64,20 +64,20 @@ const TemplateBytes& EntryOrEmpty(const FIRRecord& record, size_t f, size_t s) {
 
 }  // namespace
 
-uint32_t CFIREngine::GetQualityInfo(const InputFIR* rawInput, const InputFIR* processed, uint8_t mode,
-                                    QualityInfo* out) {
+std::uint32_t CFIREngine::GetQualityInfo(const InputFIR* rawInput, const InputFIR* processed, std::uint8_t mode,
+                                         QualityInfo* out) {
   if (!rawInput || !out) return VEXA_ERROR_NULL_ARGUMENT;
   if (mode > VEXA_QUALITY_SCORES) return VEXA_ERROR_UNSUPPORTED;
   std::memset(out, 0, sizeof *out);
   out->Mode = mode;
 
   FIRRecord raw;
-  if (const uint32_t code = InputFIRToRecord(rawInput, raw)) return code;
+  if (const std::uint32_t code = InputFIRToRecord(rawInput, raw)) return code;
   // The estimator reads width x height bytes per entry: only raw images of that size.
   if (raw.header.DataType != VEXA_FIR_DATA_RAW) return VEXA_ERROR_FIR_NOT_RAW;
   if (!RawImagesFit(raw)) return VEXA_ERROR_FIR_CHECKSUM;
   FIRRecord templates;
-  if (const uint32_t code = ResolveTemplates(*this, rawInput, processed, templates)) return code;
+  if (const std::uint32_t code = ResolveTemplates(*this, rawInput, processed, templates)) return code;
 
   for (size_t f = 0; f < raw.fingers.size(); ++f)
     for (size_t s = 0; s < raw.samplesPerFinger && s < kGradedSamples; ++s) {
@@ -86,19 +86,19 @@ uint32_t CFIREngine::GetQualityInfo(const InputFIR* rawInput, const InputFIR* pr
       if (index >= sizeof out->Values) continue;
       const TemplateBytes& image = raw.Template(f, s);
       const TemplateBytes& templ = EntryOrEmpty(templates, f, s);
-      const int32_t score = algorithm::EstimateImageQuality(raw.imageWidth, raw.imageHeight, image.data(), image.size(),
-                                                            templ.data(), templ.size());
-      out->Values[index] = mode == VEXA_QUALITY_GRADES ? QualityGrade(score) : static_cast<uint8_t>(score & 0xFF);
+      const std::int32_t score = algorithm::EstimateImageQuality(raw.imageWidth, raw.imageHeight, image.data(),
+                                                                 image.size(), templ.data(), templ.size());
+      out->Values[index] = mode == VEXA_QUALITY_GRADES ? QualityGrade(score) : static_cast<std::uint8_t>(score & 0xFF);
     }
   return VEXA_OK;
 }
 
-uint32_t CFIREngine::UpdateFIR(const InputFIR* newInput, const InputFIR* storedInput, uint32_t* updated,
-                               FIRHandle* out) {
+std::uint32_t CFIREngine::UpdateFIR(const InputFIR* newInput, const InputFIR* storedInput, std::uint32_t* updated,
+                                    FIRHandle* out) {
   if (!newInput || !storedInput || !updated || !out) return VEXA_ERROR_NULL_ARGUMENT;
   *updated = 0;
   *out = nullptr;
-  if (const uint32_t code = CreateMatcher()) return code;
+  if (const std::uint32_t code = CreateMatcher()) return code;
 
   FIRRecord fresh;
   auto stored = std::make_unique<FIRRecord>();
@@ -106,10 +106,10 @@ uint32_t CFIREngine::UpdateFIR(const InputFIR* newInput, const InputFIR* storedI
     return VEXA_ERROR_NULL_ARGUMENT;
   if (!fresh.Consistent() || !stored->Consistent()) return VEXA_ERROR_NULL_ARGUMENT;
   if (stored->samplesPerFinger != 2) return VEXA_ERROR_NOT_TWO_SAMPLES;
-  if (const uint32_t code = CheckOptionalData(fresh, *stored)) return code;
+  if (const std::uint32_t code = CheckOptionalData(fresh, *stored)) return code;
   if (fresh.header.DataType == VEXA_FIR_DATA_RAW) return VEXA_ERROR_FIR_NOT_PROCESSED;
   if (!TemplatesFitWorkBuffer(fresh) || !TemplatesFitWorkBuffer(*stored)) return VEXA_ERROR_TEMPLATE_UNUSABLE;
-  const uint32_t level =
+  const std::uint32_t level =
       stored->header.Extension.SecurityLevel != 0 ? stored->header.Extension.SecurityLevel : SecurityLevel();
 
   const algorithm::CFeatureMatcher& matcher = *Matcher();
@@ -117,16 +117,16 @@ uint32_t CFIREngine::UpdateFIR(const InputFIR* newInput, const InputFIR* storedI
   for (size_t i = 0; i < fresh.fingers.size(); ++i)
     for (size_t j = 0; j < fresh.samplesPerFinger; ++j) {
       const TemplateBytes& candidate = fresh.Template(i, j);
-      const uint8_t* first = InWorkBuffer(newBuffer, candidate);
+      const std::uint8_t* first = InWorkBuffer(newBuffer, candidate);
       for (size_t k = 0; k < stored->fingers.size(); ++k)
         for (size_t s = 0; s < 2; ++s) {
-          const uint8_t* second = InWorkBuffer(storedBuffer, stored->Template(k, s));
+          const std::uint8_t* second = InWorkBuffer(storedBuffer, stored->Template(k, s));
           if (matcher.Verify(first, newBuffer.size(), second, storedBuffer.size(), level) != kMatcherMatch) continue;
           const TemplateBytes& sample0 = stored->Template(k, 0);
           const TemplateBytes& sample1 = stored->Template(k, 1);
-          const uint32_t d1 =
+          const std::uint32_t d1 =
               algorithm::GetSummaryBlockDistance(candidate.data(), candidate.size(), sample0.data(), sample0.size());
-          const uint32_t d2 =
+          const std::uint32_t d2 =
               algorithm::GetSummaryBlockDistance(candidate.data(), candidate.size(), sample1.data(), sample1.size());
           ReadUpdateDistances();
           if (!(d1 > update_dist1_ && d2 > update_dist2_)) continue;

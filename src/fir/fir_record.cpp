@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-uint32_t VexaFIRRecord::SumTemplateBytes() const {
-  uint64_t sum = 0;
+std::uint32_t VexaFIRRecord::SumTemplateBytes() const {
+  std::uint64_t sum = 0;
   for (const auto& entry : templates) sum += 4 + entry.size();
-  return static_cast<uint32_t>(sum);
+  return static_cast<std::uint32_t>(sum);
 }
 
 bool VexaFIRRecord::operator==(const VexaFIRRecord& other) const {
@@ -22,14 +22,14 @@ namespace vexa::fir {
 
 void ClearFIRRecord(FIRRecord& record) { record = FIRRecord{}; }
 
-void UpdateFIRDataLength(FIRRecord& record, uint32_t templateBytes) {
+void UpdateFIRDataLength(FIRRecord& record, std::uint32_t templateBytes) {
   record.templateBytes = templateBytes;
-  record.header.DataLength = static_cast<uint32_t>(record.payload.size()) + kFingerEntryBytes * record.fingerCount +
-                             kDataBlockFixedBytes + templateBytes;
+  record.header.DataLength = static_cast<std::uint32_t>(record.payload.size()) +
+                             kFingerEntryBytes * record.fingerCount + kDataBlockFixedBytes + templateBytes;
   record.checksum = 0;
 }
 
-uint32_t CopyFIRRecord(const FIRRecord* src, FIRRecord& dst) {
+std::uint32_t CopyFIRRecord(const FIRRecord* src, FIRRecord& dst) {
   if (src == &dst) return VEXA_OK;
   ClearFIRRecord(dst);
   if (!src) return VEXA_ERROR_NULL_ARGUMENT;

@@ -13,21 +13,21 @@
 namespace vexa::fir {
 
 struct FingerEntry {
-  uint8_t fingerId = 0;
+  std::uint8_t fingerId = 0;
   // Distance from the first template entry to this finger's first entry (written by
   // every producer, read by nobody).
-  uint32_t offset = 0;
+  std::uint32_t offset = 0;
 
   bool operator==(const FingerEntry&) const = default;
 };
 
 // The bytes of one template entry: a grey image (raw FIRs) or a minutiae template.
-using TemplateBytes = std::vector<uint8_t>;
+using TemplateBytes = std::vector<std::uint8_t>;
 
-inline constexpr uint32_t kAlways12 = 12;
+inline constexpr std::uint32_t kAlways12 = 12;
 // Fixed bytes of a plain data block: 24 of header fields, the payload length and the checksum.
-inline constexpr uint32_t kDataBlockFixedBytes = 32;
-inline constexpr uint32_t kFingerEntryBytes = 8;
+inline constexpr std::uint32_t kDataBlockFixedBytes = 32;
+inline constexpr std::uint32_t kFingerEntryBytes = 8;
 
 }  // namespace vexa::fir
 
@@ -36,25 +36,25 @@ struct VexaFIRRecord {
   // HeaderLength 64, DataLength of the plain block, Version, DataType (never with the
   // encrypted bit), Purpose, Quality, Reserved, and the extension (Length 44).
   ExtendedFIRHeader header{};
-  uint32_t randomId = 0;
-  uint8_t deviceKind = 0;
-  uint8_t brightness = 0;
-  uint8_t secondLevel = 0;
-  uint8_t thirdLevel = 0;
-  uint16_t imageWidth = 0;
-  uint16_t imageHeight = 0;
-  uint32_t always12 = 0;
+  std::uint32_t randomId = 0;
+  std::uint8_t deviceKind = 0;
+  std::uint8_t brightness = 0;
+  std::uint8_t secondLevel = 0;
+  std::uint8_t thirdLevel = 0;
+  std::uint16_t imageWidth = 0;
+  std::uint16_t imageHeight = 0;
+  std::uint32_t always12 = 0;
   // Sum of 4 + length over the template entries, as last computed or read.
-  uint32_t templateBytes = 0;
-  uint8_t fingerCount = 0;
-  uint8_t reserved1 = 0;
-  uint8_t samplesPerFinger = 0;
-  uint8_t reserved2 = 0;
+  std::uint32_t templateBytes = 0;
+  std::uint8_t fingerCount = 0;
+  std::uint8_t reserved1 = 0;
+  std::uint8_t samplesPerFinger = 0;
+  std::uint8_t reserved2 = 0;
   std::vector<vexa::fir::FingerEntry> fingers;      // fingerCount entries
   std::vector<vexa::fir::TemplateBytes> templates;  // fingerCount x samplesPerFinger, finger-major
-  std::vector<uint8_t> payload;
+  std::vector<std::uint8_t> payload;
   // The checksum read with the FIR; 0 once the data length is recomputed.
-  uint32_t checksum = 0;
+  std::uint32_t checksum = 0;
 
   // The entry of sample `sample` of finger `finger` (finger-major).
   vexa::fir::TemplateBytes& Template(size_t finger, size_t sample) {
@@ -70,7 +70,7 @@ struct VexaFIRRecord {
   }
 
   // Sum of 4 + length over the template entries as they stand.
-  uint32_t SumTemplateBytes() const;
+  std::uint32_t SumTemplateBytes() const;
 
   bool operator==(const VexaFIRRecord&) const;
 };
@@ -84,10 +84,10 @@ void ClearFIRRecord(FIRRecord& record);
 
 // TemplateBytes := templateBytes; DataLength := PayloadLength + 8 x FingerCount + 32 +
 // templateBytes; Checksum := 0.
-void UpdateFIRDataLength(FIRRecord& record, uint32_t templateBytes);
+void UpdateFIRDataLength(FIRRecord& record, std::uint32_t templateBytes);
 
 // Deep copy: dst becomes an independent copy of src. A null src gives 2 with dst empty.
-uint32_t CopyFIRRecord(const FIRRecord* src, FIRRecord& dst);
+std::uint32_t CopyFIRRecord(const FIRRecord* src, FIRRecord& dst);
 
 inline FIRRecord* ToRecord(FIRHandle handle) { return handle; }
 inline FIRHandle ToHandle(FIRRecord* record) { return record; }

@@ -33,12 +33,13 @@ Char* CopyText(const std::string& encoded) {
 
 }  // namespace
 
-uint32_t GetExtendedTextFIRFromHandle(const FIRRecord* record, TextFIR* out, uint32_t isWideChar, uint32_t format) {
+std::uint32_t GetExtendedTextFIRFromHandle(const FIRRecord* record, TextFIR* out, std::uint32_t isWideChar,
+                                           std::uint32_t format) {
   if (!record || !out) return VEXA_ERROR_NULL_ARGUMENT;
   if (!IsKnownFormat(format)) return VEXA_ERROR_FIR_FORMAT;
   SerializedFIR fir;
-  if (const uint32_t code = SerializeRecord(*record, format, true, fir)) return code;
-  const std::vector<uint8_t> bytes = fir.Bytes();
+  if (const std::uint32_t code = SerializeRecord(*record, format, true, fir)) return code;
+  const std::vector<std::uint8_t> bytes = fir.Bytes();
   CTextBaseEnDe codec;
   const std::string& encoded = codec.Encode(bytes.data(), bytes.size());
   // The encoded text is ASCII: its UTF-16 form widens each character.
@@ -50,11 +51,11 @@ uint32_t GetExtendedTextFIRFromHandle(const FIRRecord* record, TextFIR* out, uin
   return VEXA_OK;
 }
 
-uint32_t GetTextFIRFromHandle(const FIRRecord* record, TextFIR* out, uint32_t isWideChar) {
+std::uint32_t GetTextFIRFromHandle(const FIRRecord* record, TextFIR* out, std::uint32_t isWideChar) {
   return GetExtendedTextFIRFromHandle(record, out, isWideChar, VEXA_FIR_FORMAT_STANDARD);
 }
 
-uint32_t DecodeTextFIR(const TextFIR* text, std::vector<uint8_t>& bytes) {
+std::uint32_t DecodeTextFIR(const TextFIR* text, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   if (!text || !TextPointer(*text)) return VEXA_ERROR_NULL_ARGUMENT;
   CTextBaseEnDe codec;
@@ -70,32 +71,33 @@ uint32_t DecodeTextFIR(const TextFIR* text, std::vector<uint8_t>& bytes) {
   return VEXA_OK;
 }
 
-uint32_t TextFIRToRecord(const TextFIR* text, FIRRecord& out) {
+std::uint32_t TextFIRToRecord(const TextFIR* text, FIRRecord& out) {
   ClearFIRRecord(out);
-  std::vector<uint8_t> bytes;
-  if (const uint32_t code = DecodeTextFIR(text, bytes)) return code;
+  std::vector<std::uint8_t> bytes;
+  if (const std::uint32_t code = DecodeTextFIR(text, bytes)) return code;
   return ParseFIRBytes(bytes.data(), bytes.size(), out);
 }
 
-uint32_t ImportBioAPIOpaqueToFIRHandle(const uint8_t* bytes, FIRHandle* out, size_t byteCount) {
+std::uint32_t ImportBioAPIOpaqueToFIRHandle(const std::uint8_t* bytes, FIRHandle* out, size_t byteCount) {
   if (!out) return VEXA_ERROR_NULL_ARGUMENT;
   *out = nullptr;
   if (!bytes) return VEXA_ERROR_NULL_ARGUMENT;
   size_t size = byteCount;
   if (size == 0) {
     // No length from the caller: the format word and header say how far the FIR reaches.
-    const uint32_t format = LoadU32(bytes);
+    const std::uint32_t format = LoadU32(bytes);
     if (!IsKnownFormat(format)) return VEXA_ERROR_FIR_FORMAT;
-    const uint64_t whole = uint64_t{kFormatWordBytes} + HeaderBytes(format) + LoadU32(bytes + kFormatWordBytes + 4);
+    const std::uint64_t whole =
+        std::uint64_t{kFormatWordBytes} + HeaderBytes(format) + LoadU32(bytes + kFormatWordBytes + 4);
     size = whole > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(whole);
   }
   auto record = std::make_unique<FIRRecord>();
-  if (const uint32_t code = ParseFIRBytes(bytes, size, *record)) return code;
+  if (const std::uint32_t code = ParseFIRBytes(bytes, size, *record)) return code;
   *out = ToHandle(record.release());
   return VEXA_OK;
 }
 
-uint32_t FreeTextFIR(TextFIR* text) {
+std::uint32_t FreeTextFIR(TextFIR* text) {
   if (!text) return VEXA_OK;
   std::free(TextPointer(*text));
   std::memset(text, 0, sizeof *text);

@@ -15,23 +15,24 @@ namespace vexa::fir {
 
 // Writes the record serialised (encrypted) in `format` as text: 2 for a null record or
 // out, 13 for an unknown format.
-uint32_t GetExtendedTextFIRFromHandle(const FIRRecord* record, TextFIR* out, uint32_t isWideChar, uint32_t format);
-uint32_t GetTextFIRFromHandle(const FIRRecord* record, TextFIR* out, uint32_t isWideChar);
+std::uint32_t GetExtendedTextFIRFromHandle(const FIRRecord* record, TextFIR* out, std::uint32_t isWideChar,
+                                           std::uint32_t format);
+std::uint32_t GetTextFIRFromHandle(const FIRRecord* record, TextFIR* out, std::uint32_t isWideChar);
 
 // The bytes a text FIR decodes to (the caller's text is read up to its NUL); 2 for a
 // null text FIR or text pointer.
-uint32_t DecodeTextFIR(const TextFIR* text, std::vector<uint8_t>& bytes);
+std::uint32_t DecodeTextFIR(const TextFIR* text, std::vector<std::uint8_t>& bytes);
 
 // A text FIR parsed into `out`: 2, 13 and the codec's codes; decoded bytes that end
 // before the header or the data block they announce are refused with 11.
-uint32_t TextFIRToRecord(const TextFIR* text, FIRRecord& out);
+std::uint32_t TextFIRToRecord(const TextFIR* text, FIRRecord& out);
 
 // Contiguous FIR bytes to a new handle. `byteCount` is the number of bytes readable at
 // `bytes`; 0 means the caller vouches for a whole FIR, and the bytes are read up to
 // 4 + header + the header's DataLength. *out is null on failure.
-uint32_t ImportBioAPIOpaqueToFIRHandle(const uint8_t* bytes, FIRHandle* out, size_t byteCount);
+std::uint32_t ImportBioAPIOpaqueToFIRHandle(const std::uint8_t* bytes, FIRHandle* out, size_t byteCount);
 
 // Releases a text FIR's text and zeroes it; a null pointer is 0.
-uint32_t FreeTextFIR(TextFIR* text);
+std::uint32_t FreeTextFIR(TextFIR* text);
 
 }  // namespace vexa::fir

@@ -14,12 +14,14 @@ namespace vexa::fir {
 
 // Encrypts `length` plain bytes into `out`; 13 for an unknown format, 4 when the block is
 // too large for the cipher.
-uint32_t EncryptDataBlock(uint32_t format, const uint8_t* plain, size_t length, std::vector<uint8_t>& out);
+std::uint32_t EncryptDataBlock(std::uint32_t format, const std::uint8_t* plain, size_t length,
+                               std::vector<std::uint8_t>& out);
 
 // Decrypts a `length`-byte cipher text into `out` (the plain block). The cipher text must
 // be exactly as long as its plain length implies: for the length-prefixed forms the
 // stored length must need exactly `length` bytes (12 otherwise); AES needs whole blocks
 // and good padding (4 otherwise). 13 for an unknown format.
-uint32_t DecryptDataBlock(uint32_t format, const uint8_t* cipher, size_t length, std::vector<uint8_t>& out);
+std::uint32_t DecryptDataBlock(std::uint32_t format, const std::uint8_t* cipher, size_t length,
+                               std::vector<std::uint8_t>& out);
 
 }  // namespace vexa::fir

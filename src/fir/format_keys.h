@@ -13,13 +13,13 @@
 namespace vexa::fir {
 
 // Formats 1, 2 and 3: the SEED-based cipher, CBC buffer form.
-extern const std::array<uint8_t, 16> kSeedFormatKey;
-extern const std::array<uint8_t, 16> kSeedFormatChainingValue;
+extern const std::array<std::uint8_t, 16> kSeedFormatKey;
+extern const std::array<std::uint8_t, 16> kSeedFormatChainingValue;
 // Format 4: AES-128, CBC with a zero chaining value, PKCS#7 padding.
-extern const std::array<uint8_t, 16> kAes128FormatKey;
+extern const std::array<std::uint8_t, 16> kAes128FormatKey;
 // Format 5: triple DES buffer form (three 8-byte DES keys).
-extern const std::array<uint8_t, 24> kTripleDesFormatKey;
+extern const std::array<std::uint8_t, 24> kTripleDesFormatKey;
 // Format 6: AES-256, CBC with a zero chaining value, PKCS#7 padding.
-extern const std::array<uint8_t, 32> kAes256FormatKey;
+extern const std::array<std::uint8_t, 32> kAes256FormatKey;
 
 }  // namespace vexa::fir

@@ -12,8 +12,8 @@
 namespace vexa::fir {
 namespace {
 
-constexpr uint16_t kImportQuality = 100;
-constexpr uint32_t kMaxImageSide = 0xFFFF;  // the record keeps 16-bit sizes
+constexpr std::uint16_t kImportQuality = 100;
+constexpr std::uint32_t kMaxImageSide = 0xFFFF;  // the record keeps 16-bit sizes
 
 template <typename T>
 T* AllocateZeroed(size_t count) {
@@ -22,18 +22,18 @@ T* AllocateZeroed(size_t count) {
 
 // One corner: the sum s of its two edge neighbours; s mod 10 = 0 gives s / 2, otherwise
 // pixel r (1..9, reading order) of the 3 x 3 block one pixel in from the corner.
-void RewriteCorner(uint8_t* image, size_t width, size_t corner, size_t neighbourA, size_t neighbourB, size_t blockRow,
-                   size_t blockColumn) {
+void RewriteCorner(std::uint8_t* image, size_t width, size_t corner, size_t neighbourA, size_t neighbourB,
+                   size_t blockRow, size_t blockColumn) {
   const unsigned sum = unsigned{image[neighbourA]} + image[neighbourB];
   const unsigned r = sum % 10;
   if (r == 0) {
-    image[corner] = static_cast<uint8_t>(sum / 2);
+    image[corner] = static_cast<std::uint8_t>(sum / 2);
     return;
   }
   image[corner] = image[(blockRow + (r - 1) / 3) * width + blockColumn + (r - 1) % 3];
 }
 
-uint32_t CheckImages(const ExportAuditData& images) {
+std::uint32_t CheckImages(const ExportAuditData& images) {
   if (images.ImageWidth > kMaxImageSide || images.ImageHeight > kMaxImageSide) return VEXA_ERROR_UNSUPPORTED;
   for (size_t f = 0; f < images.FingerCount; ++f) {
     const ExportAuditFinger& finger = images.Fingers[f];
@@ -46,7 +46,7 @@ uint32_t CheckImages(const ExportAuditData& images) {
 
 }  // namespace
 
-bool RewriteImageCorners(uint8_t* image, uint32_t width, uint32_t height) {
+bool RewriteImageCorners(std::uint8_t* image, std::uint32_t width, std::uint32_t height) {
   if (!image || width < kMinCornerImageSide || height < kMinCornerImageSide) return false;
   const size_t w = width;
   const size_t h = height;
@@ -58,43 +58,43 @@ bool RewriteImageCorners(uint8_t* image, uint32_t width, uint32_t height) {
   return true;
 }
 
-uint32_t CFIREngine::ImageToVexaBSPEx(const ExportAuditData* images, FIRHandle* out, uint32_t asIs) {
+std::uint32_t CFIREngine::ImageToVexaBSPEx(const ExportAuditData* images, FIRHandle* out, std::uint32_t asIs) {
   if (!images || !out || !images->Fingers) return VEXA_ERROR_NULL_ARGUMENT;
   *out = nullptr;
-  if (const uint32_t code = CheckImages(*images)) return code;
+  if (const std::uint32_t code = CheckImages(*images)) return code;
   const bool rewrite = asIs == 0;
   const bool hasImages = images->FingerCount != 0 && images->SamplesPerFinger != 0;
   // Images need a size, and the corner rewrite needs at least 4 x 4 pixels.
-  const uint32_t minSide = rewrite ? kMinCornerImageSide : 1;
+  const std::uint32_t minSide = rewrite ? kMinCornerImageSide : 1;
   if (hasImages && (images->ImageWidth < minSide || images->ImageHeight < minSide)) return VEXA_ERROR_UNSUPPORTED;
 
-  const uint8_t firstId = images->FingerCount != 0 ? images->Fingers[0].FingerId : 0;
+  const std::uint8_t firstId = images->FingerCount != 0 ? images->Fingers[0].FingerId : 0;
   std::unique_ptr<FIRRecord> record = NewFIRRecord(VEXA_FIR_DATA_RAW, VEXA_PURPOSE_AUDIT, kImportQuality,
                                                    images->FingerCount, firstId, images->SamplesPerFinger);
-  record->imageWidth = static_cast<uint16_t>(images->ImageWidth);
-  record->imageHeight = static_cast<uint16_t>(images->ImageHeight);
+  record->imageWidth = static_cast<std::uint16_t>(images->ImageWidth);
+  record->imageHeight = static_cast<std::uint16_t>(images->ImageHeight);
   const size_t bytes = ImageBytes(*record);
-  uint32_t templateBytes = 0;
+  std::uint32_t templateBytes = 0;
   for (size_t f = 0; f < images->FingerCount; ++f) {
     const ExportAuditFinger& finger = images->Fingers[f];
     record->fingers.push_back(FingerEntry{finger.FingerId, templateBytes});
     for (size_t s = 0; s < images->SamplesPerFinger; ++s) {
-      const uint8_t* pixels = finger.Images[s].Data;
+      const std::uint8_t* pixels = finger.Images[s].Data;
       TemplateBytes& entry = record->templates.emplace_back(pixels, pixels + bytes);
       if (rewrite) RewriteImageCorners(entry.data(), images->ImageWidth, images->ImageHeight);
-      templateBytes += static_cast<uint32_t>(4 + bytes);
+      templateBytes += static_cast<std::uint32_t>(4 + bytes);
     }
   }
   UpdateFIRDataLength(*record, templateBytes);
   return HandOut(std::move(record), out);
 }
 
-uint32_t CFIREngine::VexaBSPToImage(const InputFIR* raw, ExportAuditData* out) {
+std::uint32_t CFIREngine::VexaBSPToImage(const InputFIR* raw, ExportAuditData* out) {
   if (!raw || !out) return VEXA_ERROR_NULL_ARGUMENT;
   *out = ExportAuditData{};
   out->Length = sizeof(ExportAuditData);
   FIRRecord record;
-  if (const uint32_t code = InputFIRToRecord(raw, record)) return code;
+  if (const std::uint32_t code = InputFIRToRecord(raw, record)) return code;
   if (record.header.DataType != VEXA_FIR_DATA_RAW) return VEXA_ERROR_FIR_NOT_RAW;
   if (!RawImagesFit(record)) return VEXA_ERROR_FIR_CHECKSUM;
 
@@ -114,7 +114,7 @@ uint32_t CFIREngine::VexaBSPToImage(const InputFIR* raw, ExportAuditData* out) {
       const TemplateBytes& image = record.Template(f, s);
       ExportImage& entry = fingers[f].Images[s];
       entry.Length = sizeof(ExportImage);
-      entry.Data = AllocateZeroed<uint8_t>(image.size());
+      entry.Data = AllocateZeroed<std::uint8_t>(image.size());
       if (!entry.Data) break;
       std::memcpy(entry.Data, image.data(), image.size());
     }
@@ -132,7 +132,7 @@ uint32_t CFIREngine::VexaBSPToImage(const InputFIR* raw, ExportAuditData* out) {
   return VEXA_OK;
 }
 
-uint32_t CFIREngine::FreeExportAuditData(ExportAuditData* data) {
+std::uint32_t CFIREngine::FreeExportAuditData(ExportAuditData* data) {
   if (!data) return VEXA_OK;
   if (data->Fingers) {
     for (size_t f = 0; f < data->FingerCount; ++f) {
@@ -147,12 +147,12 @@ uint32_t CFIREngine::FreeExportAuditData(ExportAuditData* data) {
   return VEXA_OK;
 }
 
-uint32_t CFIREngine::VexaBSPToRidge(const InputFIR* processed, ExportRidgeData* out) {
+std::uint32_t CFIREngine::VexaBSPToRidge(const InputFIR* processed, ExportRidgeData* out) {
   if (!processed || !out) return VEXA_ERROR_NULL_ARGUMENT;
   *out = ExportRidgeData{};
   out->Length = sizeof(ExportRidgeData);
   FIRRecord record;
-  if (const uint32_t code = InputFIRToRecord(processed, record)) return code;
+  if (const std::uint32_t code = InputFIRToRecord(processed, record)) return code;
   if (record.header.DataType == VEXA_FIR_DATA_RAW) return VEXA_ERROR_FIR_NOT_PROCESSED;
   if (!record.Consistent()) return VEXA_ERROR_FIR_CHECKSUM;
 
@@ -164,7 +164,7 @@ uint32_t CFIREngine::VexaBSPToRidge(const InputFIR* processed, ExportRidgeData* 
   for (size_t f = 0; f < record.fingerCount; ++f) {
     fingers[f].Length = sizeof(ExportRidgeFinger);
     fingers[f].FingerId = record.fingers[f].fingerId;
-    fingers[f].Values = AllocateZeroed<uint8_t>(record.samplesPerFinger);
+    fingers[f].Values = AllocateZeroed<std::uint8_t>(record.samplesPerFinger);
     if (!fingers[f].Values) {
       FreeExportRidgeData(out);
       out->Length = sizeof(ExportRidgeData);
@@ -178,7 +178,7 @@ uint32_t CFIREngine::VexaBSPToRidge(const InputFIR* processed, ExportRidgeData* 
   return VEXA_OK;
 }
 
-uint32_t CFIREngine::FreeExportRidgeData(ExportRidgeData* data) {
+std::uint32_t CFIREngine::FreeExportRidgeData(ExportRidgeData* data) {
   if (!data) return VEXA_OK;
   if (data->Fingers) {
     for (size_t f = 0; f < data->FingerCount; ++f) std::free(data->Fingers[f].Values);

@@ -52,14 +52,14 @@ inline bool IsResolvableForm(const InputFIR* input) {
 
 // Serialises the record in format 2 without encryption and parses the bytes back into
 // `out`, as stored FIRs would come back (trailing template blocks are stripped).
-inline uint32_t Reserialize(const FIRRecord& record, FIRRecord& out) {
+inline std::uint32_t Reserialize(const FIRRecord& record, FIRRecord& out) {
   SerializedFIR bytes;
-  if (const uint32_t code = SerializeRecord(record, VEXA_FIR_FORMAT_EXTENDED, false, bytes)) return code;
+  if (const std::uint32_t code = SerializeRecord(record, VEXA_FIR_FORMAT_EXTENDED, false, bytes)) return code;
   return ParseFIR(bytes.format, bytes.header, bytes.data.data(), bytes.data.size(), out);
 }
 
 // Gives the record to the caller as a handle.
-inline uint32_t HandOut(std::unique_ptr<FIRRecord> record, FIRHandle* out) {
+inline std::uint32_t HandOut(std::unique_ptr<FIRRecord> record, FIRHandle* out) {
   *out = ToHandle(record.release());
   return VEXA_OK;
 }

@@ -17,18 +17,18 @@
 namespace vexa::fir {
 namespace {
 
-constexpr uint16_t kRvxQuality = 100;
-constexpr uint8_t kRvxFingerId = 1;
-constexpr uint8_t kRvxReserved1 = 1;
-constexpr uint32_t kMaxRvxTemplates = 255;
+constexpr std::uint16_t kRvxQuality = 100;
+constexpr std::uint8_t kRvxFingerId = 1;
+constexpr std::uint8_t kRvxReserved1 = 1;
+constexpr std::uint32_t kMaxRvxTemplates = 255;
 // The target code of ConvertRvxData that marks templates read from standard records as
 // device conversions.
-constexpr uint32_t kRvxDataCodeMarkDevice = 250;
+constexpr std::uint32_t kRvxDataCodeMarkDevice = 250;
 
 // How many templates of templateSize bytes `length` holds: 22 when templateSize is 0
 // or the length is no whole number of templates (a length below one template holds
 // none, which the callers refuse themselves).
-uint32_t CountTemplates(uint32_t length, uint32_t templateSize, uint32_t* count) {
+std::uint32_t CountTemplates(std::uint32_t length, std::uint32_t templateSize, std::uint32_t* count) {
   if (templateSize == 0) return VEXA_ERROR_TEMPLATE_LENGTH;
   *count = length / templateSize;
   if (length % templateSize != 0 && length >= templateSize) return VEXA_ERROR_TEMPLATE_LENGTH;
@@ -36,32 +36,32 @@ uint32_t CountTemplates(uint32_t length, uint32_t templateSize, uint32_t* count)
 }
 
 // The bytes a type-7 template of a 404-byte slot carries ahead of its cipher text.
-uint32_t LeadOf(uint32_t type, uint32_t templateSize) {
+std::uint32_t LeadOf(std::uint32_t type, std::uint32_t templateSize) {
   return type == VEXA_RVX_AES_404 && templateSize == kRvxAes404Size ? kRvxAes404Lead : 0;
 }
 
 // Appends a template entry to the record and counts its bytes.
-void AddTemplate(FIRRecord& record, TemplateBytes bytes, uint32_t* templateBytes) {
-  *templateBytes += static_cast<uint32_t>(4 + bytes.size());
+void AddTemplate(FIRRecord& record, TemplateBytes bytes, std::uint32_t* templateBytes) {
+  *templateBytes += static_cast<std::uint32_t>(4 + bytes.size());
   record.templates.push_back(std::move(bytes));
 }
 
 }  // namespace
 
-uint32_t CFIREngine::RvxToVexaBSPEx(const uint8_t* data, uint32_t length, uint32_t templateSize, uint32_t type,
-                                    uint32_t purpose, FIRHandle* out) {
+std::uint32_t CFIREngine::RvxToVexaBSPEx(const std::uint8_t* data, std::uint32_t length, std::uint32_t templateSize,
+                                         std::uint32_t type, std::uint32_t purpose, FIRHandle* out) {
   if (data == nullptr || out == nullptr) return VEXA_ERROR_NULL_ARGUMENT;
   *out = nullptr;
-  uint32_t count = 0;
-  if (const uint32_t code = CountTemplates(length, templateSize, &count)) return code;
+  std::uint32_t count = 0;
+  if (const std::uint32_t code = CountTemplates(length, templateSize, &count)) return code;
 
   if (const StandardRecordOps* ops = StandardRecordOpsFor(type)) {
-    const int32_t views = ops->viewCount(data, length);
+    const std::int32_t views = ops->viewCount(data, length);
     if (views <= 0) return VEXA_ERROR_TEMPLATE_LENGTH;
-    int32_t perFinger[kRvxMaxFingerPosition + 1] = {};
-    uint8_t fingerCount = 0;
-    int32_t mostViews = 0;
-    for (int32_t p = 0; p <= kRvxMaxFingerPosition; ++p) {
+    std::int32_t perFinger[kRvxMaxFingerPosition + 1] = {};
+    std::uint8_t fingerCount = 0;
+    std::int32_t mostViews = 0;
+    for (std::int32_t p = 0; p <= kRvxMaxFingerPosition; ++p) {
       perFinger[p] = ops->fingerViewCount(data, length, p, -1);
       if (perFinger[p] < 0) return VEXA_ERROR_TEMPLATE_CONVERSION;
       if (perFinger[p] == 0) continue;
@@ -69,21 +69,22 @@ uint32_t CFIREngine::RvxToVexaBSPEx(const uint8_t* data, uint32_t length, uint32
       mostViews = std::max(mostViews, perFinger[p]);
     }
     // Views only at positions above 10 make no finger.
-    if (fingerCount == 0 || mostViews > static_cast<int32_t>(kMaxRvxTemplates)) return VEXA_ERROR_TEMPLATE_LENGTH;
+    if (fingerCount == 0 || mostViews > static_cast<std::int32_t>(kMaxRvxTemplates)) return VEXA_ERROR_TEMPLATE_LENGTH;
     std::unique_ptr<FIRRecord> record =
-        NewFIRRecord(VEXA_FIR_DATA_PROCESSED, static_cast<uint16_t>(purpose), kRvxQuality, fingerCount,
-                     static_cast<uint8_t>(std::min<int32_t>(views, kMaxRvxTemplates)), static_cast<uint8_t>(mostViews));
-    uint32_t templateBytes = 0;
-    for (int32_t p = 0; p <= kRvxMaxFingerPosition; ++p) {
+        NewFIRRecord(VEXA_FIR_DATA_PROCESSED, static_cast<std::uint16_t>(purpose), kRvxQuality, fingerCount,
+                     static_cast<std::uint8_t>(std::min<std::int32_t>(views, kMaxRvxTemplates)),
+                     static_cast<std::uint8_t>(mostViews));
+    std::uint32_t templateBytes = 0;
+    for (std::int32_t p = 0; p <= kRvxMaxFingerPosition; ++p) {
       if (perFinger[p] == 0) continue;
-      record->fingers.push_back(FingerEntry{static_cast<uint8_t>(p), templateBytes});
+      record->fingers.push_back(FingerEntry{static_cast<std::uint8_t>(p), templateBytes});
       TemplateBytes view;
-      for (int32_t v = 0; v < perFinger[p]; ++v) {
+      for (std::int32_t v = 0; v < perFinger[p]; ++v) {
         if (ReadRecordView(*ops, data, length, p, v, &view) != algorithm::kRecordOk)
           return VEXA_ERROR_TEMPLATE_CONVERSION;
         AddTemplate(*record, view, &templateBytes);
       }
-      for (int32_t v = perFinger[p]; v < mostViews; ++v) AddTemplate(*record, view, &templateBytes);
+      for (std::int32_t v = perFinger[p]; v < mostViews; ++v) AddTemplate(*record, view, &templateBytes);
     }
     UpdateFIRDataLength(*record, templateBytes);
     return HandOut(std::move(record), out);
@@ -91,12 +92,12 @@ uint32_t CFIREngine::RvxToVexaBSPEx(const uint8_t* data, uint32_t length, uint32
 
   if (count == 0 || count > kMaxRvxTemplates) return VEXA_ERROR_TEMPLATE_LENGTH;
   const RvxKeys keys = CurrentRvxKeys();
-  const uint32_t lead = LeadOf(type, templateSize);
-  std::unique_ptr<FIRRecord> record = NewFIRRecord(VEXA_FIR_DATA_PROCESSED, static_cast<uint16_t>(purpose), kRvxQuality,
-                                                   1, kRvxReserved1, static_cast<uint8_t>(count));
+  const std::uint32_t lead = LeadOf(type, templateSize);
+  std::unique_ptr<FIRRecord> record = NewFIRRecord(VEXA_FIR_DATA_PROCESSED, static_cast<std::uint16_t>(purpose),
+                                                   kRvxQuality, 1, kRvxReserved1, static_cast<std::uint8_t>(count));
   record->fingers.push_back(FingerEntry{kRvxFingerId, 0});
-  uint32_t templateBytes = 0;
-  for (uint32_t i = 0; i < count; ++i) {
+  std::uint32_t templateBytes = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
     TemplateBytes converted;
     if (ConvertRvxTemplate(type, data + size_t{i} * templateSize + lead, templateSize - lead, VEXA_RVX_NATIVE,
                            &converted, kRvxFingerId, keys) != kRvxConverted)
@@ -107,9 +108,9 @@ uint32_t CFIREngine::RvxToVexaBSPEx(const uint8_t* data, uint32_t length, uint32
   return HandOut(std::move(record), out);
 }
 
-uint32_t CFIREngine::RvxToVexaBSP(const uint8_t* data, uint32_t length, uint32_t type, uint32_t purpose,
-                                  FIRHandle* out) {
-  uint32_t templateSize = kRvxFixedCipherSize;
+std::uint32_t CFIREngine::RvxToVexaBSP(const std::uint8_t* data, std::uint32_t length, std::uint32_t type,
+                                       std::uint32_t purpose, FIRHandle* out) {
+  std::uint32_t templateSize = kRvxFixedCipherSize;
   if (type == VEXA_RVX_AES_404)
     templateSize = kRvxAes404Size;
   else if (type == VEXA_RVX_COMPACT)
@@ -119,8 +120,8 @@ uint32_t CFIREngine::RvxToVexaBSP(const uint8_t* data, uint32_t length, uint32_t
   return RvxToVexaBSPEx(data, length, templateSize, type, purpose, out);
 }
 
-uint32_t CFIREngine::ImportDataToVexaBSPEx(const ExportData* data, uint32_t purpose, uint32_t dataType,
-                                           FIRHandle* out) {
+std::uint32_t CFIREngine::ImportDataToVexaBSPEx(const ExportData* data, std::uint32_t purpose, std::uint32_t dataType,
+                                                FIRHandle* out) {
   if (data == nullptr || out == nullptr) return VEXA_ERROR_NULL_ARGUMENT;
   if (data->FingerCount == 0 || data->SamplesPerFinger == 0) return VEXA_ERROR_TEMPLATE_LENGTH;
   if (data->Slots == nullptr && data->Lists == nullptr) return VEXA_ERROR_NULL_ARGUMENT;
@@ -129,21 +130,21 @@ uint32_t CFIREngine::ImportDataToVexaBSPEx(const ExportData* data, uint32_t purp
   if (dataType != VEXA_FIR_DATA_PROCESSED && dataType != VEXA_FIR_DATA_PROCESSED_LP) return VEXA_ERROR_UNSUPPORTED;
 
   const RvxKeys keys = CurrentRvxKeys();
-  const uint32_t type = data->TemplateType;
+  const std::uint32_t type = data->TemplateType;
   const bool fromLists = data->Lists != nullptr;
   std::unique_ptr<FIRRecord> record =
-      NewFIRRecord(static_cast<uint16_t>(dataType), static_cast<uint16_t>(purpose), kRvxQuality, data->FingerCount,
-                   data->Reserved1, data->SamplesPerFinger);
-  uint32_t templateBytes = 0;
+      NewFIRRecord(static_cast<std::uint16_t>(dataType), static_cast<std::uint16_t>(purpose), kRvxQuality,
+                   data->FingerCount, data->Reserved1, data->SamplesPerFinger);
+  std::uint32_t templateBytes = 0;
   for (size_t f = 0; f < data->FingerCount; ++f) {
-    const uint8_t fingerId = fromLists ? data->Lists[f].FingerId : data->Slots[f].FingerId;
+    const std::uint8_t fingerId = fromLists ? data->Lists[f].FingerId : data->Slots[f].FingerId;
     record->fingers.push_back(FingerEntry{fingerId, templateBytes});
     const ExportTemplate* entries = fromLists ? data->Lists[f].Templates : nullptr;
     const ExportTemplateSlot* slots = fromLists ? nullptr : data->Slots[f].Slots;
     if (entries == nullptr && slots == nullptr) return VEXA_ERROR_FAILED;
     for (size_t s = 0; s < data->SamplesPerFinger; ++s) {
-      const uint8_t* source = fromLists ? entries[s].Data : slots[s].Template;
-      uint32_t length = fromLists ? entries[s].Length : VEXA_EXPORT_SLOT_TEMPLATE_BYTES;
+      const std::uint8_t* source = fromLists ? entries[s].Data : slots[s].Template;
+      std::uint32_t length = fromLists ? entries[s].Length : VEXA_EXPORT_SLOT_TEMPLATE_BYTES;
       if (fromLists && type == VEXA_RVX_AES_404 && length == kRvxAes404Size && source != nullptr) {
         source += kRvxAes404Lead;
         length -= kRvxAes404Lead;
@@ -158,26 +159,28 @@ uint32_t CFIREngine::ImportDataToVexaBSPEx(const ExportData* data, uint32_t purp
   return HandOut(std::move(record), out);
 }
 
-uint32_t CFIREngine::ConvertRvxData(const uint8_t* data, uint32_t totalLength, uint32_t templateSize, uint32_t type,
-                                    uint32_t code, uint8_t** out) {
+std::uint32_t CFIREngine::ConvertRvxData(const std::uint8_t* data, std::uint32_t totalLength,
+                                         std::uint32_t templateSize, std::uint32_t type, std::uint32_t code,
+                                         std::uint8_t** out) {
   if (data == nullptr || out == nullptr) return VEXA_ERROR_NULL_ARGUMENT;
   *out = nullptr;
-  uint32_t count = 0;
-  if (const uint32_t c = CountTemplates(totalLength, templateSize, &count)) return c;
+  std::uint32_t count = 0;
+  if (const std::uint32_t c = CountTemplates(totalLength, templateSize, &count)) return c;
   if (count == 0) return VEXA_ERROR_TEMPLATE_LENGTH;
 
   const RvxKeys keys = CurrentRvxKeys();
   const bool wholeRecord = StandardRecordOpsFor(type) != nullptr;
-  const uint32_t lead = LeadOf(type, templateSize);
-  uint32_t result = VEXA_OK;
+  const std::uint32_t lead = LeadOf(type, templateSize);
+  std::uint32_t result = VEXA_OK;
   std::vector<TemplateBytes> converted;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* source = wholeRecord ? data : data + size_t{i} * templateSize + lead;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* source = wholeRecord ? data : data + size_t{i} * templateSize + lead;
     TemplateBytes t;
     // A template longer than its slot must lose nothing but zero bytes.
     if (ConvertRvxTemplate(type, source, templateSize - lead, VEXA_RVX_NATIVE, &t, kRvxFingerId, keys) !=
             kRvxConverted ||
-        std::any_of(t.begin() + std::min<size_t>(t.size(), templateSize), t.end(), [](uint8_t b) { return b != 0; })) {
+        std::any_of(t.begin() + std::min<size_t>(t.size(), templateSize), t.end(),
+                    [](std::uint8_t b) { return b != 0; })) {
       result = VEXA_ERROR_FAILED;
       break;
     }
@@ -193,14 +196,14 @@ uint32_t CFIREngine::ConvertRvxData(const uint8_t* data, uint32_t totalLength, u
       result = VEXA_ERROR_UNSUPPORTED;
     }
   }
-  auto buffer = std::make_unique<uint8_t[]>(totalLength);  // zeroed
+  auto buffer = std::make_unique<std::uint8_t[]>(totalLength);  // zeroed
   for (size_t i = 0; i < converted.size(); ++i)
     std::memcpy(buffer.get() + i * templateSize, converted[i].data(), converted[i].size());
   *out = buffer.release();
   return result;
 }
 
-uint32_t CFIREngine::FreeData(uint8_t* buffer) {
+std::uint32_t CFIREngine::FreeData(std::uint8_t* buffer) {
   delete[] buffer;
   return VEXA_OK;
 }

@@ -19,16 +19,16 @@ class CTextBaseEnDe {
  public:
   // Groups of up to three bytes become 2, 3 or 4 characters. The text is NUL-terminated
   // (text().size() + 1 counts the NUL).
-  const std::string& Encode(const uint8_t* bytes, size_t length);
+  const std::string& Encode(const std::uint8_t* bytes, size_t length);
   // Decodes the first `length` characters of `text` (a NUL among them is a character).
-  const std::vector<uint8_t>& Decode(const char* text, size_t length);
+  const std::vector<std::uint8_t>& Decode(const char* text, size_t length);
 
  private:
   std::string encoded_;
-  std::vector<uint8_t> decoded_;
+  std::vector<std::uint8_t> decoded_;
 };
 
 // Value of a text character: 0..63 in the alphabet, 64 for '=', 255 for anything else.
-uint8_t TextCharacterValue(char c);
+std::uint8_t TextCharacterValue(char c);
 
 }  // namespace vexa::fir

@@ -152,13 +152,13 @@ TEST(LabelCellComponents, TwoBlobsAndAnUnlabelledOuterRing) {
       0, 1, 1, 1, 1, 1, 1, 0, 0,  //
       0, 0, 0, 0, 0, 0, 0, 0, 0,  //
   };
-  std::vector<int32_t> labels(flags.size(), -1);
-  int32_t count = 0;
+  std::vector<std::int32_t> labels(flags.size(), -1);
+  std::int32_t count = 0;
   LabelCellComponents(labels.data(), &count, flags.data(), columns, rows);
   for (int x = 0; x < columns; ++x) EXPECT_EQ(labels[x], 0) << "top ring " << x;
   for (int x = 0; x < columns; ++x) EXPECT_EQ(labels[5 * columns + x], 0) << "bottom ring " << x;
   for (int y = 0; y < rows; ++y) EXPECT_EQ(labels[y * columns], 0) << "left ring " << y;
-  const int32_t left = labels[1 * columns + 1], right = labels[1 * columns + 6];
+  const std::int32_t left = labels[1 * columns + 1], right = labels[1 * columns + 6];
   EXPECT_NE(left, 0);
   EXPECT_NE(right, 0);
   EXPECT_NE(left, right);

@@ -27,7 +27,7 @@ using test::CrcSink;
 struct Golden {
   const char* image;
   std::map<std::string, std::uint32_t> crcs;  // every map, and "template"
-  int32_t coreX, coreY, coreDirection;
+  std::int32_t coreX, coreY, coreDirection;
 };
 
 const Golden kGolden[] = {

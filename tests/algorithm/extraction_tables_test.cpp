@@ -12,21 +12,21 @@ namespace vexa::algorithm {
 namespace {
 
 template <typename Array>
-std::vector<int32_t> Flatten1(const Array& a) {
-  return std::vector<int32_t>(a.begin(), a.end());
+std::vector<std::int32_t> Flatten1(const Array& a) {
+  return std::vector<std::int32_t>(a.begin(), a.end());
 }
 
 template <typename Array2>
-std::vector<int32_t> Flatten2(const Array2& a) {
-  std::vector<int32_t> out;
+std::vector<std::int32_t> Flatten2(const Array2& a) {
+  std::vector<std::int32_t> out;
   for (const auto& row : a) out.insert(out.end(), row.begin(), row.end());
   return out;
 }
 
 struct PinnedTable {
   const char* file;
-  std::vector<int32_t> values;
-  uint32_t crc;
+  std::vector<std::int32_t> values;
+  std::uint32_t crc;
 };
 
 std::vector<PinnedTable> PinnedTables() {

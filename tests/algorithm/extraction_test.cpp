@@ -23,7 +23,7 @@
 namespace vexa::algorithm {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 constexpr size_t kBuffer = 1024;  // what the library's own callers pass
 
 TEST(ExtractionGeometry, PaddingAndBlocks) {
@@ -52,13 +52,13 @@ TEST(ExtractionGeometry, PaddingAndBlocks) {
 TEST(CopyToPaddedFrame, FramesTheImageWithWhite) {
   const ExtractionGeometry g = MakeExtractionGeometry(17, 9, 400);
   Bytes image(17 * 9);
-  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i % 200);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i % 200);
   Bytes frame(static_cast<size_t>(g.PaddedWidth) * g.PaddedHeight, 0);
   EXPECT_EQ(CopyToPaddedFrame(g, image.data(), frame.data()), 0);
   for (int y = 0; y < g.PaddedHeight; ++y)
     for (int x = 0; x < g.PaddedWidth; ++x) {
       const bool inside = x >= g.PadX && x < g.PadX + 17 && y >= g.PadY && y < g.PadY + 9;
-      const uint8_t expected = inside ? image[(y - g.PadY) * 17 + (x - g.PadX)] : 255;
+      const std::uint8_t expected = inside ? image[(y - g.PadY) * 17 + (x - g.PadX)] : 255;
       ASSERT_EQ(frame[y * g.PaddedWidth + x], expected) << x << "," << y;
     }
 }
@@ -88,29 +88,30 @@ TEST(ExtractMinutiae, ResultCodesBeforeAnyStage) {
 
   SetExtractionParameters(200, 200, 400);
   ResetExtractionParameters();
-  uint32_t length = 7;
+  std::uint32_t length = 7;
   EXPECT_EQ(ExtractMinutiae(image.data(), out.data(), &length), kExtractNoGeometry);
-  EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 400, [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 400, [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(out[400], 0xAA);
   EXPECT_EQ(length, 7u);
 }
 
 // Extracts with a fresh extractor; returns the result and the template bytes.
-std::pair<int32_t, Bytes> Extract(const Bytes& image, int width, int height, int32_t templateSize = 400,
-                                  uint32_t* length = nullptr) {
+std::pair<std::int32_t, Bytes> Extract(const Bytes& image, int width, int height, std::int32_t templateSize = 400,
+                                       std::uint32_t* length = nullptr) {
   CFeatureExtractor extractor;
   Bytes out(kBuffer, 0xAA);
-  const int32_t r = extractor.ExtractFeatures(image.data(), 0, width, height, out.data(), length, templateSize);
+  const std::int32_t r = extractor.ExtractFeatures(image.data(), 0, width, height, out.data(), length, templateSize);
   return {r, out};
 }
 
 bool ZeroTemplate(const Bytes& out, size_t size) {
-  return std::all_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size), [](uint8_t b) { return b == 0; });
+  return std::all_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size),
+                     [](std::uint8_t b) { return b == 0; });
 }
 
 TEST(ExtractFeatures, UnusableImagesGiveMinusOneAndNoMinutiae) {
   // Plain images run through every stage and find nothing.
-  for (uint8_t grey : {uint8_t{255}, uint8_t{0}, uint8_t{128}}) {
+  for (std::uint8_t grey : {std::uint8_t{255}, std::uint8_t{0}, std::uint8_t{128}}) {
     const auto [r, out] = Extract(Bytes(300 * 300, grey), 300, 300);
     EXPECT_EQ(r, -1) << int(grey);
     EXPECT_EQ(out[kOffsetCount], 0) << int(grey);
@@ -124,7 +125,7 @@ TEST(ExtractFeatures, SizesThePipelineCannotHoldAreRefusedWithAZeroedTemplate) {
                {1032, 40}, {40, 1032}, {-5, 100}, {100, -5}, {3, 500}, {1 << 30, 1}};
   for (const auto& c : cases) {
     const Bytes image(4096, 0);  // never read: refused before any stage
-    uint32_t length = 12345;
+    std::uint32_t length = 12345;
     const auto [r, out] = Extract(image, c.width, c.height, 400, &length);
     EXPECT_EQ(r, -1) << c.width << "x" << c.height;
     EXPECT_TRUE(ZeroTemplate(out, 400)) << c.width << "x" << c.height;
@@ -136,7 +137,7 @@ TEST(ExtractFeatures, SizesThePipelineCannotHoldAreRefusedWithAZeroedTemplate) {
 TEST(ExtractFeatures, AbsentBuffersAndTheLpPath) {
   CFeatureExtractor extractor;
   Bytes image(300 * 300, 128), out(kBuffer, 0xAA);
-  uint32_t length = 99;
+  std::uint32_t length = 99;
   EXPECT_EQ(extractor.ExtractFeatures(nullptr, 0, 300, 300, out.data(), &length, 400), -1);
   EXPECT_EQ(extractor.ExtractFeatures(image.data(), 0, 300, 300, nullptr, &length, 400), -1);
   EXPECT_EQ(extractor.ExtractFeaturesLP(image.data(), 300, 300, out.data(), &length), -1);
@@ -145,7 +146,7 @@ TEST(ExtractFeatures, AbsentBuffersAndTheLpPath) {
 }
 
 TEST(CFeatureExtractor, CountsLiveExtractors) {
-  const int32_t before = LiveExtractorCount();
+  const std::int32_t before = LiveExtractorCount();
   {
     CFeatureExtractor a, b;
     EXPECT_EQ(LiveExtractorCount(), before + 2);
@@ -163,7 +164,7 @@ Bytes SyntheticPrint(int width, int height, double period, double bend) {
       if (nx * nx + ny * ny > 1.0) continue;
       const double across = y + bend * (x - cx) * (x - cx) / width;
       const double c = std::cos(2.0 * 3.14159265358979 * across / period);
-      image[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(127.5 + 110.0 * c);
+      image[static_cast<size_t>(y) * width + x] = static_cast<std::uint8_t>(127.5 + 110.0 * c);
     }
   return image;
 }
@@ -175,8 +176,8 @@ TEST(ExtractFeatures, OddShapesAndEveryTemplateSizeStayInBounds) {
   } shapes[] = {{17, 16}, {16, 301}, {129, 131}, {300, 301}, {301, 300}, {1031, 40}, {33, 1031}, {257, 99}};
   for (const auto& s : shapes) {
     const Bytes image = SyntheticPrint(s.width, s.height, 9.0, 0.6);
-    for (int32_t size : {0, 256, 400, 600, 1000}) {
-      uint32_t length = 0;
+    for (std::int32_t size : {0, 256, 400, 600, 1000}) {
+      std::uint32_t length = 0;
       const auto [r, out] = Extract(image, s.width, s.height, size, &length);
       if (r == 0) {
         EXPECT_EQ(CheckMinutiaeTemplate(std::max<size_t>(400, size), out.data()), 0);
@@ -253,7 +254,8 @@ TEST(CFeatureExtractor, DestroyingAnotherExtractorDoesNotFailARunningExtraction)
 
 class RecordingSink : public ExtractionSink {
  public:
-  void OnMap(std::string_view name, MapKind, int32_t width, int32_t height, const uint8_t* pixels) override {
+  void OnMap(std::string_view name, MapKind, std::int32_t width, std::int32_t height,
+             const std::uint8_t* pixels) override {
     sizes[std::string(name)] = {width, height};
     EXPECT_NE(pixels, nullptr);
   }
@@ -297,7 +299,7 @@ TEST(ExtractFeatures, EveryFvcImageGivesAValidTemplate) {
       const test::GreyImage image = test::ReadGreyTiff(file);
       ASSERT_FALSE(image.empty()) << file;
       Bytes out(kBuffer, 0xAA);
-      uint32_t length = 0;
+      std::uint32_t length = 0;
       ASSERT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400),
                 0)
           << file;
@@ -317,8 +319,8 @@ TEST(ExtractFeatures, TemplateSizeSelectsLayoutOnARealPrint) {
   VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B/101_1.tif");
   const test::GreyImage image = test::ReadGreyTiff(test::SharedPath("data/fvc2002/DB1_B/101_1.tif"));
   const struct {
-    int32_t size;
-    uint8_t limit;
+    std::int32_t size;
+    std::uint8_t limit;
   } cases[] = {{0, 80}, {1, 80}, {256, 80}, {400, 80}, {600, 128}, {1024, 80}};
   for (const auto& c : cases) {
     const auto [r, out] = Extract(image.pixels, image.width, image.height, c.size);
@@ -350,7 +352,7 @@ Bytes PrintWithBreaks(int size, double period, const std::vector<PlantedBreak>& 
       int v = static_cast<int>(std::lround(127.5 - 110.0 * std::cos(2.0 * 3.14159265358979 * y / period)));
       for (const PlantedBreak& b : breaks)
         if (std::abs(y - b.ridgeRow) < 3 && (b.toRight ? x > b.column : x < b.column)) v = std::max(v, 235);
-      image[static_cast<size_t>(y) * size + x] = static_cast<uint8_t>(v);
+      image[static_cast<size_t>(y) * size + x] = static_cast<std::uint8_t>(v);
     }
   return image;
 }

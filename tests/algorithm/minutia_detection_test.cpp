@@ -11,7 +11,7 @@
 namespace vexa::algorithm {
 namespace {
 
-using Map = std::vector<uint8_t>;
+using Map = std::vector<std::uint8_t>;
 
 // A labelled frame with usable flow and full reliability everywhere.
 class SkeletonFrame {
@@ -22,11 +22,11 @@ class SkeletonFrame {
         sectors(static_cast<size_t>(g.BlockColumns) * g.BlockRows, 0),
         reliability(static_cast<size_t>(g.HalfWidth()) * g.HalfHeight(), 0) {}
 
-  uint8_t& At(int x, int y) { return frame[static_cast<size_t>(y) * g.PaddedWidth + x]; }
+  std::uint8_t& At(int x, int y) { return frame[static_cast<size_t>(y) * g.PaddedWidth + x]; }
 
   // A straight skeleton line of `length` pixels from (x, y) in steps of (dx, dy); the
   // first pixel gets `startLabel`, the others label 1.
-  void Line(int x, int y, int dx, int dy, int length, uint8_t startLabel = kLabelEnding) {
+  void Line(int x, int y, int dx, int dy, int length, std::uint8_t startLabel = kLabelEnding) {
     for (int i = 0; i < length; ++i) At(x + i * dx, y + i * dy) = i == 0 ? startLabel : kLabelRidge;
   }
 
@@ -66,7 +66,7 @@ TEST(CombineBranchDirections, ClosestPairAndWrap) {
 TEST(EstimateMinutiaDirection, EndingNeedsMoreThanTenPoints) {
   const struct {
     int traced;
-    int32_t direction;
+    std::int32_t direction;
   } cases[] = {
       {9, kNoDirection},  // 10 points with the ending: no direction
       {10, 0},            // 11 points: the direction runs along the ridge, to +x
@@ -134,8 +134,8 @@ TEST(FindMinutiaCandidates, EdgeMarginAndCoordinates) {
 
 TEST(FindMinutiaCandidates, ReliabilityAndFlowLimits) {
   const struct {
-    uint8_t reliability;
-    uint8_t sector;
+    std::uint8_t reliability;
+    std::uint8_t sector;
     bool found;
   } cases[] = {{220, 0, true}, {221, 0, false}, {0, 7, true}, {0, 8, false}};
   for (const auto& c : cases) {
@@ -175,8 +175,8 @@ MinutiaCandidate Candidate(int x, int y, int direction, int type) {
   MinutiaCandidate m;
   m.X = x;
   m.Y = y;
-  m.Direction = static_cast<uint8_t>(direction);
-  m.Type = static_cast<uint8_t>(type);
+  m.Direction = static_cast<std::uint8_t>(direction);
+  m.Type = static_cast<std::uint8_t>(type);
   return m;
 }
 
@@ -184,9 +184,9 @@ std::vector<MinutiaCandidate> AfterRemoval(const std::vector<MinutiaCandidate>& 
   MinutiaSelection work;
   for (size_t i = 0; i < list.size(); ++i) {
     work.Candidates[i] = list[i];
-    work.Keys[i] = static_cast<int32_t>(i);
+    work.Keys[i] = static_cast<std::int32_t>(i);
   }
-  work.Count = static_cast<int32_t>(list.size());
+  work.Count = static_cast<std::int32_t>(list.size());
   RemoveFalseMinutiae(work);
   return std::vector<MinutiaCandidate>(work.Candidates.begin(), work.Candidates.begin() + work.Count);
 }

@@ -11,7 +11,7 @@
 namespace vexa::algorithm {
 namespace {
 
-using Image = std::vector<uint8_t>;
+using Image = std::vector<std::uint8_t>;
 
 // Distance between two orientation codes on the 120-code half turn.
 int CodeDistance(int a, int b) {
@@ -32,7 +32,7 @@ TEST(ComputePixelOrientation, FollowsTheRidgeDirection) {
     const int tolerance = onAxisOrDiagonal ? 1 : 4;
     for (int y = 16; y < 48; y += 7)
       for (int x = 16; x < 48; x += 7) {
-        const uint8_t code = orientation[y * w + x];
+        const std::uint8_t code = orientation[y * w + x];
         ASSERT_LT(code, 120) << degrees;
         EXPECT_LE(CodeDistance(code, expected), tolerance) << degrees << " at " << x << "," << y;
         EXPECT_LT(image[y * w + x], 205) << "reliability at " << degrees;
@@ -54,7 +54,8 @@ TEST(ComputePixelOrientation, WeakContrastGivesCodeButNoReliability) {
   const int w = 40, h = 40;
   Image image(w * h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image[y * w + x] = static_cast<uint8_t>(100 + ((x / 3) % 2));  // sums far below 3718
+    for (int x = 0; x < w; ++x)
+      image[y * w + x] = static_cast<std::uint8_t>(100 + ((x / 3) % 2));  // sums far below 3718
   Image orientation(w * h, 0);
   ComputePixelOrientation(w, h, image.data(), orientation.data(), nullptr);
   EXPECT_LE(CodeDistance(orientation[20 * w + 20], 60), 3);
@@ -94,7 +95,7 @@ TEST(ComputeBlockOrientation, OuterRingAndUnreliableBlocks) {
   ComputeBlockOrientation(hw, hh, bw, bh, orientation.data(), blocks.data());
   for (int by = 0; by < bh; ++by)
     for (int bx = 0; bx < bw; ++bx) {
-      const uint8_t b = blocks[by * bw + bx];
+      const std::uint8_t b = blocks[by * bw + bx];
       if (bx == 0 || by == 0 || bx == bw - 1 || by == bh - 1) {
         EXPECT_EQ(b, kNoBlockValue);
       }
@@ -108,15 +109,15 @@ TEST(SmoothBlockDirections, IsolatedBlockTurnsTowardsItsNeighbours) {
   Image blocks(bw * bh, 30);
   blocks[2 * bw + 2] = 90 | kUnreliableBit;
   SmoothBlockDirections(blocks.data(), bw, bh);
-  const uint8_t centre = blocks[2 * bw + 2];
+  const std::uint8_t centre = blocks[2 * bw + 2];
   EXPECT_NE(centre & kUnreliableBit, 0);
   EXPECT_LE(CodeDistance(centre & 0x7F, 30), 2);
   EXPECT_EQ(blocks[0], 30);
 }
 
 TEST(OrientationToVectors, DoubledAngleAndNoOrientation) {
-  const uint8_t codes[] = {0, 30, 60, 127, 60 | kUnreliableBit, 125};
-  int32_t c[6], s[6];
+  const std::uint8_t codes[] = {0, 30, 60, 127, 60 | kUnreliableBit, 125};
+  std::int32_t c[6], s[6];
   OrientationToVectors(6, c, s, codes);
   EXPECT_EQ(c[0], 8192);
   EXPECT_EQ(s[0], 0);
@@ -140,14 +141,14 @@ namespace {
 // of every size a 13 x 13 window reaches and over near-equal sums (flat, weak and
 // tied windows, where every choice of the rule is close).
 TEST(OrientationFromSumRow, EqualsTheRuleWindowByWindow) {
-  constexpr int32_t kMaxSum = 13 * 13 * 510;
+  constexpr std::int32_t kMaxSum = 13 * 13 * 510;
   constexpr int kCount = 4096;
-  std::vector<int32_t> s0(kCount), s1(kCount), s2(kCount), s3(kCount);
-  std::vector<uint8_t> codes(kCount), reliabilities(kCount);
-  uint64_t state = 0x9E3779B97F4A7C15u;
-  auto next = [&](int32_t limit) {
+  std::vector<std::int32_t> s0(kCount), s1(kCount), s2(kCount), s3(kCount);
+  std::vector<std::uint8_t> codes(kCount), reliabilities(kCount);
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&](std::int32_t limit) {
     state = state * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<int32_t>((state >> 33) % static_cast<uint64_t>(limit + 1));
+    return static_cast<std::int32_t>((state >> 33) % static_cast<std::uint64_t>(limit + 1));
   };
   for (int round = 0; round < 200; ++round) {
     for (int i = 0; i < kCount; ++i) {
@@ -157,8 +158,8 @@ TEST(OrientationFromSumRow, EqualsTheRuleWindowByWindow) {
         continue;
       }
       const int kind = i % 4;
-      const int32_t scale = kind == 0 ? kMaxSum : kind == 1 ? 6000 : kind == 2 ? 40 : 3;
-      const int32_t base = kind >= 2 ? next(kMaxSum - scale) : 0;
+      const std::int32_t scale = kind == 0 ? kMaxSum : kind == 1 ? 6000 : kind == 2 ? 40 : 3;
+      const std::int32_t base = kind >= 2 ? next(kMaxSum - scale) : 0;
       s0[i] = base + next(scale), s1[i] = base + next(scale), s2[i] = base + next(scale), s3[i] = base + next(scale);
     }
     OrientationFromSumRow(kCount, s0.data(), s1.data(), s2.data(), s3.data(), codes.data(), reliabilities.data());

@@ -20,11 +20,11 @@
 namespace vexa::algorithm {
 namespace {
 
-using Template = std::array<uint8_t, 1024>;
+using Template = std::array<std::uint8_t, 1024>;
 
 struct ScoredPrint {
   std::string name;  // e.g. "101_1"
-  int32_t quality = 0;
+  std::int32_t quality = 0;
   Template templ{};
 };
 
@@ -35,7 +35,7 @@ Template Extract(const test::GreyImage& image) {
   return templ;
 }
 
-int32_t Quality(const test::GreyImage& image, const Template& templ) {
+std::int32_t Quality(const test::GreyImage& image, const Template& templ) {
   return EstimateImageQuality(image.width, image.height, image.pixels.data(), image.pixels.size(), templ.data(), 400);
 }
 
@@ -63,7 +63,7 @@ std::vector<double> MeanGenuineScores(const std::vector<ScoredPrint>& prints) {
     int n = 0;
     for (const ScoredPrint& q : prints) {
       if (&p == &q || FingerOf(p.name) != FingerOf(q.name)) continue;
-      int32_t score = 0, matched = 0;
+      std::int32_t score = 0, matched = 0;
       if (matcher.GetMatchScore(p.templ.data(), p.templ.size(), q.templ.data(), q.templ.size(), &score, &matched) != 0)
         score = 0;
       sum += score;
@@ -80,7 +80,7 @@ TEST_P(QualityRealPrints, ScoresLieInRangeAndBetterPrintsScoreHigher) {
   VEXA_REQUIRE_SHARED(GetParam());
   const std::vector<ScoredPrint> prints = ScoreFolder(GetParam());
   ASSERT_GE(prints.size(), 8u);
-  std::vector<int32_t> values;
+  std::vector<std::int32_t> values;
   for (const ScoredPrint& p : prints) values.push_back(p.quality);
   std::sort(values.begin(), values.end());
   const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());

@@ -18,11 +18,11 @@
 namespace vexa::algorithm {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 template <typename Rows>
-std::vector<int32_t> Flatten(const Rows& rows) {
-  std::vector<int32_t> v;
+std::vector<std::int32_t> Flatten(const Rows& rows) {
+  std::vector<std::int32_t> v;
   for (const auto& row : rows) v.insert(v.end(), row.begin(), row.end());
   return v;
 }
@@ -30,8 +30,8 @@ std::vector<int32_t> Flatten(const Rows& rows) {
 TEST(QualityCoreModels, MatchReferenceTablesAndTheirSymmetries) {
   struct Case {
     const char* file;
-    std::vector<int32_t> values;
-    uint32_t crc;
+    std::vector<std::int32_t> values;
+    std::uint32_t crc;
   };
   const Case cases[] = {{"UpperCoreModel.csv", Flatten(kUpperCoreModel), 0xE197140Cu},
                         {"LowerCoreModel.csv", Flatten(kLowerCoreModel), 0x69E10087u},
@@ -39,7 +39,7 @@ TEST(QualityCoreModels, MatchReferenceTablesAndTheirSymmetries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(test::Crc32OfInts(c.values), c.crc);
-    const std::vector<int32_t> reference = test::ReadReferenceCsv(c.file);
+    const std::vector<std::int32_t> reference = test::ReadReferenceCsv(c.file);
     if (!reference.empty()) {
       EXPECT_EQ(c.values, reference);
     }
@@ -56,7 +56,7 @@ TEST(QualityCoreModels, MatchReferenceTablesAndTheirSymmetries) {
 
 TEST(QualityOrientation, AngleFromVectorAndFoldedDifference) {
   struct Case {
-    int32_t dx, dy, angle;
+    std::int32_t dx, dy, angle;
   };
   for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 0}, Case{0, 1, 60}, Case{-1, 0, 120}, Case{0, -1, 180},
                         Case{5, 5, 30}, Case{1000, 1000, 30}, Case{-3, -3, 150}, Case{300, -1, 0}})
@@ -71,8 +71,8 @@ TEST(QualityMask, UniformImageHasNoContrastAndOneClass) {
   Bytes image(w * h, 140), mean(w * h), deviation(w * h), classes(w * h);
   LocalMeanDeviation(mean.data(), deviation.data(), image.data(), w, h, 8);
   PixelClassMap(classes.data(), deviation.data(), w, h);
-  EXPECT_TRUE(std::all_of(mean.begin(), mean.end(), [](uint8_t v) { return v == 140; }));
-  EXPECT_TRUE(std::all_of(classes.begin(), classes.end(), [](uint8_t v) { return v == 2; }));
+  EXPECT_TRUE(std::all_of(mean.begin(), mean.end(), [](std::uint8_t v) { return v == 140; }));
+  EXPECT_TRUE(std::all_of(classes.begin(), classes.end(), [](std::uint8_t v) { return v == 2; }));
   Bytes contrast(5 * 4, 9), mask(5 * 4, 9);
   BlockContrastMap(image.data(), w, h, contrast.data(), mask.data(), 5, 4, 8);
   EXPECT_EQ(contrast, Bytes(20, 0));
@@ -83,8 +83,8 @@ TEST(QualityMask, BlockDeviationSixIsForegroundAndFiveIsNot) {
   // Half the block at v - d, half at v + d: mean v, deviation d.
   for (const int d : {5, 6, 50, 60}) {
     Bytes image(64);
-    for (int i = 0; i < 64; ++i) image[i] = static_cast<uint8_t>(i % 2 ? 100 + d : 100 - d);
-    uint8_t contrast = 0, mask = 0;
+    for (int i = 0; i < 64; ++i) image[i] = static_cast<std::uint8_t>(i % 2 ? 100 + d : 100 - d);
+    std::uint8_t contrast = 0, mask = 0;
     BlockContrastMap(image.data(), 8, 8, &contrast, &mask, 1, 1, 8);
     const int limited = std::min(d, 50);
     EXPECT_EQ(contrast, limited * 255 / 50) << d;
@@ -107,7 +107,7 @@ TEST(QualityMask, SmoothingSetsTheBorderAndWeighsTheCentreTwice) {
 
 TEST(QualityMask, ExpandAndResampleBetweenGrids) {
   Bytes blocks(31 * 36);
-  for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<uint8_t>(1 + i % 200);
+  for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<std::uint8_t>(1 + i % 200);
   Bytes full(250 * 292, 7);
   ExpandBlocks(blocks.data(), 31, 36, full.data(), 250, 292);
   for (int y = 0; y < 292; ++y) {
@@ -212,8 +212,8 @@ TEST(QualityOrientation, RepairNearTheRightEdgeOfAnOddGridStaysInside) {
   // and take its code.
   const int hw = 43, hh = 43, bw = 10, bh = 10;
   Bytes fineBlock(bw * bh, 20), coarseBlock(bw * bh, 90), diff(bw * bh, 0), coarse(hw * hh, 0), fine(hw * hh, 0);
-  fineBlock[4 * bw + 9] = 121;                              // no direction: not copied
-  const int32_t points[9] = {84, 40, 0, 0, 0, 0, 0, 0, 0};  // cell (42, 20)
+  fineBlock[4 * bw + 9] = 121;                                   // no direction: not copied
+  const std::int32_t points[9] = {84, 40, 0, 0, 0, 0, 0, 0, 0};  // cell (42, 20)
   CorrectSingularRegions(fine.data(), coarse.data(), fineBlock.data(), coarseBlock.data(), diff.data(), hw, hh, points);
   EXPECT_EQ(coarse[20 * hw + 42], 20);
   EXPECT_EQ(coarse[20 * hw + 27], 20);  // the window starts 15 cells left
@@ -228,10 +228,10 @@ TEST(QualityOrientation, RepairNearTheRightEdgeOfAnOddGridStaysInside) {
 TEST(QualityCore, FlatFieldGivesNoPoints) {
   const int w = 160, h = 160, bw = 20, bh = 20;
   Bytes blocks(bw * bh, kNoOrientation), fine((w / 2) * (h / 2), kNoOrientation), map(bw * bh, 9);
-  int32_t points[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  std::int32_t points[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
   EXPECT_EQ(LocateCore(w, h, blocks.data(), blocks.data(), fine.data(), map.data(), points), 0);
   EXPECT_EQ(map, Bytes(bw * bh, 0));
-  EXPECT_TRUE(std::all_of(points, points + 9, [](int32_t v) { return v == 0; }));
+  EXPECT_TRUE(std::all_of(points, points + 9, [](std::int32_t v) { return v == 0; }));
 }
 
 TEST(QualityCore, ClustersJoinDiagonalNeighboursOnly) {
@@ -254,7 +254,7 @@ TEST(QualityCore, ClustersJoinDiagonalNeighboursOnly) {
 }
 
 TEST(QualityCore, DeltaSidesFollowTheCore) {
-  auto entry = [](uint8_t kind, int x, int y) {
+  auto entry = [](std::uint8_t kind, int x, int y) {
     QualitySingularCandidate c;
     c.kind = kind;
     c.x = x;
@@ -264,7 +264,7 @@ TEST(QualityCore, DeltaSidesFollowTheCore) {
   };
   struct Case {
     QualitySingularCandidates list;
-    int32_t expected[9];
+    std::int32_t expected[9];
   };
   const Case cases[] = {
       // a delta right of and below the only core becomes the right delta
@@ -282,7 +282,7 @@ TEST(QualityCore, DeltaSidesFollowTheCore) {
        {0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    int32_t points[9] = {};
+    std::int32_t points[9] = {};
     SelectSingularPoints(c.list, points);
     EXPECT_TRUE(std::equal(points, points + 9, c.expected));
   }
@@ -299,7 +299,7 @@ Bytes TemplateOf(const std::vector<std::pair<int, int>>& positions) {
     list.push_back(m);
   }
   TemplateHeaderRecord header;
-  header.Count = static_cast<uint8_t>(list.size());
+  header.Count = static_cast<std::uint8_t>(list.size());
   header.HalfWidth = 128;
   header.HalfHeight = 128;
   header.Limit = kLimitStandard;
@@ -315,20 +315,20 @@ TEST(QualityRidges, MinutiaeIsolation) {
   for (int i = 0; i < 12; ++i) packed.push_back({100 + i % 4, 100 + i / 4});
   struct Case {
     std::vector<std::pair<int, int>> positions;
-    int32_t expected;
+    std::int32_t expected;
   };
   for (const Case& c : {Case{nine, 27}, Case{far, 100}, Case{packed, 0}}) {
     const Bytes templ = TemplateOf(c.positions);
-    int32_t xs[kMaxIsolationMinutiae], ys[kMaxIsolationMinutiae], n = -1;
+    std::int32_t xs[kMaxIsolationMinutiae], ys[kMaxIsolationMinutiae], n = -1;
     EXPECT_EQ(MinutiaeIsolationScore(templ.data(), templ.size(), xs, ys, &n), c.expected);
-    EXPECT_EQ(n, static_cast<int32_t>(c.positions.size()));
+    EXPECT_EQ(n, static_cast<std::int32_t>(c.positions.size()));
     EXPECT_EQ(xs[0], c.positions[0].first);
     EXPECT_EQ(ys[0], c.positions[0].second);
   }
   // A count beyond the buffer is cut to the minutiae the buffer holds.
   Bytes lying = TemplateOf(far);
   lying[kOffsetCount] = 200;
-  int32_t xs[kMaxIsolationMinutiae], ys[kMaxIsolationMinutiae], n = 0;
+  std::int32_t xs[kMaxIsolationMinutiae], ys[kMaxIsolationMinutiae], n = 0;
   MinutiaeIsolationScore(lying.data(), 32 + 4 * 12, xs, ys, &n);
   EXPECT_EQ(n, 12);
 }
@@ -338,7 +338,7 @@ TEST(QualityRidges, FilterKeepsUniformImagesAndAveragesWithoutOrientation) {
   Bytes image(w * h, 77), codes((w / 2) * (h / 2), 40);
   DirectionalRidgeFilter(w, h, image.data(), codes.data());
   EXPECT_EQ(image, Bytes(w * h, 77));
-  for (int i = 0; i < w * h; ++i) image[i] = static_cast<uint8_t>((i * 37) % 256);
+  for (int i = 0; i < w * h; ++i) image[i] = static_cast<std::uint8_t>((i * 37) % 256);
   const Bytes old = image;
   codes.assign(codes.size(), kNoOrientation);
   DirectionalRidgeFilter(w, h, image.data(), codes.data());
@@ -371,14 +371,14 @@ TEST(QualityScore, FormulaCases) {
   // The threshold T: 85000 for 120000 pixels, times 1.2 above a period of 9 pixels,
   // times 0.8 at 7 pixels or less; coverage = fg / T.
   struct Case {
-    int64_t periodPerPixel;
-    int32_t expected;
+    std::int64_t periodPerPixel;
+    std::int32_t expected;
   };
   for (const Case& c : {Case{91, 0}, Case{80, 0}, Case{70, 0}}) {
-    const int64_t fg = 68000;  // 80 % of 85000, 66 % of 102000, 100 % of 68000
-    const int32_t score = QualityScoreFromStatistics(120000, fg, 0, 0, fg * c.periodPerPixel, 0, 1.0, 1.0);
+    const std::int64_t fg = 68000;  // 80 % of 85000, 66 % of 102000, 100 % of 68000
+    const std::int32_t score = QualityScoreFromStatistics(120000, fg, 0, 0, fg * c.periodPerPixel, 0, 1.0, 1.0);
     const int cov = c.periodPerPixel > 90 ? 66 : (c.periodPerPixel <= 70 ? 100 : 80);
-    const double n2 = static_cast<int64_t>(fg * (1 + (100 - cov) / 130.0));
+    const double n2 = static_cast<std::int64_t>(fg * (1 + (100 - cov) / 130.0));
     const int q1 = static_cast<int>(((-30 - static_cast<int>(-100.0 * (n2 / n2))) / 70.0) * 100);
     EXPECT_EQ(score, static_cast<int>(0.1 * q1 + 0.4 * cov)) << c.periodPerPixel;
   }
@@ -399,13 +399,14 @@ TEST(QualityEstimator, BlankImageScoresFromMinutiaeAlone) {
 TEST(QualityEstimator, OddAndTinySizesAndBadArgumentsAreSafe) {
   const Bytes templ = TemplateOf({{5, 5}});
   struct Size {
-    int32_t w, h;
+    std::int32_t w, h;
   };
   for (const Size s : {Size{0, 0}, Size{-5, 40}, Size{15, 200}, Size{16, 16}, Size{17, 23}, Size{23, 17}, Size{31, 33},
                        Size{63, 65}, Size{71, 97}, Size{129, 3000}, Size{257, 255}}) {
     Bytes image(static_cast<size_t>(std::max(0, s.w)) * static_cast<size_t>(std::max(0, s.h)));
-    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>((i * 7 + i / 13) % 251);
-    const int32_t score = EstimateFingerprintQuality(s.w, s.h, image.data(), image.size(), templ.data(), templ.size());
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i * 7 + i / 13) % 251);
+    const std::int32_t score =
+        EstimateFingerprintQuality(s.w, s.h, image.data(), image.size(), templ.data(), templ.size());
     EXPECT_GE(score, -4) << s.w << "x" << s.h;
     EXPECT_LE(score, kMaxQualityScore) << s.w << "x" << s.h;
     if (s.w < kMinQualityImageSide || s.h < kMinQualityImageSide || s.h > kMaxQualityImageSide) {

@@ -50,7 +50,7 @@ TEST(LocateReferencePoint, TheCoreWhenThereIsOne) {
   SingularPoints points;
   points.CoreX = 120;
   points.CoreY = 160;
-  int32_t x = 0, y = 0;
+  std::int32_t x = 0, y = 0;
   EXPECT_EQ(LocateReferencePoint(g, nullptr, nullptr, nullptr, points, &y, &x), 0);
   EXPECT_EQ(x, 114);
   EXPECT_EQ(y, 152);
@@ -60,7 +60,7 @@ TEST(LocateReferencePoint, NoCoreAndNoForegroundFails) {
   const ExtractionGeometry g = MakeExtractionGeometry(80, 80, 400);
   const Bytes frame(g.PaddedWidth * g.PaddedHeight, 0), sectors(g.BlockColumns * g.BlockRows, 2);
   const Bytes mask(g.HalfWidth() * g.HalfHeight(), 1);
-  int32_t x = 0, y = 0;
+  std::int32_t x = 0, y = 0;
   EXPECT_EQ(LocateReferencePoint(g, frame.data(), mask.data(), sectors.data(), SingularPoints{}, &y, &x), -1);
 }
 
@@ -119,7 +119,7 @@ TEST(ReferenceFromBlocks, SupportedArchesWinOverALonelyOne) {
     if (withCluster)
       for (auto [x, y] : cluster) arch(x, y);
     const Bytes mask((side / 2) * (side / 2), 0);
-    int32_t x = 0, y = 0;
+    std::int32_t x = 0, y = 0;
     ASSERT_EQ(ReferenceFromBlocks(side, side, frame.data(), mask.data(), &y, &x, blocks), 0);
     if (withCluster) {
       EXPECT_EQ(x, 100) << "a block with two other candidates around it wins";

@@ -14,20 +14,20 @@ using test::Bytes;
 using test::HexBytes;
 
 struct AesOutcome {
-  uint32_t code;
+  std::uint32_t code;
   Bytes out;
 };
 
 // Runs the one-shot call with an output buffer of exactly the bound it asks for, so a
 // write past it shows under the sanitizers.
-AesOutcome RunAes(bool encrypt, uint32_t mode, uint32_t padding, const Bytes& key, const Bytes& in) {
+AesOutcome RunAes(bool encrypt, std::uint32_t mode, std::uint32_t padding, const Bytes& key, const Bytes& in) {
   const size_t room = encrypt ? AesEncryptOutputBound(padding, in.size()) : AesDecryptOutputBound(in.size());
   Bytes out(room);
-  uint32_t outLength = 0xFFFFFFFF;
+  std::uint32_t outLength = 0xFFFFFFFF;
   const Bytes input = in;  // heap copy of exactly in.size() bytes
-  const uint32_t code = (encrypt ? AesEncrypt : AesDecrypt)(
-      mode, padding, key.data(), static_cast<uint32_t>(key.size()), input.data(), static_cast<uint32_t>(input.size()),
-      out.data(), static_cast<uint32_t>(out.size()), &outLength);
+  const std::uint32_t code = (encrypt ? AesEncrypt : AesDecrypt)(
+      mode, padding, key.data(), static_cast<std::uint32_t>(key.size()), input.data(),
+      static_cast<std::uint32_t>(input.size()), out.data(), static_cast<std::uint32_t>(out.size()), &outLength);
   EXPECT_LE(outLength, room);
   out.resize(code == kAesOk ? outLength : 0);
   return {code, out};
@@ -35,7 +35,7 @@ AesOutcome RunAes(bool encrypt, uint32_t mode, uint32_t padding, const Bytes& ke
 
 Bytes SequenceKey(size_t length) {
   Bytes key(length);
-  for (size_t i = 0; i < length; ++i) key[i] = static_cast<uint8_t>(i);
+  for (size_t i = 0; i < length; ++i) key[i] = static_cast<std::uint8_t>(i);
   return key;
 }
 
@@ -78,11 +78,11 @@ TEST(Aes, ReferenceVectors) {
     SCOPED_TRACE(v["id"].str());
     const auto& in = v["input"];
     const auto& expected = v["expected"];
-    const uint32_t mode = static_cast<uint32_t>(in["mode"].integer());
-    const uint32_t padding = static_cast<uint32_t>(in["padding"].integer());
+    const std::uint32_t mode = static_cast<std::uint32_t>(in["mode"].integer());
+    const std::uint32_t padding = static_cast<std::uint32_t>(in["padding"].integer());
     const Bytes key = HexBytes(in["key"].str());
     const std::string function = v["function"].str();
-    const uint32_t code = static_cast<uint32_t>(expected["code"].integer());
+    const std::uint32_t code = static_cast<std::uint32_t>(expected["code"].integer());
     const bool encrypts = function.rfind("AesEncrypt", 0) == 0;
     const bool decrypts = function == "AesDecrypt" || function.find("/ AesDecrypt") != std::string::npos;
     if (encrypts) {
@@ -113,14 +113,14 @@ TEST(Aes, ReferenceVectors) {
 TEST(Aes, MatchesOpenSslInEveryModeAndPadding) {
   std::mt19937 random(20261227);
   const struct {
-    uint32_t mode;
+    std::uint32_t mode;
     const char* suffix;
   } modes[] = {{kAesModeEcb, "ECB"}, {kAesModeCbc, "CBC"}, {kAesModeOfb, "OFB"}, {kAesModeCfb, "CFB"}};
   for (const auto& m : modes) {
     for (size_t keyLength : {16u, 24u, 32u}) {
       const std::string name = "AES-" + std::to_string(keyLength * 8) + "-" + m.suffix;
       const bool stream = m.mode == kAesModeOfb || m.mode == kAesModeCfb;
-      for (uint32_t padding : {kAesPaddingNone, kAesPaddingPkcs7}) {
+      for (std::uint32_t padding : {kAesPaddingNone, kAesPaddingPkcs7}) {
         for (size_t length : {0u, 1u, 15u, 16u, 33u, 1023u, 1024u, 1025u, 2100u}) {
           if (!stream && padding == kAesPaddingNone && length % 16 != 0) continue;
           SCOPED_TRACE(name + " padding " + std::to_string(padding) + " length " + std::to_string(length));
@@ -157,9 +157,9 @@ AesOutcome Stream(bool encrypt, const Bytes& key, const Bytes& in, size_t firstP
     chunk.resize((encrypt ? AesEncryptUpdate : AesDecryptUpdate)(context, in.data() + at, n, chunk.data()));
     out = test::Concat(out, chunk);
   }
-  uint8_t last[16];
+  std::uint8_t last[16];
   size_t lastLength = 0;
-  const uint32_t code = (encrypt ? AesEncryptFinal : AesDecryptFinal)(context, last, &lastLength);
+  const std::uint32_t code = (encrypt ? AesEncryptFinal : AesDecryptFinal)(context, last, &lastLength);
   out.insert(out.end(), last, last + lastLength);
   return {code, out};
 }
@@ -225,19 +225,19 @@ TEST(Aes, BadPaddingIsRefused) {
 TEST(Aes, ArgumentErrorsInTheirOrder) {
   const Bytes key16 = SequenceKey(16);
   const Bytes block(16, 0);
-  uint8_t out[64];
-  uint32_t outLength = 0;
+  std::uint8_t out[64];
+  std::uint32_t outLength = 0;
   struct Case {
     const char* name;
-    uint32_t mode, padding;
-    const uint8_t* key;
-    uint32_t keyLength;
-    const uint8_t* in;
-    uint32_t length;
-    uint8_t* out;
-    uint32_t capacity;
-    uint32_t* outLength;
-    uint32_t encryptCode, decryptCode;
+    std::uint32_t mode, padding;
+    const std::uint8_t* key;
+    std::uint32_t keyLength;
+    const std::uint8_t* in;
+    std::uint32_t length;
+    std::uint8_t* out;
+    std::uint32_t capacity;
+    std::uint32_t* outLength;
+    std::uint32_t encryptCode, decryptCode;
   };
   const Case cases[] = {
       {"mode 0", 0, 2, key16.data(), 16, block.data(), 16, out, 64, &outLength, kAesBadModeOrPadding,
@@ -272,7 +272,7 @@ TEST(Aes, ArgumentErrorsInTheirOrder) {
     EXPECT_EQ(AesEncrypt(c.mode, c.padding, c.key, c.keyLength, c.in, c.length, c.out, c.capacity, c.outLength),
               c.encryptCode);
     // Decrypting 16 zero bytes with PKCS#7 fails the padding check when everything else passes.
-    const uint32_t decrypted =
+    const std::uint32_t decrypted =
         AesDecrypt(c.mode, c.padding, c.key, c.keyLength, c.in, c.length, c.out, c.capacity, c.outLength);
     if (c.decryptCode == kAesOk)
       EXPECT_TRUE(decrypted == kAesOk || decrypted == kAesBadPadding) << decrypted;

@@ -12,7 +12,7 @@
 
 namespace vexa::test {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 // The entries of reference/vectors/<file>.
 inline std::vector<Json> ReferenceVectors(const std::string& file) {
@@ -24,20 +24,20 @@ inline std::vector<Json> ReferenceVectors(const std::string& file) {
 // The plain text of length L of the vector files: bytes (37 i + 11) mod 256.
 inline Bytes PatternBytes(size_t length) {
   Bytes bytes(length);
-  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>((37 * i + 11) % 256);
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>((37 * i + 11) % 256);
   return bytes;
 }
 
 inline Bytes RandomBytes(std::mt19937& random, size_t length) {
   Bytes bytes(length);
-  for (auto& b : bytes) b = static_cast<uint8_t>(random());
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
   return bytes;
 }
 
 inline std::string Hex(const Bytes& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string text;
-  for (uint8_t b : bytes) {
+  for (std::uint8_t b : bytes) {
     text.push_back(digits[b >> 4]);
     text.push_back(digits[b & 15]);
   }

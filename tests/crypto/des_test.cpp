@@ -13,19 +13,19 @@ namespace {
 using test::Bytes;
 using test::HexBytes;
 
-using EncryptBufferFn = int32_t (*)(uint8_t*, size_t, const uint8_t*, int32_t, const uint8_t*);
-using DecryptBufferFn = int32_t (*)(uint8_t*, size_t, const uint8_t*, int32_t, const uint8_t*);
+using EncryptBufferFn = std::int32_t (*)(std::uint8_t*, size_t, const std::uint8_t*, std::int32_t, const std::uint8_t*);
+using DecryptBufferFn = std::int32_t (*)(std::uint8_t*, size_t, const std::uint8_t*, std::int32_t, const std::uint8_t*);
 
 // The buffer form of `plain`, written into an output of exactly the size it needs.
 Bytes EncryptForm(EncryptBufferFn encrypt, const Bytes& key, const Bytes& plain) {
-  Bytes out(static_cast<size_t>(*DesBufferLength(static_cast<int32_t>(plain.size()))));
-  EXPECT_EQ(encrypt(out.data(), out.size(), plain.data(), static_cast<int32_t>(plain.size()), key.data()),
-            static_cast<int32_t>(out.size()));
+  Bytes out(static_cast<size_t>(*DesBufferLength(static_cast<std::int32_t>(plain.size()))));
+  EXPECT_EQ(encrypt(out.data(), out.size(), plain.data(), static_cast<std::int32_t>(plain.size()), key.data()),
+            static_cast<std::int32_t>(out.size()));
   return out;
 }
 
 struct Decrypted {
-  int32_t returned;
+  std::int32_t returned;
   Bytes written;
 };
 
@@ -33,8 +33,8 @@ struct Decrypted {
 Decrypted DecryptForm(DecryptBufferFn decrypt, const Bytes& key, const Bytes& cipher, size_t room) {
   const Bytes input = cipher;
   Bytes out(room);
-  const int32_t returned =
-      decrypt(out.data(), out.size(), input.data(), static_cast<int32_t>(input.size()), key.data());
+  const std::int32_t returned =
+      decrypt(out.data(), out.size(), input.data(), static_cast<std::int32_t>(input.size()), key.data());
   return {returned, out};
 }
 
@@ -79,7 +79,7 @@ TEST(Des, ReferenceVectors) {
     } else if (in.Has("plaintext")) {  // an encryption, and its decryption when named
       const Bytes cipher = EncryptForm(encrypt, key, HexBytes(in["plaintext"].str()));
       EXPECT_EQ(test::Hex(cipher), expected["ciphertext"].str());
-      EXPECT_EQ(static_cast<int64_t>(cipher.size()), expected["returns"].integer());
+      EXPECT_EQ(static_cast<std::int64_t>(cipher.size()), expected["returns"].integer());
       if (expected.Has("decrypt_returns")) {
         const std::string wanted =
             expected.Has("decrypt_written") ? expected["decrypt_written"].str() : expected["decrypt_plaintext"].str();
@@ -118,7 +118,7 @@ TEST(Des, BufferFormsMatchOpenSslEcb) {
       EXPECT_EQ(cipher[0] | cipher[1] << 8 | cipher[2] << 16 | cipher[3] << 24, static_cast<int>(length));
       const Decrypted back =
           DecryptForm(triple ? TripleDesDecryptBuffer : DesDecryptBuffer, key, cipher, triple ? length : filled.size());
-      EXPECT_EQ(back.returned, static_cast<int32_t>(length));
+      EXPECT_EQ(back.returned, static_cast<std::int32_t>(length));
       EXPECT_EQ(back.written, triple ? plain : filled);
     }
   }
@@ -160,7 +160,7 @@ TEST(Des, MalformedBuffersAreRefused) {
       const char* name;
       Bytes bytes;
       size_t room;
-      int32_t returned;
+      std::int32_t returned;
     } cases[] = {
         {"prefix cut short", test::Prefix(cipher, 3), 16, kBufferRefused},
         {"no prefix at all", {}, 16, kBufferRefused},
@@ -177,8 +177,8 @@ TEST(Des, MalformedBuffersAreRefused) {
       SCOPED_TRACE(c.name);
       EXPECT_EQ(DecryptForm(decrypt, key, c.bytes, c.room).returned, c.returned);
     }
-    uint8_t out[32];
-    const uint8_t in[8] = {};
+    std::uint8_t out[32];
+    const std::uint8_t in[8] = {};
     EXPECT_EQ(encrypt(out, sizeof out, in, -1, key.data()), kBufferRefused);
     EXPECT_EQ(encrypt(out, 11, in, 8, key.data()), kBufferRefused);
     EXPECT_EQ(encrypt(nullptr, 0, in, 8, key.data()), kBufferRefused);

@@ -13,7 +13,7 @@
 
 namespace vexa::test {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 // Loads the default and legacy providers once for the process and unloads them at exit.
 inline bool LegacyProviderLoaded() {

@@ -13,18 +13,18 @@
 namespace vexa::test::second_seed {
 
 using std::size_t;
-using Block = std::array<uint8_t, 16>;
-using Key = std::array<uint8_t, 16>;
+using Block = std::array<std::uint8_t, 16>;
+using Key = std::array<std::uint8_t, 16>;
 
 // K(1,0), K(1,1), ..., K(16,1).
-std::array<uint32_t, 32> RoundKeys(const Key& key);
-uint32_t G(uint32_t x);
+std::array<std::uint32_t, 32> RoundKeys(const Key& key);
+std::uint32_t G(std::uint32_t x);
 Block Encrypt(const Key& key, const Block& plain);
 Block Decrypt(const Key& key, const Block& cipher);
 
 // The CBC buffer form: u32 L little-endian, then the chained blocks of the zero-filled text.
-std::vector<uint8_t> CbcEncrypt(const Key& key, const Block& iv, const std::vector<uint8_t>& plain);
+std::vector<std::uint8_t> CbcEncrypt(const Key& key, const Block& iv, const std::vector<std::uint8_t>& plain);
 // The ECB buffer form.
-std::vector<uint8_t> EcbEncrypt(const Key& key, const std::vector<uint8_t>& plain);
+std::vector<std::uint8_t> EcbEncrypt(const Key& key, const std::vector<std::uint8_t>& plain);
 
 }  // namespace vexa::test::second_seed

@@ -28,13 +28,13 @@ Bytes DecryptWith(const SeedFlavor& flavor, const Bytes& key, const Bytes& ciphe
 }
 
 template <size_t N>
-std::array<uint8_t, N> ToArray(const Bytes& bytes) {
-  std::array<uint8_t, N> a{};
+std::array<std::uint8_t, N> ToArray(const Bytes& bytes) {
+  std::array<std::uint8_t, N> a{};
   std::copy_n(bytes.begin(), N, a.begin());
   return a;
 }
 
-Bytes FromArray(const std::array<uint8_t, 16>& a) { return Bytes(a.begin(), a.end()); }
+Bytes FromArray(const std::array<std::uint8_t, 16>& a) { return Bytes(a.begin(), a.end()); }
 
 // ---- The core with every change switched off is SEED ----
 
@@ -114,10 +114,10 @@ TEST(SeedVariant, ReferenceBlocksKeysGAndPlainLengths) {
     const auto& in = v["input"];
     const auto& expected = v["expected"];
     if (id.rfind("seed-G-", 0) == 0) {
-      const uint32_t x = static_cast<uint32_t>(std::stoul(in["x"].str(), nullptr, 16));
+      const std::uint32_t x = static_cast<std::uint32_t>(std::stoul(in["x"].str(), nullptr, 16));
       EXPECT_EQ(SeedG(x), std::stoul(expected["g"].str(), nullptr, 16));
     } else if (id.rfind("seed-variant-roundkeys-", 0) == 0) {
-      uint32_t keys[32];
+      std::uint32_t keys[32];
       SeedKeySchedule(keys, HexBytes(in["key"].str()).data());
       for (size_t i = 0; i < 32; ++i) EXPECT_EQ(keys[i], std::stoul(expected["round_keys"][i].str(), nullptr, 16)) << i;
     } else if (id.rfind("seed-variant-block-", 0) == 0) {
@@ -129,7 +129,8 @@ TEST(SeedVariant, ReferenceBlocksKeysGAndPlainLengths) {
       EXPECT_EQ(test::Hex(block), in["plaintext"].str());
     } else if (id.rfind("seed-cbc-plain-length-", 0) == 0) {
       const Bytes bytes = HexBytes(in["bytes"].str());
-      EXPECT_EQ(SeedCbcPlainLength(bytes.data(), bytes.size()), static_cast<uint32_t>(expected["returns"].integer()));
+      EXPECT_EQ(SeedCbcPlainLength(bytes.data(), bytes.size()),
+                static_cast<std::uint32_t>(expected["returns"].integer()));
     } else {
       continue;
     }
@@ -142,20 +143,20 @@ TEST(SeedVariant, WordInterfaceTakesBytesZeroToThreeAsTheFirstLittleEndianWord) 
   std::mt19937 random(5);
   const Bytes key = test::RandomBytes(random, 16);
   const Bytes plain = test::RandomBytes(random, 16);
-  uint32_t roundKeys[32];
+  std::uint32_t roundKeys[32];
   SeedKeySchedule(roundKeys, key.data());
-  uint32_t words[4];
+  std::uint32_t words[4];
   for (int i = 0; i < 4; ++i)
-    words[i] =
-        plain[4 * i] | plain[4 * i + 1] << 8 | plain[4 * i + 2] << 16 | static_cast<uint32_t>(plain[4 * i + 3]) << 24;
+    words[i] = plain[4 * i] | plain[4 * i + 1] << 8 | plain[4 * i + 2] << 16 |
+               static_cast<std::uint32_t>(plain[4 * i + 3]) << 24;
   SeedEncryptBlock(words, roundKeys);
   Bytes viaWords(16);
-  for (int i = 0; i < 16; ++i) viaWords[i] = static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4)));
+  for (int i = 0; i < 16; ++i) viaWords[i] = static_cast<std::uint8_t>(words[i / 4] >> (8 * (i % 4)));
   Bytes viaBytes = plain;
   SeedCryptBlock(viaBytes.data(), key.data(), kSeedEncrypt);
   EXPECT_EQ(viaWords, viaBytes);
   SeedDecryptBlock(words, roundKeys);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4))), plain[i]);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<std::uint8_t>(words[i / 4] >> (8 * (i % 4))), plain[i]);
 }
 
 TEST(SeedVariant, AgreesWithTheSecondImplementation) {
@@ -171,7 +172,7 @@ TEST(SeedVariant, AgreesWithTheSecondImplementation) {
     SeedCryptBlock(block.data(), key.data(), 0);
     EXPECT_EQ(block, plain);
     if (trial < 20) {
-      uint32_t keys[32];
+      std::uint32_t keys[32];
       SeedKeySchedule(keys, key.data());
       const auto second = test::second_seed::RoundKeys(k);
       EXPECT_TRUE(std::equal(second.begin(), second.end(), keys));
@@ -182,10 +183,11 @@ TEST(SeedVariant, AgreesWithTheSecondImplementation) {
     const Bytes iv = test::RandomBytes(random, 16);
     const Bytes plain = test::RandomBytes(random, length);
     Bytes cbc(4 + (length + 15) / 16 * 16), ecb(cbc.size());
-    ASSERT_EQ(SeedCbcEncrypt(cbc.data(), cbc.size(), plain.data(), static_cast<int32_t>(length), key.data(), iv.data()),
-              static_cast<int32_t>(cbc.size()));
-    ASSERT_EQ(SeedEncryptBuffer(ecb.data(), ecb.size(), plain.data(), static_cast<int32_t>(length), key.data()),
-              static_cast<int32_t>(ecb.size()));
+    ASSERT_EQ(
+        SeedCbcEncrypt(cbc.data(), cbc.size(), plain.data(), static_cast<std::int32_t>(length), key.data(), iv.data()),
+        static_cast<std::int32_t>(cbc.size()));
+    ASSERT_EQ(SeedEncryptBuffer(ecb.data(), ecb.size(), plain.data(), static_cast<std::int32_t>(length), key.data()),
+              static_cast<std::int32_t>(ecb.size()));
     EXPECT_EQ(cbc, test::second_seed::CbcEncrypt(ToArray<16>(key), ToArray<16>(iv), plain));
     EXPECT_EQ(ecb, test::second_seed::EcbEncrypt(ToArray<16>(key), plain));
   }
@@ -231,12 +233,12 @@ TEST(SeedBuffers, ReferenceBufferForms) {
     const Bytes iv = cbc ? HexBytes(in["iv"].str()) : Bytes{};
     Bytes cipher;
     std::string wanted;
-    int64_t wantedReturn;
+    std::int64_t wantedReturn;
     if (in.Has("plaintext")) {
       const Bytes plain = HexBytes(in["plaintext"].str());
-      const int32_t length = static_cast<int32_t>(plain.size());
+      const std::int32_t length = static_cast<std::int32_t>(plain.size());
       cipher.resize(static_cast<size_t>(*SeedBufferLength(length)));
-      const int32_t returned =
+      const std::int32_t returned =
           cbc ? SeedCbcEncrypt(cipher.data(), cipher.size(), plain.data(), length, key.data(), iv.data())
               : SeedEncryptBuffer(cipher.data(), cipher.size(), plain.data(), length, key.data());
       EXPECT_EQ(returned, expected["returns"].integer());
@@ -249,8 +251,8 @@ TEST(SeedBuffers, ReferenceBufferForms) {
       wantedReturn = expected["returns"].integer();
     }
     Bytes out(wanted.size() / 2);
-    const int32_t cipherLength = static_cast<int32_t>(cipher.size());
-    const int32_t returned =
+    const std::int32_t cipherLength = static_cast<std::int32_t>(cipher.size());
+    const std::int32_t returned =
         cbc ? SeedCbcDecrypt(out.data(), out.size(), cipher.data(), cipherLength, key.data(), iv.data())
             : SeedDecryptBuffer(out.data(), out.size(), cipher.data(), cipherLength, key.data());
     EXPECT_EQ(returned, wantedReturn);
@@ -270,10 +272,10 @@ TEST(SeedBuffers, PlainLengthReadsTheStoredPrefix) {
 TEST(SeedBuffers, SizesAndRoundTrips) {
   const Bytes key = test::PatternBytes(16);
   const Bytes iv(16, 0xC3);
-  for (const int32_t length : {0, 1, 15, 16, 17, 400}) {
+  for (const std::int32_t length : {0, 1, 15, 16, 17, 400}) {
     SCOPED_TRACE(length);
     const Bytes plain = test::PatternBytes(static_cast<size_t>(length));
-    const int32_t size = 4 + (length + 15) / 16 * 16;
+    const std::int32_t size = 4 + (length + 15) / 16 * 16;
     Bytes cbc(static_cast<size_t>(size)), ecb(cbc.size());
     EXPECT_EQ(SeedCbcEncrypt(cbc.data(), cbc.size(), plain.data(), length, key.data(), iv.data()), size);
     EXPECT_EQ(SeedEncryptBuffer(ecb.data(), ecb.size(), plain.data(), length, key.data()), size);
@@ -283,7 +285,7 @@ TEST(SeedBuffers, SizesAndRoundTrips) {
     Bytes whole(static_cast<size_t>(size - 4));
     EXPECT_EQ(SeedDecryptBuffer(whole.data(), whole.size(), ecb.data(), size, key.data()), length);
     EXPECT_EQ(test::Prefix(whole, static_cast<size_t>(length)), plain);
-    EXPECT_TRUE(std::all_of(whole.begin() + length, whole.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(whole.begin() + length, whole.end(), [](std::uint8_t b) { return b == 0; }));
   }
 }
 
@@ -314,7 +316,7 @@ TEST(SeedBuffers, MalformedBuffersAreRefused) {
     const char* name;
     Bytes bytes;
     size_t room;
-    int32_t ecb, cbc;  // expected returns of SeedDecryptBuffer and SeedCbcDecrypt
+    std::int32_t ecb, cbc;  // expected returns of SeedDecryptBuffer and SeedCbcDecrypt
   } cases[] = {
       {"prefix cut short", test::Prefix(cipher, 3), 32, kBufferRefused, kBufferRefused},
       {"prefix claims a block that is missing", test::Prefix(cipher, 20), 32, kBufferRefused, kBufferRefused},
@@ -331,11 +333,11 @@ TEST(SeedBuffers, MalformedBuffersAreRefused) {
     SCOPED_TRACE(c.name);
     const Bytes input = c.bytes;
     Bytes out(c.room);
-    const int32_t length = static_cast<int32_t>(input.size());
+    const std::int32_t length = static_cast<std::int32_t>(input.size());
     EXPECT_EQ(SeedDecryptBuffer(out.data(), out.size(), input.data(), length, key.data()), c.ecb);
     EXPECT_EQ(SeedCbcDecrypt(out.data(), out.size(), input.data(), length, key.data(), iv.data()), c.cbc);
   }
-  uint8_t out[64];
+  std::uint8_t out[64];
   EXPECT_EQ(SeedEncryptBuffer(out, sizeof out, plain.data(), -5, key.data()), kBufferRefused);
   EXPECT_EQ(SeedEncryptBuffer(out, 35, plain.data(), 20, key.data()), kBufferRefused);
   EXPECT_EQ(SeedCbcEncrypt(out, sizeof out, plain.data(), 20, key.data(), nullptr), kBufferRefused);

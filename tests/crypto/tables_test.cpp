@@ -13,24 +13,26 @@
 namespace vexa::crypto {
 namespace {
 
-uint32_t CrcOf(const void* data, size_t bytes) { return fir::Crc32(static_cast<const uint8_t*>(data), bytes); }
+std::uint32_t CrcOf(const void* data, size_t bytes) {
+  return fir::Crc32(static_cast<const std::uint8_t*>(data), bytes);
+}
 
 // CRC-32 of 32-bit words serialised little-endian, the same on every host.
-uint32_t CrcOfWords(const uint32_t* words, size_t count) {
-  std::vector<uint8_t> bytes;
+std::uint32_t CrcOfWords(const std::uint32_t* words, size_t count) {
+  std::vector<std::uint8_t> bytes;
   for (size_t i = 0; i < count; ++i)
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(words[i] >> (8 * b)));
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(words[i] >> (8 * b)));
   return fir::Crc32(bytes.data(), bytes.size());
 }
 
-bool IsPermutation(const uint8_t* values, size_t count, unsigned first) {
+bool IsPermutation(const std::uint8_t* values, size_t count, unsigned first) {
   std::set<unsigned> seen(values, values + count);
   return seen.size() == count && *seen.begin() == first && *seen.rbegin() == first + count - 1;
 }
 
 TEST(CipherTables, AesSboxes) {
-  const uint8_t* s = AesSbox();
-  const uint8_t* inverse = AesInverseSbox();
+  const std::uint8_t* s = AesSbox();
+  const std::uint8_t* inverse = AesInverseSbox();
   EXPECT_EQ(s[0x00], 0x63);
   EXPECT_EQ(s[0x53], 0xED);  // the worked example of FIPS-197
   EXPECT_EQ(s[0xFF], 0x16);
@@ -51,9 +53,9 @@ TEST(CipherTables, DesTables) {
   EXPECT_EQ(rotations, 28);  // the halves come back to where they started
   const struct {
     const char* name;
-    const uint8_t* table;
+    const std::uint8_t* table;
     size_t size;
-    uint32_t crc;
+    std::uint32_t crc;
   } pins[] = {
       {"IP", t.initialPermutation, 64, 0x1051D340u}, {"FP", t.finalPermutation, 64, 0x0124172Cu},
       {"E", t.expansion, 48, 0x5502518Bu},           {"P", t.permutation, 32, 0xFB54FEC5u},
@@ -64,8 +66,8 @@ TEST(CipherTables, DesTables) {
 }
 
 TEST(CipherTables, SeedTables) {
-  const uint8_t* s1 = SeedSbox(1);
-  const uint8_t* s2 = SeedSbox(2);
+  const std::uint8_t* s1 = SeedSbox(1);
+  const std::uint8_t* s2 = SeedSbox(2);
   EXPECT_EQ(s1[0], 0xA9);
   EXPECT_EQ(s2[0], 0x38);
   EXPECT_TRUE(IsPermutation(s1, 256, 0));
@@ -76,7 +78,7 @@ TEST(CipherTables, SeedTables) {
   EXPECT_EQ(SeedKeyConstants()[15], 0xBCDCCF1Bu);
   EXPECT_EQ(CrcOf(s1, 256), 0xA26C0C6Du);
   EXPECT_EQ(CrcOf(s2, 256), 0x2A33CD9Du);
-  const uint32_t ss[4] = {0xF43E7266u, 0x178E53F7u, 0x20278614u, 0x3D136AB1u};
+  const std::uint32_t ss[4] = {0xF43E7266u, 0x178E53F7u, 0x20278614u, 0x3D136AB1u};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(CrcOfWords(SeedSsTable(i), 256), ss[i]) << "SS" << i;
   EXPECT_EQ(CrcOfWords(SeedKeyConstants(), 16), 0xBC34AB12u);
 }

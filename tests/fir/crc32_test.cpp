@@ -12,9 +12,9 @@ namespace {
 
 TEST(Crc32, KnownAnswers) {
   const std::string check = "123456789";
-  EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0xCBF43926u);
+  EXPECT_EQ(Crc32(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0xCBF43926u);
   EXPECT_EQ(Crc32(nullptr, 0), 0u);
-  const uint8_t zeros[16] = {};
+  const std::uint8_t zeros[16] = {};
   EXPECT_EQ(Crc32(zeros, sizeof zeros), 0xECBB4B55u);
   EXPECT_EQ(Crc32Table()[1], 0x77073096u);
   EXPECT_EQ(Crc32Table()[255], 0x2D02EF8Du);
@@ -22,7 +22,7 @@ TEST(Crc32, KnownAnswers) {
 
 TEST(Crc32, ExtendingEqualsOnePass) {
   const std::string text = "the quick brown fox jumps over the lazy dog";
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   for (size_t split = 0; split <= text.size(); split += 7)
     EXPECT_EQ(Crc32Extend(Crc32(bytes, split), bytes + split, text.size() - split), Crc32(bytes, text.size()));
 }

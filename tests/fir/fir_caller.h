@@ -45,17 +45,17 @@ class FIRCaller : public ::testing::Test {
   }
 
   // A raw FIR of one finger whose samples are the given images (all of one size).
-  FIRHandle RawFIR(const std::vector<const vexa::test::GreyImage*>& samples, uint8_t fingerId = 1) {
+  FIRHandle RawFIR(const std::vector<const vexa::test::GreyImage*>& samples, std::uint8_t fingerId = 1) {
     std::vector<ExportImage> images;
     for (const auto* image : samples)
-      images.push_back(ExportImage{sizeof(ExportImage), const_cast<uint8_t*>(image->pixels.data())});
+      images.push_back(ExportImage{sizeof(ExportImage), const_cast<std::uint8_t*>(image->pixels.data())});
     ExportAuditFinger finger{sizeof(ExportAuditFinger), fingerId, {}, images.data()};
     ExportAuditData data{};
     data.Length = sizeof data;
     data.FingerCount = 1;
-    data.SamplesPerFinger = static_cast<uint8_t>(samples.size());
-    data.ImageWidth = static_cast<uint32_t>(samples.front()->width);
-    data.ImageHeight = static_cast<uint32_t>(samples.front()->height);
+    data.SamplesPerFinger = static_cast<std::uint8_t>(samples.size());
+    data.ImageWidth = static_cast<std::uint32_t>(samples.front()->width);
+    data.ImageHeight = static_cast<std::uint32_t>(samples.front()->height);
     data.Fingers = &finger;
     FIRHandle raw = nullptr;
     EXPECT_EQ(VexaAPI_ImageToVexaBSP(handle_, &data, &raw), VEXA_OK);
@@ -70,14 +70,14 @@ class FIRCaller : public ::testing::Test {
   }
 
   // The processed FIR of prints of one finger, one sample each.
-  FIRHandle ProcessedPrints(const std::vector<const vexa::test::GreyImage*>& samples, uint8_t fingerId = 1) {
+  FIRHandle ProcessedPrints(const std::vector<const vexa::test::GreyImage*>& samples, std::uint8_t fingerId = 1) {
     return Processed(RawFIR(samples, fingerId));
   }
 
   // VerifyMatch of two handles: the call's code and the result word.
   struct Verdict {
-    uint32_t code;
-    uint32_t result;
+    std::uint32_t code;
+    std::uint32_t result;
   };
   Verdict Verify(FIRHandle captured, FIRHandle stored, FIRPayload* payload = nullptr,
                  const MatchOption* option = nullptr) {

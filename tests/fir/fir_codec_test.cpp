@@ -19,38 +19,38 @@ using test::FromHex;
 using test::ToHex;
 
 // An independent CRC-32 (bitwise, no table) to check the checksum the codec writes.
-uint32_t BitwiseCrc32(const Bytes& bytes) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (uint8_t b : bytes) {
+std::uint32_t BitwiseCrc32(const Bytes& bytes) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::uint8_t b : bytes) {
     c ^= b;
     for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
   }
   return ~c;
 }
 
-Bytes Serialize(const FIRRecord& record, uint32_t format, bool encrypt) {
+Bytes Serialize(const FIRRecord& record, std::uint32_t format, bool encrypt) {
   SerializedFIR fir;
   EXPECT_EQ(SerializeRecord(record, format, encrypt, fir), VEXA_OK);
   return fir.Bytes();
 }
 
-uint32_t Parse(const Bytes& bytes, FIRRecord& out) { return ParseFIRBytes(bytes.data(), bytes.size(), out); }
+std::uint32_t Parse(const Bytes& bytes, FIRRecord& out) { return ParseFIRBytes(bytes.data(), bytes.size(), out); }
 
 // The record as a stripping format gives it back: trailing blocks gone, DataLength of
 // the block written (TemplateBytes keeps the unstripped sum).
 FIRRecord Stripped(FIRRecord r) {
   for (auto& t : r.templates) {
     t.resize(algorithm::kTemplateHeaderSize + 4u * t[algorithm::kOffsetCount]);
-    t[algorithm::kOffsetFlags] &= static_cast<uint8_t>(~algorithm::kFlagTrailingBlock);
+    t[algorithm::kOffsetFlags] &= static_cast<std::uint8_t>(~algorithm::kFlagTrailingBlock);
   }
   r.header.DataLength =
-      static_cast<uint32_t>(kDataBlockFixedBytes + 8 * r.fingers.size() + r.SumTemplateBytes() + r.payload.size());
+      static_cast<std::uint32_t>(kDataBlockFixedBytes + 8 * r.fingers.size() + r.SumTemplateBytes() + r.payload.size());
   return r;
 }
 
 TEST(FIRCodec, WritesTheHandBuiltRecordByteForByteInStandardAndExtendedForm) {
   struct Case {
-    uint32_t format;
+    std::uint32_t format;
     FIRRecord record;
     const char* header;
     const char* block;
@@ -67,7 +67,7 @@ TEST(FIRCodec, WritesTheHandBuiltRecordByteForByteInStandardAndExtendedForm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
     const Bytes bytes = Serialize(c.record, c.format, false);
-    Bytes expected = {static_cast<uint8_t>(c.format), 0, 0, 0};
+    Bytes expected = {static_cast<std::uint8_t>(c.format), 0, 0, 0};
     for (const auto& part : {FromHex(c.header), FromHex(c.block)})
       expected.insert(expected.end(), part.begin(), part.end());
     EXPECT_EQ(ToHex(bytes), ToHex(expected));
@@ -84,7 +84,7 @@ TEST(FIRCodec, ChecksumMatchesTheReferenceExamples) {
   for (const auto& v : json["vectors"].items()) {
     if (v["id"].str().rfind("fir-checksum", 0) != 0) continue;
     SCOPED_TRACE(v["id"].str());
-    const auto format = static_cast<uint32_t>(v["input"]["format"].integer());
+    const auto format = static_cast<std::uint32_t>(v["input"]["format"].integer());
     const Bytes header = FromHex(v["input"]["header"].str());
     const Bytes block = FromHex(v["input"]["data_block_without_checksum"].str());
     ByteReader r(header.data(), header.size());
@@ -111,7 +111,7 @@ TEST(FIRCodec, RecordWithoutFingersIsThirtyTwoBytesPlusPayload) {
 TEST(FIRCodec, RoundTripsEveryFormatEncryptedOrNotRawOrProcessed) {
   for (const bool processed : {false, true}) {
     const FIRRecord record = processed ? test::ProcessedRecord() : test::OneFingerRecordWithExtension();
-    for (const uint32_t format : test::kAllFormats) {
+    for (const std::uint32_t format : test::kAllFormats) {
       for (const bool encrypt : {false, true}) {
         SCOPED_TRACE(testing::Message() << "processed " << processed << " format " << format << " encrypt " << encrypt);
         SerializedFIR fir;
@@ -134,8 +134,8 @@ TEST(FIRCodec, RoundTripsEveryFormatEncryptedOrNotRawOrProcessed) {
 TEST(FIRCodec, CipherTextLengthsFollowTheFormat) {
   const FIRRecord record = test::OneFingerRecord();  // plain length 59
   const struct {
-    uint32_t format;
-    uint32_t cipherLength;
+    std::uint32_t format;
+    std::uint32_t cipherLength;
   } cases[] = {{1, 4 + 64}, {2, 4 + 64}, {3, 4 + 64}, {4, 64}, {5, 4 + 64}, {6, 64}};
   for (const auto& c : cases) {
     SerializedFIR fir;
@@ -149,16 +149,16 @@ TEST(FIRCodec, CipherTextLengthsFollowTheFormat) {
 // length prefix the cipher window (12), a changed version 14, a changed format word 13.
 TEST(FIRCodec, EverySingleByteChangeIsRefused) {
   const FIRRecord record = test::OneFingerRecordWithExtension();
-  for (const uint32_t format : test::kAllFormats) {
+  for (const std::uint32_t format : test::kAllFormats) {
     for (const bool encrypt : {false, true}) {
       const Bytes good = Serialize(record, format, encrypt);
       const size_t headerEnd = 4 + HeaderBytes(format);
       for (size_t at = 0; at < good.size(); ++at) {
-        for (const uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}}) {
+        for (const std::uint8_t flip : {std::uint8_t{0x01}, std::uint8_t{0x80}}) {
           Bytes bad = good;
           bad[at] ^= flip;
           FIRRecord out;
-          const uint32_t code = Parse(bad, out);
+          const std::uint32_t code = Parse(bad, out);
           SCOPED_TRACE(testing::Message() << "format " << format << " encrypt " << encrypt << " byte " << at);
           EXPECT_NE(code, VEXA_OK);
           EXPECT_TRUE(out == FIRRecord{});
@@ -199,8 +199,8 @@ TEST(FIRCodec, FormatVersionAndWindowCodes) {
   fir.Header.Version = 1;
 
   // A stored length that needs more blocks than the cipher text holds, or fewer.
-  const uint32_t stored = LoadU32(fir.Data);
-  for (const uint32_t lie : {stored + 16, stored - 16, fir.Header.DataLength, 0u, 0xFFFFFFFFu}) {
+  const std::uint32_t stored = LoadU32(fir.Data);
+  for (const std::uint32_t lie : {stored + 16, stored - 16, fir.Header.DataLength, 0u, 0xFFFFFFFFu}) {
     StoreU32(fir.Data, lie);
     EXPECT_EQ(FIRToRecord(&fir, out), VEXA_ERROR_FIR_ENCRYPTED_LENGTH) << lie;
   }
@@ -213,7 +213,7 @@ TEST(FIRCodec, FormatVersionAndWindowCodes) {
   EXPECT_EQ(FreeFIR(&fir), VEXA_OK);
 
   // AES cipher text that is not a whole number of blocks.
-  for (const uint32_t format : {4u, 6u}) {
+  for (const std::uint32_t format : {4u, 6u}) {
     ASSERT_EQ(RecordToStandardFIR(record, fir, format, true), VEXA_OK);
     fir.Header.DataLength -= 1;
     EXPECT_EQ(FIRToRecord(&fir, out), VEXA_ERROR_FAILED);
@@ -237,7 +237,7 @@ TEST(FIRCodec, MalformedBlocksWithGoodChecksumsAreRefused) {
     const char* name;
     size_t at;  // offset in the data block
     int width;  // bytes of the value written there
-    uint32_t value;
+    std::uint32_t value;
     int resize;  // bytes added (or removed) before the checksum word
   } cases[] = {
       {"finger count one more", 20, 1, 2, 0},
@@ -256,10 +256,10 @@ TEST(FIRCodec, MalformedBlocksWithGoodChecksumsAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes bytes(good.begin(), good.end() - 4);
-    for (int i = 0; i < c.width; ++i) bytes[block + c.at + i] = static_cast<uint8_t>(c.value >> (8 * i));
+    for (int i = 0; i < c.width; ++i) bytes[block + c.at + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
     if (c.resize > 0) bytes.insert(bytes.end(), static_cast<size_t>(c.resize), 0);
     if (c.resize < 0) bytes.resize(bytes.size() - static_cast<size_t>(-c.resize));
-    const auto dataLength = static_cast<uint32_t>(bytes.size() + 4 - block);
+    const auto dataLength = static_cast<std::uint32_t>(bytes.size() + 4 - block);
     StoreU32(bytes.data() + 8, dataLength);
     ExtendedFIRHeader h{};
     h.HeaderLength = 20;
@@ -267,7 +267,7 @@ TEST(FIRCodec, MalformedBlocksWithGoodChecksumsAreRefused) {
     h.Version = 1;
     h.Purpose = 3;
     h.Quality = 77;
-    const uint32_t crc = dataLength >= 4 ? FIRChecksum(1, h, bytes.data() + block, bytes.size() - block) : 0;
+    const std::uint32_t crc = dataLength >= 4 ? FIRChecksum(1, h, bytes.data() + block, bytes.size() - block) : 0;
     bytes.resize(bytes.size() + 4);
     StoreU32(bytes.data() + bytes.size() - 4, crc);
     FIRRecord out;
@@ -277,9 +277,9 @@ TEST(FIRCodec, MalformedBlocksWithGoodChecksumsAreRefused) {
 }
 
 TEST(FIRCodec, HeaderLengthMustMatchTheForm) {
-  for (const uint32_t format : {1u, 2u}) {
+  for (const std::uint32_t format : {1u, 2u}) {
     Bytes bytes = Serialize(test::OneFingerRecord(), format, false);
-    for (const uint32_t length : {0u, 19u, 21u, 44u, 63u, 64u + 20u - HeaderBytes(format), 1000u}) {
+    for (const std::uint32_t length : {0u, 19u, 21u, 44u, 63u, 64u + 20u - HeaderBytes(format), 1000u}) {
       if (length == HeaderBytes(format)) continue;
       StoreU32(bytes.data() + 4, length);
       FIRRecord out;

@@ -28,7 +28,7 @@ struct Handle {
 
 // The record a FIR of `format` gives back for `record` (the parse drops the standard
 // forms' extension and keeps the checksum it read).
-FIRRecord ExpectedBack(const FIRRecord& record, uint32_t format, const FIRRecord& back) {
+FIRRecord ExpectedBack(const FIRRecord& record, std::uint32_t format, const FIRRecord& back) {
   return test::AsParsedFrom(record, format, back.checksum);
 }
 
@@ -72,7 +72,7 @@ TEST(FIREngine, NewRecordTakesTheReaderAndArguments) {
 TEST(FIREngine, RandomIdsComeFromTheEnginesOwnGenerator) {
   CFIREngine engine;
   std::srand(1);  // the process's generator plays no part
-  uint32_t first = engine.NewFIRRecord(0, 1, 100, 0, 0, 0)->randomId;
+  std::uint32_t first = engine.NewFIRRecord(0, 1, 100, 0, 0, 0)->randomId;
   bool differs = false;
   for (int i = 0; i < 16 && !differs; ++i) differs = engine.NewFIRRecord(0, 1, 100, 0, 0, 0)->randomId != first;
   EXPECT_TRUE(differs);
@@ -104,7 +104,7 @@ TEST(FIREngine, HandleForms) {
   EXPECT_TRUE(back == ExpectedBack(*h.handle, 2, back));
   EXPECT_EQ(CFIREngine::FreeFIR(&extended), VEXA_OK);
 
-  for (const uint32_t format : {0u, 7u, 0xFFFFFFFFu}) {
+  for (const std::uint32_t format : {0u, 7u, 0xFFFFFFFFu}) {
     EXPECT_EQ(CFIREngine::GetExtendedFIRFromHandle(h.handle, &extended, format), VEXA_ERROR_FIR_FORMAT);
     EXPECT_EQ(CFIREngine::GetExtendedHeaderFromHandle(h.handle, &extendedHeader, format), VEXA_ERROR_FIR_FORMAT);
   }
@@ -117,8 +117,8 @@ TEST(FIREngine, HandleForms) {
 
 TEST(FIREngine, TextFIRsRoundTripInEveryFormatAndWidth) {
   Handle h(test::ProcessedRecord());
-  for (const uint32_t format : test::kAllFormats) {
-    for (const uint32_t wide : {0u, 1u, 7u}) {
+  for (const std::uint32_t format : test::kAllFormats) {
+    for (const std::uint32_t wide : {0u, 1u, 7u}) {
       SCOPED_TRACE(testing::Message() << "format " << format << " wide " << wide);
       TextFIR text{};
       ASSERT_EQ(GetExtendedTextFIRFromHandle(h.handle, &text, wide, format), VEXA_OK);
@@ -162,7 +162,7 @@ TEST(FIREngine, TextFIRsThatAreNoFIR) {
   seven[0] = 7;
   struct Case {
     Bytes bytes;
-    uint32_t code;
+    std::uint32_t code;
   } cases[] = {
       {seven, VEXA_ERROR_FIR_FORMAT},
       {Bytes(whole.begin(), whole.begin() + 3), VEXA_ERROR_FIR_CHECKSUM},
@@ -197,8 +197,8 @@ TEST(FIREngine, InputFIRForms) {
   struct Case {
     const char* name;
     InputFIR input;
-    uint32_t byCopy;
-    uint32_t inPlace;
+    std::uint32_t byCopy;
+    std::uint32_t inPlace;
     bool empty;
   } cases[] = {
       {"empty form", {VEXA_FIR_FORM_EMPTY, {}, {}}, VEXA_OK, VEXA_OK, true},
@@ -243,7 +243,7 @@ TEST(FIREngine, InputFIRForms) {
 
 TEST(FIREngine, OpaqueBytesImport) {
   Handle source(test::ProcessedRecord());
-  for (const uint32_t format : test::kAllFormats) {
+  for (const std::uint32_t format : test::kAllFormats) {
     SCOPED_TRACE(format);
     SerializedFIR fir;
     ASSERT_EQ(SerializeRecord(*source.handle, format, true, fir), VEXA_OK);
@@ -262,12 +262,12 @@ TEST(FIREngine, OpaqueBytesImport) {
     EXPECT_EQ(ImportBioAPIOpaqueToFIRHandle(bytes.data(), &out, bytes.size() - 1), VEXA_ERROR_FIR_CHECKSUM);
     EXPECT_EQ(out, nullptr);
     bytes[bytes.size() - 20] ^= 0x40;  // a damaged data block
-    const uint32_t damaged = ImportBioAPIOpaqueToFIRHandle(bytes.data(), &out, 0);
+    const std::uint32_t damaged = ImportBioAPIOpaqueToFIRHandle(bytes.data(), &out, 0);
     EXPECT_TRUE(damaged == VEXA_ERROR_FIR_CHECKSUM || ((format == 4 || format == 6) && damaged == VEXA_ERROR_FAILED))
         << damaged;
     EXPECT_EQ(out, nullptr);
   }
-  const uint8_t seven[4] = {7, 0, 0, 0};
+  const std::uint8_t seven[4] = {7, 0, 0, 0};
   FIRHandle out = nullptr;
   EXPECT_EQ(ImportBioAPIOpaqueToFIRHandle(seven, &out, 0), VEXA_ERROR_FIR_FORMAT);
   EXPECT_EQ(ImportBioAPIOpaqueToFIRHandle(seven, &out, 2), VEXA_ERROR_FIR_CHECKSUM);
@@ -276,11 +276,11 @@ TEST(FIREngine, OpaqueBytesImport) {
 }
 
 TEST(FIREngine, FreePayload) {
-  FIRPayload payload{3, static_cast<uint8_t*>(std::malloc(3))};
+  FIRPayload payload{3, static_cast<std::uint8_t*>(std::malloc(3))};
   EXPECT_EQ(CFIREngine::FreePayload(&payload), VEXA_OK);
   EXPECT_EQ(payload.Length, 0u);
   EXPECT_EQ(payload.Data, nullptr);
-  uint8_t kept = 0;
+  std::uint8_t kept = 0;
   FIRPayload empty{0, &kept};
   EXPECT_EQ(CFIREngine::FreePayload(&empty), VEXA_OK);
   EXPECT_EQ(empty.Data, &kept);
@@ -295,7 +295,7 @@ TEST(FIREngine, FreePayload) {
 // (The AES and triple DES blocks were checked once against an independent decryption.)
 TEST(FIREngine, GoldenTextsPinTheFormatCiphers) {
   const struct {
-    uint32_t format;
+    std::uint32_t format;
     const char* text;
   } golden[] = {
       {1,

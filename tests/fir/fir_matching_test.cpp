@@ -15,10 +15,10 @@ namespace {
 
 using vexa::test::GreyImage;
 
-constexpr std::array<uint8_t, 3> kPayload = {'P', 'A', 'Y'};
+constexpr std::array<std::uint8_t, 3> kPayload = {'P', 'A', 'Y'};
 
-FIRPayload PayloadOf(const std::array<uint8_t, 3>& bytes) {
-  return FIRPayload{static_cast<uint32_t>(bytes.size()), const_cast<uint8_t*>(bytes.data())};
+FIRPayload PayloadOf(const std::array<std::uint8_t, 3>& bytes) {
+  return FIRPayload{static_cast<std::uint32_t>(bytes.size()), const_cast<std::uint8_t*>(bytes.data())};
 }
 
 // The template bytes behind a processed handle (a handle is its record's address).
@@ -28,13 +28,13 @@ const TemplateBytes& TemplateOf(FIRHandle fir, size_t finger = 0, size_t sample 
 
 // The matcher's own answer and score for two templates, in the buffers verification uses.
 struct MatcherView {
-  uint32_t verify;
-  int32_t score;
-  int32_t matched;
+  std::uint32_t verify;
+  std::int32_t score;
+  std::int32_t matched;
 };
-MatcherView AskMatcher(const TemplateBytes& a, const TemplateBytes& b, uint32_t level) {
-  std::array<uint8_t, 1024> x{};
-  std::array<uint8_t, 1024> y{};
+MatcherView AskMatcher(const TemplateBytes& a, const TemplateBytes& b, std::uint32_t level) {
+  std::array<std::uint8_t, 1024> x{};
+  std::array<std::uint8_t, 1024> y{};
   std::memcpy(x.data(), a.data(), a.size());
   std::memcpy(y.data(), b.data(), b.size());
   const algorithm::CFeatureMatcher matcher;
@@ -111,11 +111,11 @@ TEST_F(FIRMatching, EveryPairTheMatcherPassesIsAMatchWithItsPayload) {
 
     const InputFIR a = HandleInput(&captured);
     const InputFIR b = HandleInput(&stored);
-    uint32_t score = 1;
-    uint32_t pairs = 1;
+    std::uint32_t score = 1;
+    std::uint32_t pairs = 1;
     ASSERT_EQ(VexaAPI_CompareTwoFIR(handle_, &a, &b, &score, &pairs, nullptr), VEXA_OK);
-    EXPECT_EQ(score, static_cast<uint32_t>(matcher.score));
-    EXPECT_EQ(pairs, static_cast<uint32_t>(matcher.matched));
+    EXPECT_EQ(score, static_cast<std::uint32_t>(matcher.score));
+    EXPECT_EQ(pairs, static_cast<std::uint32_t>(matcher.matched));
   }
   std::printf("same-finger pairs the matcher passes at level 5: %d of 10\n", passed);
   EXPECT_GE(passed, 7);
@@ -146,16 +146,17 @@ TEST_F(FIRMatching, FIRsVerifyInEveryForm) {
   InputFIR b{};
   b.Form = VEXA_FIR_FORM_TEXT;
   b.FIR.Text = &stored;
-  uint32_t result = 99;
+  std::uint32_t result = 99;
   FIRPayload back{};
   EXPECT_EQ(VexaAPI_VerifyMatch(handle_, &a, &b, &result, &back), VEXA_OK);
   EXPECT_EQ(result, VEXA_VERIFY_MATCH);
   EXPECT_EQ(back.Length, kPayload.size());
   VexaAPI_FreePayload(handle_, &back);
-  uint32_t score = 0;
-  uint32_t pairs = 0;
+  std::uint32_t score = 0;
+  std::uint32_t pairs = 0;
   EXPECT_EQ(VexaAPI_CompareTwoFIR(handle_, &a, &b, &score, &pairs, nullptr), VEXA_OK);
-  EXPECT_EQ(score, static_cast<uint32_t>(AskMatcher(TemplateOf(capturedHandle), TemplateOf(storedHandle), 5).score));
+  EXPECT_EQ(score,
+            static_cast<std::uint32_t>(AskMatcher(TemplateOf(capturedHandle), TemplateOf(storedHandle), 5).score));
   EXPECT_EQ(VexaAPI_FreeFIR(handle_, &captured), VEXA_OK);
   EXPECT_EQ(VexaAPI_FreeTextFIR(handle_, &stored), VEXA_OK);
 }
@@ -212,10 +213,10 @@ TEST_F(FIRMatching, SkipMaskSkipsStoredSamplesByFingerId) {
   const GreyImage other = Print(106, 1);
   FIRHandle captured = ProcessedPrints({&print});
   struct Case {
-    uint8_t fingerId;
-    uint8_t mask;
+    std::uint8_t fingerId;
+    std::uint8_t mask;
     std::array<const GreyImage*, 2> samples;
-    uint32_t result;
+    std::uint32_t result;
   };
   const Case cases[] = {
       {1, 0, {&print, &other}, VEXA_VERIFY_MATCH},       // nothing skipped
@@ -310,7 +311,7 @@ TEST_F(FIRMatching, PendingOptionalDataIsCheckedOnceByTheNextVerification) {
   ASSERT_EQ(VexaAPI_SetOptionalData(handle_, &input, &bound, VEXA_OPTIONAL_TAG | VEXA_OPTIONAL_TEXT, &stored), VEXA_OK);
   Own(stored);
   const InputFIR storedInput = HandleInput(&stored);
-  uint32_t result = 99;
+  std::uint32_t result = 99;
   EXPECT_EQ(VexaAPI_VerifyMatchWithOptionalData(handle_, &input, &storedInput, &bound, &result, nullptr), VEXA_OK);
   EXPECT_EQ(result, VEXA_VERIFY_MATCH);
   bound.Text[0] = u'D';
@@ -327,7 +328,7 @@ TEST_F(FIRMatching, ImagesComeOutAndGoBackByteForByte) {
   ASSERT_EQ(VexaAPI_VexaBSPToImage(handle_, &input, &images), VEXA_OK);
   ASSERT_EQ(images.FingerCount, 1);
   EXPECT_EQ(images.Length, sizeof images);
-  EXPECT_EQ(images.ImageWidth, static_cast<uint32_t>(print.width));
+  EXPECT_EQ(images.ImageWidth, static_cast<std::uint32_t>(print.width));
   EXPECT_EQ(images.Fingers[0].FingerId, VEXA_FINGER_RIGHT_THUMB);
   EXPECT_EQ(std::memcmp(images.Fingers[0].Images[0].Data, print.pixels.data(), print.pixels.size()), 0);
 
@@ -374,9 +375,9 @@ TEST_F(FIRMatching, ProcessingModesAndConversions) {
   FIRHandle raw = RawFIR({&print});
   const InputFIR input = HandleInput(&raw);
   struct Case {
-    uint32_t mode;
-    uint32_t code;
-    uint16_t dataType;
+    std::uint32_t mode;
+    std::uint32_t code;
+    std::uint16_t dataType;
   };
   for (const Case& c : {Case{0, VEXA_OK, VEXA_FIR_DATA_PROCESSED}, Case{2, VEXA_OK, VEXA_FIR_DATA_PROCESSED_LP},
                         Case{1024, VEXA_OK, VEXA_FIR_DATA_PROCESSED_LP}, Case{1, VEXA_ERROR_EXTRACTION, 0},

@@ -16,16 +16,16 @@ namespace vexa::fir::test {
 namespace {
 
 // A processed record of `fingers` fingers (ids 1, 2, ...) of `samples` samples each.
-FIRRecord Processed(uint8_t fingers, uint8_t samples, uint8_t firstId = 1, uint8_t minutiae = 9) {
+FIRRecord Processed(std::uint8_t fingers, std::uint8_t samples, std::uint8_t firstId = 1, std::uint8_t minutiae = 9) {
   FIRRecord r = OneFingerRecord();
   r.header.DataType = VEXA_FIR_DATA_PROCESSED;
   r.fingerCount = fingers;
   r.samplesPerFinger = samples;
   r.fingers.clear();
   r.templates.clear();
-  for (uint8_t f = 0; f < fingers; ++f) {
-    r.fingers.push_back(FingerEntry{static_cast<uint8_t>(firstId + f), 0});
-    for (uint8_t s = 0; s < samples; ++s) r.templates.push_back(MinutiaeTemplateBytes(minutiae, false));
+  for (std::uint8_t f = 0; f < fingers; ++f) {
+    r.fingers.push_back(FingerEntry{static_cast<std::uint8_t>(firstId + f), 0});
+    for (std::uint8_t s = 0; s < samples; ++s) r.templates.push_back(MinutiaeTemplateBytes(minutiae, false));
   }
   r.payload.clear();
   UpdateFIRDataLength(r, r.SumTemplateBytes());
@@ -55,8 +55,8 @@ TEST(CreateTemplateRefusals, MergesBeyondTheRoomOrOfOtherSampleCountsAreRefused)
     const char* what;
     FIRRecord fresh;
     FIRRecord stored;
-    uint32_t code;
-    uint8_t fingers;  // of the result
+    std::uint32_t code;
+    std::uint8_t fingers;  // of the result
   };
   const Case cases[] = {
       {"stored raw", Processed(1, 1), OneFingerRecord(), VEXA_ERROR_FIR_NOT_PROCESSED, 0},
@@ -104,8 +104,8 @@ TEST(CreateTemplateRefusals, MissingFIRsAndPayloadsThatLie) {
   // All stored fingers present: nothing is added, the payload is still bound.
   Held stored(Processed(1, 1));
   const InputFIR b = stored.input();
-  const std::array<uint8_t, 2> bytes = {1, 2};
-  const FIRPayload payload{2, const_cast<uint8_t*>(bytes.data())};
+  const std::array<std::uint8_t, 2> bytes = {1, 2};
+  const FIRPayload payload{2, const_cast<std::uint8_t*>(bytes.data())};
   ASSERT_EQ(engine.CreateTemplate(&a, &b, &out.handle, &payload, 0), VEXA_OK);
   EXPECT_EQ(ToRecord(out.handle)->fingerCount, 1);
   EXPECT_EQ(ToRecord(out.handle)->payload, Bytes(bytes.begin(), bytes.end()));
@@ -125,7 +125,7 @@ TEST(RawImageShape, EntriesThatAreNotOneImageAreRefused) {
   EXPECT_EQ(images.Length, sizeof images);
   Held processed(Processed(1, 1));
   const InputFIR stored = processed.input();
-  uint32_t result = 9;
+  std::uint32_t result = 9;
   EXPECT_EQ(engine.VerifyMatchEx(&input, &stored, &result, nullptr, nullptr, 1), VEXA_ERROR_FIR_CHECKSUM);
 }
 
@@ -134,7 +134,7 @@ TEST(MatcherAnswers, UnusableOrOversizedTemplatesAreNotAPlainMismatch) {
     const char* what;
     FIRRecord captured;
     FIRRecord stored;
-    uint32_t code;
+    std::uint32_t code;
     bool decided = false;  // a real comparison took place: its answer is not checked
   };
   FIRRecord oversized = Processed(1, 1);
@@ -156,10 +156,10 @@ TEST(MatcherAnswers, UnusableOrOversizedTemplatesAreNotAPlainMismatch) {
     Held stored(c.stored);
     const InputFIR a = captured.input();
     const InputFIR b = stored.input();
-    uint32_t result = 9;
+    std::uint32_t result = 9;
     EXPECT_EQ(engine.VerifyMatchEx(&a, &b, &result, nullptr, nullptr, 0), c.code);
-    uint32_t score = 9;
-    uint32_t pairs = 9;
+    std::uint32_t score = 9;
+    std::uint32_t pairs = 9;
     EXPECT_EQ(engine.CompareTwoFIR(&a, &b, &score, &pairs, nullptr), c.code);
     if (c.decided) continue;
     EXPECT_EQ(result, VEXA_VERIFY_NO_MATCH);
@@ -176,13 +176,13 @@ TEST(VerificationInputs, MissingFIRsAndWrongTypes) {
   InputFIR empty{};
   InputFIR nullHandle{};
   nullHandle.Form = VEXA_FIR_FORM_HANDLE;
-  uint32_t result = 9;
+  std::uint32_t result = 9;
   struct Case {
     const char* what;
     const InputFIR* captured;
     const InputFIR* stored;
-    uint32_t lp;
-    uint32_t code;
+    std::uint32_t lp;
+    std::uint32_t code;
   };
   const Case cases[] = {
       {"no captured", nullptr, &p, 0, VEXA_ERROR_NULL_ARGUMENT},
@@ -200,7 +200,7 @@ TEST(VerificationInputs, MissingFIRsAndWrongTypes) {
     EXPECT_EQ(result, c.captured ? VEXA_VERIFY_NO_MATCH : 9u) << "a call refused at once writes nothing";
   }
   EXPECT_EQ(engine.VerifyMatchEx(&p, &p, nullptr, nullptr, nullptr, 0), VEXA_ERROR_NULL_ARGUMENT);
-  uint32_t score = 0;
+  std::uint32_t score = 0;
   EXPECT_EQ(engine.CompareTwoFIR(&r, &p, &score, &score, nullptr), VEXA_ERROR_FIR_NOT_PROCESSED);
 }
 
@@ -208,18 +208,18 @@ TEST(VerificationInputs, MissingFIRsAndWrongTypes) {
 TEST(OptionalData, BindingCheckTakesTheFirstFailingTestAndEmptiesThePendingBlock) {
   struct Case {
     const char* what;
-    uint8_t flags;  // bound into the pending block
+    std::uint8_t flags;  // bound into the pending block
     OptionalData pending;
     FIRExtension first;   // captured FIR's extension
     FIRExtension second;  // stored FIR's extension
-    uint32_t code;
+    std::uint32_t code;
   };
   auto text = [](const char16_t* s) {
     OptionalData d{};
     std::memcpy(d.Text, s, std::char_traits<char16_t>::length(s) * 2);
     return d;
   };
-  auto withKey = [](uint8_t byte) {
+  auto withKey = [](std::uint8_t byte) {
     FIRExtension e{};
     e.Key[19] = byte;
     return e;
@@ -230,7 +230,7 @@ TEST(OptionalData, BindingCheckTakesTheFirstFailingTestAndEmptiesThePendingBlock
   tagged.Tag = 3;
   OptionalData stamped{};
   stamped.RequiredStamp = 0x01020010;
-  auto stampOf = [](uint32_t stamp) {
+  auto stampOf = [](std::uint32_t stamp) {
     FIRExtension e{};
     e.Stamp = stamp;
     return e;
@@ -241,7 +241,7 @@ TEST(OptionalData, BindingCheckTakesTheFirstFailingTestAndEmptiesThePendingBlock
   FIRExtension helloChecksum{};
   {
     // What a FIR bound to the text carries: CRC-32 of the first five bytes of its UTF-16.
-    const uint8_t bytes[] = {'h', 0, 'e', 0, 'l'};
+    const std::uint8_t bytes[] = {'h', 0, 'e', 0, 'l'};
     helloChecksum.TextChecksum = Crc32(bytes, sizeof bytes);
   }
   const Case cases[] = {
@@ -293,7 +293,7 @@ TEST(OptionalData, BindsIntoACopyAndReadsTheTextOnlyWithinItsArray) {
   const FIRExtension& e = ToRecord(out.handle)->header.Extension;
   const std::string xs(VEXA_OPTIONAL_TEXT_CHARS, 'x');
   Bytes bytes;
-  for (char c : xs) bytes.insert(bytes.end(), {static_cast<uint8_t>(c), 0});
+  for (char c : xs) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(c), 0});
   EXPECT_EQ(e.TextChecksum, Crc32(bytes.data(), VEXA_OPTIONAL_TEXT_CHARS));
   EXPECT_EQ(e.Tag, 9);
   EXPECT_EQ(e.Stamp, 0x1234u);
@@ -315,16 +315,16 @@ TEST(OptionalData, BindsIntoACopyAndReadsTheTextOnlyWithinItsArray) {
 TEST(ImageCorners, RewriteByNeighbourSumOrBlockPixel) {
   // A 6 x 5 image: pixel (x, y) = 10 y + x, corners then set by the case.
   auto image = [] {
-    std::array<uint8_t, 30> img{};
-    for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>((i / 6) * 10 + i % 6);
+    std::array<std::uint8_t, 30> img{};
+    for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<std::uint8_t>((i / 6) * 10 + i % 6);
     return img;
   };
   struct Case {
     const char* what;
     size_t a, b;  // the corner's two edge neighbours
-    uint8_t va, vb;
+    std::uint8_t va, vb;
     size_t corner;
-    uint8_t expected;
+    std::uint8_t expected;
   };
   const Case cases[] = {
       {"top left, s 220", 1, 6, 100, 120, 0, 110},
@@ -349,16 +349,16 @@ TEST(ImageCorners, RewriteByNeighbourSumOrBlockPixel) {
         EXPECT_EQ(img[i], before[i]) << i;
       }
   }
-  std::array<uint8_t, 12> small{};
+  std::array<std::uint8_t, 12> small{};
   EXPECT_FALSE(RewriteImageCorners(small.data(), 4, 3));
   EXPECT_FALSE(RewriteImageCorners(nullptr, 4, 4));
 }
 
 TEST(ImageImport, SizesAndFingerEntriesAreChecked) {
-  std::array<uint8_t, 16> pixels{};
+  std::array<std::uint8_t, 16> pixels{};
   ExportImage image{sizeof(ExportImage), pixels.data()};
   ExportAuditFinger finger{sizeof(ExportAuditFinger), 3, {}, &image};
-  auto data = [&](uint32_t w, uint32_t h) {
+  auto data = [&](std::uint32_t w, std::uint32_t h) {
     ExportAuditData d{};
     d.Length = sizeof d;
     d.FingerCount = 1;
@@ -371,8 +371,8 @@ TEST(ImageImport, SizesAndFingerEntriesAreChecked) {
   struct Case {
     const char* what;
     ExportAuditData images;
-    uint32_t asIs;
-    uint32_t code;
+    std::uint32_t asIs;
+    std::uint32_t code;
   };
   ExportAuditData noFingers = data(4, 4);
   noFingers.Fingers = nullptr;
@@ -417,7 +417,7 @@ TEST(CaptureFIRs, RawProcessedAndAuditFIRsOfOneImage) {
   sensor.ImageWidth = 4;
   sensor.ImageHeight = 3;
   engine.SetDevice(7, &sensor);
-  std::array<uint8_t, 12> image{};
+  std::array<std::uint8_t, 12> image{};
   image.fill(200);
   Handed processed;
   Handed audit;

@@ -21,8 +21,8 @@ using vexa::test::GreyImage;
 
 TEST(QualityGrade, BoundariesOfTheFiveGrades) {
   struct Case {
-    int32_t score;
-    uint8_t grade;
+    std::int32_t score;
+    std::uint8_t grade;
   };
   for (const Case c : {Case{-4, 1}, Case{45, 1}, Case{46, 2}, Case{60, 2}, Case{61, 3}, Case{75, 3}, Case{76, 4},
                        Case{85, 4}, Case{86, 5}, Case{99, 5}})
@@ -30,17 +30,18 @@ TEST(QualityGrade, BoundariesOfTheFiveGrades) {
 }
 
 // A raw record of 15 x 15 images (too small to rate): fingers with the given ids, `samples` samples each.
-FIRRecord RawRecord(std::vector<uint8_t> ids, uint8_t samples) {
+FIRRecord RawRecord(std::vector<std::uint8_t> ids, std::uint8_t samples) {
   FIRRecord r = OneFingerRecord();
   r.imageWidth = 15;
   r.imageHeight = 15;
-  r.fingerCount = static_cast<uint8_t>(ids.size());
+  r.fingerCount = static_cast<std::uint8_t>(ids.size());
   r.samplesPerFinger = samples;
   r.fingers.clear();
   r.templates.clear();
-  for (uint8_t id : ids) {
+  for (std::uint8_t id : ids) {
     r.fingers.push_back(FingerEntry{id, 0});
-    for (uint8_t s = 0; s < samples; ++s) r.templates.push_back(TemplateBytes(225, static_cast<uint8_t>(30 * s)));
+    for (std::uint8_t s = 0; s < samples; ++s)
+      r.templates.push_back(TemplateBytes(225, static_cast<std::uint8_t>(30 * s)));
   }
   UpdateFIRDataLength(r, r.SumTemplateBytes());
   return r;
@@ -85,7 +86,7 @@ TEST(GetQualityInfo, ValuesSitAtTwiceTheFingerIdPlusTheSampleAndNeverBeyond) {
   const InputFIR templateInput = Structure(&templates, &templateSlot);
   struct Guarded {
     QualityInfo info;
-    uint8_t after[16];
+    std::uint8_t after[16];
   } g;
   std::memset(&g, 0xEE, sizeof g);
   ASSERT_EQ(engine.GetQualityInfo(&rawInput, &templateInput, VEXA_QUALITY_GRADES, &g.info), VEXA_OK);
@@ -95,7 +96,7 @@ TEST(GetQualityInfo, ValuesSitAtTwiceTheFingerIdPlusTheSampleAndNeverBeyond) {
     // Images too small to rate score 0: grade 1.
     EXPECT_EQ(g.info.Values[i], graded ? 1 : 0) << i;
   }
-  EXPECT_TRUE(std::all_of(std::begin(g.after), std::end(g.after), [](uint8_t b) { return b == 0xEE; }));
+  EXPECT_TRUE(std::all_of(std::begin(g.after), std::end(g.after), [](std::uint8_t b) { return b == 0xEE; }));
 }
 
 class QualityOnPrints : public FIRCaller {
@@ -122,11 +123,11 @@ TEST_F(QualityOnPrints, ScoresAndGradesOfEachSample) {
   const FIRRecord& images = *ToRecord(raw);
   const FIRRecord& templ = *ToRecord(processed);
   for (size_t s = 0; s < 2; ++s) {
-    const int32_t expected = algorithm::EstimateImageQuality(images.imageWidth, images.imageHeight,
-                                                             images.Template(0, s).data(), images.Template(0, s).size(),
-                                                             templ.Template(0, s).data(), templ.Template(0, s).size());
+    const std::int32_t expected = algorithm::EstimateImageQuality(
+        images.imageWidth, images.imageHeight, images.Template(0, s).data(), images.Template(0, s).size(),
+        templ.Template(0, s).data(), templ.Template(0, s).size());
     EXPECT_GT(expected, 0);
-    EXPECT_EQ(scores.Values[6 + s], static_cast<uint8_t>(expected));
+    EXPECT_EQ(scores.Values[6 + s], static_cast<std::uint8_t>(expected));
     EXPECT_EQ(grades.Values[6 + s], QualityGrade(expected));
   }
   EXPECT_EQ(VexaGetLastError(), VEXA_OK);
@@ -140,7 +141,7 @@ TEST_F(QualityOnPrints, UpdateReplacesTheFirstSampleOnlyWhenFarFromBoth) {
   const InputFIR storedInput = HandleInput(&stored);
 
   struct Outcome {
-    uint32_t code, updated;
+    std::uint32_t code, updated;
     FIRHandle out;
   };
   auto update = [&](FIRHandle fresh) {
@@ -164,9 +165,9 @@ TEST_F(QualityOnPrints, UpdateReplacesTheFirstSampleOnlyWhenFarFromBoth) {
   FIRHandle fresh = ProcessedPrints({&s3});
   const Outcome replaced = update(fresh);
   ASSERT_EQ(replaced.code, VEXA_OK);
-  const uint32_t storedMatches = [&] {
+  const std::uint32_t storedMatches = [&] {
     const InputFIR a = HandleInput(&fresh);
-    uint32_t result = 0;
+    std::uint32_t result = 0;
     VexaAPI_VerifyMatch(handle_, &a, &storedInput, &result, nullptr);
     return result;
   }();
@@ -195,14 +196,14 @@ TEST_F(QualityOnPrints, UpdateRefusals) {
     const char* what;
     const InputFIR* fresh;
     const InputFIR* stored;
-    uint32_t code;
+    std::uint32_t code;
   };
   for (const Case& c : {Case{"stored of one sample", &oneInput, &oneInput, VEXA_ERROR_NOT_TWO_SAMPLES},
                         Case{"new FIR raw", &rawInput, &twoInput, VEXA_ERROR_FIR_NOT_PROCESSED},
                         Case{"unresolvable new FIR", &badForm, &twoInput, VEXA_ERROR_NULL_ARGUMENT},
                         Case{"missing stored FIR", &oneInput, nullptr, VEXA_ERROR_NULL_ARGUMENT}}) {
     SCOPED_TRACE(c.what);
-    uint32_t updated = 99;
+    std::uint32_t updated = 99;
     FIRHandle out = reinterpret_cast<FIRHandle>(&updated);
     EXPECT_EQ(VexaAPI_UpdateFIR(handle_, c.fresh, c.stored, &updated, &out, 0), c.code);
     EXPECT_EQ(VexaGetLastError(), c.code);
@@ -211,7 +212,7 @@ TEST_F(QualityOnPrints, UpdateRefusals) {
       EXPECT_EQ(out, nullptr);
     }
   }
-  uint32_t updated = 0;
+  std::uint32_t updated = 0;
   EXPECT_EQ(VexaAPI_UpdateFIR(handle_, &oneInput, &twoInput, &updated, nullptr, 0), VEXA_ERROR_NULL_ARGUMENT);
 }
 

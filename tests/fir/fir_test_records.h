@@ -12,14 +12,14 @@
 
 namespace vexa::fir::test {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes FromHex(const std::string& hex) { return vexa::test::HexBytes(hex); }
 
 inline std::string ToHex(const Bytes& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string hex;
-  for (uint8_t b : bytes) {
+  for (std::uint8_t b : bytes) {
     hex.push_back(digits[b >> 4]);
     hex.push_back(digits[b & 15]);
   }
@@ -56,7 +56,7 @@ inline FIRRecord OneFingerRecord() {
 // The same record with the extension of the extended header filled.
 inline FIRRecord OneFingerRecordWithExtension() {
   FIRRecord r = OneFingerRecord();
-  for (uint8_t i = 0; i < 20; ++i) r.header.Extension.Key[i] = static_cast<uint8_t>(i + 1);
+  for (std::uint8_t i = 0; i < 20; ++i) r.header.Extension.Key[i] = static_cast<std::uint8_t>(i + 1);
   r.header.Extension.TextChecksum = 0x11223344;
   r.header.Extension.SecurityLevel = 6;
   r.header.Extension.Tag = 0x0102;
@@ -66,9 +66,9 @@ inline FIRRecord OneFingerRecordWithExtension() {
 
 // A minutiae template of `count` minutiae; with `trailing` it declares an input-only
 // trailing block of `trailingBytes` bytes behind them.
-inline Bytes MinutiaeTemplateBytes(uint8_t count, bool trailing, size_t trailingBytes = 40) {
+inline Bytes MinutiaeTemplateBytes(std::uint8_t count, bool trailing, size_t trailingBytes = 40) {
   Bytes t(algorithm::kTemplateHeaderSize + 4u * count + (trailing ? trailingBytes : 0));
-  for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(i * 7 + 1);
+  for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(i * 7 + 1);
   t[algorithm::kOffsetCount] = count;
   t[algorithm::kOffsetLimit] = 0;
   t[algorithm::kOffsetFlags] = trailing ? algorithm::kFlagTrailingBlock : 0;
@@ -84,7 +84,7 @@ inline FIRRecord ProcessedRecord() {
   r.fingers = {{2, 0}, {7, 0}};
   r.templates = {MinutiaeTemplateBytes(5, true), MinutiaeTemplateBytes(9, true, 100), MinutiaeTemplateBytes(12, true),
                  MinutiaeTemplateBytes(3, true, 7)};
-  r.fingers[1].offset = static_cast<uint32_t>(8 + r.templates[0].size() + r.templates[1].size());
+  r.fingers[1].offset = static_cast<std::uint32_t>(8 + r.templates[0].size() + r.templates[1].size());
   r.payload = Bytes(300, 0xA5);
   UpdateFIRDataLength(r, r.SumTemplateBytes());
   return r;
@@ -92,7 +92,7 @@ inline FIRRecord ProcessedRecord() {
 
 // A record as the parser gives it back from a FIR of `format`: the extension is kept only
 // by the extended form, and the checksum is the one written.
-inline FIRRecord AsParsedFrom(FIRRecord r, uint32_t format, uint32_t writtenChecksum) {
+inline FIRRecord AsParsedFrom(FIRRecord r, std::uint32_t format, std::uint32_t writtenChecksum) {
   if (!IsExtendedFormat(format)) {
     r.header.Extension = FIRExtension{};
     r.header.Extension.Length = VEXA_FIR_EXTENSION_LENGTH;
@@ -101,6 +101,6 @@ inline FIRRecord AsParsedFrom(FIRRecord r, uint32_t format, uint32_t writtenChec
   return r;
 }
 
-inline constexpr uint32_t kAllFormats[] = {1, 2, 3, 4, 5, 6};
+inline constexpr std::uint32_t kAllFormats[] = {1, 2, 3, 4, 5, 6};
 
 }  // namespace vexa::fir::test

@@ -32,9 +32,9 @@ struct Owned {
   const FIRRecord& record() const { return *ToRecord(handle); }
 };
 
-Bytes Encode(uint32_t type, const Bytes& t) {
+Bytes Encode(std::uint32_t type, const Bytes& t) {
   Bytes out;
-  EXPECT_EQ(ConvertRvxTemplate(VEXA_RVX_NATIVE, t.data(), static_cast<uint32_t>(t.size()), type, &out, 1), 0u);
+  EXPECT_EQ(ConvertRvxTemplate(VEXA_RVX_NATIVE, t.data(), static_cast<std::uint32_t>(t.size()), type, &out, 1), 0u);
   return out;
 }
 
@@ -43,7 +43,7 @@ Bytes RefusedCompact() {
   Bytes compact(kRvxCompactSize, 0);
   compact[0] = 100;
   compact[1] = 200;
-  uint32_t written = 0;
+  std::uint32_t written = 0;
   EXPECT_EQ(crypto::AesEncrypt(crypto::kAesModeCbc, crypto::kAesPaddingNone, CurrentRvxKeys().compact.data(), 16,
                                compact.data(), 192, compact.data(), 192, &written),
             0u);
@@ -96,7 +96,7 @@ TEST(RvxToFIR, LengthsThatHoldNoWholeNumberOfTemplatesAreRefused) {
   struct Case {
     const char* what;
     const Bytes* data;
-    uint32_t length, templateSize, type, expected;
+    std::uint32_t length, templateSize, type, expected;
   };
   const Bytes big = Concat({des, des, Bytes(1, 0)});
   const Bytes compact = Concat({Encode(VEXA_RVX_COMPACT, FinishedTemplate(4, 20)), RefusedCompact()});
@@ -124,9 +124,10 @@ TEST(RvxToFIR, LengthsThatHoldNoWholeNumberOfTemplatesAreRefused) {
 }
 
 // Appends a view of `t` for `finger` to the record (a new record when empty).
-Bytes AddView(algorithm::RecordStandard s, const Bytes& record, const Bytes& t, uint8_t finger, uint8_t view) {
-  const uint8_t* existing = record.empty() ? nullptr : record.data();
-  const int32_t size = algorithm::StandardRecordSize(s, t.data(), t.size(), existing, record.size(), 400);
+Bytes AddView(algorithm::RecordStandard s, const Bytes& record, const Bytes& t, std::uint8_t finger,
+              std::uint8_t view) {
+  const std::uint8_t* existing = record.empty() ? nullptr : record.data();
+  const std::int32_t size = algorithm::StandardRecordSize(s, t.data(), t.size(), existing, record.size(), 400);
   Bytes out(static_cast<size_t>(size > 0 ? size : 0), 0);
   EXPECT_EQ(algorithm::WriteStandardRecord(s, 50, finger, view, 0, 300, 256, t.data(), t.size(), existing,
                                            record.size(), out.data(), out.size(), 400),
@@ -146,7 +147,7 @@ TEST(RvxToFIR, StandardRecordsGiveOneFingerPerPositionUpToTen) {
     record = AddView(standard, record, t7, 7, 0);
     CFIREngine engine;
     Owned fir;
-    ASSERT_EQ(engine.RvxToVexaBSP(record.data(), static_cast<uint32_t>(record.size()), type, 3, &fir.handle), 0u);
+    ASSERT_EQ(engine.RvxToVexaBSP(record.data(), static_cast<std::uint32_t>(record.size()), type, 3, &fir.handle), 0u);
     const FIRRecord& r = fir.record();
     ExpectConsistent(r);
     EXPECT_EQ(r.fingerCount, 2);
@@ -163,11 +164,11 @@ TEST(RvxToFIR, StandardRecordsGiveOneFingerPerPositionUpToTen) {
     // Only positions above ten: no finger. A cut record: its views fail.
     Owned none;
     const Bytes only12 = AddView(standard, {}, t12, 12, 0);
-    EXPECT_EQ(engine.RvxToVexaBSP(only12.data(), static_cast<uint32_t>(only12.size()), type, 3, &none.handle),
+    EXPECT_EQ(engine.RvxToVexaBSP(only12.data(), static_cast<std::uint32_t>(only12.size()), type, 3, &none.handle),
               VEXA_ERROR_TEMPLATE_LENGTH);
     Bytes cut = record;
     cut.resize(cut.size() - 10);
-    EXPECT_NE(engine.RvxToVexaBSP(cut.data(), static_cast<uint32_t>(cut.size()), type, 3, &none.handle), 0u);
+    EXPECT_NE(engine.RvxToVexaBSP(cut.data(), static_cast<std::uint32_t>(cut.size()), type, 3, &none.handle), 0u);
     EXPECT_EQ(none.handle, nullptr);
   }
 }
@@ -176,7 +177,7 @@ TEST(RvxToFIR, ThirdPartyRecordsBecomeFIRsWhoseTemplatesCrossToTheOtherStandard)
   VEXA_REQUIRE_SHARED("data/iso-ansi/DB1_B");
   struct Case {
     const char* file;
-    uint32_t type, other;
+    std::uint32_t type, other;
   };
   for (const Case& c :
        {Case{"101_1.ansi", VEXA_RVX_ANSI, VEXA_RVX_ISO}, Case{"101_1.ist", VEXA_RVX_ISO, VEXA_RVX_ANSI},
@@ -187,18 +188,20 @@ TEST(RvxToFIR, ThirdPartyRecordsBecomeFIRsWhoseTemplatesCrossToTheOtherStandard)
     ASSERT_FALSE(record.empty());
     CFIREngine engine;
     Owned fir;
-    ASSERT_EQ(engine.RvxToVexaBSP(record.data(), static_cast<uint32_t>(record.size()), c.type, 3, &fir.handle), 0u);
+    ASSERT_EQ(engine.RvxToVexaBSP(record.data(), static_cast<std::uint32_t>(record.size()), c.type, 3, &fir.handle),
+              0u);
     const FIRRecord& r = fir.record();
     ExpectConsistent(r);
     ASSERT_GE(r.fingerCount, 1);
     const Bytes& t = r.templates[0];
     EXPECT_GT(t[algorithm::kOffsetCount], 8) << "a real print has minutiae";
     Bytes other, back;
-    ASSERT_EQ(ConvertRvxTemplate(VEXA_RVX_NATIVE, t.data(), static_cast<uint32_t>(t.size()), c.other, &other,
+    ASSERT_EQ(ConvertRvxTemplate(VEXA_RVX_NATIVE, t.data(), static_cast<std::uint32_t>(t.size()), c.other, &other,
                                  r.fingers[0].fingerId),
               0u);
-    ASSERT_EQ(ConvertRvxTemplate(c.other, other.data(), static_cast<uint32_t>(other.size()), VEXA_RVX_NATIVE, &back, 0),
-              0u);
+    ASSERT_EQ(
+        ConvertRvxTemplate(c.other, other.data(), static_cast<std::uint32_t>(other.size()), VEXA_RVX_NATIVE, &back, 0),
+        0u);
     EXPECT_EQ(MinutiaePositions(back), MinutiaePositions(t));
   }
 }
@@ -206,14 +209,14 @@ TEST(RvxToFIR, ThirdPartyRecordsBecomeFIRsWhoseTemplatesCrossToTheOtherStandard)
 TEST(RvxData, EachSlotReceivesItsConvertedTemplate) {
   const Bytes a = FinishedTemplate(41, 20), b = FinishedTemplate(42, 15);
   const Bytes data = Concat({Encode(VEXA_RVX_SEED, a), Encode(VEXA_RVX_SEED, b)});
-  uint8_t* out = nullptr;
+  std::uint8_t* out = nullptr;
   ASSERT_EQ(CFIREngine::ConvertRvxData(data.data(), 800, 400, VEXA_RVX_SEED, 250, &out), 0u);
-  std::unique_ptr<uint8_t[], decltype(&CFIREngine::FreeData)> owned(out, &CFIREngine::FreeData);
+  std::unique_ptr<std::uint8_t[], decltype(&CFIREngine::FreeData)> owned(out, &CFIREngine::FreeData);
   EXPECT_EQ(Bytes(out, out + 400), a);
   EXPECT_EQ(Bytes(out + 400, out + 800), b);
 
   // Another code: 3, the output still made.
-  uint8_t* other = nullptr;
+  std::uint8_t* other = nullptr;
   EXPECT_EQ(CFIREngine::ConvertRvxData(data.data(), 800, 400, VEXA_RVX_SEED, 0, &other), VEXA_ERROR_UNSUPPORTED);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(Bytes(other, other + 400), a);
@@ -225,7 +228,7 @@ TEST(RvxData, Code250MarksTemplatesReadFromRecords) {
   Bytes t = FinishedTemplate(43, 18);
   t[algorithm::kOffsetFlags] |= algorithm::kFlagStandardRecord;
   const Bytes data = Concat({t, FinishedTemplate(44, 18)});
-  uint8_t* out = nullptr;
+  std::uint8_t* out = nullptr;
   ASSERT_EQ(CFIREngine::ConvertRvxData(data.data(), 800, 400, VEXA_RVX_NATIVE, 250, &out), 0u);
   EXPECT_EQ(out[algorithm::kOffsetFlags], algorithm::kFlagDeviceConversion);
   EXPECT_EQ(out[400 + algorithm::kOffsetFlags], data[400 + algorithm::kOffsetFlags]);
@@ -238,7 +241,7 @@ TEST(RvxData, AFailureOrATemplateLongerThanItsSlotStopsTheConversions) {
   const Bytes fits = FinishedTemplate(51, 20), tooLong = FinishedTemplate(52, 50);
   const Bytes data =
       Concat({Encode(VEXA_RVX_COMPACT, fits), Encode(VEXA_RVX_COMPACT, tooLong), Encode(VEXA_RVX_COMPACT, fits)});
-  uint8_t* out = nullptr;
+  std::uint8_t* out = nullptr;
   ASSERT_EQ(CFIREngine::ConvertRvxData(data.data(), 600, 200, VEXA_RVX_COMPACT, 250, &out), VEXA_ERROR_FAILED);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(MinutiaePositions(Bytes(out, out + 200)), MinutiaePositions(fits));
@@ -246,12 +249,12 @@ TEST(RvxData, AFailureOrATemplateLongerThanItsSlotStopsTheConversions) {
   CFIREngine::FreeData(out);
 
   struct Case {
-    uint32_t total, templateSize, expected;
+    std::uint32_t total, templateSize, expected;
   };
   for (const Case& c : {Case{401, 400, VEXA_ERROR_TEMPLATE_LENGTH}, Case{399, 400, VEXA_ERROR_TEMPLATE_LENGTH},
                         Case{400, 0, VEXA_ERROR_TEMPLATE_LENGTH}, Case{0, 400, VEXA_ERROR_TEMPLATE_LENGTH}}) {
-    uint8_t sentinel = 0;
-    uint8_t* none = &sentinel;
+    std::uint8_t sentinel = 0;
+    std::uint8_t* none = &sentinel;
     EXPECT_EQ(CFIREngine::ConvertRvxData(data.data(), c.total, c.templateSize, VEXA_RVX_NATIVE, 250, &none), c.expected)
         << c.total << " / " << c.templateSize;
     EXPECT_EQ(none, nullptr);
@@ -273,7 +276,7 @@ class ImportData : public ::testing::Test {
   }
   void TearDown() override { FreeExportData(&data_); }
 
-  void Export(uint32_t type) {
+  void Export(std::uint32_t type) {
     FreeExportData(&data_);
     const InputFIR input = HandleInputFIR(&source_.handle);
     ASSERT_EQ(VexaBSPToRvx(&input, &data_, type), 0u);
@@ -285,7 +288,7 @@ class ImportData : public ::testing::Test {
 };
 
 TEST_F(ImportData, ListsOrSlotsOfEveryFixedTypeComeBackAsTheTemplates) {
-  for (uint32_t type : {VEXA_RVX_DES, VEXA_RVX_SEED, VEXA_RVX_PLAIN, VEXA_RVX_AES_404, VEXA_RVX_NATIVE}) {
+  for (std::uint32_t type : {VEXA_RVX_DES, VEXA_RVX_SEED, VEXA_RVX_PLAIN, VEXA_RVX_AES_404, VEXA_RVX_NATIVE}) {
     SCOPED_TRACE(type);
     Export(type);
     Owned fromLists, fromSlots;

@@ -22,17 +22,17 @@ using test::MinutiaePositions;
 
 const RvxKeys& Keys() { return DefaultRvxKeys(); }
 
-uint32_t Convert(uint32_t from, const Bytes& in, uint32_t to, Bytes* out, const RvxKeys& keys = Keys()) {
-  return ConvertRvxTemplate(from, in.data(), static_cast<uint32_t>(in.size()), to, out, 3, keys);
+std::uint32_t Convert(std::uint32_t from, const Bytes& in, std::uint32_t to, Bytes* out, const RvxKeys& keys = Keys()) {
+  return ConvertRvxTemplate(from, in.data(), static_cast<std::uint32_t>(in.size()), to, out, 3, keys);
 }
 
 // What a caller hands back of an encoded template: the bytes after the lead of type 7.
-Bytes DecodableBytes(uint32_t type, const Bytes& encoded) {
+Bytes DecodableBytes(std::uint32_t type, const Bytes& encoded) {
   if (type == VEXA_RVX_AES_404) return Bytes(encoded.begin() + kRvxAes404Lead, encoded.end());
   return encoded;
 }
 
-std::string Hex(const uint8_t* p, size_t n) {
+std::string Hex(const std::uint8_t* p, size_t n) {
   static const char* digits = "0123456789abcdef";
   std::string s;
   for (size_t i = 0; i < n; ++i) s += {digits[p[i] >> 4], digits[p[i] & 15]};
@@ -41,7 +41,7 @@ std::string Hex(const uint8_t* p, size_t n) {
 
 TEST(RvxTemplate, EveryTypeRoundTripsThroughTheOwnForm) {
   struct Case {
-    uint32_t type;
+    std::uint32_t type;
     size_t encodedSize;  // 0: the size of the record
     bool whole;          // the template comes back byte for byte; else its minutiae do
   };
@@ -134,7 +134,7 @@ TEST(RvxTemplate, LongTemplatesAreFittedToFixedForms) {
 TEST(RvxTemplate, BuiltInKeysAreFrozen) {
   const Bytes original = FinishedTemplate(1, 12);
   struct Golden {
-    uint32_t type;
+    std::uint32_t type;
     size_t offset;
     const char* hex;
   };
@@ -190,10 +190,10 @@ TEST(RvxTemplate, MalformedInputsAreRefused) {
 
   struct Case {
     const char* what;
-    uint32_t from;
+    std::uint32_t from;
     Bytes bytes;
-    uint32_t to;
-    uint32_t expected;
+    std::uint32_t to;
+    std::uint32_t expected;
   };
   const Case cases[] = {
       {"length above 1056", VEXA_RVX_NATIVE, Bytes(1057, 0), VEXA_RVX_NATIVE, kRvxBadArguments},
@@ -206,10 +206,10 @@ TEST(RvxTemplate, MalformedInputsAreRefused) {
       {"type 7 with its lead", VEXA_RVX_AES_404, Bytes(404, 5), VEXA_RVX_NATIVE, kRvxDecodingFailed},
       {"compact form too short", VEXA_RVX_COMPACT, Bytes(199, 5), VEXA_RVX_NATIVE, kRvxDecodingFailed},
       {"ANSI record cut short", VEXA_RVX_ANSI, brokenAnsi, VEXA_RVX_NATIVE,
-       static_cast<uint32_t>(algorithm::kRecordMalformed)},
+       static_cast<std::uint32_t>(algorithm::kRecordMalformed)},
       {"ANSI record without a finger 0 to 10", VEXA_RVX_ANSI, ansiAt12, VEXA_RVX_NATIVE, kRvxUnsupportedType},
       {"ISO bytes read as ANSI", VEXA_RVX_ANSI, Bytes(64, 0x46), VEXA_RVX_NATIVE,
-       static_cast<uint32_t>(algorithm::kRecordMalformed)},
+       static_cast<std::uint32_t>(algorithm::kRecordMalformed)},
       {"source type 11", 11, t, VEXA_RVX_NATIVE, kRvxUnsupportedType},
       {"source type 16", 16, t, VEXA_RVX_NATIVE, kRvxUnsupportedType},
       {"source type 37", 37, t, VEXA_RVX_NATIVE, kRvxUnsupportedType},

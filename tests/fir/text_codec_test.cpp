@@ -17,8 +17,8 @@ using test::FromHex;
 TEST(TextCodec, EncodesGroupsWithoutPadding) {
   CTextBaseEnDe codec;
   const std::string abc = "abc";
-  EXPECT_EQ(codec.Encode(reinterpret_cast<const uint8_t*>(abc.data()), 3), "YWJj");
-  const uint8_t two[] = {0xfb, 0xef};
+  EXPECT_EQ(codec.Encode(reinterpret_cast<const std::uint8_t*>(abc.data()), 3), "YWJj");
+  const std::uint8_t two[] = {0xfb, 0xef};
   EXPECT_EQ(codec.Encode(two, 2), "**8");
   EXPECT_EQ(codec.Encode(two, 1), "*w");
   EXPECT_EQ(codec.Encode(nullptr, 0), "");
@@ -69,7 +69,7 @@ TEST(TextCodec, EncodeDecodeRoundTripsEveryLength) {
     std::string broken;
     for (size_t i = 0; i < text.size(); ++i) broken += (i % 5 == 4 ? std::string("\r\n") : "") + text[i];
     EXPECT_EQ(codec.Decode(broken.c_str(), broken.size()), bytes);
-    bytes.push_back(static_cast<uint8_t>(n * 37 + 11));
+    bytes.push_back(static_cast<std::uint8_t>(n * 37 + 11));
   }
 }
 

@@ -51,7 +51,7 @@ class Json {
     if (kind_ != Kind::Number) throw std::runtime_error("json: not a number");
     return number_;
   }
-  int64_t integer() const { return static_cast<int64_t>(number()); }
+  std::int64_t integer() const { return static_cast<std::int64_t>(number()); }
   bool boolean() const { return bool_; }
 
  private:
@@ -183,11 +183,11 @@ class Json {
 };
 
 // Lowercase or uppercase hex digits to bytes.
-inline std::vector<uint8_t> HexBytes(const std::string& hex) {
+inline std::vector<std::uint8_t> HexBytes(const std::string& hex) {
   if (hex.size() % 2 != 0) throw std::runtime_error("hex: odd length");
-  std::vector<uint8_t> bytes(hex.size() / 2);
+  std::vector<std::uint8_t> bytes(hex.size() / 2);
   for (size_t i = 0; i < bytes.size(); ++i)
-    bytes[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+    bytes[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
   return bytes;
 }
 

@@ -24,7 +24,8 @@ inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
 
 class CrcSink : public algorithm::ExtractionSink {
  public:
-  void OnMap(std::string_view name, algorithm::MapKind, int32_t width, int32_t height, const uint8_t* pixels) override {
+  void OnMap(std::string_view name, algorithm::MapKind, std::int32_t width, std::int32_t height,
+             const std::uint8_t* pixels) override {
     crcs[std::string(name)] = Crc32(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   }
   std::map<std::string, std::uint32_t> crcs;

@@ -23,7 +23,7 @@
 namespace vexa::tool {
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 GreyImage Pgm(const std::string& text) {
   const auto bytes = Bytes(text);
@@ -34,9 +34,9 @@ TEST(PgmReader, BinaryAndPlainWithCommentsAndScaling) {
   const GreyImage binary = Pgm(std::string("P5 # c\n3 2\n255\n") + std::string("\x00\x10\x20\x30\x40\xff", 6));
   EXPECT_EQ(binary.width, 3);
   EXPECT_EQ(binary.height, 2);
-  EXPECT_EQ(binary.pixels, (std::vector<uint8_t>{0, 0x10, 0x20, 0x30, 0x40, 0xff}));
+  EXPECT_EQ(binary.pixels, (std::vector<std::uint8_t>{0, 0x10, 0x20, 0x30, 0x40, 0xff}));
   const GreyImage plain = Pgm("P2\n# comment\n2 2\n15\n0 5\n10 15\n");
-  EXPECT_EQ(plain.pixels, (std::vector<uint8_t>{0, 85, 170, 255}));
+  EXPECT_EQ(plain.pixels, (std::vector<std::uint8_t>{0, 85, 170, 255}));
 }
 
 TEST(PgmReader, RefusesLyingOrBrokenHeaders) {
@@ -54,25 +54,25 @@ TEST(PgmReader, RefusesLyingOrBrokenHeaders) {
   for (const auto& text : bad) EXPECT_THROW(Pgm(text), ImageError) << text;
 }
 
-std::vector<uint8_t> Bmp(int32_t width, int32_t height, uint16_t bits, const std::vector<uint8_t>& raster,
-                         uint32_t compression = 0) {
-  const uint32_t palette = bits == 8 ? 256 * 4 : 0;
-  std::vector<uint8_t> out(54 + palette, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&out[at], &v, 4); };
+std::vector<std::uint8_t> Bmp(std::int32_t width, std::int32_t height, std::uint16_t bits,
+                              const std::vector<std::uint8_t>& raster, std::uint32_t compression = 0) {
+  const std::uint32_t palette = bits == 8 ? 256 * 4 : 0;
+  std::vector<std::uint8_t> out(54 + palette, 0);
+  auto put32 = [&](size_t at, std::uint32_t v) { std::memcpy(&out[at], &v, 4); };
   out[0] = 'B';
   out[1] = 'M';
   put32(10, 54 + palette);
   put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
   out[26] = 1;
-  out[28] = static_cast<uint8_t>(bits);
+  out[28] = static_cast<std::uint8_t>(bits);
   put32(30, compression);
-  for (uint32_t i = 0; i < palette / 4; ++i) {  // an inverted grey palette
-    out[54 + 4 * i] = out[55 + 4 * i] = out[56 + 4 * i] = static_cast<uint8_t>(255 - i);
+  for (std::uint32_t i = 0; i < palette / 4; ++i) {  // an inverted grey palette
+    out[54 + 4 * i] = out[55 + 4 * i] = out[56 + 4 * i] = static_cast<std::uint8_t>(255 - i);
   }
   out.insert(out.end(), raster.begin(), raster.end());
-  put32(2, static_cast<uint32_t>(out.size()));
+  put32(2, static_cast<std::uint32_t>(out.size()));
   return out;
 }
 
@@ -80,19 +80,19 @@ TEST(BmpReader, PaletteAndTrueColourRowsInBothOrders) {
   // 2 x 2, 8-bit, rows padded to 4 bytes, stored bottom-up.
   const auto palette = Bmp(2, 2, 8, {10, 20, 0, 0, 30, 40, 0, 0});
   GreyImage image = DecodeBmp(palette.data(), palette.size());
-  EXPECT_EQ(image.pixels, (std::vector<uint8_t>{225, 215, 245, 235}));
+  EXPECT_EQ(image.pixels, (std::vector<std::uint8_t>{225, 215, 245, 235}));
   // 1 x 2, 24-bit, top-down (negative height): blue, green, red per pixel.
   const auto colour = Bmp(1, -2, 24, {0, 0, 255, 0, 0, 255, 255, 0});  // red, yellow
   image = DecodeBmp(colour.data(), colour.size());
-  EXPECT_EQ(image.pixels, (std::vector<uint8_t>{76, 226}));
+  EXPECT_EQ(image.pixels, (std::vector<std::uint8_t>{76, 226}));
 }
 
 TEST(BmpReader, RefusesTruncatedCompressedAndOddDepths) {
-  const std::vector<std::vector<uint8_t>> bad = {
-      Bmp(4, 4, 8, {1, 2, 3}),                   // raster cut short
-      Bmp(2, 2, 16, std::vector<uint8_t>(8)),    // 16 bits per pixel
-      Bmp(2, 2, 8, std::vector<uint8_t>(8), 1),  // run-length compressed
-      Bmp(0, 2, 24, {}),                         // no width
+  const std::vector<std::vector<std::uint8_t>> bad = {
+      Bmp(4, 4, 8, {1, 2, 3}),                        // raster cut short
+      Bmp(2, 2, 16, std::vector<std::uint8_t>(8)),    // 16 bits per pixel
+      Bmp(2, 2, 8, std::vector<std::uint8_t>(8), 1),  // run-length compressed
+      Bmp(0, 2, 24, {}),                              // no width
       Bytes("BM short"),
   };
   for (const auto& bytes : bad) EXPECT_THROW(DecodeBmp(bytes.data(), bytes.size()), ImageError);
@@ -103,8 +103,8 @@ TEST(TiffReader, AgreesWithTheSimulatedReadersDecoderOnARealPrint) {
   const auto path = test::SharedPath("data/fvc2002/DB1_B/101_1.tif");
   const GreyImage image = ReadImage(path);
   std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto other = sim::DecodeGreyImage(std::span<const uint8_t>(bytes));
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto other = sim::DecodeGreyImage(std::span<const std::uint8_t>(bytes));
   ASSERT_TRUE(other.has_value());
   EXPECT_EQ(image.width, other->width);
   EXPECT_EQ(image.height, other->height);
@@ -114,7 +114,7 @@ TEST(TiffReader, AgreesWithTheSimulatedReadersDecoderOnARealPrint) {
 TEST(ImageFiles, PngAndPgmWritersRoundTrip) {
   test::TempDir dir;
   GreyImage image(5, 3);
-  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i * 17);
+  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i * 17);
   WritePgm(dir / "a.pgm", image);
   EXPECT_EQ(ReadImage(dir / "a.pgm").pixels, image.pixels);
   WritePng(dir / "a.png", image);
@@ -123,7 +123,7 @@ TEST(ImageFiles, PngAndPgmWritersRoundTrip) {
   png.version = PNG_IMAGE_VERSION;
   ASSERT_NE(png_image_begin_read_from_file(&png, (dir / "a.png").c_str()), 0);
   png.format = PNG_FORMAT_GRAY;
-  std::vector<uint8_t> back(PNG_IMAGE_SIZE(png));
+  std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(png));
   ASSERT_NE(png_image_finish_read(&png, nullptr, back.data(), 0, nullptr), 0);
   EXPECT_EQ(back, image.pixels);
   std::ofstream(dir / "junk.tif") << "II*\0garbage";
@@ -185,7 +185,7 @@ TEST(SyntheticPrints, RepeatableDistinctAndShaped) {
   EXPECT_NE(MakeImpression(MakeSynthFinger(options, 0), options, 0, 1).pixels, first.pixels);
   // Ridges and valleys, not a flat picture: dark and light pixels both plentiful.
   size_t dark = 0, light = 0;
-  for (uint8_t v : first.pixels) {
+  for (std::uint8_t v : first.pixels) {
     dark += v < 150;
     light += v > 190;
   }

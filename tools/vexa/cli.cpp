@@ -79,11 +79,11 @@ std::string Args::Value(const std::string& name, const std::string& fallback) co
   return it == values_.end() ? fallback : it->second;
 }
 
-int64_t Args::Integer(const std::string& name, int64_t fallback, int64_t low, int64_t high) const {
+std::int64_t Args::Integer(const std::string& name, std::int64_t fallback, std::int64_t low, std::int64_t high) const {
   const auto it = values_.find(name);
   if (it == values_.end()) return fallback;
   size_t used = 0;
-  int64_t value = 0;
+  std::int64_t value = 0;
   try {
     value = std::stoll(it->second, &used, 10);
   } catch (const std::exception&) {
@@ -105,16 +105,16 @@ void Output::Document(const JsonOut& document) const {
 
 void Output::Warn(const std::string& text) const { std::cerr << "vexa: warning: " << text << '\n'; }
 
-Progress::Progress(std::string label, uint64_t total)
+Progress::Progress(std::string label, std::uint64_t total)
     : label_(std::move(label)), total_(total), terminal_(::isatty(STDERR_FILENO) == 1) {}
 
 Progress::~Progress() {
   if (terminal_ && total_ > 0) std::fputs("\n", stderr);
 }
 
-void Progress::Step(uint64_t count) { Draw(done_.fetch_add(count) + count); }
+void Progress::Step(std::uint64_t count) { Draw(done_.fetch_add(count) + count); }
 
-void Progress::Draw(uint64_t done) {
+void Progress::Draw(std::uint64_t done) {
   if (total_ == 0) return;
   std::lock_guard lock(draw_mutex_);
   if (terminal_) {
@@ -126,7 +126,7 @@ void Progress::Draw(uint64_t done) {
     std::fflush(stderr);
     return;
   }
-  const uint64_t tenth = done * 10 / total_;
+  const std::uint64_t tenth = done * 10 / total_;
   if (tenth > last_tenth_) {
     last_tenth_ = tenth;
     std::fprintf(stderr, "%s: %llu/%llu\n", label_.c_str(), static_cast<unsigned long long>(done),

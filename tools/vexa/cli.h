@@ -59,7 +59,7 @@ class Args {
   bool Has(const std::string& name) const { return values_.count(name) != 0; }
   std::string Value(const std::string& name, const std::string& fallback = {}) const;
   // A whole number within [low, high]; throws UsageError otherwise.
-  int64_t Integer(const std::string& name, int64_t fallback, int64_t low, int64_t high) const;
+  std::int64_t Integer(const std::string& name, std::int64_t fallback, std::int64_t low, std::int64_t high) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:
@@ -88,19 +88,19 @@ class Output {
 // every tenth of the work. Step() may be called from any thread.
 class Progress {
  public:
-  Progress(std::string label, uint64_t total);
+  Progress(std::string label, std::uint64_t total);
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
-  void Step(uint64_t count = 1);
+  void Step(std::uint64_t count = 1);
 
  private:
-  void Draw(uint64_t done);
+  void Draw(std::uint64_t done);
   std::string label_;
-  uint64_t total_;
-  std::atomic<uint64_t> done_{0};
+  std::uint64_t total_;
+  std::atomic<std::uint64_t> done_{0};
   std::mutex draw_mutex_;
-  uint64_t last_tenth_ = 0;
+  std::uint64_t last_tenth_ = 0;
   bool terminal_;
 };
 

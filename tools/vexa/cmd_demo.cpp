@@ -18,8 +18,8 @@
 namespace vexa::tool {
 namespace {
 
-constexpr int32_t kCaptureTimeoutMs = 10000;
-constexpr uint32_t kDemoSecurityLevel = 5;
+constexpr std::int32_t kCaptureTimeoutMs = 10000;
+constexpr std::uint32_t kDemoSecurityLevel = 5;
 
 // A fresh folder removed with everything in it when the demo ends.
 class TempFolder {
@@ -48,8 +48,8 @@ void SetEnv(const char* name, const std::filesystem::path& value) {
 // The reader: one touch per capture, serving the prints in the order of their names.
 struct Reader {
   explicit Reader(const Instance& instance) : instance_(instance) {
-    uint32_t count = 0;
-    uint16_t* ids = nullptr;
+    std::uint32_t count = 0;
+    std::uint16_t* ids = nullptr;
     Check(VexaAPI_EnumerateDevice(instance.get(), &count, &ids), "VexaAPI_EnumerateDevice");
     if (count == 0) throw ToolError("the simulated reader was not found");
     id = ids[0];
@@ -75,21 +75,21 @@ struct Reader {
     return {Fir(captured), Fir(audit)};
   }
 
-  uint16_t id = 0;
+  std::uint16_t id = 0;
 
  private:
   const Instance& instance_;
   mutable int captures_ = 0;
 };
 
-std::string Verdict(uint32_t result) { return result == VEXA_VERIFY_MATCH ? "match" : "no match"; }
+std::string Verdict(std::uint32_t result) { return result == VEXA_VERIFY_MATCH ? "match" : "no match"; }
 
 int RunDemo(const Args& args, const Output& out) {
   if (!args.positional().empty()) throw UsageError("demo takes no file arguments");
   RequireExports({"VexaAPI_Capture", "VexaAPI_VexaBSPToImage", "VexaAPI_ImageToVexaBSP", "VexaAPI_Process",
                   "VexaAPI_CreateTemplate", "VexaAPI_VerifyMatch"},
                  "vexa demo");
-  const auto finger_count = static_cast<uint32_t>(args.Integer("fingers", 4, 2, 10));
+  const auto finger_count = static_cast<std::uint32_t>(args.Integer("fingers", 4, 2, 10));
   const std::filesystem::path reader_module = args.Value("reader", VEXA_TOOL_SIM_READER);
   if (reader_module.empty() || !std::filesystem::is_regular_file(reader_module))
     throw ToolError("the simulated reader module was not found (give --reader PATH to vexa_sim_reader.so)");
@@ -114,13 +114,13 @@ int RunDemo(const Args& args, const Output& out) {
   // two scans of each enrolled finger, a genuine attempt on finger 1, an impostor (a
   // finger nobody enrolled) on finger 1, and the identification probe of finger 2.
   SynthOptions synth;
-  synth.seed = static_cast<uint64_t>(args.Integer("seed", 7, 0, INT64_MAX));
-  std::vector<std::pair<uint32_t, uint32_t>> order;  // finger, impression
-  for (uint32_t f = 0; f < finger_count; ++f) order.insert(order.end(), {{f, 0}, {f, 1}});
+  synth.seed = static_cast<std::uint64_t>(args.Integer("seed", 7, 0, INT64_MAX));
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> order;  // finger, impression
+  for (std::uint32_t f = 0; f < finger_count; ++f) order.insert(order.end(), {{f, 0}, {f, 1}});
   order.insert(order.end(), {{0, 2}, {finger_count, 0}, {1, 3}});
   {
     std::vector<SynthFinger> masters;
-    for (uint32_t f = 0; f <= finger_count; ++f) masters.push_back(MakeSynthFinger(synth, f));
+    for (std::uint32_t f = 0; f <= finger_count; ++f) masters.push_back(MakeSynthFinger(synth, f));
     for (size_t k = 0; k < order.size(); ++k) {
       char name[32];
       std::snprintf(name, sizeof name, "%02zu.pgm", k);
@@ -139,10 +139,10 @@ int RunDemo(const Args& args, const Output& out) {
   // processed and made into the template FIR.
   std::vector<Fir> templates;
   JsonOut enrolled = JsonOut::Array();
-  for (uint32_t f = 0; f < finger_count; ++f) {
+  for (std::uint32_t f = 0; f < finger_count; ++f) {
     auto [first, first_audit] = reader.Capture();
     auto [second, second_audit] = reader.Capture();
-    const uint32_t scans = VerifyResult(instance, second, first);
+    const std::uint32_t scans = VerifyResult(instance, second, first);
     const auto image1 = RawFirImages(instance, first_audit).at(0).at(0);
     const auto image2 = RawFirImages(instance, second_audit).at(0).at(0);
     const Fir processed = Process(instance, ImagesToRawFir(instance, {{&image1, &image2}}, {VEXA_FINGER_RIGHT_INDEX}));
@@ -154,10 +154,10 @@ int RunDemo(const Args& args, const Output& out) {
   }
 
   const Fir genuine = reader.Capture().first;
-  const uint32_t genuine_result = VerifyResult(instance, genuine, templates[0]);
+  const std::uint32_t genuine_result = VerifyResult(instance, genuine, templates[0]);
   out.Line("verify user 1 with user 1's finger: " + Verdict(genuine_result));
   const Fir impostor = reader.Capture().first;
-  const uint32_t impostor_result = VerifyResult(instance, impostor, templates[0]);
+  const std::uint32_t impostor_result = VerifyResult(instance, impostor, templates[0]);
   out.Line("verify user 1 with an unenrolled finger: " + Verdict(impostor_result));
 
   const Fir probe = reader.Capture().first;
@@ -165,7 +165,7 @@ int RunDemo(const Args& args, const Output& out) {
   bool identified_right = true;
   if (identify) {
     Check(VexaAPI_InitIndexSearchEngine(instance.get()), "VexaAPI_InitIndexSearchEngine");
-    for (uint32_t f = 0; f < finger_count; ++f)
+    for (std::uint32_t f = 0; f < finger_count; ++f)
       Check(VexaAPI_AddFIRToIndexSearchDB(instance.get(), templates[f].input(), f + 1, nullptr),
             "VexaAPI_AddFIRToIndexSearchDB");
     IndexSearchKey key{};

@@ -109,8 +109,8 @@ int RunEval(const Args& args, const Output& out) {
       const Impression &a = prints[pair.a], &b = prints[pair.b];
       if (a.fir && b.fir) {  // a failed image scores 0 against everything
         const auto start = std::chrono::steady_clock::now();
-        const uint32_t forward = CompareScore(*instances[worker], *a.fir, *b.fir);
-        const uint32_t backward = CompareScore(*instances[worker], *b.fir, *a.fir);
+        const std::uint32_t forward = CompareScore(*instances[worker], *a.fir, *b.fir);
+        const std::uint32_t backward = CompareScore(*instances[worker], *b.fir, *a.fir);
         pair.ms = MillisecondsSince(start) / 2;
         pair.score = std::max(forward, backward);
       }
@@ -132,18 +132,18 @@ int RunEval(const Args& args, const Output& out) {
 
   out.Document(JsonOut::Object()
                    .Set("folder", folder.string())
-                   .Set("images", static_cast<uint64_t>(prints.size()))
-                   .Set("fingers", static_cast<uint64_t>(fingers.size()))
+                   .Set("images", static_cast<std::uint64_t>(prints.size()))
+                   .Set("fingers", static_cast<std::uint64_t>(fingers.size()))
                    .Set("failures_to_extract", failures)
-                   .Set("genuine_pairs", static_cast<uint64_t>(genuine.size()))
-                   .Set("impostor_pairs", static_cast<uint64_t>(impostor.size()))
+                   .Set("genuine_pairs", static_cast<std::uint64_t>(genuine.size()))
+                   .Set("impostor_pairs", static_cast<std::uint64_t>(impostor.size()))
                    .Set("eer", figures.eer)
                    .Set("fmr100", figures.fmr100)
                    .Set("fmr1000", figures.fmr1000)
                    .Set("zero_fmr", figures.zero_fmr)
                    .Set("median_extract_ms", Median(extract_ms))
                    .Set("median_match_ms", Median(match_ms))
-                   .Set("threads", static_cast<uint64_t>(threads))
+                   .Set("threads", static_cast<std::uint64_t>(threads))
                    .Set("plot", plot.string()));
   auto percent = [](double v) {
     char text[16];

@@ -38,10 +38,12 @@ int RunExtract(const Args& args, const Output& out) {
       const auto start = std::chrono::steady_clock::now();
       const Fir fir = Process(instance, ImageToRawFir(instance, image));
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      const std::vector<uint8_t> bytes = FirBytes(instance, fir);
+      const std::vector<std::uint8_t> bytes = FirBytes(instance, fir);
       const std::filesystem::path fir_path = folder / image_path.filename().replace_extension(".fir");
       WriteFile(fir_path, bytes);
-      entry.Set("fir", fir_path.string()).Set("bytes", static_cast<uint64_t>(bytes.size())).Set("milliseconds", ms);
+      entry.Set("fir", fir_path.string())
+          .Set("bytes", static_cast<std::uint64_t>(bytes.size()))
+          .Set("milliseconds", ms);
       std::string line = image_path.string() + " -> " + fir_path.string() + " (" + std::to_string(bytes.size()) +
                          " bytes, " + std::to_string(static_cast<int>(ms + 0.5)) + " ms)";
       if (dump) {

@@ -5,7 +5,7 @@
 namespace vexa::tool {
 namespace {
 
-constexpr uint32_t kLowestLevel = 1, kHighestLevel = 9;
+constexpr std::uint32_t kLowestLevel = 1, kHighestLevel = 9;
 
 int RunMatch(const Args& args, const Output& out) {
   if (args.positional().size() != 2) throw UsageError("give two prints (images or FIR files)");
@@ -15,7 +15,7 @@ int RunMatch(const Args& args, const Output& out) {
   const Fir a = LoadPrint(instance, a_path);
   const Fir b = LoadPrint(instance, b_path);
   RequireExports({"VexaAPI_CompareTwoFIR", "VexaAPI_VerifyMatch"}, "vexa match");
-  uint32_t forward = 0, backward = 0;
+  std::uint32_t forward = 0, backward = 0;
   try {
     forward = CompareScore(instance, a, b);
     backward = CompareScore(instance, b, a);
@@ -30,13 +30,13 @@ int RunMatch(const Args& args, const Output& out) {
     }
     throw;
   }
-  const uint32_t default_level = instance.Settings().SecurityLevel;
+  const std::uint32_t default_level = instance.Settings().SecurityLevel;
 
   JsonOut levels = JsonOut::Array();
   std::string verdicts;
-  for (uint32_t level = kLowestLevel; level <= kHighestLevel; ++level) {
+  for (std::uint32_t level = kLowestLevel; level <= kHighestLevel; ++level) {
     instance.SetSecurityLevel(level);
-    const uint32_t result = VerifyResult(instance, a, b);
+    const std::uint32_t result = VerifyResult(instance, a, b);
     const char* verdict = result == VEXA_VERIFY_MATCH       ? "match"
                           : result == VEXA_VERIFY_NEAR_COPY ? "near copy"
                                                             : "no match";

@@ -10,7 +10,7 @@
 namespace vexa::tool {
 namespace {
 
-std::string ImpressionName(uint32_t finger, uint32_t impression) {
+std::string ImpressionName(std::uint32_t finger, std::uint32_t impression) {
   char name[32];
   std::snprintf(name, sizeof name, "%03u_%u.pgm", finger + 1, impression + 1);
   return name;
@@ -20,12 +20,12 @@ int RunSynth(const Args& args, const Output& out) {
   if (!args.positional().empty()) throw UsageError("synth takes no file arguments");
   if (!args.Has("out")) throw UsageError("--out DIR is required");
   const std::filesystem::path folder = args.Value("out");
-  const auto fingers = static_cast<uint32_t>(args.Integer("fingers", 10, 1, 1000));
-  const auto impressions = static_cast<uint32_t>(args.Integer("impressions", 8, 1, 100));
+  const auto fingers = static_cast<std::uint32_t>(args.Integer("fingers", 10, 1, 1000));
+  const auto impressions = static_cast<std::uint32_t>(args.Integer("impressions", 8, 1, 100));
   SynthOptions options;
-  options.seed = static_cast<uint64_t>(args.Integer("seed", 1, 0, INT64_MAX));
-  options.width = static_cast<int32_t>(args.Integer("width", 300, 64, 1024));
-  options.height = static_cast<int32_t>(args.Integer("height", 300, 64, 1024));
+  options.seed = static_cast<std::uint64_t>(args.Integer("seed", 1, 0, INT64_MAX));
+  options.width = static_cast<std::int32_t>(args.Integer("width", 300, 64, 1024));
+  options.height = static_cast<std::int32_t>(args.Integer("height", 300, 64, 1024));
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw ToolError("cannot create " + folder.string() + ": " + ec.message());
@@ -33,16 +33,16 @@ int RunSynth(const Args& args, const Output& out) {
   std::vector<std::string> patterns(fingers);
   Progress progress("synth", fingers);
   ParallelFor(fingers, [&](size_t f) {
-    const auto finger = static_cast<uint32_t>(f);
+    const auto finger = static_cast<std::uint32_t>(f);
     const SynthFinger master = MakeSynthFinger(options, finger);
     patterns[f] = master.pattern;
-    for (uint32_t i = 0; i < impressions; ++i)
+    for (std::uint32_t i = 0; i < impressions; ++i)
       WritePgm(folder / ImpressionName(finger, i), MakeImpression(master, options, finger, i));
     progress.Step();
   });
 
   JsonOut list = JsonOut::Array();
-  for (uint32_t f = 0; f < fingers; ++f) {
+  for (std::uint32_t f = 0; f < fingers; ++f) {
     JsonOut entry = JsonOut::Object();
     entry.Set("finger", f + 1).Set("pattern", patterns[f]);
     list.Push(std::move(entry));

@@ -15,8 +15,8 @@ namespace {
 class PngFolderSink : public algorithm::ExtractionSink {
  public:
   explicit PngFolderSink(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  void OnMap(std::string_view name, algorithm::MapKind kind, int32_t width, int32_t height,
-             const uint8_t* pixels) override {
+  void OnMap(std::string_view name, algorithm::MapKind kind, std::int32_t width, std::int32_t height,
+             const std::uint8_t* pixels) override {
     GreyImage image(width, height);
     for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = algorithm::DisplayGrey(kind, pixels[i]);
     char prefix[8];
@@ -39,8 +39,8 @@ class SinkGuard {
   SinkGuard& operator=(const SinkGuard&) = delete;
 };
 
-void DrawMinutia(ColourImage& picture, int32_t cx, int32_t cy, double angle, bool ending) {
-  const uint8_t r = ending ? 230 : 20, g = ending ? 20 : 90, b = ending ? 20 : 230;
+void DrawMinutia(ColourImage& picture, std::int32_t cx, std::int32_t cy, double angle, bool ending) {
+  const std::uint8_t r = ending ? 230 : 20, g = ending ? 20 : 90, b = ending ? 20 : 230;
   for (int dy = -3; dy <= 3; ++dy) {
     for (int dx = -3; dx <= 3; ++dx) {
       const int d2 = dx * dx + dy * dy;
@@ -48,8 +48,8 @@ void DrawMinutia(ColourImage& picture, int32_t cx, int32_t cy, double angle, boo
     }
   }
   for (int step = 3; step <= 10; ++step) {
-    picture.Set(cx + static_cast<int32_t>(std::lround(step * std::cos(angle))),
-                cy + static_cast<int32_t>(std::lround(step * std::sin(angle))), r, g, b);
+    picture.Set(cx + static_cast<std::int32_t>(std::lround(step * std::cos(angle))),
+                cy + static_cast<std::int32_t>(std::lround(step * std::sin(angle))), r, g, b);
   }
 }
 
@@ -60,13 +60,13 @@ DumpSummary DumpExtraction(const GreyImage& image, const std::filesystem::path& 
   std::filesystem::create_directories(folder, ec);
   if (ec) throw ToolError("cannot create " + folder.string() + ": " + ec.message());
   PngFolderSink sink(folder);
-  std::vector<uint8_t> templ(algorithm::kTemplateSize, 0);
+  std::vector<std::uint8_t> templ(algorithm::kTemplateSize, 0);
   {
     SinkGuard guard(&sink);
     algorithm::CFeatureExtractor extractor;
-    uint32_t length = 0;
+    std::uint32_t length = 0;
     extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, templ.data(), &length,
-                              static_cast<int32_t>(templ.size()));
+                              static_cast<std::int32_t>(templ.size()));
   }
   DumpSummary summary;
   summary.maps = sink.count();

@@ -14,32 +14,32 @@
 namespace vexa::tool {
 namespace {
 
-std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ImageError("cannot open " + path.string());
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void CheckSize(int64_t width, int64_t height) {
+void CheckSize(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
     throw ImageError("image size " + std::to_string(width) + " x " + std::to_string(height) + " out of range");
 }
 
-uint8_t GreyOf(uint32_t r, uint32_t g, uint32_t b) {
-  return static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
+std::uint8_t GreyOf(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
 }
 
 // --- PGM ---------------------------------------------------------------------------
 
 class PgmCursor {
  public:
-  PgmCursor(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  PgmCursor(const std::uint8_t* data, size_t size) : data_(data), size_(size) {}
 
   // The next header number; whitespace and '#' comments before it are skipped.
-  int64_t Number() {
+  std::int64_t Number() {
     SkipSpaceAndComments();
     if (at_ >= size_ || data_[at_] < '0' || data_[at_] > '9') throw ImageError("PGM: number expected");
-    int64_t value = 0;
+    std::int64_t value = 0;
     while (at_ < size_ && data_[at_] >= '0' && data_[at_] <= '9') {
       value = value * 10 + (data_[at_++] - '0');
       if (value > 1'000'000) throw ImageError("PGM: number too large");
@@ -54,7 +54,9 @@ class PgmCursor {
   size_t position() const { return at_; }
 
  private:
-  static bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+  static bool IsSpace(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
   void SkipSpaceAndComments() {
     while (at_ < size_) {
       if (IsSpace(data_[at_])) {
@@ -66,15 +68,17 @@ class PgmCursor {
       }
     }
   }
-  const uint8_t* data_;
+  const std::uint8_t* data_;
   size_t size_;
   size_t at_ = 2;
 };
 
 // --- BMP ---------------------------------------------------------------------------
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 // --- TIFF --------------------------------------------------------------------------
 
@@ -96,23 +100,23 @@ GreyImage ReadTiff(const std::filesystem::path& path) {
   tiff_message.clear();
   std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(path.c_str(), "r"));
   if (!tiff) throw ImageError("TIFF: " + (tiff_message.empty() ? std::string("cannot read") : tiff_message));
-  uint32_t width = 0, height = 0;
+  std::uint32_t width = 0, height = 0;
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
   CheckSize(width, height);
   char reason[1024] = {0};
   if (TIFFRGBAImageOK(tiff.get(), reason) == 0) throw ImageError(std::string("TIFF: ") + reason);
-  std::vector<uint32_t> rgba(static_cast<size_t>(width) * height);
+  std::vector<std::uint32_t> rgba(static_cast<size_t>(width) * height);
   if (TIFFReadRGBAImageOriented(tiff.get(), width, height, rgba.data(), ORIENTATION_TOPLEFT, 0) == 0)
     throw ImageError("TIFF: " + (tiff_message.empty() ? std::string("cannot decode the raster") : tiff_message));
-  GreyImage image(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  GreyImage image(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
   for (size_t i = 0; i < rgba.size(); ++i)
     image.pixels[i] = GreyOf(TIFFGetR(rgba[i]), TIFFGetG(rgba[i]), TIFFGetB(rgba[i]));
   return image;
 }
 
-void WritePngRaw(const std::filesystem::path& path, int32_t width, int32_t height, uint32_t format,
-                 const uint8_t* data) {
+void WritePngRaw(const std::filesystem::path& path, std::int32_t width, std::int32_t height, std::uint32_t format,
+                 const std::uint8_t* data) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -130,30 +134,30 @@ void WritePngRaw(const std::filesystem::path& path, int32_t width, int32_t heigh
 
 ColourImage::ColourImage(const GreyImage& grey) : width(grey.width), height(grey.height) {
   rgb.reserve(grey.pixels.size() * 3);
-  for (uint8_t v : grey.pixels) rgb.insert(rgb.end(), {v, v, v});
+  for (std::uint8_t v : grey.pixels) rgb.insert(rgb.end(), {v, v, v});
 }
 
-void ColourImage::Set(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
+void ColourImage::Set(std::int32_t x, std::int32_t y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;
-  uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+  std::uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
   p[0] = r;
   p[1] = g;
   p[2] = b;
 }
 
-GreyImage DecodePgm(const uint8_t* data, size_t size) {
+GreyImage DecodePgm(const std::uint8_t* data, size_t size) {
   if (size < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '2')) throw ImageError("not a grey PGM (P5 or P2)");
   const bool binary = data[1] == '5';
   PgmCursor cursor(data, size);
-  const int64_t width = cursor.Number();
-  const int64_t height = cursor.Number();
-  const int64_t max_value = cursor.Number();
+  const std::int64_t width = cursor.Number();
+  const std::int64_t height = cursor.Number();
+  const std::int64_t max_value = cursor.Number();
   CheckSize(width, height);
   if (max_value < 1 || max_value > 255) throw ImageError("PGM: maximum value must be 1..255 (8-bit)");
-  GreyImage image(static_cast<int32_t>(width), static_cast<int32_t>(height));
-  auto scale = [max_value](int64_t v) -> uint8_t {
+  GreyImage image(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+  auto scale = [max_value](std::int64_t v) -> std::uint8_t {
     if (v > max_value) throw ImageError("PGM: sample above the maximum value");
-    return static_cast<uint8_t>((v * 255 + max_value / 2) / max_value);
+    return static_cast<std::uint8_t>((v * 255 + max_value / 2) / max_value);
   };
   if (binary) {
     cursor.SkipOneSpace();
@@ -166,52 +170,52 @@ GreyImage DecodePgm(const uint8_t* data, size_t size) {
   return image;
 }
 
-GreyImage DecodeBmp(const uint8_t* data, size_t size) {
+GreyImage DecodeBmp(const std::uint8_t* data, size_t size) {
   if (size < 54 || data[0] != 'B' || data[1] != 'M') throw ImageError("not a BMP file");
-  const uint32_t pixel_offset = Le32(data + 10);
-  const uint32_t info_size = Le32(data + 14);
-  if (info_size < 40 || 14 + static_cast<uint64_t>(info_size) > size) throw ImageError("BMP: bad info header");
-  const int64_t width = static_cast<int32_t>(Le32(data + 18));
-  const int64_t raw_height = static_cast<int32_t>(Le32(data + 22));
-  const uint16_t bits = Le16(data + 28);
-  const uint32_t compression = Le32(data + 30);
-  uint32_t colours = Le32(data + 46);
+  const std::uint32_t pixel_offset = Le32(data + 10);
+  const std::uint32_t info_size = Le32(data + 14);
+  if (info_size < 40 || 14 + static_cast<std::uint64_t>(info_size) > size) throw ImageError("BMP: bad info header");
+  const std::int64_t width = static_cast<std::int32_t>(Le32(data + 18));
+  const std::int64_t raw_height = static_cast<std::int32_t>(Le32(data + 22));
+  const std::uint16_t bits = Le16(data + 28);
+  const std::uint32_t compression = Le32(data + 30);
+  std::uint32_t colours = Le32(data + 46);
   const bool top_down = raw_height < 0;
-  const int64_t height = top_down ? -raw_height : raw_height;
+  const std::int64_t height = top_down ? -raw_height : raw_height;
   CheckSize(width, height);
   if (bits != 8 && bits != 24 && bits != 32) throw ImageError("BMP: only 8, 24 and 32 bits per pixel are read");
   if (compression != 0 && !(compression == 3 && bits == 32)) throw ImageError("BMP: compressed files are not read");
-  std::vector<uint8_t> palette(256, 0);
+  std::vector<std::uint8_t> palette(256, 0);
   if (bits == 8) {
     if (colours == 0 || colours > 256) colours = 256;
-    const uint64_t table = 14 + static_cast<uint64_t>(info_size);
+    const std::uint64_t table = 14 + static_cast<std::uint64_t>(info_size);
     if (table + 4ull * colours > size) throw ImageError("BMP: palette is truncated");
-    for (uint32_t i = 0; i < colours; ++i) {
-      const uint8_t* c = data + table + 4 * i;
+    for (std::uint32_t i = 0; i < colours; ++i) {
+      const std::uint8_t* c = data + table + 4 * i;
       palette[i] = GreyOf(c[2], c[1], c[0]);
     }
   }
-  const uint64_t stride = ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
+  const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bits + 31) / 32) * 4;
   if (pixel_offset > size || stride * height > size - pixel_offset) throw ImageError("BMP: raster is truncated");
-  GreyImage image(static_cast<int32_t>(width), static_cast<int32_t>(height));
-  for (int64_t y = 0; y < height; ++y) {
-    const uint8_t* row = data + pixel_offset + stride * static_cast<uint64_t>(top_down ? y : height - 1 - y);
-    for (int64_t x = 0; x < width; ++x) {
-      uint8_t grey;
+  GreyImage image(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+  for (std::int64_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = data + pixel_offset + stride * static_cast<std::uint64_t>(top_down ? y : height - 1 - y);
+    for (std::int64_t x = 0; x < width; ++x) {
+      std::uint8_t grey;
       if (bits == 8) {
         grey = palette[row[x]];
       } else {
-        const uint8_t* p = row + x * (bits / 8);
+        const std::uint8_t* p = row + x * (bits / 8);
         grey = GreyOf(p[2], p[1], p[0]);
       }
-      image.at(static_cast<int32_t>(x), static_cast<int32_t>(y)) = grey;
+      image.at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)) = grey;
     }
   }
   return image;
 }
 
 GreyImage ReadImage(const std::filesystem::path& path) {
-  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
   if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '2'))
     return DecodePgm(bytes.data(), bytes.size());
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes.data(), bytes.size());

@@ -11,25 +11,25 @@ namespace vexa::tool {
 
 // An 8-bit grey image, row-major, 0 black.
 struct GreyImage {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> pixels;
 
   GreyImage() = default;
-  GreyImage(int32_t w, int32_t h, uint8_t fill = 255)
+  GreyImage(std::int32_t w, std::int32_t h, std::uint8_t fill = 255)
       : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
-  uint8_t& at(int32_t x, int32_t y) { return pixels[static_cast<size_t>(y) * width + x]; }
-  uint8_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  std::uint8_t& at(std::int32_t x, std::int32_t y) { return pixels[static_cast<size_t>(y) * width + x]; }
+  std::uint8_t at(std::int32_t x, std::int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 // An RGB image, 3 bytes a pixel, for drawings over a print.
 struct ColourImage {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> rgb;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> rgb;
 
   explicit ColourImage(const GreyImage& grey);
-  void Set(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b);
+  void Set(std::int32_t x, std::int32_t y, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 };
 
 // A file that is not an image we can read, with the reason.
@@ -39,15 +39,15 @@ class ImageError : public std::runtime_error {
 };
 
 // The largest side we accept; larger headers are taken as corrupt.
-inline constexpr int32_t kMaxImageSide = 8192;
+inline constexpr std::int32_t kMaxImageSide = 8192;
 
 // Reads an image, choosing the reader by the file's first bytes: PGM (P5, P2), BMP
 // (8-bit palette or 24/32-bit, turned to grey) or TIFF (8-bit grey through libtiff).
 GreyImage ReadImage(const std::filesystem::path& path);
 
 // Parsers of bytes already in memory (for tests and fuzzing).
-GreyImage DecodePgm(const uint8_t* data, size_t size);
-GreyImage DecodeBmp(const uint8_t* data, size_t size);
+GreyImage DecodePgm(const std::uint8_t* data, size_t size);
+GreyImage DecodeBmp(const std::uint8_t* data, size_t size);
 
 void WritePgm(const std::filesystem::path& path, const GreyImage& image);
 void WritePng(const std::filesystem::path& path, const GreyImage& image);

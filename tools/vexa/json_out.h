@@ -15,10 +15,10 @@ class JsonOut {
   static JsonOut Array() { return JsonOut(Kind::Array); }
   JsonOut() = default;  // null
   JsonOut(bool value) : kind_(Kind::Literal), text_(value ? "true" : "false") {}
-  JsonOut(int value) : JsonOut(static_cast<int64_t>(value)) {}
-  JsonOut(unsigned value) : JsonOut(static_cast<int64_t>(value)) {}
-  JsonOut(int64_t value) : kind_(Kind::Literal), text_(std::to_string(value)) {}
-  JsonOut(uint64_t value) : kind_(Kind::Literal), text_(std::to_string(value)) {}
+  JsonOut(int value) : JsonOut(static_cast<std::int64_t>(value)) {}
+  JsonOut(unsigned value) : JsonOut(static_cast<std::int64_t>(value)) {}
+  JsonOut(std::int64_t value) : kind_(Kind::Literal), text_(std::to_string(value)) {}
+  JsonOut(std::uint64_t value) : kind_(Kind::Literal), text_(std::to_string(value)) {}
   JsonOut(double value);
   JsonOut(const char* value) : kind_(Kind::String), text_(value) {}
   JsonOut(std::string value) : kind_(Kind::String), text_(std::move(value)) {}

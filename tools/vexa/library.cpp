@@ -13,17 +13,19 @@
 namespace vexa::tool {
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-void PutLe16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
+void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void PutLe16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
 // Characters of the text form of a FIR (and line breaks, which its reader skips).
-bool IsTextFirChar(uint8_t c) {
+bool IsTextFirChar(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '/' ||
          c == '=' || c == '\r' || c == '\n';
 }
@@ -85,7 +87,7 @@ InitInfo0 Instance::Settings() const {
   return info;
 }
 
-void Instance::SetSecurityLevel(uint32_t level) {
+void Instance::SetSecurityLevel(std::uint32_t level) {
   InitInfo0 info = Settings();
   info.SecurityLevel = level;
   Check(VexaAPI_SetInitInfo(handle_, VEXA_INIT_INFO_0, &info), "VexaAPI_SetInitInfo");
@@ -126,7 +128,7 @@ FirInput::FirInput(const Fir& fir) : handle_(fir.handle()) {
 }
 
 Fir ImagesToRawFir(const Instance& instance, const std::vector<std::vector<const GreyImage*>>& fingers,
-                   const std::vector<uint8_t>& finger_ids) {
+                   const std::vector<std::uint8_t>& finger_ids) {
   RequireExports({"VexaAPI_ImageToVexaBSP"}, "image import");
   if (fingers.empty() || fingers.size() != finger_ids.size() || fingers.size() > 10)
     throw ToolError("between 1 and 10 fingers are needed");
@@ -140,23 +142,23 @@ Fir ImagesToRawFir(const Instance& instance, const std::vector<std::vector<const
     for (const GreyImage* image : fingers[f]) {
       if (image->width != first.width || image->height != first.height)
         throw ToolError("images of one FIR must have one size");
-      images[f].push_back({sizeof(ExportImage), const_cast<uint8_t*>(image->pixels.data())});
+      images[f].push_back({sizeof(ExportImage), const_cast<std::uint8_t*>(image->pixels.data())});
     }
     entries[f] = ExportAuditFinger{sizeof(ExportAuditFinger), finger_ids[f], {0, 0, 0}, images[f].data()};
   }
   ExportAuditData data{};
   data.Length = sizeof(ExportAuditData);
-  data.FingerCount = static_cast<uint8_t>(fingers.size());
-  data.SamplesPerFinger = static_cast<uint8_t>(fingers[0].size());
-  data.ImageWidth = static_cast<uint32_t>(first.width);
-  data.ImageHeight = static_cast<uint32_t>(first.height);
+  data.FingerCount = static_cast<std::uint8_t>(fingers.size());
+  data.SamplesPerFinger = static_cast<std::uint8_t>(fingers[0].size());
+  data.ImageWidth = static_cast<std::uint32_t>(first.width);
+  data.ImageHeight = static_cast<std::uint32_t>(first.height);
   data.Fingers = entries.data();
   FIRHandle handle = nullptr;
   Check(VexaAPI_ImageToVexaBSP(instance.get(), &data, &handle), "VexaAPI_ImageToVexaBSP");
   return Fir(handle);
 }
 
-Fir ImageToRawFir(const Instance& instance, const GreyImage& image, uint8_t finger_id) {
+Fir ImageToRawFir(const Instance& instance, const GreyImage& image, std::uint8_t finger_id) {
   return ImagesToRawFir(instance, {{&image}}, {finger_id});
 }
 
@@ -172,7 +174,7 @@ std::vector<std::vector<GreyImage>> RawFirImages(const Instance& instance, const
   ExportAuditData data{};
   Check(VexaAPI_VexaBSPToImage(instance.get(), raw.input(), &data), "VexaAPI_VexaBSPToImage");
   std::vector<std::vector<GreyImage>> fingers(data.FingerCount);
-  const auto w = static_cast<int32_t>(data.ImageWidth), h = static_cast<int32_t>(data.ImageHeight);
+  const auto w = static_cast<std::int32_t>(data.ImageWidth), h = static_cast<std::int32_t>(data.ImageHeight);
   for (size_t f = 0; f < fingers.size(); ++f) {
     for (size_t s = 0; s < data.SamplesPerFinger; ++s) {
       GreyImage image(w, h);
@@ -184,11 +186,11 @@ std::vector<std::vector<GreyImage>> RawFirImages(const Instance& instance, const
   return fingers;
 }
 
-std::vector<uint8_t> FirBytes(const Instance& instance, const Fir& fir) {
+std::vector<std::uint8_t> FirBytes(const Instance& instance, const Fir& fir) {
   RequireExports({"VexaAPI_GetFIRFromHandle", "VexaAPI_FreeFIR"}, "writing FIRs");
   StandardFIR out{};
   Check(VexaAPI_GetFIRFromHandle(instance.get(), fir.handle(), &out), "VexaAPI_GetFIRFromHandle");
-  std::vector<uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;
   PutLe32(bytes, out.Format);
   PutLe32(bytes, out.Header.HeaderLength);
   PutLe32(bytes, out.Header.DataLength);
@@ -205,19 +207,20 @@ std::vector<uint8_t> FirBytes(const Instance& instance, const Fir& fir) {
 Fir ReadFirFile(const Instance& instance, const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ToolError("cannot open " + path.string());
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty()) throw ToolError(path.string() + ": empty file");
   bool text = true;
-  for (uint8_t c : bytes) text = text && IsTextFirChar(c);
+  for (std::uint8_t c : bytes) text = text && IsTextFirChar(c);
   if (text) return Fir::FromText(std::string(bytes.begin(), bytes.end()));
 
   if (bytes.size() < 24) throw ToolError(path.string() + ": not a FIR file (too short)");
-  const uint32_t format = Le32(bytes.data());
+  const std::uint32_t format = Le32(bytes.data());
   if (format < VEXA_FIR_FORMAT_STANDARD || format > VEXA_FIR_FORMAT_AES256)
     throw ToolError(path.string() + ": not a FIR file (format word " + std::to_string(format) + ")");
-  const uint64_t header = format == VEXA_FIR_FORMAT_EXTENDED ? VEXA_EXTENDED_FIR_HEADER_LENGTH : VEXA_FIR_HEADER_LENGTH;
+  const std::uint64_t header =
+      format == VEXA_FIR_FORMAT_EXTENDED ? VEXA_EXTENDED_FIR_HEADER_LENGTH : VEXA_FIR_HEADER_LENGTH;
   if (bytes.size() < 4 + header) throw ToolError(path.string() + ": FIR header is truncated");
-  const uint64_t data_length = Le32(bytes.data() + 8);
+  const std::uint64_t data_length = Le32(bytes.data() + 8);
   if (bytes.size() < 4 + header + data_length) throw ToolError(path.string() + ": FIR data block is truncated");
   RequireExports({"VexaAPI_ImportBioAPIOpaqueToFIRHandle"}, "reading FIR files");
   FIRHandle handle = nullptr;
@@ -226,7 +229,7 @@ Fir ReadFirFile(const Instance& instance, const std::filesystem::path& path) {
   return Fir(handle);
 }
 
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw ToolError("cannot write " + path.string());
@@ -243,16 +246,16 @@ Fir LoadPrint(const Instance& instance, const std::filesystem::path& path) {
   return Process(instance, ImageToRawFir(instance, image));
 }
 
-uint32_t CompareScore(const Instance& instance, const Fir& a, const Fir& b) {
+std::uint32_t CompareScore(const Instance& instance, const Fir& a, const Fir& b) {
   RequireExports({"VexaAPI_CompareTwoFIR"}, "comparison");
-  uint32_t score = 0, pairs = 0;
+  std::uint32_t score = 0, pairs = 0;
   Check(VexaAPI_CompareTwoFIR(instance.get(), a.input(), b.input(), &score, &pairs, nullptr), "VexaAPI_CompareTwoFIR");
   return score;
 }
 
-uint32_t VerifyResult(const Instance& instance, const Fir& captured, const Fir& stored) {
+std::uint32_t VerifyResult(const Instance& instance, const Fir& captured, const Fir& stored) {
   RequireExports({"VexaAPI_VerifyMatch"}, "verification");
-  uint32_t result = 0;
+  std::uint32_t result = 0;
   Check(VexaAPI_VerifyMatch(instance.get(), captured.input(), stored.input(), &result, nullptr), "VexaAPI_VerifyMatch");
   return result;
 }

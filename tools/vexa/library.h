@@ -31,7 +31,7 @@ class Instance {
   Instance& operator=(const Instance&) = delete;
   VexaHandle get() const { return handle_; }
   InitInfo0 Settings() const;
-  void SetSecurityLevel(uint32_t level);
+  void SetSecurityLevel(std::uint32_t level);
 
  private:
   VexaHandle handle_ = nullptr;
@@ -78,28 +78,28 @@ class Fir {
 };
 
 // One image as a raw FIR (one finger, one sample).
-Fir ImageToRawFir(const Instance& instance, const GreyImage& image, uint8_t finger_id = 1);
+Fir ImageToRawFir(const Instance& instance, const GreyImage& image, std::uint8_t finger_id = 1);
 // Several fingers with the same number of samples each, all images of one size.
 Fir ImagesToRawFir(const Instance& instance, const std::vector<std::vector<const GreyImage*>>& fingers,
-                   const std::vector<uint8_t>& finger_ids);
+                   const std::vector<std::uint8_t>& finger_ids);
 Fir Process(const Instance& instance, const Fir& raw);
 // The images of a raw FIR, finger by finger.
 std::vector<std::vector<GreyImage>> RawFirImages(const Instance& instance, const Fir& raw);
 
 // The FIR's bytes (format word, header, encrypted data block), as written to .fir files.
-std::vector<uint8_t> FirBytes(const Instance& instance, const Fir& fir);
+std::vector<std::uint8_t> FirBytes(const Instance& instance, const Fir& fir);
 // Reads a .fir file: the bytes above, or a text FIR. Lengths are checked before the
 // library sees the bytes; a damaged file gives a ToolError.
 Fir ReadFirFile(const Instance& instance, const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // A processed FIR from an image file (extracted now) or a FIR file, told apart by the
 // file name's extension.
 Fir LoadPrint(const Instance& instance, const std::filesystem::path& path);
 
 // Score of a against b (0 when no template pair gives one).
-uint32_t CompareScore(const Instance& instance, const Fir& a, const Fir& b);
+std::uint32_t CompareScore(const Instance& instance, const Fir& a, const Fir& b);
 // Verification of captured against stored at the instance's current security level.
-uint32_t VerifyResult(const Instance& instance, const Fir& captured, const Fir& stored);
+std::uint32_t VerifyResult(const Instance& instance, const Fir& captured, const Fir& stored);
 
 }  // namespace vexa::tool

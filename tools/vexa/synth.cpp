@@ -8,7 +8,7 @@ namespace vexa::tool {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr int32_t kMargin = 40;         // master pixels around the impression for moves
+constexpr std::int32_t kMargin = 40;    // master pixels around the impression for moves
 constexpr int kOrientationBins = 36;    // filters precomputed per pi of orientation
 constexpr int kGrowthRounds = 12;       // filter rounds that grow the ridges from the seeds
 constexpr double kSeedDensity = 0.004;  // share of master pixels that start as a seed
@@ -17,9 +17,9 @@ constexpr double kSeedDensity = 0.004;  // share of master pixels that start as 
 // and the images must not.
 class Rng {
  public:
-  explicit Rng(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {  // splitmix64
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+  explicit Rng(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {  // splitmix64
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
@@ -32,10 +32,10 @@ class Rng {
   }
 
  private:
-  uint64_t state_;
+  std::uint64_t state_;
 };
 
-uint64_t MixSeed(uint64_t seed, uint64_t a, uint64_t b) {
+std::uint64_t MixSeed(std::uint64_t seed, std::uint64_t a, std::uint64_t b) {
   Rng rng(seed ^ (a * 0x100000001B3ull) ^ (b << 32));
   rng.Next();
   return rng.Next();
@@ -83,25 +83,25 @@ FilterBank MakeFilters(double period) {
   return bank;
 }
 
-void GrowRidges(SynthFinger& finger, const std::vector<uint8_t>& bins, Rng& rng) {
+void GrowRidges(SynthFinger& finger, const std::vector<std::uint8_t>& bins, Rng& rng) {
   const FilterBank bank = MakeFilters(finger.ridge_period);
-  const int32_t w = finger.width, h = finger.height, r = bank.radius, side = 2 * r + 1;
+  const std::int32_t w = finger.width, h = finger.height, r = bank.radius, side = 2 * r + 1;
   std::vector<float> current(static_cast<size_t>(w) * h, 0.0f), next(current.size());
   for (auto& v : current) {
     if (rng.Uniform() < kSeedDensity) v = rng.Uniform() < 0.5 ? -1.0f : 1.0f;
   }
   for (int round = 0; round < kGrowthRounds; ++round) {
-    for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < w; ++x) {
+    for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t x = 0; x < w; ++x) {
         const std::vector<float>& kernel = bank.kernels[bins[static_cast<size_t>(y) * w + x]];
         float sum = 0;
         for (int dy = -r; dy <= r; ++dy) {
-          const int32_t sy = y + dy;
+          const std::int32_t sy = y + dy;
           if (sy < 0 || sy >= h) continue;
           const float* row = &current[static_cast<size_t>(sy) * w];
           const float* taps = &kernel[static_cast<size_t>(dy + r) * side + r];
           for (int dx = -r; dx <= r; ++dx) {
-            const int32_t sx = x + dx;
+            const std::int32_t sx = x + dx;
             if (sx >= 0 && sx < w) sum += taps[dx] * row[sx];
           }
         }
@@ -115,7 +115,7 @@ void GrowRidges(SynthFinger& finger, const std::vector<uint8_t>& bins, Rng& rng)
 
 float Sample(const SynthFinger& finger, double x, double y) {
   if (x < 0 || y < 0 || x > finger.width - 1.001 || y > finger.height - 1.001) return -1.0f;
-  const int32_t x0 = static_cast<int32_t>(x), y0 = static_cast<int32_t>(y);
+  const std::int32_t x0 = static_cast<std::int32_t>(x), y0 = static_cast<std::int32_t>(y);
   const double fx = x - x0, fy = y - y0;
   const float* p = &finger.ridges[static_cast<size_t>(y0) * finger.width + x0];
   const double top = p[0] * (1 - fx) + p[1] * fx;
@@ -134,7 +134,7 @@ double FieldOrientation(const std::vector<SingularPoint>& points, double base, d
   return WrapPi(angle);
 }
 
-SynthFinger MakeSynthFinger(const SynthOptions& options, uint32_t finger_index) {
+SynthFinger MakeSynthFinger(const SynthOptions& options, std::uint32_t finger_index) {
   Rng rng(MixSeed(options.seed, finger_index, 0));
   SynthFinger finger;
   finger.width = options.width + 2 * kMargin;
@@ -162,14 +162,15 @@ SynthFinger MakeSynthFinger(const SynthOptions& options, uint32_t finger_index) 
     finger.singular_points.push_back({cx + rng.Range(0.5, 0.75) * a, cy + rng.Range(0.35, 0.5) * b, false});
   }
   const double base = rng.Range(-0.15, 0.15);
-  std::vector<uint8_t> bins(static_cast<size_t>(finger.width) * finger.height);
+  std::vector<std::uint8_t> bins(static_cast<size_t>(finger.width) * finger.height);
   finger.mask.assign(bins.size(), 0);
-  for (int32_t y = 0; y < finger.height; ++y) {
-    for (int32_t x = 0; x < finger.width; ++x) {
+  for (std::int32_t y = 0; y < finger.height; ++y) {
+    for (std::int32_t x = 0; x < finger.width; ++x) {
       const double theta = finger.singular_points.empty() ? WrapPi(ArchOrientation(cx, cy, a, b, x, y) + base)
                                                           : FieldOrientation(finger.singular_points, base, x, y);
       const size_t i = static_cast<size_t>(y) * finger.width + x;
-      bins[i] = static_cast<uint8_t>(static_cast<int>(std::lround(theta / kPi * kOrientationBins)) % kOrientationBins);
+      bins[i] =
+          static_cast<std::uint8_t>(static_cast<int>(std::lround(theta / kPi * kOrientationBins)) % kOrientationBins);
       // The finger's outline: an ellipse that is narrower towards the tip.
       const double ex = (x - cx) / (a * (y < cy ? 0.9 + 0.1 * (1 - (cy - y) / b) : 1.0));
       const double ey = (y - cy) / b;
@@ -180,8 +181,8 @@ SynthFinger MakeSynthFinger(const SynthOptions& options, uint32_t finger_index) 
   return finger;
 }
 
-GreyImage MakeImpression(const SynthFinger& finger, const SynthOptions& options, uint32_t finger_index,
-                         uint32_t impression) {
+GreyImage MakeImpression(const SynthFinger& finger, const SynthOptions& options, std::uint32_t finger_index,
+                         std::uint32_t impression) {
   Rng rng(MixSeed(options.seed, finger_index, impression + 1));
   const double strength = impression == 0 ? 0.3 : 1.0;  // the first impression is the cleanest
   const double rotation = strength * rng.Range(-20, 20) * kPi / 180;
@@ -214,8 +215,8 @@ GreyImage MakeImpression(const SynthFinger& finger, const SynthOptions& options,
   const double bias = -0.25 * pressure;
   const double contact = 1.0 + 0.08 * pressure;
   const double mcx = finger.width / 2.0, mcy = finger.height / 2.0;
-  for (int32_t y = 0; y < options.height; ++y) {
-    for (int32_t x = 0; x < options.width; ++x) {
+  for (std::int32_t y = 0; y < options.height; ++y) {
+    for (std::int32_t x = 0; x < options.width; ++x) {
       const double ux = x - options.width / 2.0 - tx, uy = y - options.height / 2.0 - ty;
       double sx = mcx + cos_r * ux + sin_r * uy, sy = mcy - sin_r * ux + cos_r * uy;
       for (const auto& wave : waves) {
@@ -225,7 +226,7 @@ GreyImage MakeImpression(const SynthFinger& finger, const SynthOptions& options,
       }
       // Contact area: the mask scaled about the master's centre by the pressure.
       const double cxs = mcx + (sx - mcx - contact_dx) / contact, cys = mcy + (sy - mcy - contact_dy) / contact;
-      const int32_t mx = static_cast<int32_t>(cxs), my = static_cast<int32_t>(cys);
+      const std::int32_t mx = static_cast<std::int32_t>(cxs), my = static_cast<std::int32_t>(cys);
       const bool inside = mx >= 0 && my >= 0 && mx < finger.width && my < finger.height &&
                           finger.mask[static_cast<size_t>(my) * finger.width + mx] != 0;
       double grey = 245;
@@ -239,7 +240,7 @@ GreyImage MakeImpression(const SynthFinger& finger, const SynthOptions& options,
         grey = paper - contrast * ink;
       }
       grey += noise * rng.Normal();
-      image.at(x, y) = static_cast<uint8_t>(std::clamp(std::lround(grey), 0l, 255l));
+      image.at(x, y) = static_cast<std::uint8_t>(std::clamp(std::lround(grey), 0l, 255l));
     }
   }
   return image;

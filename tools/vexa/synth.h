@@ -24,25 +24,25 @@ struct SynthFinger {
   std::string pattern;  // "arch", "left loop", "right loop" or "whorl"
   std::vector<SingularPoint> singular_points;
   double ridge_period = 9;  // pixels
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<float> ridges;  // -1 valley .. +1 ridge centre
-  std::vector<uint8_t> mask;  // 1 inside the finger
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<float> ridges;       // -1 valley .. +1 ridge centre
+  std::vector<std::uint8_t> mask;  // 1 inside the finger
 };
 
 struct SynthOptions {
-  int32_t width = 300;  // impression size in pixels (about 500 dots per inch)
-  int32_t height = 300;
-  uint64_t seed = 1;
+  std::int32_t width = 300;  // impression size in pixels (about 500 dots per inch)
+  std::int32_t height = 300;
+  std::uint64_t seed = 1;
 };
 
 // The master of finger number `finger` (0-based) for these options.
-SynthFinger MakeSynthFinger(const SynthOptions& options, uint32_t finger);
+SynthFinger MakeSynthFinger(const SynthOptions& options, std::uint32_t finger);
 
 // Impression number `impression` (0-based) of a finger: 8-bit grey, dark ridges on a
 // white background. Impression 0 is the least disturbed.
-GreyImage MakeImpression(const SynthFinger& finger, const SynthOptions& options, uint32_t finger_index,
-                         uint32_t impression);
+GreyImage MakeImpression(const SynthFinger& finger, const SynthOptions& options, std::uint32_t finger_index,
+                         std::uint32_t impression);
 
 // Ridge orientation in radians (0..pi) of a field with the given singular points at
 // (x, y); `base` is the orientation far away from them.

@@ -12,7 +12,9 @@ constexpr double kPiFor120 = 3.14159;
 constexpr double kPiFor240 = 3.14159265;
 constexpr double kPi = 3.141592653589793;
 
-int16_t TruncatedScaled(double scale, double value) { return static_cast<int16_t>(std::trunc(scale * value)); }
+std::int16_t TruncatedScaled(double scale, double value) {
+  return static_cast<std::int16_t>(std::trunc(scale * value));
+}
 
 void FillTrigTables(ExtractionTables& t) {
   for (int k = 0; k < 120; ++k) {
@@ -33,7 +35,7 @@ void FillOrientationAtan(ExtractionTables& t) {
       // Degrees first, then steps of 1.5: the diagonal and the x = 0 column land
       // exactly on 30 and 60 this way (a single factor 120/pi gives 29.999...).
       const double degrees = std::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / kPi;
-      t.OrientationAtanTable[y][x] = static_cast<uint8_t>(std::trunc(degrees / 1.5));
+      t.OrientationAtanTable[y][x] = static_cast<std::uint8_t>(std::trunc(degrees / 1.5));
     }
 }
 
@@ -46,9 +48,9 @@ void FillHypotAndAtan(ExtractionTables& t) {
       int r = static_cast<int>(std::sqrt(static_cast<double>(s)));
       while (r * r > s) --r;
       while ((r + 1) * (r + 1) <= s) ++r;
-      t.HypotTable[a][b] = static_cast<uint8_t>(s > r * r + r ? r + 1 : r);
+      t.HypotTable[a][b] = static_cast<std::uint8_t>(s > r * r + r ? r + 1 : r);
       const double turns = std::atan2(static_cast<double>(b), static_cast<double>(a)) * 128.0 / (2.0 * kPi);
-      t.AtanTable[a][b] = static_cast<uint8_t>(std::floor(turns));
+      t.AtanTable[a][b] = static_cast<std::uint8_t>(std::floor(turns));
     }
   t.AtanTable[0][0] = 16;
 }
@@ -57,18 +59,18 @@ void FillDegreeAtan(ExtractionTables& t) {
   for (int y = 0; y < kDegreeAtanSize; ++y)
     for (int x = 0; x < kDegreeAtanSize; ++x) {
       const double degrees = std::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / kPi;
-      t.DegreeAtanTable[y][x] = static_cast<uint8_t>(std::floor(degrees + 0.5));
+      t.DegreeAtanTable[y][x] = static_cast<std::uint8_t>(std::floor(degrees + 0.5));
     }
   t.DegreeAtanTable[0][0] = 90;
 }
 
 void FillSectorTable(ExtractionTables& t) {
   for (int v = 0; v < 256; ++v) {
-    uint8_t sector = 8;
+    std::uint8_t sector = 8;
     if (v <= 7 || (v >= 113 && v <= 120))
       sector = 0;
     else if (v <= 112)
-      sector = static_cast<uint8_t>((v - 8) / 15 + 1);
+      sector = static_cast<std::uint8_t>((v - 8) / 15 + 1);
     t.SectorTable[v] = sector;
   }
 }

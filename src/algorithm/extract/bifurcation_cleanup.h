@@ -12,9 +12,9 @@ namespace vexa::algorithm {
 
 // A branch of a bifurcation P: entry 0 is P, entry 1 the branch's first pixel.
 struct BranchRecord {
-  static constexpr int32_t kCapacity = 13;
+  static constexpr std::int32_t kCapacity = 13;
   SkeletonPoint Points[kCapacity];
-  int32_t Count = 0;
+  std::int32_t Count = 0;
   bool Flag = false;  // the first pixel is a bifurcation or crossing
 
   const SkeletonPoint& Last() const { return Points[Count - 1]; }
@@ -24,10 +24,10 @@ void RepairBifurcations(const SkeletonFrame& f, SkeletonRect r);
 
 // Extends a branch: 2 as soon as it reaches a bifurcation, 1 when it ended elsewhere
 // than where it started, 0 otherwise.
-int32_t TraceBranch(const SkeletonFrame& f, BranchRecord& branch);
+std::int32_t TraceBranch(const SkeletonFrame& f, BranchRecord& branch);
 // Cuts the longer of two branches that meet again; 1 when done.
-int32_t RemoveLoopBranch(BranchRecord (&branches)[3], const SkeletonFrame& f);
+std::int32_t RemoveLoopBranch(BranchRecord (&branches)[3], const SkeletonFrame& f);
 // Cuts a branch that runs across the other two into another bifurcation; 1 when done.
-int32_t RemoveBridgeBranch(BranchRecord (&branches)[3], const SkeletonFrame& f);
+std::int32_t RemoveBridgeBranch(BranchRecord (&branches)[3], const SkeletonFrame& f);
 
 }  // namespace vexa::algorithm

@@ -19,15 +19,15 @@
 namespace vexa::algorithm {
 
 inline constexpr int kMaxSingularCandidates = 100;
-inline constexpr int32_t kUndecidedCoreDirection = 60;
+inline constexpr std::int32_t kUndecidedCoreDirection = 60;
 
 // Up to 100 positions; further candidates are ignored.
 struct SingularCandidateList {
-  int32_t Count = 0;
-  std::array<int32_t, kMaxSingularCandidates> X{};
-  std::array<int32_t, kMaxSingularCandidates> Y{};
+  std::int32_t Count = 0;
+  std::array<std::int32_t, kMaxSingularCandidates> X{};
+  std::array<std::int32_t, kMaxSingularCandidates> Y{};
 
-  void Append(int32_t x, int32_t y) {
+  void Append(std::int32_t x, std::int32_t y) {
     if (Count >= kMaxSingularCandidates) return;
     X[Count] = x;
     Y[Count] = y;
@@ -37,27 +37,31 @@ struct SingularCandidateList {
 
 // Sets all nine values of `out` to 0 and writes the core (both 0 when none is found).
 // Returns 0, or -1 when no good cell remains after cleaning.
-int32_t DetectSingularPoints(int32_t halfWidth, int32_t halfHeight, const uint8_t* pixelOrientation,
-                             SingularPoints* out, const uint8_t* reliability);
+std::int32_t DetectSingularPoints(std::int32_t halfWidth, std::int32_t halfHeight, const std::uint8_t* pixelOrientation,
+                                  SingularPoints* out, const std::uint8_t* reliability);
 
 // Direction 0..239 (1.5-degree steps) around the core at (coreX, coreY); 60 when undecided.
-int32_t EstimateCoreDirection(int32_t halfWidth, int32_t halfHeight, const uint8_t* pixelOrientation, int32_t coreY,
-                              int32_t coreX);
+std::int32_t EstimateCoreDirection(std::int32_t halfWidth, std::int32_t halfHeight,
+                                   const std::uint8_t* pixelOrientation, std::int32_t coreY, std::int32_t coreX);
 
 // Stages, exposed for tests.
-void ComputeCellOrientation(int32_t halfWidth, int32_t halfHeight, int32_t columns, int32_t rows,
-                            const uint8_t* pixelOrientation, uint8_t* cells);
+void ComputeCellOrientation(std::int32_t halfWidth, std::int32_t halfHeight, std::int32_t columns, std::int32_t rows,
+                            const std::uint8_t* pixelOrientation, std::uint8_t* cells);
 // Labels the good cells (flag 0) of the inner grid (the outer ring is never labelled);
 // *labelCount receives the next unused label.
-void LabelCellComponents(int32_t* labels, int32_t* labelCount, const uint8_t* badFlags, int32_t columns, int32_t rows);
-void ScanSingularCells(uint8_t* classMap, SingularCandidateList* out, const uint8_t* cells, int32_t columns,
-                       int32_t rows, int32_t centreX, int32_t centreY);
-void ClassifySingularCell(const uint8_t* cells, int32_t columns, SingularCandidateList* out, int32_t y, int32_t x);
-void RefineSingularCandidates(int32_t halfWidth, int32_t halfHeight, const uint8_t* pixelOrientation,
+void LabelCellComponents(std::int32_t* labels, std::int32_t* labelCount, const std::uint8_t* badFlags,
+                         std::int32_t columns, std::int32_t rows);
+void ScanSingularCells(std::uint8_t* classMap, SingularCandidateList* out, const std::uint8_t* cells,
+                       std::int32_t columns, std::int32_t rows, std::int32_t centreX, std::int32_t centreY);
+void ClassifySingularCell(const std::uint8_t* cells, std::int32_t columns, SingularCandidateList* out, std::int32_t y,
+                          std::int32_t x);
+void RefineSingularCandidates(std::int32_t halfWidth, std::int32_t halfHeight, const std::uint8_t* pixelOrientation,
                               const SingularCandidateList* cellCandidates, SingularCandidateList* out);
-int32_t DirectionDeviation(const uint8_t* pixelOrientation, int32_t x, int32_t y, int32_t width, int32_t height);
-void SelectCore(const SingularCandidateList* candidates, SingularPoints* out, int32_t centreX, int32_t centreY);
+std::int32_t DirectionDeviation(const std::uint8_t* pixelOrientation, std::int32_t x, std::int32_t y,
+                                std::int32_t width, std::int32_t height);
+void SelectCore(const SingularCandidateList* candidates, SingularPoints* out, std::int32_t centreX,
+                std::int32_t centreY);
 // Direction of (x, y) seen from (fromX, fromY) in whole degrees 0..359, y downwards.
-int32_t DirectionInDegrees(int32_t x, int32_t y, int32_t fromX, int32_t fromY);
+std::int32_t DirectionInDegrees(std::int32_t x, std::int32_t y, std::int32_t fromX, std::int32_t fromY);
 
 }  // namespace vexa::algorithm

@@ -10,12 +10,12 @@
 
 namespace vexa::algorithm {
 
-uint8_t DisplayGrey(MapKind kind, uint8_t v) {
+std::uint8_t DisplayGrey(MapKind kind, std::uint8_t v) {
   switch (kind) {
     case MapKind::Grey: return v;
     case MapKind::Mask: return v == 0 ? 0 : 255;
-    case MapKind::Orientation: return (v & 0x7F) >= 120 || (v & 0x80) != 0 ? 255 : static_cast<uint8_t>(v * 2);
-    case MapKind::Sector: return v >= 8 ? 255 : static_cast<uint8_t>(v * 30);
+    case MapKind::Orientation: return (v & 0x7F) >= 120 || (v & 0x80) != 0 ? 255 : static_cast<std::uint8_t>(v * 2);
+    case MapKind::Sector: return v >= 8 ? 255 : static_cast<std::uint8_t>(v * 30);
     case MapKind::Period: return v >= 252 ? 255 : v;
     case MapKind::Skeleton:
       switch (v & 0x7F) {
@@ -35,15 +35,16 @@ PgmFolderSink::PgmFolderSink(std::filesystem::path folder, std::string prefix)
   std::filesystem::create_directories(folder_, ignored);
 }
 
-void PgmFolderSink::OnMap(std::string_view name, MapKind kind, int32_t width, int32_t height, const uint8_t* pixels) {
+void PgmFolderSink::OnMap(std::string_view name, MapKind kind, std::int32_t width, std::int32_t height,
+                          const std::uint8_t* pixels) {
   if (width <= 0 || height <= 0 || pixels == nullptr) return;
   char number[16];
   std::snprintf(number, sizeof number, "%02d_", count_++);
   std::ofstream out(folder_ / (prefix_ + number + std::string(name) + ".pgm"), std::ios::binary);
   out << "P5\n" << width << ' ' << height << "\n255\n";
   std::vector<char> row(static_cast<size_t>(width));
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x)
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x)
       row[x] = static_cast<char>(DisplayGrey(kind, pixels[static_cast<size_t>(y) * width + x]));
     out.write(row.data(), static_cast<std::streamsize>(row.size()));
   }

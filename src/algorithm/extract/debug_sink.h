@@ -23,18 +23,20 @@ class ExtractionSink {
  public:
   virtual ~ExtractionSink() = default;
   // Called on the extracting thread with a map that stays valid only during the call.
-  virtual void OnMap(std::string_view name, MapKind kind, int32_t width, int32_t height, const uint8_t* pixels) = 0;
+  virtual void OnMap(std::string_view name, MapKind kind, std::int32_t width, std::int32_t height,
+                     const std::uint8_t* pixels) = 0;
 };
 
 // Maps a map's bytes to displayable grey (0 black, 255 white) by its kind.
-uint8_t DisplayGrey(MapKind kind, uint8_t value);
+std::uint8_t DisplayGrey(MapKind kind, std::uint8_t value);
 
 // Writes every map as a binary PGM file "<prefix><nn>_<name>.pgm" into a folder
 // (created when missing); nn counts the maps of the sink.
 class PgmFolderSink : public ExtractionSink {
  public:
   explicit PgmFolderSink(std::filesystem::path folder, std::string prefix = {});
-  void OnMap(std::string_view name, MapKind kind, int32_t width, int32_t height, const uint8_t* pixels) override;
+  void OnMap(std::string_view name, MapKind kind, std::int32_t width, std::int32_t height,
+             const std::uint8_t* pixels) override;
 
  private:
   std::filesystem::path folder_;

@@ -25,12 +25,12 @@
 namespace vexa::algorithm {
 namespace {
 
-using Buffer = std::vector<uint8_t>;
+using Buffer = std::vector<std::uint8_t>;
 
-constexpr uint8_t kFrameWhite = 255;
-constexpr int32_t kFirstUnreliableRadius = 16;
-constexpr int32_t kSecondUnreliableRadius = 12;
-constexpr uint32_t kTemplateFixedLength = 80;  // header and summary block
+constexpr std::uint8_t kFrameWhite = 255;
+constexpr std::int32_t kFirstUnreliableRadius = 16;
+constexpr std::int32_t kSecondUnreliableRadius = 12;
+constexpr std::uint32_t kTemplateFixedLength = 80;  // header and summary block
 
 // The working buffers of one run. Every one is released when the run ends, whatever
 // the exit path.
@@ -62,7 +62,7 @@ class Run {
 
   bool GeometryValid() const { return state_.GeometrySet.load(std::memory_order_acquire); }
 
-  void Record(std::string_view name, MapKind kind, int32_t w, int32_t h, const Buffer& map) const {
+  void Record(std::string_view name, MapKind kind, std::int32_t w, std::int32_t h, const Buffer& map) const {
     if (state_.Sink != nullptr) state_.Sink->OnMap(name, kind, w, h, map.data());
   }
   void RecordHalf(std::string_view name, MapKind kind, const Buffer& map) const {
@@ -83,7 +83,7 @@ class Run {
     b_.TemplateArea.assign(static_cast<size_t>(g_.TemplateSize), 0);
   }
 
-  void Preprocess(const uint8_t* image) {
+  void Preprocess(const std::uint8_t* image) {
     std::memcpy(b_.WorkImage.data(), image, b_.WorkImage.size());
     Record("input", MapKind::Grey, g_.Width, g_.Height, b_.WorkImage);
     PreprocessImage(g_, b_.WorkImage.data(), b_.ForegroundMask.data());
@@ -98,9 +98,9 @@ class Run {
   }
 
   void SampleHalfImage() {
-    const int32_t hw = g_.HalfWidth(), hh = g_.HalfHeight(), pw = g_.PaddedWidth;
-    for (int32_t y = 0; y < hh; ++y)
-      for (int32_t x = 0; x < hw; ++x)
+    const std::int32_t hw = g_.HalfWidth(), hh = g_.HalfHeight(), pw = g_.PaddedWidth;
+    for (std::int32_t y = 0; y < hh; ++y)
+      for (std::int32_t x = 0; x < hw; ++x)
         b_.HalfImage[static_cast<size_t>(y) * hw + x] = b_.PaddedFrame[static_cast<size_t>(2 * y) * pw + 2 * x];
   }
 
@@ -110,7 +110,7 @@ class Run {
     b_.PixelOrientationMap.assign(MapArea(g_.HalfWidth(), g_.HalfHeight()), 0);
     b_.HalfImage.assign(MapArea(g_.HalfWidth(), g_.HalfHeight()), 0);
     SampleHalfImage();
-    const int32_t hw = g_.HalfWidth(), hh = g_.HalfHeight();
+    const std::int32_t hw = g_.HalfWidth(), hh = g_.HalfHeight();
     ComputePixelOrientation(hw, hh, b_.HalfImage.data(), b_.PixelOrientationMap.data(), b_.ForegroundMask.data());
     MarkUnreliableOrientation(b_.HalfImage.data(), hw, hh, b_.PixelOrientationMap.data(), kFirstUnreliableRadius);
     ComputeBlockOrientation(hw, hh, g_.BlockColumns, g_.BlockRows, b_.PixelOrientationMap.data(),
@@ -122,8 +122,8 @@ class Run {
   }
 
   void DetectCore() {
-    const int32_t hw = g_.HalfWidth(), hh = g_.HalfHeight();
-    const uint8_t* orientation = b_.PixelOrientationMap.data();
+    const std::int32_t hw = g_.HalfWidth(), hh = g_.HalfHeight();
+    const std::uint8_t* orientation = b_.PixelOrientationMap.data();
     DetectSingularPoints(hw, hh, orientation, &state_.Points, b_.HalfImage.data());
     if (state_.Points.HasCore())
       state_.Points.CoreDirection =
@@ -137,7 +137,7 @@ class Run {
 
   void SecondOrientation() {
     SampleHalfImage();
-    const int32_t hw = g_.HalfWidth(), hh = g_.HalfHeight();
+    const std::int32_t hw = g_.HalfWidth(), hh = g_.HalfHeight();
     ComputePixelOrientation(hw, hh, b_.HalfImage.data(), b_.PixelOrientationMap.data(), nullptr);
     MarkUnreliableOrientation(b_.HalfImage.data(), hw, hh, b_.PixelOrientationMap.data(), kSecondUnreliableRadius);
     RecordHalf("orientation_2", MapKind::Orientation, b_.PixelOrientationMap);
@@ -171,8 +171,8 @@ class Run {
   }
 
   void ThinAndLabel() {
-    const int32_t pw = g_.PaddedWidth, ph = g_.PaddedHeight;
-    uint8_t* frame = b_.PaddedFrame.data();
+    const std::int32_t pw = g_.PaddedWidth, ph = g_.PaddedHeight;
+    std::uint8_t* frame = b_.PaddedFrame.data();
     ThinRidges(pw, ph, pw - kThinningMargin, ph - kThinningMargin, frame);
     RemoveStaircasePixels(kThinningMargin, pw, ph, kThinningMargin, pw - kThinningMargin, ph - kThinningMargin, frame);
     RecordFrame("thinned", MapKind::Skeleton);
@@ -181,13 +181,13 @@ class Run {
   }
 
   // The reference point in input pixels; a non-zero code ends the run with it.
-  int32_t LocateReference(ReferencePoint& reference) const {
+  std::int32_t LocateReference(ReferencePoint& reference) const {
     const SingularPoints points = state_.Points;
     return LocateReferencePoint(g_, b_.PaddedFrame.data(), b_.ForegroundMask.data(), b_.BlockDirectionMap.data(),
                                 points, &reference.Y, &reference.X);
   }
 
-  uint8_t* Template(ReferencePoint reference) {
+  std::uint8_t* Template(ReferencePoint reference) {
     return BuildTemplate(b_.PaddedFrame.data(), b_.HalfImage.data(), reference.X, reference.Y);
   }
 
@@ -203,7 +203,8 @@ bool SizeFits(const ExtractionGeometry& g) {
   return g.Width >= kMinImageSide && g.Width <= kMaxImageSide && g.Height >= kMinImageSide && g.Height <= kMaxImageSide;
 }
 
-int32_t RunPipeline(ExtractionState& state, Run& run, const uint8_t* image, uint8_t* outTemplate, uint32_t* outLength) {
+std::int32_t RunPipeline(ExtractionState& state, Run& run, const std::uint8_t* image, std::uint8_t* outTemplate,
+                         std::uint32_t* outLength) {
   const ExtractionGeometry& g = state.Geometry;
   run.AllocateFirstBuffers();
   PublishedMaps published(state, run.Buffers());
@@ -225,13 +226,13 @@ int32_t RunPipeline(ExtractionState& state, Run& run, const uint8_t* image, uint
   run.ThinAndLabel();
   if (!run.GeometryValid()) return -1;
   ReferencePoint reference;
-  if (const int32_t code = run.LocateReference(reference); code != 0) return code;
+  if (const std::int32_t code = run.LocateReference(reference); code != 0) return code;
   if (!run.GeometryValid()) return kExtractNoGeometry;
-  uint8_t* templ = run.Template(reference);
+  std::uint8_t* templ = run.Template(reference);
   if (templ == nullptr) return kExtractNoGeometry;
   AppendSummaryBlock(templ, static_cast<size_t>(g.TemplateSize));
 
-  const uint32_t count = templ[kOffsetCount];
+  const std::uint32_t count = templ[kOffsetCount];
   if (outLength != nullptr) *outLength = 4 * count + kTemplateFixedLength;
   std::memcpy(outTemplate, templ, static_cast<size_t>(g.TemplateSize));
   return 0;
@@ -239,29 +240,29 @@ int32_t RunPipeline(ExtractionState& state, Run& run, const uint8_t* image, uint
 
 }  // namespace
 
-int32_t SetExtractionParameters(int32_t width, int32_t height, int32_t templateSize) {
+std::int32_t SetExtractionParameters(std::int32_t width, std::int32_t height, std::int32_t templateSize) {
   ExtractionState& state = ProcessExtractionState();
   state.ParametersSet = true;
   if (!state.GeometrySet.load(std::memory_order_acquire)) InitExtractionGeometry(width, height, templateSize);
   return 0;
 }
 
-int32_t ResetExtractionParameters() {
+std::int32_t ResetExtractionParameters() {
   ProcessExtractionState().GeometrySet.store(false, std::memory_order_release);
   return 0;
 }
 
-void InitExtractionGeometry(int32_t width, int32_t height, int32_t templateSize) {
+void InitExtractionGeometry(std::int32_t width, std::int32_t height, std::int32_t templateSize) {
   ExtractionState& state = ProcessExtractionState();
   state.Geometry = MakeExtractionGeometry(width, height, templateSize);
   state.GeometrySet.store(true, std::memory_order_release);
 }
 
-int32_t ExtractTemplate(const uint8_t* image, uint8_t* outTemplate, uint32_t* outLength) {
+std::int32_t ExtractTemplate(const std::uint8_t* image, std::uint8_t* outTemplate, std::uint32_t* outLength) {
   return ExtractMinutiae(image, outTemplate, outLength);
 }
 
-int32_t ExtractMinutiae(const uint8_t* image, uint8_t* outTemplate, uint32_t* outLength) {
+std::int32_t ExtractMinutiae(const std::uint8_t* image, std::uint8_t* outTemplate, std::uint32_t* outLength) {
   if (image == nullptr || outTemplate == nullptr) return -1;
   ExtractionState& state = ProcessExtractionState();
   const ExtractionGeometry g = state.Geometry;
@@ -271,7 +272,7 @@ int32_t ExtractMinutiae(const uint8_t* image, uint8_t* outTemplate, uint32_t* ou
   if (!SizeFits(g)) return -1;
   try {
     Run run(state);
-    const int32_t result = RunPipeline(state, run, image, outTemplate, outLength);
+    const std::int32_t result = RunPipeline(state, run, image, outTemplate, outLength);
     if (result != 0) std::memset(outTemplate, 0, static_cast<size_t>(g.TemplateSize));
     return result;
   } catch (const std::bad_alloc&) {
@@ -280,21 +281,22 @@ int32_t ExtractMinutiae(const uint8_t* image, uint8_t* outTemplate, uint32_t* ou
   }
 }
 
-int32_t CopyToPaddedFrame(const ExtractionGeometry& g, const uint8_t* image, uint8_t* frame) {
+std::int32_t CopyToPaddedFrame(const ExtractionGeometry& g, const std::uint8_t* image, std::uint8_t* frame) {
   std::memset(frame, kFrameWhite, MapArea(g.PaddedWidth, g.PaddedHeight));
-  for (int32_t row = 0; row < g.Height; ++row)
+  for (std::int32_t row = 0; row < g.Height; ++row)
     std::memcpy(frame + static_cast<size_t>(g.PadY + row) * g.PaddedWidth + g.PadX,
                 image + static_cast<size_t>(row) * g.Width, static_cast<size_t>(g.Width));
   return 0;
 }
 
-void QuantizeBlockDirections(uint8_t* blockDirections, int32_t columns, int32_t rows) {
+void QuantizeBlockDirections(std::uint8_t* blockDirections, std::int32_t columns, std::int32_t rows) {
   if (!ProcessExtractionState().GeometrySet.load(std::memory_order_acquire)) return;
   const auto& sectors = Tables().SectorTable;
   for (size_t i = 0; i < MapArea(columns, rows); ++i) blockDirections[i] = sectors[blockDirections[i]];
 }
 
-uint8_t* BuildTemplate(uint8_t* frame, const uint8_t* reliabilityMap, int32_t refX, int32_t refY) {
+std::uint8_t* BuildTemplate(std::uint8_t* frame, const std::uint8_t* reliabilityMap, std::int32_t refX,
+                            std::int32_t refY) {
   ExtractionState& state = ProcessExtractionState();
   if (state.TemplateArea == nullptr || state.BlockDirectionMap == nullptr) return nullptr;
   const ExtractionGeometry& g = state.Geometry;

@@ -12,39 +12,40 @@
 namespace vexa::algorithm {
 
 // Result codes of ExtractMinutiae besides 0 and -1.
-inline constexpr int32_t kExtractNoParameters = 102;  // SetExtractionParameters never ran
-inline constexpr int32_t kExtractNoGeometry = 106;    // the geometry was reset during the run
+inline constexpr std::int32_t kExtractNoParameters = 102;  // SetExtractionParameters never ran
+inline constexpr std::int32_t kExtractNoGeometry = 106;    // the geometry was reset during the run
 
 // Image sides the pipeline can hold: below 16 pixels the sampling grids of the ridge
 // stages reach past the frame, and from 1032 on the template's 9-bit coordinates
 // cannot encode every minutia.
-inline constexpr int32_t kMinImageSide = 16;
-inline constexpr int32_t kMaxImageSide = 1031;
+inline constexpr std::int32_t kMinImageSide = 16;
+inline constexpr std::int32_t kMaxImageSide = 1031;
 
 // Marks the parameters set and, unless a geometry is set already, derives it. Returns 0.
-int32_t SetExtractionParameters(int32_t width, int32_t height, int32_t templateSize);
+std::int32_t SetExtractionParameters(std::int32_t width, std::int32_t height, std::int32_t templateSize);
 // Clears the geometry so that the next extraction derives its own. Returns 0.
-int32_t ResetExtractionParameters();
-void InitExtractionGeometry(int32_t width, int32_t height, int32_t templateSize);
+std::int32_t ResetExtractionParameters();
+void InitExtractionGeometry(std::int32_t width, std::int32_t height, std::int32_t templateSize);
 // Runs ExtractMinutiae.
-int32_t ExtractTemplate(const uint8_t* image, uint8_t* outTemplate, uint32_t* outLength);
+std::int32_t ExtractTemplate(const std::uint8_t* image, std::uint8_t* outTemplate, std::uint32_t* outLength);
 
 // The driver. `image` is Width x Height of the current geometry; `outTemplate` holds
 // at least TemplateSize bytes. 0 on success (the template may still hold no
 // minutiae), -1 for an absent buffer, a size the pipeline cannot hold, memory
 // exhaustion or a geometry reset just before the reference point; 102, 106 as above.
 // After the null checks the output holds TemplateSize zero bytes unless 0 is returned.
-int32_t ExtractMinutiae(const uint8_t* image, uint8_t* outTemplate, uint32_t* outLength);
+std::int32_t ExtractMinutiae(const std::uint8_t* image, std::uint8_t* outTemplate, std::uint32_t* outLength);
 
 // Frames the W x H image with white into the PW x PH frame. Returns 0.
-int32_t CopyToPaddedFrame(const ExtractionGeometry& geometry, const uint8_t* image, uint8_t* frame);
+std::int32_t CopyToPaddedFrame(const ExtractionGeometry& geometry, const std::uint8_t* image, std::uint8_t* frame);
 
 // Rewrites every block orientation byte as its sector 0..7 (8 unusable); does nothing
 // while no geometry is set.
-void QuantizeBlockDirections(uint8_t* blockDirections, int32_t columns, int32_t rows);
+void QuantizeBlockDirections(std::uint8_t* blockDirections, std::int32_t columns, std::int32_t rows);
 
 // Zeroes the template area of the running extraction, collects the minutiae into it
 // and returns it (null when no run is in progress).
-uint8_t* BuildTemplate(uint8_t* frame, const uint8_t* reliabilityMap, int32_t refX, int32_t refY);
+std::uint8_t* BuildTemplate(std::uint8_t* frame, const std::uint8_t* reliabilityMap, std::int32_t refX,
+                            std::int32_t refY);
 
 }  // namespace vexa::algorithm

@@ -7,21 +7,21 @@ namespace {
 
 // Larger sides are refused before any buffer exists; bounding them here keeps the
 // padded sizes free of overflow.
-constexpr int32_t kGeometryMaxSide = 1 << 20;
+constexpr std::int32_t kGeometryMaxSide = 1 << 20;
 
-void PaddedSide(int32_t side, int32_t& pad, int32_t& padded) {
+void PaddedSide(std::int32_t side, std::int32_t& pad, std::int32_t& padded) {
   if (side < 0 || side > kGeometryMaxSide) {
     pad = padded = 0;
     return;
   }
-  const int32_t rest = side % 8;
+  const std::int32_t rest = side % 8;
   pad = (16 - rest) / 2;
   padded = side + 2 * pad + (rest % 2 == 1 ? 1 : 0);
 }
 
 }  // namespace
 
-ExtractionGeometry MakeExtractionGeometry(int32_t width, int32_t height, int32_t templateSize) {
+ExtractionGeometry MakeExtractionGeometry(std::int32_t width, std::int32_t height, std::int32_t templateSize) {
   ExtractionGeometry g;
   g.Width = width;
   g.Height = height;
@@ -29,14 +29,14 @@ ExtractionGeometry MakeExtractionGeometry(int32_t width, int32_t height, int32_t
   PaddedSide(height, g.PadY, g.PaddedHeight);
   g.BlockColumns = g.PaddedWidth / 8;
   g.BlockRows = g.PaddedHeight / 8;
-  if (templateSize == static_cast<int32_t>(kLayout62TemplateSize)) {
+  if (templateSize == static_cast<std::int32_t>(kLayout62TemplateSize)) {
     g.TemplateSize = templateSize;
     g.MinutiaeLimit = kLimitLayout62;
-  } else if (templateSize == static_cast<int32_t>(kLargeTemplateSize)) {
+  } else if (templateSize == static_cast<std::int32_t>(kLargeTemplateSize)) {
     g.TemplateSize = templateSize;
     g.MinutiaeLimit = kLimitLarge;
   } else {
-    g.TemplateSize = static_cast<int32_t>(kTemplateSize);
+    g.TemplateSize = static_cast<std::int32_t>(kTemplateSize);
     g.MinutiaeLimit = kLimitStandard;
   }
   return g;

@@ -21,7 +21,7 @@ struct ExtractionState {
 
   // Number of live CFeatureExtractor objects, under its own guard.
   std::mutex CountGuard;
-  int32_t ExtractorCount = 0;
+  std::int32_t ExtractorCount = 0;
 
   // Set by the first SetExtractionParameters of the process and never cleared.
   bool ParametersSet = false;
@@ -32,9 +32,9 @@ struct ExtractionState {
 
   // The maps of the running extraction, for stages that reach them through the state
   // (null outside a run).
-  uint8_t* BlockDirectionMap = nullptr;
-  uint8_t* RidgePeriodMap = nullptr;
-  uint8_t* TemplateArea = nullptr;
+  std::uint8_t* BlockDirectionMap = nullptr;
+  std::uint8_t* RidgePeriodMap = nullptr;
+  std::uint8_t* TemplateArea = nullptr;
 
   // Found by core detection; kept until the next run overwrites them.
   SingularPoints Points;

@@ -9,9 +9,10 @@
 namespace vexa::algorithm {
 namespace {
 
-int32_t NormalisedTemplateSize(int32_t templateSize) {
-  return templateSize == 1 || templateSize <= static_cast<int32_t>(kTemplateSize) ? static_cast<int32_t>(kTemplateSize)
-                                                                                  : templateSize;
+std::int32_t NormalisedTemplateSize(std::int32_t templateSize) {
+  return templateSize == 1 || templateSize <= static_cast<std::int32_t>(kTemplateSize)
+             ? static_cast<std::int32_t>(kTemplateSize)
+             : templateSize;
 }
 
 }  // namespace
@@ -31,10 +32,11 @@ CFeatureExtractor::~CFeatureExtractor() {
   if (state.ExtractorCount == 0) ResetExtractionParameters();
 }
 
-int32_t CFeatureExtractor::ExtractFeatures(const uint8_t* image, uint16_t /*deviceId*/, int32_t width, int32_t height,
-                                           uint8_t* outTemplate, uint32_t* outLength, int32_t templateSize) {
+std::int32_t CFeatureExtractor::ExtractFeatures(const std::uint8_t* image, std::uint16_t /*deviceId*/,
+                                                std::int32_t width, std::int32_t height, std::uint8_t* outTemplate,
+                                                std::uint32_t* outLength, std::int32_t templateSize) {
   if (image == nullptr || outTemplate == nullptr) return -1;
-  const int32_t size = NormalisedTemplateSize(templateSize);
+  const std::int32_t size = NormalisedTemplateSize(templateSize);
   ExtractionState& state = ProcessExtractionState();
   std::lock_guard<std::mutex> hold(state.ExtractionLock);
   SetExtractionParameters(width, height, size);
@@ -43,9 +45,12 @@ int32_t CFeatureExtractor::ExtractFeatures(const uint8_t* image, uint16_t /*devi
   return CheckMinutiaeTemplate(static_cast<size_t>(size), outTemplate);
 }
 
-int32_t CFeatureExtractor::ExtractFeaturesLP(const uint8_t*, int32_t, int32_t, uint8_t*, uint32_t*) { return -1; }
+std::int32_t CFeatureExtractor::ExtractFeaturesLP(const std::uint8_t*, std::int32_t, std::int32_t, std::uint8_t*,
+                                                  std::uint32_t*) {
+  return -1;
+}
 
-int32_t LiveExtractorCount() {
+std::int32_t LiveExtractorCount() {
   ExtractionState& state = ProcessExtractionState();
   std::lock_guard<std::mutex> hold(state.CountGuard);
   return state.ExtractorCount;

@@ -21,18 +21,19 @@ class CFeatureExtractor {
   // 400) bytes. Returns 0 when outTemplate holds a valid template with at least one
   // minutia (then *outLength, when given, is 4 x count + 80), otherwise -1 with a
   // zeroed template. The device id is not used.
-  int32_t ExtractFeatures(const uint8_t* image, uint16_t deviceId, int32_t width, int32_t height, uint8_t* outTemplate,
-                          uint32_t* outLength, int32_t templateSize);
+  std::int32_t ExtractFeatures(const std::uint8_t* image, std::uint16_t deviceId, std::int32_t width,
+                               std::int32_t height, std::uint8_t* outTemplate, std::uint32_t* outLength,
+                               std::int32_t templateSize);
 
   // The LP extraction produces no template: nothing is written and the result is -1.
-  int32_t ExtractFeaturesLP(const uint8_t* image, int32_t width, int32_t height, uint8_t* outTemplate,
-                            uint32_t* outLength);
+  std::int32_t ExtractFeaturesLP(const std::uint8_t* image, std::int32_t width, std::int32_t height,
+                                 std::uint8_t* outTemplate, std::uint32_t* outLength);
 
  private:
-  uint32_t word_ = 0;
+  std::uint32_t word_ = 0;
 };
 
 // Number of live extractors in the process.
-int32_t LiveExtractorCount();
+std::int32_t LiveExtractorCount();
 
 }  // namespace vexa::algorithm

@@ -9,11 +9,11 @@
 namespace vexa::algorithm {
 namespace {
 
-constexpr int kScanMargin = 9;       // candidates lie 9 pixels or more inside the frame
-constexpr int kFlowRadius = 7;       // 15 x 15 window of usable blocks
-constexpr int32_t kWideFrame = 501;  // frames this wide keep only near candidates
-constexpr int32_t kWideFrameMaxDistance2 = 160 * 160;
-constexpr uint8_t kMaxReliability = 220;
+constexpr int kScanMargin = 9;            // candidates lie 9 pixels or more inside the frame
+constexpr int kFlowRadius = 7;            // 15 x 15 window of usable blocks
+constexpr std::int32_t kWideFrame = 501;  // frames this wide keep only near candidates
+constexpr std::int32_t kWideFrameMaxDistance2 = 160 * 160;
+constexpr std::uint8_t kMaxReliability = 220;
 constexpr int kEndingTracePoints = 15;
 constexpr int kBranchTracePoints = 20;
 constexpr int kMinTracedPoints = 10;  // a dead end must be longer than this
@@ -27,11 +27,12 @@ constexpr int kFacingTolerance = 11;
 constexpr int kNeighbourDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr int kNeighbourDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
-void ClearMarks(uint8_t* frame, int32_t width, const int32_t* xs, const int32_t* ys, int32_t from, int32_t to) {
-  for (int32_t i = from; i < to; ++i) frame[static_cast<size_t>(ys[i]) * width + xs[i]] &= ~kVisitedMark;
+void ClearMarks(std::uint8_t* frame, std::int32_t width, const std::int32_t* xs, const std::int32_t* ys,
+                std::int32_t from, std::int32_t to) {
+  for (std::int32_t i = from; i < to; ++i) frame[static_cast<size_t>(ys[i]) * width + xs[i]] &= ~kVisitedMark;
 }
 
-bool FlowUsable(const ExtractionGeometry& g, const uint8_t* sectors, int c, int r) {
+bool FlowUsable(const ExtractionGeometry& g, const std::uint8_t* sectors, int c, int r) {
   const int bx0 = std::max(0, c - kFlowRadius) / 8, bx1 = std::min(g.PaddedWidth - 1, c + kFlowRadius) / 8;
   const int by0 = std::max(0, r - kFlowRadius) / 8, by1 = std::min(g.PaddedHeight - 1, r + kFlowRadius) / 8;
   for (int by = by0; by <= by1; ++by)
@@ -40,20 +41,21 @@ bool FlowUsable(const ExtractionGeometry& g, const uint8_t* sectors, int c, int 
   return true;
 }
 
-int32_t FoldDifference(int32_t a, int32_t b) {
-  const int32_t e = std::abs(a - b);
+std::int32_t FoldDifference(std::int32_t a, std::int32_t b) {
+  const std::int32_t e = std::abs(a - b);
   return e > 64 ? 128 - e : e;
 }
 
-int32_t BifurcationDirection(uint8_t* frame, int32_t width, int32_t height, int32_t x, int32_t y) {
-  uint8_t& centre = frame[static_cast<size_t>(y) * width + x];
+std::int32_t BifurcationDirection(std::uint8_t* frame, std::int32_t width, std::int32_t height, std::int32_t x,
+                                  std::int32_t y) {
+  std::uint8_t& centre = frame[static_cast<size_t>(y) * width + x];
   centre |= kVisitedMark;
-  int32_t sx[3], sy[3];
+  std::int32_t sx[3], sy[3];
   int found = 0;
   for (int i = 0; i < 8 && found < 3; ++i) {
     const int nx = x + kNeighbourDx[i], ny = y + kNeighbourDy[i];
     if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-    uint8_t& v = frame[static_cast<size_t>(ny) * width + nx];
+    std::uint8_t& v = frame[static_cast<size_t>(ny) * width + nx];
     if (v == 0) continue;
     v |= kVisitedMark;
     sx[found] = nx;
@@ -64,15 +66,15 @@ int32_t BifurcationDirection(uint8_t* frame, int32_t width, int32_t height, int3
     centre &= ~kVisitedMark;
     ClearMarks(frame, width, sx, sy, 0, found);
   };
-  int32_t d[3];
+  std::int32_t d[3];
   if (found < 3) {
     clear_all();
     return kNoDirection;
   }
   for (int j = 0; j < 3; ++j) {
-    int32_t xs[kTraceCapacity], ys[kTraceCapacity];
+    std::int32_t xs[kTraceCapacity], ys[kTraceCapacity];
     xs[0] = x, ys[0] = y, xs[1] = sx[j], ys[1] = sy[j];
-    const int32_t k = TraceRidge(width, height, xs, ys, 2, frame, kBranchTracePoints);
+    const std::int32_t k = TraceRidge(width, height, xs, ys, 2, frame, kBranchTracePoints);
     if (k == 0) {
       clear_all();
       return kNoDirection;
@@ -86,30 +88,30 @@ int32_t BifurcationDirection(uint8_t* frame, int32_t width, int32_t height, int3
 
 }  // namespace
 
-int32_t CombineBranchDirections(int32_t d1, int32_t d2, int32_t d3) {
-  const int32_t e12 = FoldDifference(d1, d2), e23 = FoldDifference(d2, d3), e13 = FoldDifference(d1, d3);
-  int32_t p = d1, q = d2;
+std::int32_t CombineBranchDirections(std::int32_t d1, std::int32_t d2, std::int32_t d3) {
+  const std::int32_t e12 = FoldDifference(d1, d2), e23 = FoldDifference(d2, d3), e13 = FoldDifference(d1, d3);
+  std::int32_t p = d1, q = d2;
   if (e23 <= e12 && e23 <= e13) p = d2, q = d3;
   if (e13 <= e12 && e13 <= e23) p = d3, q = d1;
-  const int32_t spread = std::abs(p - q);
+  const std::int32_t spread = std::abs(p - q);
   if (spread < 64) return (p + q) >> 1;
-  const int32_t h = (128 - spread) >> 1;
-  int32_t result = p >= 64 ? h + p : h + q;
+  const std::int32_t h = (128 - spread) >> 1;
+  std::int32_t result = p >= 64 ? h + p : h + q;
   if (result >= 128) result -= 128;
   return result;
 }
 
-int32_t TraceRidge(int32_t width, int32_t height, int32_t* xs, int32_t* ys, int32_t k0, uint8_t* frame,
-                   int32_t maxPoints) {
+std::int32_t TraceRidge(std::int32_t width, std::int32_t height, std::int32_t* xs, std::int32_t* ys, std::int32_t k0,
+                        std::uint8_t* frame, std::int32_t maxPoints) {
   maxPoints = std::min(maxPoints, kTraceCapacity - 1);
-  int32_t k = k0;
+  std::int32_t k = k0;
   for (;;) {
-    const int32_t cx = xs[k - 1], cy = ys[k - 1];
+    const std::int32_t cx = xs[k - 1], cy = ys[k - 1];
     int next = -1;
     for (int i = 0; i < 8; ++i) {
       const int nx = cx + kNeighbourDx[i], ny = cy + kNeighbourDy[i];
       if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-      const uint8_t v = frame[static_cast<size_t>(ny) * width + nx];
+      const std::uint8_t v = frame[static_cast<size_t>(ny) * width + nx];
       if (v != 0 && (v & kVisitedMark) == 0) {
         next = i;
         break;
@@ -120,8 +122,8 @@ int32_t TraceRidge(int32_t width, int32_t height, int32_t* xs, int32_t* ys, int3
       return k > kMinTracedPoints ? k : 0;
     }
     const int nx = cx + kNeighbourDx[next], ny = cy + kNeighbourDy[next];
-    uint8_t& v = frame[static_cast<size_t>(ny) * width + nx];
-    const uint8_t label = v;
+    std::uint8_t& v = frame[static_cast<size_t>(ny) * width + nx];
+    const std::uint8_t label = v;
     v |= kVisitedMark;
     xs[k] = nx;
     ys[k] = ny;
@@ -133,41 +135,42 @@ int32_t TraceRidge(int32_t width, int32_t height, int32_t* xs, int32_t* ys, int3
   }
 }
 
-int32_t EstimateMinutiaDirection(uint8_t* frame, int32_t width, int32_t height, int32_t x, int32_t y) {
+std::int32_t EstimateMinutiaDirection(std::uint8_t* frame, std::int32_t width, std::int32_t height, std::int32_t x,
+                                      std::int32_t y) {
   if (x < 0 || y < 0 || x >= width || y >= height) return kNoDirection;
-  uint8_t& p = frame[static_cast<size_t>(y) * width + x];
+  std::uint8_t& p = frame[static_cast<size_t>(y) * width + x];
   if (p == kLabelBifurcation) return BifurcationDirection(frame, width, height, x, y);
   if (p != kLabelEnding) return kNoDirection;
   p |= kVisitedMark;
-  int32_t xs[kTraceCapacity], ys[kTraceCapacity];
+  std::int32_t xs[kTraceCapacity], ys[kTraceCapacity];
   xs[0] = x, ys[0] = y;
-  const int32_t k = TraceRidge(width, height, xs, ys, 1, frame, kEndingTracePoints);
+  const std::int32_t k = TraceRidge(width, height, xs, ys, 1, frame, kEndingTracePoints);
   p &= ~kVisitedMark;
   if (k == 0) return kNoDirection;
-  int32_t d = DirectionOfVector(x - xs[k - 1], y - ys[k - 1]) + 64;
+  std::int32_t d = DirectionOfVector(x - xs[k - 1], y - ys[k - 1]) + 64;
   if (d >= 128) d -= 128;
   return d;
 }
 
-void FindMinutiaCandidates(const ExtractionGeometry& g, uint8_t* frame, const MinutiaScanMaps& maps,
+void FindMinutiaCandidates(const ExtractionGeometry& g, std::uint8_t* frame, const MinutiaScanMaps& maps,
                            MinutiaSelection& work) {
   work.Count = 0;
-  const int32_t pw = g.PaddedWidth, ph = g.PaddedHeight;
+  const std::int32_t pw = g.PaddedWidth, ph = g.PaddedHeight;
   for (int r = kScanMargin; r <= ph - 1 - kScanMargin; ++r)
     for (int c = kScanMargin; c <= pw - 1 - kScanMargin; ++c) {
-      const uint8_t v = frame[static_cast<size_t>(r) * pw + c];
+      const std::uint8_t v = frame[static_cast<size_t>(r) * pw + c];
       if (v != kLabelEnding && v != kLabelBifurcation) continue;
       if (!FlowUsable(g, maps.Sectors, c, r)) continue;
-      const int32_t dy = r - g.PadY - work.Reference.Y, dx = c - g.PadX - work.Reference.X;
-      const int32_t d2 = dy * dy + dx * dx;
+      const std::int32_t dy = r - g.PadY - work.Reference.Y, dx = c - g.PadX - work.Reference.X;
+      const std::int32_t d2 = dy * dy + dx * dx;
       if (pw >= kWideFrame && d2 > kWideFrameMaxDistance2) continue;
-      if (work.Count >= static_cast<int32_t>(kMaxMinutiaCandidates)) continue;
+      if (work.Count >= static_cast<std::int32_t>(kMaxMinutiaCandidates)) continue;
       if (maps.Reliability[static_cast<size_t>(r >> 1) * (pw >> 1) + (c >> 1)] > kMaxReliability) continue;
-      const int32_t direction = EstimateMinutiaDirection(frame, pw, ph, c, r);
+      const std::int32_t direction = EstimateMinutiaDirection(frame, pw, ph, c, r);
       if (direction > 127) continue;
       MinutiaCandidate& m = work.Candidates[work.Count];
       m = MinutiaCandidate{};
-      m.Direction = static_cast<uint8_t>(direction);
+      m.Direction = static_cast<std::uint8_t>(direction);
       m.Type = v == kLabelEnding ? 1 : 0;
       m.X = c - g.PadX - work.HalfWidth;
       m.Y = r - g.PadY - work.HalfHeight;
@@ -177,7 +180,7 @@ void FindMinutiaCandidates(const ExtractionGeometry& g, uint8_t* frame, const Mi
 }
 
 void RemoveFalseMinutiae(MinutiaSelection& work) {
-  const int32_t n = work.Count;
+  const std::int32_t n = work.Count;
   auto& list = work.Candidates;
   auto distance = [&](int i, int j) {
     return ScaledDistance(std::abs(list[i].X - list[j].X), std::abs(list[i].Y - list[j].Y));
@@ -201,7 +204,7 @@ void RemoveFalseMinutiae(MinutiaSelection& work) {
       const int e = ((list[i].Direction - list[j].Direction) % 128 + 128) % 128;
       if (std::abs(e - 64) < kFacingTolerance) list[i].Flag = list[j].Flag = 1;
     }
-  int32_t kept = 0;
+  std::int32_t kept = 0;
   for (int i = 0; i < n; ++i) {
     if (list[i].Flag != 0) continue;
     list[kept] = list[i];
@@ -211,19 +214,19 @@ void RemoveFalseMinutiae(MinutiaSelection& work) {
   work.Count = kept;
 }
 
-void SelectMinutiae(MinutiaSelection& work, int32_t limit) {
+void SelectMinutiae(MinutiaSelection& work, std::int32_t limit) {
   RemoveFalseMinutiae(work);
   SortCandidatesByKey(work.Candidates.data(), work.Keys.data(), static_cast<size_t>(work.Count));
-  const int32_t n = std::clamp(work.Count, 0, std::max(limit, 0));
+  const std::int32_t n = std::clamp(work.Count, 0, std::max(limit, 0));
   SortCandidatesByX(work.Candidates.data(), static_cast<size_t>(n));
-  work.Header.Count = static_cast<uint8_t>(n);
-  work.Header.Limit = static_cast<uint8_t>(limit);
+  work.Header.Count = static_cast<std::uint8_t>(n);
+  work.Header.Limit = static_cast<std::uint8_t>(limit);
   work.Header.HalfWidth = work.HalfWidth;
   work.Header.HalfHeight = work.HalfHeight;
 }
 
-int CollectMinutiae(const ExtractionGeometry& g, uint8_t* frame, int32_t limit, const MinutiaScanMaps& maps,
-                    int32_t refX, int32_t refY, MinutiaSelection& work, uint8_t* templ) {
+int CollectMinutiae(const ExtractionGeometry& g, std::uint8_t* frame, std::int32_t limit, const MinutiaScanMaps& maps,
+                    std::int32_t refX, std::int32_t refY, MinutiaSelection& work, std::uint8_t* templ) {
   work.HalfWidth = g.Width / 2;
   work.HalfHeight = g.Height / 2;
   work.Reference = ReferencePoint{refX, refY};

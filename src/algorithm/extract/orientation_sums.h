@@ -12,29 +12,29 @@
 
 namespace vexa::algorithm {
 
-inline constexpr int32_t kOrientationDiagonalScale = 85;      // diagonal sums scaled by 85 / 100
-inline constexpr int32_t kOrientationMinimumStrength = 3718;  // weaker windows get no reliability
+inline constexpr std::int32_t kOrientationDiagonalScale = 85;      // diagonal sums scaled by 85 / 100
+inline constexpr std::int32_t kOrientationMinimumStrength = 3718;  // weaker windows get no reliability
 
 // n / d truncated toward zero, through double precision: for 32-bit operands the
 // correctly rounded double quotient always truncates to the integer quotient, and the
 // floating-point division pipelines (and vectorises) where the integer one does not.
-inline int32_t TruncatedQuotient(int32_t n, int32_t d) {
-  return static_cast<int32_t>(static_cast<double>(n) / static_cast<double>(d));
+inline std::int32_t TruncatedQuotient(std::int32_t n, std::int32_t d) {
+  return static_cast<std::int32_t>(static_cast<double>(n) / static_cast<double>(d));
 }
 
 struct PixelOrientation {
-  uint8_t code;         // 0..119, or 127 for a flat window
-  uint8_t reliability;  // 0..254, lower is better; 255 flat or weak
+  std::uint8_t code;         // 0..119, or 127 for a flat window
+  std::uint8_t reliability;  // 0..254, lower is better; 255 flat or weak
 };
 
-inline PixelOrientation OrientationFromSums(int32_t s0, int32_t s1, int32_t s2, int32_t s3) {
+inline PixelOrientation OrientationFromSums(std::int32_t s0, std::int32_t s1, std::int32_t s2, std::int32_t s3) {
   s1 = s1 * kOrientationDiagonalScale / 100;
   s3 = s3 * kOrientationDiagonalScale / 100;
-  const int32_t strongest = std::max(std::max(s0, s1), std::max(s2, s3));
+  const std::int32_t strongest = std::max(std::max(s0, s1), std::max(s2, s3));
 
   // The adjacent pair with the smallest sum, with the measures before and after it.
-  int32_t p = s0, a = s1, b = s2, n = s3, base = 45;
-  auto consider = [&](int32_t pp, int32_t aa, int32_t bb, int32_t nn, int32_t bb_base) {
+  std::int32_t p = s0, a = s1, b = s2, n = s3, base = 45;
+  auto consider = [&](std::int32_t pp, std::int32_t aa, std::int32_t bb, std::int32_t nn, std::int32_t bb_base) {
     if (aa + bb < a + b) p = pp, a = aa, b = bb, n = nn, base = bb_base;
   };
   consider(s1, s2, s3, s0, 75);
@@ -42,19 +42,19 @@ inline PixelOrientation OrientationFromSums(int32_t s0, int32_t s1, int32_t s2, 
   consider(s3, s0, s1, s2, 15);
 
   PixelOrientation r{127, 255};
-  const int32_t d = p + a + b + n - 4 * strongest;
+  const std::int32_t d = p + a + b + n - 4 * strongest;
   if (d != 0) {
-    const int32_t offset = TruncatedQuotient(15 * (3 * (n - p) - a + b), d);
-    uint8_t code = static_cast<uint8_t>(base + offset);
+    const std::int32_t offset = TruncatedQuotient(15 * (3 * (n - p) - a + b), d);
+    std::uint8_t code = static_cast<std::uint8_t>(base + offset);
     if (code == 120) code = 0;
     r.code = code;
     if (strongest <= kOrientationMinimumStrength) return r;  // too weak for a reliability
-    int32_t lo = a, hi = n;
+    std::int32_t lo = a, hi = n;
     if (b < a) lo = b, hi = p;
-    const int32_t k = (hi - lo) * (15 - std::abs(offset)) / 15;
+    const std::int32_t k = (hi - lo) * (15 - std::abs(offset)) / 15;
     lo = k > lo ? 0 : lo - k;
     hi += k;
-    r.reliability = hi == 0 ? 255 : static_cast<uint8_t>(std::clamp(TruncatedQuotient(lo * 255, hi), 0, 255));
+    r.reliability = hi == 0 ? 255 : static_cast<std::uint8_t>(std::clamp(TruncatedQuotient(lo * 255, hi), 0, 255));
   }
   if (strongest <= kOrientationMinimumStrength) r.reliability = 255;
   return r;
@@ -68,15 +68,16 @@ inline PixelOrientation OrientationFromSums(int32_t s0, int32_t s1, int32_t s2, 
 // so the scaled diagonals, the offset and k stay below 6 million; only the final
 // lo x 255 / hi, which can reach 2^30, takes double precision. Where the rule would
 // divide by zero, the quotient is taken by 1 and not used.
-inline void OrientationFromSumRow(int32_t count, const int32_t* sum0, const int32_t* sum1, const int32_t* sum2,
-                                  const int32_t* sum3, uint8_t* codes, uint8_t* reliabilities) {
-  for (int32_t x = 0; x < count; ++x) {
-    const int32_t s0 = sum0[x], s2 = sum2[x];
-    const int32_t s1 = FloatQuotient(sum1[x] * kOrientationDiagonalScale, 100);
-    const int32_t s3 = FloatQuotient(sum3[x] * kOrientationDiagonalScale, 100);
-    const int32_t strongest = std::max(std::max(s0, s1), std::max(s2, s3));
+inline void OrientationFromSumRow(std::int32_t count, const std::int32_t* sum0, const std::int32_t* sum1,
+                                  const std::int32_t* sum2, const std::int32_t* sum3, std::uint8_t* codes,
+                                  std::uint8_t* reliabilities) {
+  for (std::int32_t x = 0; x < count; ++x) {
+    const std::int32_t s0 = sum0[x], s2 = sum2[x];
+    const std::int32_t s1 = FloatQuotient(sum1[x] * kOrientationDiagonalScale, 100);
+    const std::int32_t s3 = FloatQuotient(sum3[x] * kOrientationDiagonalScale, 100);
+    const std::int32_t strongest = std::max(std::max(s0, s1), std::max(s2, s3));
 
-    int32_t p = s0, a = s1, b = s2, n = s3, base = 45;
+    std::int32_t p = s0, a = s1, b = s2, n = s3, base = 45;
     bool take = s2 + s3 < a + b;
     p = Choose(take, s1, p), a = Choose(take, s2, a), b = Choose(take, s3, b), n = Choose(take, s0, n);
     base = Choose(take, 75, base);
@@ -87,19 +88,19 @@ inline void OrientationFromSumRow(int32_t count, const int32_t* sum0, const int3
     p = Choose(take, s3, p), a = Choose(take, s0, a), b = Choose(take, s1, b), n = Choose(take, s2, n);
     base = Choose(take, 15, base);
 
-    const int32_t d = p + a + b + n - 4 * strongest;
+    const std::int32_t d = p + a + b + n - 4 * strongest;
     const bool flat = d == 0;
-    const int32_t offset = FloatQuotient(15 * (3 * (n - p) - a + b), Choose(flat, 1, d));
-    const int32_t code = (base + offset) & 0xFF;  // kept as a byte
+    const std::int32_t offset = FloatQuotient(15 * (3 * (n - p) - a + b), Choose(flat, 1, d));
+    const std::int32_t code = (base + offset) & 0xFF;  // kept as a byte
     const bool lowFirst = b < a;
-    int32_t lo = Choose(lowFirst, b, a), hi = Choose(lowFirst, p, n);
-    const int32_t k = FloatQuotient((hi - lo) * (15 - std::abs(offset)), 15);
+    std::int32_t lo = Choose(lowFirst, b, a), hi = Choose(lowFirst, p, n);
+    const std::int32_t k = FloatQuotient((hi - lo) * (15 - std::abs(offset)), 15);
     lo = Choose(k > lo, 0, lo - k);
     hi += k;
-    const int32_t level = std::min(std::max(TruncatedQuotient(lo * 255, Choose(hi == 0, 1, hi)), 0), 255);
+    const std::int32_t level = std::min(std::max(TruncatedQuotient(lo * 255, Choose(hi == 0, 1, hi)), 0), 255);
     const bool unrated = flat | (strongest <= kOrientationMinimumStrength) | (hi == 0);
-    codes[x] = static_cast<uint8_t>(Choose(flat, 127, Choose(code == 120, 0, code)));
-    reliabilities[x] = static_cast<uint8_t>(Choose(unrated, 255, level));
+    codes[x] = static_cast<std::uint8_t>(Choose(flat, 127, Choose(code == 120, 0, code)));
+    reliabilities[x] = static_cast<std::uint8_t>(Choose(unrated, 255, level));
   }
 }
 

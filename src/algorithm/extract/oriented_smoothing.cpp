@@ -43,7 +43,7 @@ long NearestInteger(double x) {
 std::unique_ptr<OrientedSmoothingKernels> GenerateKernels() {
   auto k = std::make_unique<OrientedSmoothingKernels>();
   for (int code = 0; code < kSmoothingCodes; ++code) {
-    int32_t counts[2 * kRadius + 1][2 * kRadius + 1] = {};
+    std::int32_t counts[2 * kRadius + 1][2 * kRadius + 1] = {};
     const double theta = 1.5 * code * kPi / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
     // The sample grid is point-symmetric and the point (i, j) turns to the exact
@@ -70,7 +70,7 @@ std::unique_ptr<OrientedSmoothingKernels> GenerateKernels() {
     for (int dy = -kRadius; dy <= 0; ++dy)
       for (int dx = -kRadius; dx <= kRadius; ++dx) {
         if (dy == 0 && dx >= 0) break;
-        const int32_t w = counts[dy + kRadius][dx + kRadius];
+        const std::int32_t w = counts[dy + kRadius][dx + kRadius];
         if (w == 0) continue;
         k->TapDy[code][taps] = dy;
         k->TapDx[code][taps] = dx;
@@ -84,19 +84,20 @@ std::unique_ptr<OrientedSmoothingKernels> GenerateKernels() {
 
 // ---- Filter -----------------------------------------------------------------------------
 
-constexpr uint8_t kCodeMask = 0x7F;
-constexpr int32_t kMaxDarken = 64, kMaxBrighten = 32;
+constexpr std::uint8_t kCodeMask = 0x7F;
+constexpr std::int32_t kMaxDarken = 64, kMaxBrighten = 32;
 
-uint8_t Limited(int32_t q, int32_t p) {
-  const int32_t t = (q + p) / 2;
-  return static_cast<uint8_t>(std::clamp(t, p - kMaxDarken, p + kMaxBrighten));
+std::uint8_t Limited(std::int32_t q, std::int32_t p) {
+  const std::int32_t t = (q + p) / 2;
+  return static_cast<std::uint8_t>(std::clamp(t, p - kMaxDarken, p + kMaxBrighten));
 }
 
 // Mean of the 3x3 neighbourhood inside the frame.
-int32_t NeighbourhoodMean(const uint8_t* src, int32_t w, int32_t h, int32_t x, int32_t y) {
-  int32_t sum = 0, n = 0;
-  for (int32_t yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
-    for (int32_t xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) sum += src[yy * w + xx], ++n;
+std::int32_t NeighbourhoodMean(const std::uint8_t* src, std::int32_t w, std::int32_t h, std::int32_t x,
+                               std::int32_t y) {
+  std::int32_t sum = 0, n = 0;
+  for (std::int32_t yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+    for (std::int32_t xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) sum += src[yy * w + xx], ++n;
   return sum / n;
 }
 
@@ -108,18 +109,18 @@ constexpr int kMaxTerms = kSmoothingMaxTaps + 1;
 constexpr int kMaxTermPairs = (kMaxTerms + 1) / 2;
 
 struct LinearKernels {
-  int32_t Count[kSmoothingCodes];  // taps
-  int32_t Centre[kSmoothingCodes];
-  int32_t Offset[kSmoothingCodes][kSmoothingMaxTaps];
-  int32_t Weight[kSmoothingCodes][kSmoothingMaxTaps];
-  int32_t PackedWeights[kSmoothingCodes][kMaxTermPairs];
+  std::int32_t Count[kSmoothingCodes];  // taps
+  std::int32_t Centre[kSmoothingCodes];
+  std::int32_t Offset[kSmoothingCodes][kSmoothingMaxTaps];
+  std::int32_t Weight[kSmoothingCodes][kSmoothingMaxTaps];
+  std::int32_t PackedWeights[kSmoothingCodes][kMaxTermPairs];
 };
 
-void Linearise(const OrientedSmoothingKernels& k, int32_t width, LinearKernels& out) {
+void Linearise(const OrientedSmoothingKernels& k, std::int32_t width, LinearKernels& out) {
   for (int c = 0; c < kSmoothingCodes; ++c) {
     out.Count[c] = k.TapCount[c];
     out.Centre[c] = k.CentreWeight[c];
-    int32_t terms[kMaxTerms + 1] = {k.CentreWeight[c]};
+    std::int32_t terms[kMaxTerms + 1] = {k.CentreWeight[c]};
     for (int i = 0; i < k.TapCount[c]; ++i) {
       out.Offset[c][i] = k.TapDy[c][i] * width + k.TapDx[c][i];
       out.Weight[c][i] = k.TapWeight[c][i];
@@ -127,17 +128,17 @@ void Linearise(const OrientedSmoothingKernels& k, int32_t width, LinearKernels& 
     }
     // Every weight is below 2^15, so each fits the signed 16-bit half of its word.
     for (int m = 0; m < kMaxTermPairs; ++m)
-      out.PackedWeights[c][m] =
-          static_cast<int32_t>(static_cast<uint32_t>(terms[2 * m]) | (static_cast<uint32_t>(terms[2 * m + 1]) << 16));
+      out.PackedWeights[c][m] = static_cast<std::int32_t>(static_cast<std::uint32_t>(terms[2 * m]) |
+                                                          (static_cast<std::uint32_t>(terms[2 * m + 1]) << 16));
   }
 }
 
 // One interior pixel of code c, every tap inside the frame.
-uint8_t SmoothInteriorPixel(const uint8_t* at, const LinearKernels& k, int c) {
-  const int32_t p = *at;
-  int32_t s = k.Centre[c] * p;
-  const int32_t* offset = k.Offset[c];
-  const int32_t* weight = k.Weight[c];
+std::uint8_t SmoothInteriorPixel(const std::uint8_t* at, const LinearKernels& k, int c) {
+  const std::int32_t p = *at;
+  std::int32_t s = k.Centre[c] * p;
+  const std::int32_t* offset = k.Offset[c];
+  const std::int32_t* weight = k.Weight[c];
   for (int i = 0; i < k.Count[c]; ++i) s += weight[i] * (at[offset[i]] + at[-offset[i]]);
   return Limited(s / kSmoothingKernelTotal, p);
 }
@@ -147,15 +148,15 @@ uint8_t SmoothInteriorPixel(const uint8_t* at, const LinearKernels& k, int c) {
 // 2 x 255 and a weight at most 10201, so pairs of terms go through one 16-bit
 // multiply-add into 32-bit sums; each result equals SmoothInteriorPixel's.
 template <bool kTwoRows>
-void SmoothInteriorLanes(const uint8_t* first, const uint8_t* second, uint8_t* outFirst, uint8_t* outSecond, int stored,
-                         const LinearKernels& k, int c) {
+void SmoothInteriorLanes(const std::uint8_t* first, const std::uint8_t* second, std::uint8_t* outFirst,
+                         std::uint8_t* outSecond, int stored, const LinearKernels& k, int c) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const ptrdiff_t rows = second - first;
-  auto load = [&](const uint8_t* at) {
+  auto load = [&](const std::uint8_t* at) {
     __m128i bytes;
     if constexpr (kTwoRows) {
-      int32_t a, b;
+      std::int32_t a, b;
       std::memcpy(&a, at, sizeof a);
       std::memcpy(&b, at + rows, sizeof b);
       bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
@@ -164,15 +165,15 @@ void SmoothInteriorLanes(const uint8_t* first, const uint8_t* second, uint8_t* o
     }
     return _mm_unpacklo_epi8(bytes, zero);
   };
-  const int32_t taps = k.Count[c];
-  const int32_t* offset = k.Offset[c];
-  const int32_t* packed = k.PackedWeights[c];
+  const std::int32_t taps = k.Count[c];
+  const std::int32_t* offset = k.Offset[c];
+  const std::int32_t* packed = k.PackedWeights[c];
   const __m128i p = load(first);
   // Term pairs (centre, tap 0), (tap 1, tap 2), ...
   __m128i a = p, b = _mm_add_epi16(load(first + offset[0]), load(first - offset[0]));
   __m128i low = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(packed[0]));
   __m128i high = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), _mm_set1_epi32(packed[0]));
-  for (int32_t t = 1; t < taps; t += 2) {
+  for (std::int32_t t = 1; t < taps; t += 2) {
     a = _mm_add_epi16(load(first + offset[t]), load(first - offset[t]));
     b = t + 1 < taps ? _mm_add_epi16(load(first + offset[t + 1]), load(first - offset[t + 1])) : zero;
     const __m128i weights = _mm_set1_epi32(packed[(t + 1) / 2]);
@@ -193,7 +194,7 @@ void SmoothInteriorLanes(const uint8_t* first, const uint8_t* second, uint8_t* o
   t = _mm_min_epi16(t, _mm_add_epi16(p, _mm_set1_epi16(kMaxBrighten)));
   const __m128i bytes = _mm_packus_epi16(t, t);
   if constexpr (kTwoRows) {
-    alignas(16) uint8_t result[16];
+    alignas(16) std::uint8_t result[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(result), bytes);
     std::memcpy(outFirst, result, static_cast<size_t>(stored));
     std::memcpy(outSecond, result + 4, static_cast<size_t>(stored));
@@ -208,14 +209,15 @@ void SmoothInteriorLanes(const uint8_t* first, const uint8_t* second, uint8_t* o
 #endif
 }
 
-uint8_t SmoothNearBorder(const uint8_t* src, int32_t w, int32_t h, int32_t x, int32_t y, int c) {
+std::uint8_t SmoothNearBorder(const std::uint8_t* src, std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y,
+                              int c) {
   const OrientedSmoothingKernels& k = SmoothingKernels();
-  const int32_t p = src[y * w + x];
-  int32_t s = k.CentreWeight[c] * p, t = k.CentreWeight[c];
+  const std::int32_t p = src[y * w + x];
+  std::int32_t s = k.CentreWeight[c] * p, t = k.CentreWeight[c];
   for (int i = 0; i < k.TapCount[c]; ++i) {
-    const int32_t dx = k.TapDx[c][i], dy = k.TapDy[c][i], wt = k.TapWeight[c][i];
+    const std::int32_t dx = k.TapDx[c][i], dy = k.TapDy[c][i], wt = k.TapWeight[c][i];
     for (int sign = -1; sign <= 1; sign += 2) {
-      const int32_t xx = x + sign * dx, yy = y + sign * dy;
+      const std::int32_t xx = x + sign * dx, yy = y + sign * dy;
       if (xx < 0 || xx >= w || yy < 0 || yy >= h) continue;
       s += wt * src[yy * w + xx];
       t += wt;
@@ -224,35 +226,35 @@ uint8_t SmoothNearBorder(const uint8_t* src, int32_t w, int32_t h, int32_t x, in
   return Limited(s / t, p);
 }
 
-constexpr int32_t kInterior = kRadius + 1;  // every tap of every kernel stays inside from here
+constexpr std::int32_t kInterior = kRadius + 1;  // every tap of every kernel stays inside from here
 
 // Pixels [x0, x1) of row y, all of code c.
-void SmoothRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int32_t y, int32_t x0, int32_t x1, int c,
-               const LinearKernels& linear) {
-  const uint8_t* row = src + static_cast<size_t>(y) * w;
-  uint8_t* out = frame + static_cast<size_t>(y) * w;
+void SmoothRun(const std::uint8_t* src, std::uint8_t* frame, std::int32_t w, std::int32_t h, std::int32_t y,
+               std::int32_t x0, std::int32_t x1, int c, const LinearKernels& linear) {
+  const std::uint8_t* row = src + static_cast<size_t>(y) * w;
+  std::uint8_t* out = frame + static_cast<size_t>(y) * w;
   if (c >= kSmoothingCodes) {
     const bool innerRow = y >= 1 && y < h - 1;
-    for (int32_t x = x0; x < x1; ++x) {
+    for (std::int32_t x = x0; x < x1; ++x) {
       if (innerRow && x >= 1 && x < w - 1) {
-        const uint8_t* up = row - w;
-        const uint8_t* down = row + w;
-        const int32_t sum =
+        const std::uint8_t* up = row - w;
+        const std::uint8_t* down = row + w;
+        const std::int32_t sum =
             up[x - 1] + up[x] + up[x + 1] + row[x - 1] + row[x] + row[x + 1] + down[x - 1] + down[x] + down[x + 1];
-        out[x] = static_cast<uint8_t>(sum / 9);
+        out[x] = static_cast<std::uint8_t>(sum / 9);
       } else {
-        out[x] = static_cast<uint8_t>(NeighbourhoodMean(src, w, h, x, y));
+        out[x] = static_cast<std::uint8_t>(NeighbourhoodMean(src, w, h, x, y));
       }
     }
     return;
   }
-  int32_t inner0 = x1, inner1 = x1;  // the part of the run where every tap is inside
+  std::int32_t inner0 = x1, inner1 = x1;  // the part of the run where every tap is inside
   if (y >= kInterior && y < h - kInterior) {
     inner0 = std::clamp(x0, kInterior, w - kInterior);
     inner1 = std::clamp(x1, inner0, w - kInterior);
   }
-  for (int32_t x = x0; x < std::min(inner0, x1); ++x) out[x] = SmoothNearBorder(src, w, h, x, y, c);
-  int32_t x = inner0;
+  for (std::int32_t x = x0; x < std::min(inner0, x1); ++x) out[x] = SmoothNearBorder(src, w, h, x, y, c);
+  std::int32_t x = inner0;
   for (; x + 8 <= inner1; x += 8) SmoothInteriorLanes<false>(row + x, nullptr, out + x, nullptr, 8, linear, c);
   for (; x < inner1; ++x) out[x] = SmoothInteriorPixel(row + x, linear, c);
   for (x = std::max(inner1, x0); x < x1; ++x) out[x] = SmoothNearBorder(src, w, h, x, y, c);
@@ -260,25 +262,25 @@ void SmoothRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int32_t
 
 // Pixels [x0, x1) of rows y and y + 1, all of code c (the pixel pass, whose codes
 // hold for two rows): four of each row go together through the multiply-adds.
-void SmoothBandRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int32_t y, int32_t x0, int32_t x1, int c,
-                   const LinearKernels& linear) {
+void SmoothBandRun(const std::uint8_t* src, std::uint8_t* frame, std::int32_t w, std::int32_t h, std::int32_t y,
+                   std::int32_t x0, std::int32_t x1, int c, const LinearKernels& linear) {
   const bool inside = c < kSmoothingCodes && y >= kInterior && y + 1 < h - kInterior;
-  const int32_t inner0 = std::clamp(x0, kInterior, w - kInterior), inner1 = std::clamp(x1, inner0, w - kInterior);
+  const std::int32_t inner0 = std::clamp(x0, kInterior, w - kInterior), inner1 = std::clamp(x1, inner0, w - kInterior);
   if (!inside || inner1 - inner0 < 2) {
     SmoothRun(src, frame, w, h, y, x0, x1, c, linear);
     if (y + 1 < h) SmoothRun(src, frame, w, h, y + 1, x0, x1, c, linear);
     return;
   }
-  for (int32_t r = y; r <= y + 1; ++r) {
+  for (std::int32_t r = y; r <= y + 1; ++r) {
     SmoothRun(src, frame, w, h, r, x0, std::min(inner0, x1), c, linear);
     SmoothRun(src, frame, w, h, r, std::max(inner1, x0), x1, c, linear);
   }
   const size_t first = static_cast<size_t>(y) * w, second = first + static_cast<size_t>(w);
-  for (int32_t x = inner0; x < inner1; x += 4) {
+  for (std::int32_t x = inner0; x < inner1; x += 4) {
     // Four pixels are read even for a shorter tail; they lie in the interior too.
     const int stored = std::min(4, inner1 - x);
     if (x + 4 > w - kInterior) {
-      for (int32_t r = y; r <= y + 1; ++r) SmoothRun(src, frame, w, h, r, x, inner1, c, linear);
+      for (std::int32_t r = y; r <= y + 1; ++r) SmoothRun(src, frame, w, h, r, x, inner1, c, linear);
       break;
     }
     SmoothInteriorLanes<true>(src + first + x, src + second + x, frame + first + x, frame + second + x, stored, linear,
@@ -290,24 +292,24 @@ void SmoothBandRun(const uint8_t* src, uint8_t* frame, int32_t w, int32_t h, int
 // 7 ignored, rows of w / kCell. Each row is taken in runs of neighbouring cells that
 // share a code. Reads see the frame as it was before the pass.
 template <int kCell>
-void SmoothFrame(int32_t w, int32_t h, uint8_t* frame, const uint8_t* codes) {
+void SmoothFrame(std::int32_t w, std::int32_t h, std::uint8_t* frame, const std::uint8_t* codes) {
   if (w <= 0 || h <= 0) return;
-  const std::vector<uint8_t> source(frame, frame + static_cast<size_t>(w) * h);
-  const uint8_t* src = source.data();
+  const std::vector<std::uint8_t> source(frame, frame + static_cast<size_t>(w) * h);
+  const std::uint8_t* src = source.data();
   auto linear = std::make_unique<LinearKernels>();
   Linearise(SmoothingKernels(), w, *linear);
   // Codes cover whole cells; a frame side that is not a multiple of the cell takes the
   // last cell's code for its remainder.
-  const int32_t columns = w / kCell, rows = h / kCell;
+  const std::int32_t columns = w / kCell, rows = h / kCell;
   if (columns <= 0 || rows <= 0) return;
   // The pixel pass takes its two rows of one code row together.
-  constexpr int32_t kBand = kCell == 2 ? 2 : 1;
-  for (int32_t y = 0; y < h; y += kBand) {
-    const uint8_t* codeRow = codes + static_cast<size_t>(std::min(y / kCell, rows - 1)) * columns;
-    auto codeAt = [&](int32_t x) { return codeRow[std::min(x / kCell, columns - 1)] & kCodeMask; };
-    for (int32_t x = 0; x < w;) {
+  constexpr std::int32_t kBand = kCell == 2 ? 2 : 1;
+  for (std::int32_t y = 0; y < h; y += kBand) {
+    const std::uint8_t* codeRow = codes + static_cast<size_t>(std::min(y / kCell, rows - 1)) * columns;
+    auto codeAt = [&](std::int32_t x) { return codeRow[std::min(x / kCell, columns - 1)] & kCodeMask; };
+    for (std::int32_t x = 0; x < w;) {
       const int c = codeAt(x);
-      int32_t end = std::min(w, (x / kCell + 1) * kCell);
+      std::int32_t end = std::min(w, (x / kCell + 1) * kCell);
       while (end < w && codeAt(end) == c) end = std::min(w, end + kCell);
       if (kBand == 2)
         SmoothBandRun(src, frame, w, h, y, x, end, c, *linear);
@@ -325,11 +327,13 @@ const OrientedSmoothingKernels& SmoothingKernels() {
   return *kernels;
 }
 
-void SmoothAlongBlockDirections(int32_t width, int32_t height, uint8_t* frame, const uint8_t* blockDirections) {
+void SmoothAlongBlockDirections(std::int32_t width, std::int32_t height, std::uint8_t* frame,
+                                const std::uint8_t* blockDirections) {
   SmoothFrame<8>(width, height, frame, blockDirections);
 }
 
-void SmoothAlongPixelOrientation(int32_t width, int32_t height, uint8_t* frame, const uint8_t* pixelOrientation) {
+void SmoothAlongPixelOrientation(std::int32_t width, std::int32_t height, std::uint8_t* frame,
+                                 const std::uint8_t* pixelOrientation) {
   SmoothFrame<2>(width, height, frame, pixelOrientation);
 }
 

@@ -9,6 +9,6 @@ namespace vexa::algorithm {
 // The winding of a ring of `count` codes 0..119 (a doubled-angle circle of 240) in half
 // revolutions: 1 at a core, -1 at a delta; 0 when a step is ambiguous, for no ring or an
 // empty one.
-int32_t PoincareIndex(int32_t count, const uint8_t* ring);
+std::int32_t PoincareIndex(std::int32_t count, const std::uint8_t* ring);
 
 }  // namespace vexa::algorithm

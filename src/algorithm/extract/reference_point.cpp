@@ -10,27 +10,27 @@
 namespace vexa::algorithm {
 namespace {
 
-constexpr int32_t kBlock = 8;
-constexpr int32_t kMinTraceSteps = 20;
-constexpr int32_t kMaxTraceRounds = 31;
-constexpr int32_t kEdgeMargin = 5;
-constexpr uint8_t kTraceStart = 100;
-constexpr int32_t kMinCurvature = 100, kMaxCurvature = 3000;
-constexpr int32_t kMinGoodArches = 5;
-constexpr int32_t kNoValue = -10000;
+constexpr std::int32_t kBlock = 8;
+constexpr std::int32_t kMinTraceSteps = 20;
+constexpr std::int32_t kMaxTraceRounds = 31;
+constexpr std::int32_t kEdgeMargin = 5;
+constexpr std::uint8_t kTraceStart = 100;
+constexpr std::int32_t kMinCurvature = 100, kMaxCurvature = 3000;
+constexpr std::int32_t kMinGoodArches = 5;
+constexpr std::int32_t kNoValue = -10000;
 
-size_t At(int32_t x, int32_t y, int32_t width) { return static_cast<size_t>(y) * width + x; }
+size_t At(std::int32_t x, std::int32_t y, std::int32_t width) { return static_cast<size_t>(y) * width + x; }
 
 // Dist(a, b) for a, b >= 0, by the hypot table, scaled down and up again for large values.
-int32_t Dist(int32_t a, int32_t b) {
+std::int32_t Dist(std::int32_t a, std::int32_t b) {
   const auto& hypot = Tables().HypotTable;
   if (a < kAtanTableSize && b < kAtanTableSize) return hypot[a][b];
-  const int32_t k = std::max(a / kAtanTableSize + 1, b / kAtanTableSize + 1);
+  const std::int32_t k = std::max(a / kAtanTableSize + 1, b / kAtanTableSize + 1);
   return hypot[a / k][b / k] * k;
 }
 
 struct Point {
-  int32_t X = 0, Y = 0;
+  std::int32_t X = 0, Y = 0;
 };
 
 // The visited map of the arch search. A block's traces write into it directly and
@@ -38,9 +38,9 @@ struct Point {
 // copying the whole map for every block.
 class VisitedMap {
  public:
-  VisitedMap(int32_t width, int32_t height) : width_(width), map_(static_cast<size_t>(width) * height, 0) {}
-  uint8_t At(int32_t x, int32_t y) const { return map_[static_cast<size_t>(y) * width_ + x]; }
-  void Set(int32_t x, int32_t y, uint8_t v) {
+  VisitedMap(std::int32_t width, std::int32_t height) : width_(width), map_(static_cast<size_t>(width) * height, 0) {}
+  std::uint8_t At(std::int32_t x, std::int32_t y) const { return map_[static_cast<size_t>(y) * width_ + x]; }
+  void Set(std::int32_t x, std::int32_t y, std::uint8_t v) {
     const size_t i = static_cast<size_t>(y) * width_ + x;
     log_.push_back({i, map_[i]});
     map_[i] = v;
@@ -52,28 +52,29 @@ class VisitedMap {
   }
 
  private:
-  int32_t width_;
-  std::vector<uint8_t> map_;
-  std::vector<std::pair<size_t, uint8_t>> log_;
+  std::int32_t width_;
+  std::vector<std::uint8_t> map_;
+  std::vector<std::pair<size_t, std::uint8_t>> log_;
 };
 
 // Follows the skeleton from p over unvisited ridge and bifurcation pixels, marking
 // them in `visited`; stops at a ridge ending (taken as the last step), a dead end, or
 // after 31 rounds.
-Point TraceRidge(int32_t width, int32_t height, const uint8_t* frame, VisitedMap& visited, Point p, int32_t& steps) {
-  for (int32_t round = 0; round < kMaxTraceRounds; ++round) {
+Point TraceRidge(std::int32_t width, std::int32_t height, const std::uint8_t* frame, VisitedMap& visited, Point p,
+                 std::int32_t& steps) {
+  for (std::int32_t round = 0; round < kMaxTraceRounds; ++round) {
     bool moved = false;
-    for (int32_t dx = -1; dx <= 1 && !moved; ++dx)
-      for (int32_t dy = -1; dy <= 1 && !moved; ++dy) {
+    for (std::int32_t dx = -1; dx <= 1 && !moved; ++dx)
+      for (std::int32_t dy = -1; dy <= 1 && !moved; ++dy) {
         if (dx == 0 && dy == 0) continue;
-        const int32_t x = p.X + dx, y = p.Y + dy;
+        const std::int32_t x = p.X + dx, y = p.Y + dy;
         if (x < 0 || x >= width || y < 0 || y >= height || visited.At(x, y) != 0) continue;
-        const uint8_t label = frame[At(x, y, width)];
+        const std::uint8_t label = frame[At(x, y, width)];
         if (label != kLabelRidge && label != kLabelBifurcation && label != kLabelEnding) continue;
         ++steps;
         p = {x, y};
         if (label == kLabelEnding) return p;
-        visited.Set(x, y, static_cast<uint8_t>(steps & 0xFF));
+        visited.Set(x, y, static_cast<std::uint8_t>(steps & 0xFF));
         moved = true;
       }
     if (!moved) break;
@@ -81,23 +82,24 @@ Point TraceRidge(int32_t width, int32_t height, const uint8_t* frame, VisitedMap
   return p;
 }
 
-bool TraceAccepted(Point p, Point end, int32_t steps, int32_t width, int32_t height) {
+bool TraceAccepted(Point p, Point end, std::int32_t steps, std::int32_t width, std::int32_t height) {
   if (steps < kMinTraceSteps) return false;
   if (std::abs(end.X - p.X) + std::abs(end.Y - p.Y) < steps) return false;
   return end.X >= kEdgeMargin && end.X <= width - kEdgeMargin && end.Y >= kEdgeMargin && end.Y <= height - kEdgeMargin;
 }
 
 // The curvature c of the arch P, E1, E2 when the block is scored; 0 when it is not.
-int32_t ArchCurvature(int32_t width, int32_t height, const uint8_t* frame, VisitedMap& work, ReferenceBlock& block) {
+std::int32_t ArchCurvature(std::int32_t width, std::int32_t height, const std::uint8_t* frame, VisitedMap& work,
+                           ReferenceBlock& block) {
   const Point p{block.SampleX, block.SampleY};
   Point n[2];
   int found = 0;
-  for (int32_t dx = -1; dx <= 1 && found < 2; ++dx)
-    for (int32_t dy = -1; dy <= 1 && found < 2; ++dy) {
+  for (std::int32_t dx = -1; dx <= 1 && found < 2; ++dx)
+    for (std::int32_t dy = -1; dy <= 1 && found < 2; ++dy) {
       if (dx == 0 && dy == 0) continue;
-      const int32_t x = p.X + dx, y = p.Y + dy;
+      const std::int32_t x = p.X + dx, y = p.Y + dy;
       if (x < 0 || x >= width || y < 0 || y >= height) continue;
-      const uint8_t label = frame[At(x, y, width)];
+      const std::uint8_t label = frame[At(x, y, width)];
       if (label == kLabelRidge || label == kLabelBifurcation) n[found++] = {x, y};
     }
   if (found < 2) return 0;
@@ -106,21 +108,21 @@ int32_t ArchCurvature(int32_t width, int32_t height, const uint8_t* frame, Visit
   work.Set(n[1].X, n[1].Y, kTraceStart);
   Point e[2];
   for (int i = 0; i < 2; ++i) {
-    int32_t steps = 0;
+    std::int32_t steps = 0;
     e[i] = TraceRidge(width, height, frame, work, n[i], steps);
     if (!TraceAccepted(p, e[i], steps, width, height)) return 0;
   }
   if (e[0].Y < p.Y && e[1].Y < p.Y) return 0;  // an arch opening upwards
   if ((p.X - e[0].X) * (p.X - e[1].X) > 0) block.Flag = kBlockExcluded;
   if ((e[1].Y - e[0].Y) * (p.X - e[0].X) + (e[1].X - e[0].X) * (e[0].Y - p.Y) < 1) return 0;
-  const int32_t l = Dist(std::abs(e[0].X - e[1].X), std::abs(e[0].Y - e[1].Y));
+  const std::int32_t l = Dist(std::abs(e[0].X - e[1].X), std::abs(e[0].Y - e[1].Y));
   if (l == 0) return 0;  // both ends in one place: no chord to measure the bend against
   const Point m{(e[0].X + e[1].X) / 2, (e[0].Y + e[1].Y) / 2};
-  const int32_t h = Dist(std::abs(m.X - p.X), std::abs(m.Y - p.Y));
+  const std::int32_t h = Dist(std::abs(m.X - p.X), std::abs(m.Y - p.Y));
   return std::abs(h * 40000 / (l * l));
 }
 
-int32_t SupportValue(int32_t n, int32_t m) {
+std::int32_t SupportValue(std::int32_t n, std::int32_t m) {
   if (n == 3) return 10 * m;
   if (n <= 5) return 14 * m;
   if (n == 6) return 17 * m;
@@ -129,25 +131,25 @@ int32_t SupportValue(int32_t n, int32_t m) {
 
 }  // namespace
 
-void MarkDirectionChanges(int32_t width, int32_t height, const uint8_t* foregroundMask, const uint8_t* blockMap,
-                          ReferenceBlocks& blocks) {
+void MarkDirectionChanges(std::int32_t width, std::int32_t height, const std::uint8_t* foregroundMask,
+                          const std::uint8_t* blockMap, ReferenceBlocks& blocks) {
   const ExtractionTables& t = Tables();
-  const int32_t bw = width / kBlock, bh = height / kBlock, hw = width / 2;
-  std::vector<int32_t> vc(blocks.size()), vs(blocks.size());
+  const std::int32_t bw = width / kBlock, bh = height / kBlock, hw = width / 2;
+  std::vector<std::int32_t> vc(blocks.size()), vs(blocks.size());
   for (size_t i = 0; i < blocks.size(); ++i) {
     // The map holds sector codes here, and the code itself indexes the tables; codes of
     // 60 and more stand for their angle less 180 degrees.
-    int32_t v = blockMap[i] & 0x7F;
+    std::int32_t v = blockMap[i] & 0x7F;
     if (v >= 60) v = v - 120 + 240;
     vc[i] = t.CosTable240[v];
     vs[i] = t.SinTable240[v];
   }
-  for (int32_t by = 1; by <= bh - 2; ++by)
-    for (int32_t bx = 1; bx <= bw - 2; ++bx) {
+  for (std::int32_t by = 1; by <= bh - 2; ++by)
+    for (std::int32_t bx = 1; bx <= bw - 2; ++bx) {
       const size_t i = At(bx, by, bw);
-      int32_t s = 0;
-      for (int32_t y = by - 1; y <= by + 1; ++y)
-        for (int32_t x = bx - 1; x <= bx + 1; ++x) {
+      std::int32_t s = 0;
+      for (std::int32_t y = by - 1; y <= by + 1; ++y)
+        for (std::int32_t x = bx - 1; x <= bx + 1; ++x) {
           if (x == bx && y == by) continue;
           const size_t j = At(x, y, bw);
           s += std::abs(vc[j] - vc[i]) + std::abs(vs[j] - vs[i]);
@@ -160,42 +162,43 @@ void MarkDirectionChanges(int32_t width, int32_t height, const uint8_t* foregrou
     }
 }
 
-void SampleSkeletonBlocks(int32_t width, int32_t height, const uint8_t* frame, ReferenceBlocks& blocks) {
-  const int32_t bw = width / kBlock, bh = height / kBlock;
-  for (int32_t by = 0; by < bh; ++by)
-    for (int32_t bx = 0; bx < bw; ++bx) {
+void SampleSkeletonBlocks(std::int32_t width, std::int32_t height, const std::uint8_t* frame, ReferenceBlocks& blocks) {
+  const std::int32_t bw = width / kBlock, bh = height / kBlock;
+  for (std::int32_t by = 0; by < bh; ++by)
+    for (std::int32_t bx = 0; bx < bw; ++bx) {
       ReferenceBlock& b = blocks[At(bx, by, bw)];
       if (b.Flag != kBlockCandidate) continue;
-      const int32_t x1 = std::min(width, kBlock * bx + kBlock), y1 = std::min(height, kBlock * by + kBlock);
-      int32_t count = 0;
-      for (int32_t y = kBlock * by; y < y1; ++y)
-        for (int32_t x = kBlock * bx; x < x1; ++x) count += frame[At(x, y, width)] == kLabelRidge;
+      const std::int32_t x1 = std::min(width, kBlock * bx + kBlock), y1 = std::min(height, kBlock * by + kBlock);
+      std::int32_t count = 0;
+      for (std::int32_t y = kBlock * by; y < y1; ++y)
+        for (std::int32_t x = kBlock * bx; x < x1; ++x) count += frame[At(x, y, width)] == kLabelRidge;
       if (count < 4 || kBlock * by + 4 >= height || kBlock * bx + 4 >= width) {
         b.Flag = kBlockRejected;
         continue;
       }
-      const int32_t target = count % 2 == 0 ? count / 2 : (count + 1) / 2;
-      int32_t seen = 0;
-      for (int32_t x = kBlock * bx; x < x1 && seen < target; ++x)
-        for (int32_t y = kBlock * by; y < y1 && seen < target; ++y)
+      const std::int32_t target = count % 2 == 0 ? count / 2 : (count + 1) / 2;
+      std::int32_t seen = 0;
+      for (std::int32_t x = kBlock * bx; x < x1 && seen < target; ++x)
+        for (std::int32_t y = kBlock * by; y < y1 && seen < target; ++y)
           if (frame[At(x, y, width)] == kLabelRidge && ++seen == target) b.SampleX = x, b.SampleY = y;
     }
 }
 
-int32_t ReferenceFromBlocks(int32_t width, int32_t height, const uint8_t* frame, const uint8_t* foregroundMask,
-                            int32_t* refY, int32_t* refX, ReferenceBlocks& blocks) {
-  const int32_t bw = width / kBlock, bh = height / kBlock, hw = width / 2, hh = height / 2;
-  int64_t n = 0, sumX = 0, sumY = 0;
-  for (int32_t y = 0; y < hh; ++y)
-    for (int32_t x = 0; x < hw; ++x)
+std::int32_t ReferenceFromBlocks(std::int32_t width, std::int32_t height, const std::uint8_t* frame,
+                                 const std::uint8_t* foregroundMask, std::int32_t* refY, std::int32_t* refX,
+                                 ReferenceBlocks& blocks) {
+  const std::int32_t bw = width / kBlock, bh = height / kBlock, hw = width / 2, hh = height / 2;
+  std::int64_t n = 0, sumX = 0, sumY = 0;
+  for (std::int32_t y = 0; y < hh; ++y)
+    for (std::int32_t x = 0; x < hw; ++x)
       if (foregroundMask[At(x, y, hw)] == 0) ++n, sumX += x, sumY += y;
   if (n == 0) return -1;
-  *refY = static_cast<int32_t>(2 * sumY / n);
-  *refX = static_cast<int32_t>(2 * sumX / n);
+  *refY = static_cast<std::int32_t>(2 * sumY / n);
+  *refX = static_cast<std::int32_t>(2 * sumX / n);
 
-  int32_t farthest = 0;
-  for (int32_t by = 0; by < bh; ++by)
-    for (int32_t bx = 0; bx < bw; ++bx) {
+  std::int32_t farthest = 0;
+  for (std::int32_t by = 0; by < bh; ++by)
+    for (std::int32_t bx = 0; bx < bw; ++bx) {
       if (kBlock * bx >= width || kBlock * by >= height || foregroundMask[At(4 * bx, 4 * by, hw)] != 0) continue;
       ReferenceBlock& b = blocks[At(bx, by, bw)];
       b.Distance = Dist(std::abs(kBlock * bx - *refX), std::abs(kBlock * by - *refY));
@@ -203,13 +206,13 @@ int32_t ReferenceFromBlocks(int32_t width, int32_t height, const uint8_t* frame,
     }
 
   VisitedMap visited(width, height);
-  int32_t goodArches = 0;
+  std::int32_t goodArches = 0;
   for (ReferenceBlock& b : blocks) {
     if (b.Flag != kBlockCandidate || 2 * b.Distance > farthest) continue;
     // Scores are relative to the farthest block; with every block at the centroid
     // there is nothing to weigh them by.
     if (farthest == 0) continue;
-    const int32_t c = ArchCurvature(width, height, frame, visited, b);
+    const std::int32_t c = ArchCurvature(width, height, frame, visited, b);
     if (c < kMinCurvature || c > kMaxCurvature) {
       visited.Undo();  // the traces of an unscored block leave no mark
       continue;
@@ -223,15 +226,15 @@ int32_t ReferenceFromBlocks(int32_t width, int32_t height, const uint8_t* frame,
     if (b.Score == 0) b.Flag = kBlockNotCandidate;
   }
 
-  int32_t best = kNoValue, bestFallback = kNoValue;
+  std::int32_t best = kNoValue, bestFallback = kNoValue;
   const ReferenceBlock* fallback = nullptr;
-  for (int32_t by = 0; by < bh; ++by)
-    for (int32_t bx = 0; bx < bw; ++bx) {
+  for (std::int32_t by = 0; by < bh; ++by)
+    for (std::int32_t bx = 0; bx < bw; ++bx) {
       const ReferenceBlock& b = blocks[At(bx, by, bw)];
       if (b.Flag != kBlockCandidate) continue;
-      int32_t around = 0, s = 0;
-      for (int32_t y = std::max(0, by - 4); y <= std::min(bh - 1, by + 4); ++y)
-        for (int32_t x = std::max(0, bx - 4); x <= std::min(bw - 1, bx + 4); ++x) {
+      std::int32_t around = 0, s = 0;
+      for (std::int32_t y = std::max(0, by - 4); y <= std::min(bh - 1, by + 4); ++y)
+        for (std::int32_t x = std::max(0, bx - 4); x <= std::min(bw - 1, bx + 4); ++x) {
           const ReferenceBlock& o = blocks[At(x, y, bw)];
           if (o.Flag != kBlockCandidate) continue;
           ++around;
@@ -241,7 +244,7 @@ int32_t ReferenceFromBlocks(int32_t width, int32_t height, const uint8_t* frame,
         bestFallback = around == 1 ? s : 3 * s / 2;
         fallback = &b;
       } else if (around >= 3 && s != 0) {
-        const int32_t value = SupportValue(around, s / around);
+        const std::int32_t value = SupportValue(around, s / around);
         if (value > best) best = value, *refX = b.SampleX, *refY = b.SampleY;
       }
     }
@@ -249,8 +252,9 @@ int32_t ReferenceFromBlocks(int32_t width, int32_t height, const uint8_t* frame,
   return 0;
 }
 
-int32_t LocateReferencePoint(const ExtractionGeometry& g, const uint8_t* frame, const uint8_t* foregroundMask,
-                             const uint8_t* blockMap, const SingularPoints& points, int32_t* refY, int32_t* refX) {
+std::int32_t LocateReferencePoint(const ExtractionGeometry& g, const std::uint8_t* frame,
+                                  const std::uint8_t* foregroundMask, const std::uint8_t* blockMap,
+                                  const SingularPoints& points, std::int32_t* refY, std::int32_t* refX) {
   if (points.HasCore()) {
     *refX = points.CoreX - g.PadX;
     *refY = points.CoreY - g.PadY;
@@ -259,7 +263,8 @@ int32_t LocateReferencePoint(const ExtractionGeometry& g, const uint8_t* frame, 
   ReferenceBlocks blocks(static_cast<size_t>(g.BlockColumns) * g.BlockRows);
   MarkDirectionChanges(g.PaddedWidth, g.PaddedHeight, foregroundMask, blockMap, blocks);
   SampleSkeletonBlocks(g.PaddedWidth, g.PaddedHeight, frame, blocks);
-  const int32_t result = ReferenceFromBlocks(g.PaddedWidth, g.PaddedHeight, frame, foregroundMask, refY, refX, blocks);
+  const std::int32_t result =
+      ReferenceFromBlocks(g.PaddedWidth, g.PaddedHeight, frame, foregroundMask, refY, refX, blocks);
   *refX -= g.PadX;
   *refY -= g.PadY;
   return result;

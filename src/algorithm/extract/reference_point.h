@@ -17,17 +17,17 @@
 namespace vexa::algorithm {
 
 // Flags of a ReferenceBlock.
-inline constexpr uint8_t kBlockNotCandidate = 0;
-inline constexpr uint8_t kBlockCandidate = 1;
-inline constexpr uint8_t kBlockRejected = 2;
-inline constexpr uint8_t kBlockExcluded = 11;  // provisionally: both arch ends on one side
+inline constexpr std::uint8_t kBlockNotCandidate = 0;
+inline constexpr std::uint8_t kBlockCandidate = 1;
+inline constexpr std::uint8_t kBlockRejected = 2;
+inline constexpr std::uint8_t kBlockExcluded = 11;  // provisionally: both arch ends on one side
 
 struct ReferenceBlock {
-  int32_t SampleY = 0;
-  int32_t SampleX = 0;   // the block's sample point on the skeleton, padded pixels
-  int32_t Score = 0;     // arch score; 0 takes no part
-  int32_t Distance = 0;  // of the block's top-left pixel from the foreground centroid
-  uint8_t Flag = kBlockNotCandidate;
+  std::int32_t SampleY = 0;
+  std::int32_t SampleX = 0;   // the block's sample point on the skeleton, padded pixels
+  std::int32_t Score = 0;     // arch score; 0 takes no part
+  std::int32_t Distance = 0;  // of the block's top-left pixel from the foreground centroid
+  std::uint8_t Flag = kBlockNotCandidate;
 };
 
 // The block grid of one frame (BlockColumns x BlockRows, row-major).
@@ -35,16 +35,18 @@ using ReferenceBlocks = std::vector<ReferenceBlock>;
 
 // The reference point in input pixels into refX / refY. Returns 0, or -1 when there is
 // no core and the foreground mask (HW x HH, 0 foreground) is empty.
-int32_t LocateReferencePoint(const ExtractionGeometry& g, const uint8_t* frame, const uint8_t* foregroundMask,
-                             const uint8_t* blockMap, const SingularPoints& points, int32_t* refY, int32_t* refX);
+std::int32_t LocateReferencePoint(const ExtractionGeometry& g, const std::uint8_t* frame,
+                                  const std::uint8_t* foregroundMask, const std::uint8_t* blockMap,
+                                  const SingularPoints& points, std::int32_t* refY, std::int32_t* refX);
 
 // Stages on padded frames of width x height (BW = width / 8 blocks per row), exposed
 // for tests.
-void MarkDirectionChanges(int32_t width, int32_t height, const uint8_t* foregroundMask, const uint8_t* blockMap,
-                          ReferenceBlocks& blocks);
-void SampleSkeletonBlocks(int32_t width, int32_t height, const uint8_t* frame, ReferenceBlocks& blocks);
+void MarkDirectionChanges(std::int32_t width, std::int32_t height, const std::uint8_t* foregroundMask,
+                          const std::uint8_t* blockMap, ReferenceBlocks& blocks);
+void SampleSkeletonBlocks(std::int32_t width, std::int32_t height, const std::uint8_t* frame, ReferenceBlocks& blocks);
 // The reference point in padded pixels; 0, or -1 when the foreground mask is empty.
-int32_t ReferenceFromBlocks(int32_t width, int32_t height, const uint8_t* frame, const uint8_t* foregroundMask,
-                            int32_t* refY, int32_t* refX, ReferenceBlocks& blocks);
+std::int32_t ReferenceFromBlocks(std::int32_t width, std::int32_t height, const std::uint8_t* frame,
+                                 const std::uint8_t* foregroundMask, std::int32_t* refY, std::int32_t* refX,
+                                 ReferenceBlocks& blocks);
 
 }  // namespace vexa::algorithm

@@ -15,17 +15,17 @@
 namespace vexa::algorithm {
 
 struct SkeletonPoint {
-  int32_t X = 0;
-  int32_t Y = 0;
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
   bool operator==(const SkeletonPoint&) const = default;
 };
 
 // A walk along the skeleton: a walk starts with [P, P], so the point before the current
 // one is always entry Count - 2.
 struct SkeletonPath {
-  static constexpr int32_t kCapacity = 20;  // pruning appends up to 14 ridge pixels + 2
+  static constexpr std::int32_t kCapacity = 20;  // pruning appends up to 14 ridge pixels + 2
   SkeletonPoint Points[kCapacity];
-  int32_t Count = 0;
+  std::int32_t Count = 0;
 
   void Start(SkeletonPoint p) { Points[0] = Points[1] = p, Count = 2; }
   const SkeletonPoint& Last() const { return Points[Count - 1]; }
@@ -33,18 +33,18 @@ struct SkeletonPath {
 };
 
 struct SkeletonRect {
-  int32_t X0, Y0, X1, Y1;  // columns X0..X1 - 1, rows Y0..Y1 - 1
+  std::int32_t X0, Y0, X1, Y1;  // columns X0..X1 - 1, rows Y0..Y1 - 1
 };
 
 // The frame a repair works on (PW x PH bytes).
 struct SkeletonFrame {
-  uint8_t* Pixels;
-  int32_t Width;
-  int32_t Height;
+  std::uint8_t* Pixels;
+  std::int32_t Width;
+  std::int32_t Height;
 
   bool Holds(SkeletonPoint p) const { return p.X >= 0 && p.X < Width && p.Y >= 0 && p.Y < Height; }
-  uint8_t& At(SkeletonPoint p) const { return Pixels[static_cast<size_t>(p.Y) * Width + p.X]; }
-  uint8_t& At(int32_t x, int32_t y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
+  std::uint8_t& At(SkeletonPoint p) const { return Pixels[static_cast<size_t>(p.Y) * Width + p.X]; }
+  std::uint8_t& At(std::int32_t x, std::int32_t y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };
 
 // The walk order: direct neighbours first.
@@ -55,31 +55,31 @@ inline constexpr SkeletonPoint kDirections[8] = {{1, 0}, {1, -1}, {0, -1}, {-1, 
 // Appends to points[0..count) the first neighbour of the last point, in walk order,
 // that lies in the frame, is non-zero and is not the point before it (nor, with
 // `skipDirectOfPrevious`, one of that point's direct neighbours). False when none.
-bool AppendWalkStep(const SkeletonFrame& f, SkeletonPoint* points, int32_t& count, bool skipDirectOfPrevious);
+bool AppendWalkStep(const SkeletonFrame& f, SkeletonPoint* points, std::int32_t& count, bool skipDirectOfPrevious);
 
 // The label a pixel keeps when the branch ending at it is cut: an ending goes, a
 // bifurcation becomes a ridge pixel, a crossing a bifurcation.
-uint8_t LabelAfterCut(uint8_t label);
+std::uint8_t LabelAfterCut(std::uint8_t label);
 
 // Labels the skeleton, then repairs it block by block (blockDirections is not read).
-void RepairSkeleton(const ExtractionGeometry& g, uint8_t* frame, const uint8_t* blockDirections);
+void RepairSkeleton(const ExtractionGeometry& g, std::uint8_t* frame, const std::uint8_t* blockDirections);
 
 // Removes branches that start at an ending and reach a pixel above 1 (or die out)
 // within `limit` path entries, walking at most `maxSteps` ridge pixels.
-void PruneShortSpurs(const SkeletonFrame& f, SkeletonRect r, int32_t maxSteps, int32_t limit);
+void PruneShortSpurs(const SkeletonFrame& f, SkeletonRect r, std::int32_t maxSteps, std::int32_t limit);
 // Joins facing endings whose ridges point at each other.
 void JoinBrokenRidges(const SkeletonFrame& f, SkeletonRect r);
 
 // Extends a path along ridge pixels up to 13 entries; 1 when it ended somewhere other
 // than where it started, 0 otherwise.
-int32_t TraceSkeletonPath(const SkeletonFrame& f, SkeletonPath& path);
+std::int32_t TraceSkeletonPath(const SkeletonFrame& f, SkeletonPath& path);
 // Ridge direction of the ending at p in whole degrees -180..180; false when none.
-bool RidgeDirection(const SkeletonFrame& f, SkeletonPoint p, int32_t& degrees);
+bool RidgeDirection(const SkeletonFrame& f, SkeletonPoint p, std::int32_t& degrees);
 bool IsMutualPartner(const SkeletonFrame& f, SkeletonPoint a, SkeletonPoint b);
 // 2 when the straight line from a to b crosses and touches no other skeleton pixel, else 0.
-int32_t IsLineClear(const SkeletonFrame& f, SkeletonPoint a, SkeletonPoint b);
+std::int32_t IsLineClear(const SkeletonFrame& f, SkeletonPoint a, SkeletonPoint b);
 void DrawSkeletonLine(const SkeletonFrame& f, SkeletonPoint a, SkeletonPoint b);
 // Whole degrees of (dx, dy), -180..180, y downwards; 0 for (0, 0).
-int32_t AngleDegrees(int32_t dx, int32_t dy);
+std::int32_t AngleDegrees(std::int32_t dx, std::int32_t dy);
 
 }  // namespace vexa::algorithm

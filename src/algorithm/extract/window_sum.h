@@ -16,15 +16,15 @@ namespace vexa::algorithm {
 template <typename T, typename Emit>
 void ForEachWindowSum(int width, int height, const T* source, int radius, Emit&& emit) {
   if (width <= 0 || height <= 0) return;
-  std::vector<int32_t> columns(static_cast<size_t>(width), 0);
-  std::vector<int32_t> prefix(static_cast<size_t>(width) + 1, 0);  // prefix sums of the columns
+  std::vector<std::int32_t> columns(static_cast<size_t>(width), 0);
+  std::vector<std::int32_t> prefix(static_cast<size_t>(width) + 1, 0);  // prefix sums of the columns
   auto add_row = [&](int y, int sign) {
     const T* row = source + static_cast<size_t>(y) * width;
-    int32_t* c = columns.data();
+    std::int32_t* c = columns.data();
     if (sign > 0)
-      for (int x = 0; x < width; ++x) c[x] += static_cast<int32_t>(row[x]);
+      for (int x = 0; x < width; ++x) c[x] += static_cast<std::int32_t>(row[x]);
     else
-      for (int x = 0; x < width; ++x) c[x] -= static_cast<int32_t>(row[x]);
+      for (int x = 0; x < width; ++x) c[x] -= static_cast<std::int32_t>(row[x]);
   };
   for (int y = 0; y < std::min(radius, height); ++y) add_row(y, +1);
   // Columns where the window is clipped on the left (x < radius) or the right
@@ -35,15 +35,15 @@ void ForEachWindowSum(int width, int height, const T* source, int radius, Emit&&
     if (y + radius < height) add_row(y + radius, +1);
     if (y - radius - 1 >= 0) add_row(y - radius - 1, -1);
     const int rows = std::min(height - 1, y + radius) - std::max(0, y - radius) + 1;
-    int32_t running = 0;
+    std::int32_t running = 0;
     for (int x = 0; x < width; ++x) prefix[x + 1] = running += columns[x];
-    const int32_t* p = prefix.data();
+    const std::int32_t* p = prefix.data();
     auto clipped = [&](int x) {
       const int lo = std::max(0, x - radius), hi = std::min(width - 1, x + radius);
       emit(x, y, p[hi + 1] - p[lo], rows * (hi - lo + 1));
     };
     for (int x = 0; x < leftEnd; ++x) clipped(x);
-    const int32_t fullCount = rows * (2 * radius + 1);
+    const std::int32_t fullCount = rows * (2 * radius + 1);
     for (int x = leftEnd; x < rightStart; ++x) emit(x, y, p[x + radius + 1] - p[x - radius], fullCount);
     for (int x = rightStart; x < width; ++x) clipped(x);
   }
@@ -53,9 +53,9 @@ void ForEachWindowSum(int width, int height, const T* source, int radius, Emit&&
 // sums[x] the sum of the clipped window around (x, y) and rows the number of map rows
 // inside it. The whole row is at hand, so the caller's per-pixel loop can run over
 // plain arrays. Sums are kept in `Sum`, which must hold the sum of a whole window
-// (uint16_t for bytes with (2 radius + 1)^2 x the largest value below 2^16, which
+// (std::uint16_t for bytes with (2 radius + 1)^2 x the largest value below 2^16, which
 // doubles the pixels per vector operation).
-template <typename Sum = int32_t, typename T, typename EmitRow>
+template <typename Sum = std::int32_t, typename T, typename EmitRow>
 void ForEachWindowRow(int width, int height, const T* source, int radius, EmitRow&& emitRow) {
   if (width <= 0 || height <= 0) return;
   std::vector<Sum> columns(static_cast<size_t>(width), 0);
@@ -111,7 +111,7 @@ void ForEachWindowRow(int width, int height, const T* source, int radius, EmitRo
 }
 
 // Number of map columns inside the clipped window around column x.
-inline int32_t WindowColumns(int x, int width, int radius) {
+inline std::int32_t WindowColumns(int x, int width, int radius) {
   return std::min(width - 1, x + radius) - std::max(0, x - radius) + 1;
 }
 
@@ -119,34 +119,36 @@ inline int32_t WindowColumns(int x, int width, int radius) {
 // correctly rounded quotient of two integers whose magnitudes add up to less than 2^24
 // never reaches the next integer, so the truncation is the integer quotient. Written
 // as a plain expression so that loops over rows of pixels vectorise.
-inline int32_t FloatQuotient(int32_t sum, int32_t count) {
-  return static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(count));
+inline std::int32_t FloatQuotient(std::int32_t sum, std::int32_t count) {
+  return static_cast<std::int32_t>(static_cast<float>(sum) / static_cast<float>(count));
 }
 
 // a where `pick` holds, else b, in arithmetic rather than a branch: pixel loops that
 // divide in floating point stay free of control flow, so the compiler vectorises them.
-inline int32_t Choose(bool pick, int32_t a, int32_t b) { return b ^ ((a ^ b) & -static_cast<int32_t>(pick)); }
+inline std::int32_t Choose(bool pick, std::int32_t a, std::int32_t b) {
+  return b ^ ((a ^ b) & -static_cast<std::int32_t>(pick));
+}
 
 // floor(sum / count) for sum >= 0 and 1 <= count <= maxCount, by a multiplication with
 // the rounded-up reciprocal: exact whenever sum x count stays below 2^32.
 class ExactDivider {
  public:
-  explicit ExactDivider(int32_t maxCount) : reciprocal_(static_cast<size_t>(maxCount) + 1, 0) {
-    for (int32_t c = 1; c <= maxCount; ++c)
-      reciprocal_[c] = ((uint64_t{1} << 32) + static_cast<uint64_t>(c) - 1) / static_cast<uint64_t>(c);
+  explicit ExactDivider(std::int32_t maxCount) : reciprocal_(static_cast<size_t>(maxCount) + 1, 0) {
+    for (std::int32_t c = 1; c <= maxCount; ++c)
+      reciprocal_[c] = ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(c) - 1) / static_cast<std::uint64_t>(c);
   }
-  int32_t operator()(int32_t sum, int32_t count) const {
-    return static_cast<int32_t>((static_cast<uint64_t>(sum) * reciprocal_[count]) >> 32);
+  std::int32_t operator()(std::int32_t sum, std::int32_t count) const {
+    return static_cast<std::int32_t>((static_cast<std::uint64_t>(sum) * reciprocal_[count]) >> 32);
   }
   // numerator / count truncated toward zero, under the same bound on |numerator|.
-  int32_t Truncated(int32_t numerator, int32_t count) const {
-    const int32_t sign = numerator < 0 ? -1 : 0;  // branch-free: the sign is unpredictable
-    const int32_t q = (*this)((numerator ^ sign) - sign, count);
+  std::int32_t Truncated(std::int32_t numerator, std::int32_t count) const {
+    const std::int32_t sign = numerator < 0 ? -1 : 0;  // branch-free: the sign is unpredictable
+    const std::int32_t q = (*this)((numerator ^ sign) - sign, count);
     return (q ^ sign) - sign;
   }
 
  private:
-  std::vector<uint64_t> reciprocal_;
+  std::vector<std::uint64_t> reciprocal_;
 };
 
 }  // namespace vexa::algorithm

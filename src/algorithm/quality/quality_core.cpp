@@ -12,24 +12,24 @@ namespace vexa::algorithm {
 
 namespace {
 
-inline size_t Area(int32_t w, int32_t h) { return static_cast<size_t>(w) * static_cast<size_t>(h); }
+inline size_t Area(std::int32_t w, std::int32_t h) { return static_cast<size_t>(w) * static_cast<size_t>(h); }
 
-constexpr int32_t kChangeThreshold = 6;
+constexpr std::int32_t kChangeThreshold = 6;
 
 template <size_t Rows>
-int32_t ModelFit(const std::array<std::array<uint8_t, 8>, Rows>& model, int32_t firstRow, int32_t bw, int32_t bh,
-                 const uint8_t* codes, int32_t bx, int32_t by) {
+std::int32_t ModelFit(const std::array<std::array<std::uint8_t, 8>, Rows>& model, std::int32_t firstRow,
+                      std::int32_t bw, std::int32_t bh, const std::uint8_t* codes, std::int32_t bx, std::int32_t by) {
   if (codes == nullptr) return kNoModelFit;
   const auto& cosTable = Tables().CosTable240;
-  int32_t sum = 0, count = 0;
+  std::int32_t sum = 0, count = 0;
   for (size_t r = 0; r < Rows; ++r)
-    for (int32_t c = 0; c < 8; ++c) {
-      const int32_t y = by + firstRow + static_cast<int32_t>(r), x = bx - 4 + c;
+    for (std::int32_t c = 0; c < 8; ++c) {
+      const std::int32_t y = by + firstRow + static_cast<std::int32_t>(r), x = bx - 4 + c;
       if (x < 0 || x >= bw || y < 0 || y >= bh) continue;
-      const uint8_t code = codes[static_cast<size_t>(y) * bw + x];
-      const uint8_t m = model[r][static_cast<size_t>(c)];
+      const std::uint8_t code = codes[static_cast<size_t>(y) * bw + x];
+      const std::uint8_t m = model[r][static_cast<size_t>(c)];
       if (code >= 128 || m == kNoModelCode) continue;
-      sum += std::abs(static_cast<int32_t>(cosTable[static_cast<size_t>(std::abs(code - m))])) >> 6;
+      sum += std::abs(static_cast<std::int32_t>(cosTable[static_cast<size_t>(std::abs(code - m))])) >> 6;
       ++count;
     }
   return count == 0 ? kNoModelFit : sum / count;
@@ -37,36 +37,37 @@ int32_t ModelFit(const std::array<std::array<uint8_t, 8>, Rows>& model, int32_t 
 
 }  // namespace
 
-void DirectionChangeMap(int32_t bw, int32_t bh, const uint8_t* codes, uint8_t* out) {
+void DirectionChangeMap(std::int32_t bw, std::int32_t bh, const std::uint8_t* codes, std::uint8_t* out) {
   if (codes == nullptr || out == nullptr || bw <= 0 || bh <= 0) return;
-  for (int32_t y = 0; y < bh; ++y)
-    for (int32_t x = 0; x < bw; ++x) {
-      const uint8_t c = codes[static_cast<size_t>(y) * bw + x];
-      int32_t sum = 0, n = 0;
+  for (std::int32_t y = 0; y < bh; ++y)
+    for (std::int32_t x = 0; x < bw; ++x) {
+      const std::uint8_t c = codes[static_cast<size_t>(y) * bw + x];
+      std::int32_t sum = 0, n = 0;
       if (c < 120)
-        for (int32_t dy = -1; dy <= 1; ++dy)
-          for (int32_t dx = -1; dx <= 1; ++dx) {
-            const int32_t nx = x + dx, ny = y + dy;
+        for (std::int32_t dy = -1; dy <= 1; ++dy)
+          for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            const std::int32_t nx = x + dx, ny = y + dy;
             if ((dx == 0 && dy == 0) || nx < 0 || nx >= bw || ny < 0 || ny >= bh) continue;
-            const uint8_t v = codes[static_cast<size_t>(ny) * bw + nx];
+            const std::uint8_t v = codes[static_cast<size_t>(ny) * bw + nx];
             if (v >= 120) continue;
             sum += FoldedDifference(c, v);
             ++n;
           }
-      out[static_cast<size_t>(y) * bw + x] = static_cast<uint8_t>(n == 0 ? 0 : sum / n);
+      out[static_cast<size_t>(y) * bw + x] = static_cast<std::uint8_t>(n == 0 ? 0 : sum / n);
     }
 }
 
-PoincareIndices BlockPoincareIndices(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by) {
-  static constexpr int8_t kRing8[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-  static constexpr int8_t kRing12[12][2] = {{-1, -2}, {0, -2}, {1, -2}, {2, -1}, {2, 0},  {2, 1},
-                                            {1, 2},   {0, 2},  {-1, 2}, {-2, 1}, {-2, 0}, {-2, -1}};
+PoincareIndices BlockPoincareIndices(std::int32_t bw, std::int32_t bh, const std::uint8_t* codes, std::int32_t bx,
+                                     std::int32_t by) {
+  static constexpr std::int8_t kRing8[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+  static constexpr std::int8_t kRing12[12][2] = {{-1, -2}, {0, -2}, {1, -2}, {2, -1}, {2, 0},  {2, 1},
+                                                 {1, 2},   {0, 2},  {-1, 2}, {-2, 1}, {-2, 0}, {-2, -1}};
   if (codes == nullptr || bx < 2 || by < 2 || bx + 2 >= bw || by + 2 >= bh) return {};
-  auto code = [&](int32_t dx, int32_t dy) {
-    return static_cast<uint8_t>(codes[static_cast<size_t>(by + dy) * bw + bx + dx] & 127);
+  auto code = [&](std::int32_t dx, std::int32_t dy) {
+    return static_cast<std::uint8_t>(codes[static_cast<size_t>(by + dy) * bw + bx + dx] & 127);
   };
   if (code(0, 0) >= 120) return {};
-  uint8_t ring8[8], ring12[12];
+  std::uint8_t ring8[8], ring12[12];
   for (int i = 0; i < 8; ++i)
     if ((ring8[i] = code(kRing8[i][0], kRing8[i][1])) >= 120) return {};
   for (int i = 0; i < 12; ++i)
@@ -74,40 +75,44 @@ PoincareIndices BlockPoincareIndices(int32_t bw, int32_t bh, const uint8_t* code
   return {PoincareIndex(8, ring8), PoincareIndex(12, ring12)};
 }
 
-int32_t UpperCoreModelFit(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by) {
+std::int32_t UpperCoreModelFit(std::int32_t bw, std::int32_t bh, const std::uint8_t* codes, std::int32_t bx,
+                               std::int32_t by) {
   return ModelFit(kUpperCoreModel, -4, bw, bh, codes, bx, by);
 }
-int32_t LowerCoreModelFit(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by) {
+std::int32_t LowerCoreModelFit(std::int32_t bw, std::int32_t bh, const std::uint8_t* codes, std::int32_t bx,
+                               std::int32_t by) {
   return ModelFit(kLowerCoreModel, 0, bw, bh, codes, bx, by);
 }
-int32_t DeltaModelFit(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by) {
+std::int32_t DeltaModelFit(std::int32_t bw, std::int32_t bh, const std::uint8_t* codes, std::int32_t bx,
+                           std::int32_t by) {
   return ModelFit(kDeltaModel, -4, bw, bh, codes, bx, by);
 }
 
-bool IsNearClusterMember(const QualitySingularCandidates& cluster, int32_t x, int32_t y, int32_t limit) {
+bool IsNearClusterMember(const QualitySingularCandidates& cluster, std::int32_t x, std::int32_t y, std::int32_t limit) {
   for (const QualitySingularCandidate& m : cluster) {
-    const int64_t dx = x - m.x, dy = y - m.y;
+    const std::int64_t dx = x - m.x, dy = y - m.y;
     if (dx * dx + dy * dy < limit) return true;
   }
   return false;
 }
 
-int32_t OrientationVariation(int32_t hw, int32_t hh, const uint8_t* fineCode, int32_t y, int32_t x) {
+std::int32_t OrientationVariation(std::int32_t hw, std::int32_t hh, const std::uint8_t* fineCode, std::int32_t y,
+                                  std::int32_t x) {
   if (fineCode == nullptr || x < 0 || y < 0 || x >= hw || y >= hh) return 0;
-  const int32_t c = fineCode[static_cast<size_t>(y) * hw + x];
+  const std::int32_t c = fineCode[static_cast<size_t>(y) * hw + x];
   if (c == 255) return 0;
-  int32_t sum = 0;
-  for (int32_t wy = std::max(0, y - 2); wy <= std::min(hh - 1, y + 2); ++wy)
-    for (int32_t wx = std::max(0, x - 2); wx <= std::min(hw - 1, x + 2); ++wx) {
-      const int32_t v = fineCode[static_cast<size_t>(wy) * hw + wx];
+  std::int32_t sum = 0;
+  for (std::int32_t wy = std::max(0, y - 2); wy <= std::min(hh - 1, y + 2); ++wy)
+    for (std::int32_t wx = std::max(0, x - 2); wx <= std::min(hw - 1, x + 2); ++wx) {
+      const std::int32_t v = fineCode[static_cast<size_t>(wy) * hw + wx];
       if (v == 255) continue;
-      const int32_t d = std::abs(c - v);
+      const std::int32_t d = std::abs(c - v);
       sum += d < 61 ? d : 120 - d;
     }
   return sum;
 }
 
-void ClusterSingularCandidates(int32_t hw, int32_t hh, const uint8_t* fineCode,
+void ClusterSingularCandidates(std::int32_t hw, std::int32_t hh, const std::uint8_t* fineCode,
                                const QualitySingularCandidates& candidates, QualitySingularCandidates* clustered) {
   if (clustered == nullptr) return;
   std::vector<bool> taken(candidates.size(), false);
@@ -128,14 +133,14 @@ void ClusterSingularCandidates(int32_t hw, int32_t hh, const uint8_t* fineCode,
     QualitySingularCandidate merged;
     merged.kind = candidates[seed].kind;
     merged.misfit = 10000;
-    int32_t best = -1, bestX = 0, bestY = 0;
+    std::int32_t best = -1, bestX = 0, bestY = 0;
     for (const QualitySingularCandidate& m : cluster) {
       merged.flag = std::max(merged.flag, m.flag);
       merged.misfit = std::min(merged.misfit, m.misfit);
       merged.sum = std::max(merged.sum, m.sum);
-      for (int32_t y = 4 * m.y; y < std::min(4 * m.y + 4, hh - 1); ++y)
-        for (int32_t x = 4 * m.x; x < std::min(4 * m.x + 4, hw - 1); ++x) {
-          const int32_t v = OrientationVariation(hw, hh, fineCode, y, x);
+      for (std::int32_t y = 4 * m.y; y < std::min(4 * m.y + 4, hh - 1); ++y)
+        for (std::int32_t x = 4 * m.x; x < std::min(4 * m.x + 4, hw - 1); ++x) {
+          const std::int32_t v = OrientationVariation(hw, hh, fineCode, y, x);
           if (v > best) {
             best = v;
             bestX = x;
@@ -164,7 +169,7 @@ bool BetterDelta(const QualitySingularCandidate& a, const QualitySingularCandida
 
 }  // namespace
 
-void SelectSingularPoints(const QualitySingularCandidates& clustered, int32_t points[9]) {
+void SelectSingularPoints(const QualitySingularCandidates& clustered, std::int32_t points[9]) {
   if (points == nullptr) return;
   constexpr size_t kTake = 10;
   QualitySingularCandidates upper, lower, deltas;
@@ -189,7 +194,7 @@ void SelectSingularPoints(const QualitySingularCandidates& clustered, int32_t po
     points[3] = second->x;
     points[4] = second->y;
   }
-  int32_t top = 0, left = 132, right = 132;
+  std::int32_t top = 0, left = 132, right = 132;
   if (core != nullptr && second != nullptr) {
     top = std::min(core->y, second->y);
     left = std::min(core->x, second->x);
@@ -222,30 +227,31 @@ void SelectSingularPoints(const QualitySingularCandidates& clustered, int32_t po
   }
 }
 
-int32_t LocateCore(int32_t width, int32_t height, const uint8_t* fineBlock, const uint8_t* coarseBlock,
-                   const uint8_t* fineCode, uint8_t* blockMap, int32_t points[9]) {
+std::int32_t LocateCore(std::int32_t width, std::int32_t height, const std::uint8_t* fineBlock,
+                        const std::uint8_t* coarseBlock, const std::uint8_t* fineCode, std::uint8_t* blockMap,
+                        std::int32_t points[9]) {
   if (points == nullptr) return 0;
   std::fill(points, points + 9, 0);
-  const int32_t bw = width >> 3, bh = height >> 3, hw = width >> 1, hh = height >> 1;
+  const std::int32_t bw = width >> 3, bh = height >> 3, hw = width >> 1, hh = height >> 1;
   if (fineBlock == nullptr || coarseBlock == nullptr || fineCode == nullptr || blockMap == nullptr || bw <= 0 ||
       bh <= 0)
     return 0;
   std::memset(blockMap, 0, Area(bw, bh));
-  std::vector<uint8_t> change1(Area(bw, bh)), change2(Area(bw, bh));
+  std::vector<std::uint8_t> change1(Area(bw, bh)), change2(Area(bw, bh));
   DirectionChangeMap(bw, bh, fineBlock, change1.data());
   DirectionChangeMap(bw, bh, coarseBlock, change2.data());
   if (bh < 3) return 0;
 
   QualitySingularCandidates strong, weak;
-  for (int32_t by = 1; by <= bh - 2; ++by)
-    for (int32_t bx = 1; bx <= bw - 2; ++bx) {
+  for (std::int32_t by = 1; by <= bh - 2; ++by)
+    for (std::int32_t bx = 1; bx <= bw - 2; ++bx) {
       const size_t i = static_cast<size_t>(by) * bw + bx;
-      const int32_t c1 = change1[i], c2 = change2[i];
-      blockMap[i] = static_cast<uint8_t>(c1 + c2);
+      const std::int32_t c1 = change1[i], c2 = change2[i];
+      blockMap[i] = static_cast<std::uint8_t>(c1 + c2);
       const bool changing = c1 >= kChangeThreshold && c2 >= kChangeThreshold;
       const PoincareIndices idx = BlockPoincareIndices(bw, bh, fineBlock, bx, by);
       QualitySingularCandidate c;
-      c.sum = static_cast<uint8_t>(c1 + c2);
+      c.sum = static_cast<std::uint8_t>(c1 + c2);
       c.x = bx;
       c.y = by;
       if (idx.ring8 == 0 && idx.ring12 == 0) {
@@ -256,12 +262,12 @@ int32_t LocateCore(int32_t width, int32_t height, const uint8_t* fineBlock, cons
         }
         continue;
       }
-      const int32_t index = (idx.ring8 == 0 || idx.ring12 != 0) ? idx.ring12 : idx.ring8;
+      const std::int32_t index = (idx.ring8 == 0 || idx.ring12 != 0) ? idx.ring12 : idx.ring8;
       if (strong.size() >= kMaxSingularCandidates) continue;
       c.flag = changing ? 1 : 0;
       if (index == 1) {
-        const int32_t f1 = UpperCoreModelFit(bw, bh, fineBlock, bx, by);
-        const int32_t f2 = LowerCoreModelFit(bw, bh, fineBlock, bx, by);
+        const std::int32_t f1 = UpperCoreModelFit(bw, bh, fineBlock, bx, by);
+        const std::int32_t f2 = LowerCoreModelFit(bw, bh, fineBlock, bx, by);
         c.kind = f1 > f2 ? kCoreOpeningUp : kCoreOpeningDown;
         c.misfit = f1 > f2 ? f2 : f1;
       } else {

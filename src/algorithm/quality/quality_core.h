@@ -13,9 +13,9 @@
 namespace vexa::algorithm {
 
 // Model rows top to bottom, 8 columns for block columns bx - 4..bx + 3; 255 no code.
-using CoreModelRows4 = std::array<std::array<uint8_t, 8>, 4>;
-using CoreModelRows8 = std::array<std::array<uint8_t, 8>, 8>;
-inline constexpr uint8_t kNoModelCode = 255;
+using CoreModelRows4 = std::array<std::array<std::uint8_t, 8>, 4>;
+using CoreModelRows8 = std::array<std::array<std::uint8_t, 8>, 8>;
+inline constexpr std::uint8_t kNoModelCode = 255;
 
 // Rows by - 4..by - 1: the ridges arch over a core that opens downwards.
 inline constexpr CoreModelRows4 kUpperCoreModel = {{
@@ -44,56 +44,62 @@ inline constexpr CoreModelRows8 kDeltaModel = {{
 }};
 
 // Kinds of singular candidates.
-inline constexpr uint8_t kCoreOpeningDown = 1;
-inline constexpr uint8_t kCoreOpeningUp = 2;
-inline constexpr uint8_t kDelta = 3;
+inline constexpr std::uint8_t kCoreOpeningDown = 1;
+inline constexpr std::uint8_t kCoreOpeningUp = 2;
+inline constexpr std::uint8_t kDelta = 3;
 inline constexpr size_t kMaxSingularCandidates = 100;
-inline constexpr int32_t kNoModelFit = 100000;
+inline constexpr std::int32_t kNoModelFit = 100000;
 
 struct QualitySingularCandidate {
-  uint8_t kind = 0;
-  uint8_t flag = 0;
-  uint8_t sum = 0;
-  int32_t x = 0;  // block coordinates; pixels in a clustered list
-  int32_t y = 0;
-  int32_t misfit = 0;
+  std::uint8_t kind = 0;
+  std::uint8_t flag = 0;
+  std::uint8_t sum = 0;
+  std::int32_t x = 0;  // block coordinates; pixels in a clustered list
+  std::int32_t y = 0;
+  std::int32_t misfit = 0;
 };
 using QualitySingularCandidates = std::vector<QualitySingularCandidate>;
 
 // Per block the mean folded difference to its neighbours with codes below 120
 // (0 for codes of 120 or more and blocks without such neighbours).
-void DirectionChangeMap(int32_t bw, int32_t bh, const uint8_t* codes, uint8_t* out);
+void DirectionChangeMap(std::int32_t bw, std::int32_t bh, const std::uint8_t* codes, std::uint8_t* out);
 
 struct PoincareIndices {
-  int32_t ring8 = 0;
-  int32_t ring12 = 0;
+  std::int32_t ring8 = 0;
+  std::int32_t ring12 = 0;
 };
 // Indices of the 8-ring and the 12-ring around block (bx, by); both 0 unless the whole
 // 5 x 5 neighbourhood lies in the map and its centre and ring codes are below 120.
-PoincareIndices BlockPoincareIndices(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by);
+PoincareIndices BlockPoincareIndices(std::int32_t bw, std::int32_t bh, const std::uint8_t* codes, std::int32_t bx,
+                                     std::int32_t by);
 
 // Mean misfit of a model placed at block (bx, by), or kNoModelFit when no cell counts.
-int32_t UpperCoreModelFit(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by);
-int32_t LowerCoreModelFit(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by);
-int32_t DeltaModelFit(int32_t bw, int32_t bh, const uint8_t* codes, int32_t bx, int32_t by);
+std::int32_t UpperCoreModelFit(std::int32_t bw, std::int32_t bh, const std::uint8_t* codes, std::int32_t bx,
+                               std::int32_t by);
+std::int32_t LowerCoreModelFit(std::int32_t bw, std::int32_t bh, const std::uint8_t* codes, std::int32_t bx,
+                               std::int32_t by);
+std::int32_t DeltaModelFit(std::int32_t bw, std::int32_t bh, const std::uint8_t* codes, std::int32_t bx,
+                           std::int32_t by);
 
 // True when (x - xi)^2 + (y - yi)^2 < limit for some member i.
-bool IsNearClusterMember(const QualitySingularCandidates& cluster, int32_t x, int32_t y, int32_t limit);
+bool IsNearClusterMember(const QualitySingularCandidates& cluster, std::int32_t x, std::int32_t y, std::int32_t limit);
 
 // Sum of the folded differences of the 5 x 5 window's codes to the centre code.
-int32_t OrientationVariation(int32_t hw, int32_t hh, const uint8_t* fineCode, int32_t y, int32_t x);
+std::int32_t OrientationVariation(std::int32_t hw, std::int32_t hh, const std::uint8_t* fineCode, std::int32_t y,
+                                  std::int32_t x);
 
 // Groups 8-connected candidates of one kind, each group placed in pixels.
-void ClusterSingularCandidates(int32_t hw, int32_t hh, const uint8_t* fineCode,
+void ClusterSingularCandidates(std::int32_t hw, std::int32_t hh, const std::uint8_t* fineCode,
                                const QualitySingularCandidates& candidates, QualitySingularCandidates* clustered);
 
 // Best core, second core and a left and a right delta from the clustered list.
-void SelectSingularPoints(const QualitySingularCandidates& clustered, int32_t points[9]);
+void SelectSingularPoints(const QualitySingularCandidates& clustered, std::int32_t points[9]);
 
 // The singular points (core x, y, direction 0, second core x, y, left delta x, y,
 // right delta x, y; pixels, 0 absent) and, per inner block, the sum of the two
 // direction-change measures. Returns 0.
-int32_t LocateCore(int32_t width, int32_t height, const uint8_t* fineBlock, const uint8_t* coarseBlock,
-                   const uint8_t* fineCode, uint8_t* blockMap, int32_t points[9]);
+std::int32_t LocateCore(std::int32_t width, std::int32_t height, const std::uint8_t* fineBlock,
+                        const std::uint8_t* coarseBlock, const std::uint8_t* fineCode, std::uint8_t* blockMap,
+                        std::int32_t points[9]);
 
 }  // namespace vexa::algorithm

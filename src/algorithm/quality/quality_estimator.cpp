@@ -15,14 +15,14 @@ namespace vexa::algorithm {
 
 namespace {
 
-using Map = std::vector<uint8_t>;
+using Map = std::vector<std::uint8_t>;
 
-inline size_t Area(int32_t w, int32_t h) { return static_cast<size_t>(w) * static_cast<size_t>(h); }
+inline size_t Area(std::int32_t w, std::int32_t h) { return static_cast<size_t>(w) * static_cast<size_t>(h); }
 
-constexpr uint8_t kForeground = 255;
+constexpr std::uint8_t kForeground = 255;
 
 struct Grids {
-  int32_t w, h, hw, hh, bw, bh;
+  std::int32_t w, h, hw, hh, bw, bh;
   size_t pixels() const { return Area(w, h); }
   size_t cells() const { return Area(hw, hh); }
   size_t blocks() const { return Area(bw, bh); }
@@ -31,28 +31,29 @@ struct Grids {
 // Distance from the core to the first foreground pixel met coming from the far end of
 // its column or row, 0 when none is met.
 struct EdgeDistances {
-  int32_t down = 0, up = 0, right = 0, left = 0;
+  std::int32_t down = 0, up = 0, right = 0, left = 0;
 };
 
-EdgeDistances DistancesToForegroundEdge(const Map& fg, int32_t w, int32_t h, int32_t cx, int32_t cy) {
-  auto at = [&](int32_t x, int32_t y) { return fg[static_cast<size_t>(y) * w + x] == kForeground; };
+EdgeDistances DistancesToForegroundEdge(const Map& fg, std::int32_t w, std::int32_t h, std::int32_t cx,
+                                        std::int32_t cy) {
+  auto at = [&](std::int32_t x, std::int32_t y) { return fg[static_cast<size_t>(y) * w + x] == kForeground; };
   EdgeDistances e;
-  for (int32_t r = h - 1; r >= cy + 1; --r)
+  for (std::int32_t r = h - 1; r >= cy + 1; --r)
     if (at(cx, r)) {
       e.down = r - cy;
       break;
     }
-  for (int32_t r = 0; r <= cy - 1; ++r)
+  for (std::int32_t r = 0; r <= cy - 1; ++r)
     if (at(cx, r)) {
       e.up = cy - r;
       break;
     }
-  for (int32_t c = w - 1; c >= cx + 1; --c)
+  for (std::int32_t c = w - 1; c >= cx + 1; --c)
     if (at(c, cy)) {
       e.right = c - cx;
       break;
     }
-  for (int32_t c = 0; c <= cx - 1; ++c)
+  for (std::int32_t c = 0; c <= cx - 1; ++c)
     if (at(c, cy)) {
       e.left = cx - c;
       break;
@@ -60,7 +61,7 @@ EdgeDistances DistancesToForegroundEdge(const Map& fg, int32_t w, int32_t h, int
   return e;
 }
 
-double Balance(int32_t p, int32_t q) {
+double Balance(std::int32_t p, std::int32_t q) {
   if (p == 0 || q == 0) return 0.0;
   return static_cast<double>(std::min(p, q)) / static_cast<double>(std::max(p, q));
 }
@@ -70,7 +71,7 @@ struct ForegroundStage {
   Map image, fineCode, coarseCode, meanRel, pixelDiff, foreground, clarityBlocks;
 };
 
-ForegroundStage BuildForeground(const Grids& g, const uint8_t* source) {
+ForegroundStage BuildForeground(const Grids& g, const std::uint8_t* source) {
   ForegroundStage s;
   s.image.assign(source, source + g.pixels());
   Smooth3x3(g.w, g.h, s.image.data());
@@ -87,7 +88,7 @@ ForegroundStage BuildForeground(const Grids& g, const uint8_t* source) {
                           coarseRel.data(), halfClasses.data(), g.hw, g.hh);
 
   s.meanRel.resize(g.cells());
-  for (size_t i = 0; i < g.cells(); ++i) s.meanRel[i] = static_cast<uint8_t>((fineRel[i] + coarseRel[i]) / 2);
+  for (size_t i = 0; i < g.cells(); ++i) s.meanRel[i] = static_cast<std::uint8_t>((fineRel[i] + coarseRel[i]) / 2);
   s.pixelDiff.resize(g.cells());
   OrientationDifferenceMap(s.pixelDiff.data(), s.fineCode.data(), s.coarseCode.data(), g.hw, g.hh);
   FlagLowReliabilityArea(s.fineCode.data(), s.meanRel.data(), g.hw, g.hh, 5);
@@ -115,12 +116,13 @@ ForegroundStage BuildForeground(const Grids& g, const uint8_t* source) {
   ExpandBlocks(blockForeground.data(), g.bw, g.bh, s.foreground.data(), g.w, g.h);
 
   s.clarityBlocks.resize(g.blocks());
-  for (size_t i = 0; i < g.blocks(); ++i) s.clarityBlocks[i] = static_cast<uint8_t>((contrast[i] + relScore[i]) >> 1);
+  for (size_t i = 0; i < g.blocks(); ++i)
+    s.clarityBlocks[i] = static_cast<std::uint8_t>((contrast[i] + relScore[i]) >> 1);
   return s;
 }
 
-bool Estimate(int32_t w, int32_t h, const uint8_t* source, const uint8_t* templ, size_t templateSize,
-              QualityStatistics* out) {
+bool Estimate(std::int32_t w, std::int32_t h, const std::uint8_t* source, const std::uint8_t* templ,
+              size_t templateSize, QualityStatistics* out) {
   const Grids g{w, h, w >> 1, h >> 1, w / kQualityBlockSize, h / kQualityBlockSize};
   ForegroundStage s = BuildForeground(g, source);
   QualityStatistics st;
@@ -145,10 +147,10 @@ bool Estimate(int32_t w, int32_t h, const uint8_t* source, const uint8_t* templ,
   Map blockDiff(g.blocks()), expandedDiff(g.pixels());
   OrientationDifferenceMap(blockDiff.data(), fineBlock.data(), coarseBlock.data(), g.bw, g.bh);
   ExpandBlocks(blockDiff.data(), g.bw, g.bh, expandedDiff.data(), g.w, g.h);
-  for (int32_t y = 0; y < g.h; ++y) {
+  for (std::int32_t y = 0; y < g.h; ++y) {
     // An odd last row or column reads the last half-resolution cell.
-    const uint8_t* diffRow = s.pixelDiff.data() + static_cast<size_t>(std::min(y >> 1, g.hh - 1)) * g.hw;
-    for (int32_t x = 0; x < g.w; ++x) {
+    const std::uint8_t* diffRow = s.pixelDiff.data() + static_cast<size_t>(std::min(y >> 1, g.hh - 1)) * g.hw;
+    for (std::int32_t x = 0; x < g.w; ++x) {
       const size_t i = static_cast<size_t>(y) * g.w + x;
       if (s.foreground[i] == kForeground && expandedDiff[i] <= 5 && diffRow[std::min(x >> 1, g.hw - 1)] > 3)
         ++st.disagreeing;
@@ -157,7 +159,7 @@ bool Estimate(int32_t w, int32_t h, const uint8_t* source, const uint8_t* templ,
 
   // Steps 13 to 16: core, repaired coarse field, filtered image and ridge periods.
   Map coreMap(g.blocks());
-  int32_t points[9] = {};
+  std::int32_t points[9] = {};
   LocateCore(g.w, g.h, fineBlock.data(), coarseBlock.data(), s.fineCode.data(), coreMap.data(), points);
   CorrectSingularRegions(s.fineCode.data(), s.coarseCode.data(), fineBlock.data(), coarseBlock.data(), blockDiff.data(),
                          g.hw, g.hh, points);
@@ -167,16 +169,17 @@ bool Estimate(int32_t w, int32_t h, const uint8_t* source, const uint8_t* templ,
   QualityRidgePeriodMap(g.w, g.h, s.image.data(), sectors.data(), periods.data());
 
   // Step 17: minutiae isolation and positions.
-  int32_t xs[kMaxIsolationMinutiae], ys[kMaxIsolationMinutiae], n = 0;
+  std::int32_t xs[kMaxIsolationMinutiae], ys[kMaxIsolationMinutiae], n = 0;
   st.isolation = MinutiaeIsolationScore(templ, templateSize, xs, ys, &n);
 
   // The core; without one, the minutia on the block of largest direction change.
-  int32_t cx = points[0], cy = points[1];
+  std::int32_t cx = points[0], cy = points[1];
   if (cx == 0 || cy == 0) {
-    int32_t best = -1;
-    for (int32_t i = 0; i < n; ++i) {
-      const int64_t block = static_cast<int64_t>(ys[i] / kQualityBlockSize) * g.bw + xs[i] / kQualityBlockSize;
-      if (block < 0 || block >= static_cast<int64_t>(g.blocks())) continue;
+    std::int32_t best = -1;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int64_t block =
+          static_cast<std::int64_t>(ys[i] / kQualityBlockSize) * g.bw + xs[i] / kQualityBlockSize;
+      if (block < 0 || block >= static_cast<std::int64_t>(g.blocks())) continue;
       if (coreMap[static_cast<size_t>(block)] > best) {
         best = coreMap[static_cast<size_t>(block)];
         cx = xs[i];
@@ -198,23 +201,24 @@ bool Estimate(int32_t w, int32_t h, const uint8_t* source, const uint8_t* templ,
 
   // Ridge periods over the foreground; pixels right of or below the last whole block
   // (only on images narrower than 72 pixels) count with the last block.
-  for (int32_t y = 0; y < g.h; ++y) {
+  for (std::int32_t y = 0; y < g.h; ++y) {
     const size_t rowBlocks = static_cast<size_t>(std::min(y / kQualityBlockSize, g.bh - 1)) * g.bw;
-    for (int32_t x = 0; x < g.w; ++x)
+    for (std::int32_t x = 0; x < g.w; ++x)
       if (s.foreground[static_cast<size_t>(y) * g.w + x] == kForeground)
         st.periodSum += periods[rowBlocks + static_cast<size_t>(std::min(x / kQualityBlockSize, g.bw - 1))];
   }
 
-  st.score = QualityScoreFromStatistics(static_cast<int64_t>(g.pixels()), st.foreground, st.clarity, st.disagreeing,
-                                        st.periodSum, st.isolation, st.symmetryA, st.symmetryB);
+  st.score = QualityScoreFromStatistics(static_cast<std::int64_t>(g.pixels()), st.foreground, st.clarity,
+                                        st.disagreeing, st.periodSum, st.isolation, st.symmetryA, st.symmetryB);
   *out = st;
   return true;
 }
 
 }  // namespace
 
-int32_t QualityScoreFromStatistics(int64_t pixels, int64_t foreground, int64_t clarity, int64_t disagreeing,
-                                   int64_t periodSum, int32_t isolation, double a, double b) {
+std::int32_t QualityScoreFromStatistics(std::int64_t pixels, std::int64_t foreground, std::int64_t clarity,
+                                        std::int64_t disagreeing, std::int64_t periodSum, std::int32_t isolation,
+                                        double a, double b) {
   const double n = static_cast<double>(pixels);
   const double fg = static_cast<double>(foreground == 0 ? pixels : foreground);
   const double avg = static_cast<double>(periodSum) / fg;
@@ -228,14 +232,15 @@ int32_t QualityScoreFromStatistics(int64_t pixels, int64_t foreground, int64_t c
   const double tq = std::trunc(((n2 - static_cast<double>(disagreeing)) / n2) * -100);
   const double q1 = std::trunc(((-30 - tq) / 70) * 100);
   const double q2 = std::trunc((static_cast<double>(clarity) / n2) / 2.5);
-  const int64_t r = static_cast<int64_t>(std::trunc(a * 40 + b * 60));
-  const int64_t rr = (r * static_cast<int64_t>(cov)) / 100;
+  const std::int64_t r = static_cast<std::int64_t>(std::trunc(a * 40 + b * 60));
+  const std::int64_t rr = (r * static_cast<std::int64_t>(cov)) / 100;
   const double score = std::trunc(((0.1 * isolation + 0.4 * q2) + 0.1 * q1) + 0.4 * static_cast<double>(rr));
-  return static_cast<int32_t>(std::min<double>(score, kMaxQualityScore));
+  return static_cast<std::int32_t>(std::min<double>(score, kMaxQualityScore));
 }
 
-bool EstimateFingerprintQualityDetailed(int32_t width, int32_t height, const uint8_t* image, size_t imageSize,
-                                        const uint8_t* templ, size_t templateSize, QualityStatistics* out) noexcept {
+bool EstimateFingerprintQualityDetailed(std::int32_t width, std::int32_t height, const std::uint8_t* image,
+                                        size_t imageSize, const std::uint8_t* templ, size_t templateSize,
+                                        QualityStatistics* out) noexcept {
   QualityStatistics local;
   if (out == nullptr) out = &local;
   *out = QualityStatistics{};
@@ -250,8 +255,8 @@ bool EstimateFingerprintQualityDetailed(int32_t width, int32_t height, const uin
   }
 }
 
-int32_t EstimateFingerprintQuality(int32_t width, int32_t height, const uint8_t* image, size_t imageSize,
-                                   const uint8_t* templ, size_t templateSize) noexcept {
+std::int32_t EstimateFingerprintQuality(std::int32_t width, std::int32_t height, const std::uint8_t* image,
+                                        size_t imageSize, const std::uint8_t* templ, size_t templateSize) noexcept {
   QualityStatistics st;
   return EstimateFingerprintQualityDetailed(width, height, image, imageSize, templ, templateSize, &st)
              ? st.score

@@ -16,18 +16,18 @@ namespace vexa::algorithm {
 
 // Images narrower or lower than this are not rated: the block and filter windows need
 // more room (the estimator returns kQualityNotRated for them).
-inline constexpr int32_t kMinQualityImageSide = 16;
+inline constexpr std::int32_t kMinQualityImageSide = 16;
 // The largest side the estimator rates (templates hold half extents up to 1024).
-inline constexpr int32_t kMaxQualityImageSide = 2048;
+inline constexpr std::int32_t kMaxQualityImageSide = 2048;
 // Score of an image that cannot be rated: bad arguments, a size outside the limits, a
 // buffer shorter than width x height, or working memory that cannot be allocated.
-inline constexpr int32_t kQualityNotRated = 0;
-inline constexpr int32_t kMaxQualityScore = 99;
+inline constexpr std::int32_t kQualityNotRated = 0;
+inline constexpr std::int32_t kMaxQualityScore = 99;
 
 // The score of the width x height image (`imageSize` bytes, at least width x height)
 // with its template (`templateSize` bytes). The image is not modified.
-int32_t EstimateFingerprintQuality(int32_t width, int32_t height, const uint8_t* image, size_t imageSize,
-                                   const uint8_t* templ, size_t templateSize) noexcept;
+std::int32_t EstimateFingerprintQuality(std::int32_t width, std::int32_t height, const std::uint8_t* image,
+                                        size_t imageSize, const std::uint8_t* templ, size_t templateSize) noexcept;
 
 // The adapters through which the FIR engine and the enrolment flow reach the estimator:
 // EstimateFingerprintQuality of a width x height image (`imageSize` bytes) and its
@@ -39,23 +39,25 @@ std::int32_t EstimateImageQuality(std::int32_t width, std::int32_t height, const
 
 // The statistics of one estimation, for tests and for looking at.
 struct QualityStatistics {
-  int64_t foreground = 0;   // fg
-  int64_t clarity = 0;      // S2
-  int64_t disagreeing = 0;  // X
-  int64_t periodSum = 0;    // S
-  int32_t isolation = 0;    // M
-  int32_t coreX = 0;
-  int32_t coreY = 0;
+  std::int64_t foreground = 0;   // fg
+  std::int64_t clarity = 0;      // S2
+  std::int64_t disagreeing = 0;  // X
+  std::int64_t periodSum = 0;    // S
+  std::int32_t isolation = 0;    // M
+  std::int32_t coreX = 0;
+  std::int32_t coreY = 0;
   double symmetryA = 1.0;
   double symmetryB = 1.0;
-  int32_t score = kQualityNotRated;
+  std::int32_t score = kQualityNotRated;
 };
 // The same estimation, also handing back its statistics; false when it could not rate.
-bool EstimateFingerprintQualityDetailed(int32_t width, int32_t height, const uint8_t* image, size_t imageSize,
-                                        const uint8_t* templ, size_t templateSize, QualityStatistics* out) noexcept;
+bool EstimateFingerprintQualityDetailed(std::int32_t width, std::int32_t height, const std::uint8_t* image,
+                                        size_t imageSize, const std::uint8_t* templ, size_t templateSize,
+                                        QualityStatistics* out) noexcept;
 
 // The final formula over the statistics (fg = 0 counts as the whole image).
-int32_t QualityScoreFromStatistics(int64_t pixels, int64_t foreground, int64_t clarity, int64_t disagreeing,
-                                   int64_t periodSum, int32_t isolation, double a, double b);
+std::int32_t QualityScoreFromStatistics(std::int64_t pixels, std::int64_t foreground, std::int64_t clarity,
+                                        std::int64_t disagreeing, std::int64_t periodSum, std::int32_t isolation,
+                                        double a, double b);
 
 }  // namespace vexa::algorithm

@@ -11,57 +11,58 @@
 
 namespace vexa::crypto {
 
-inline constexpr int32_t kDesBlockSize = 8;
-inline constexpr int32_t kDesEncrypt = 1;  // the flag of DesCryptBlock; any other value decrypts
+inline constexpr std::int32_t kDesBlockSize = 8;
+inline constexpr std::int32_t kDesEncrypt = 1;  // the flag of DesCryptBlock; any other value decrypts
 
 // One block in place; the parity bits of the key are ignored.
-void DesCryptBlock(uint8_t block[8], const uint8_t key[8], int32_t flag);
+void DesCryptBlock(std::uint8_t block[8], const std::uint8_t key[8], std::int32_t flag);
 
 // The sixteen 48-bit round keys of one key, in encryption order.
 struct DesKeySchedule {
-  uint64_t roundKeys[16];
+  std::uint64_t roundKeys[16];
 };
-DesKeySchedule DesScheduleKey(const uint8_t key[8]);
-void DesEncryptBlock(const DesKeySchedule& schedule, uint8_t block[8]);
-void DesDecryptBlock(const DesKeySchedule& schedule, uint8_t block[8]);
+DesKeySchedule DesScheduleKey(const std::uint8_t key[8]);
+void DesEncryptBlock(const DesKeySchedule& schedule, std::uint8_t block[8]);
+void DesDecryptBlock(const DesKeySchedule& schedule, std::uint8_t block[8]);
 
 // 4 + L + p, the size of the buffer form of L plain bytes.
-inline std::optional<int32_t> DesBufferLength(int32_t plainLength) {
+inline std::optional<std::int32_t> DesBufferLength(std::int32_t plainLength) {
   return BufferFormLength(plainLength, kDesBlockSize);
 }
 
 // Writes the buffer form of `in[0..length)` and returns its size, 4 + L + p; refuses
 // (kBufferRefused) a negative length, null pointers and an output shorter than that.
-int32_t DesEncryptBuffer(uint8_t* out, size_t outCapacity, const uint8_t* in, int32_t length, const uint8_t key[8]);
+std::int32_t DesEncryptBuffer(std::uint8_t* out, size_t outCapacity, const std::uint8_t* in, std::int32_t length,
+                              const std::uint8_t key[8]);
 
 // Decrypts every whole block after the prefix of the `cipherLength`-byte buffer form into
 // out[0, 8, 16, ...] and returns the stored L. A block that merely starts before the end
 // is not read, a stored L whose blocks do not lie inside the cipher text is refused, and
 // so is an output shorter than the whole blocks (kBufferRefused).
-int32_t DesDecryptBuffer(uint8_t* out, size_t outCapacity, const uint8_t* in, int32_t cipherLength,
-                         const uint8_t key[8]);
+std::int32_t DesDecryptBuffer(std::uint8_t* out, size_t outCapacity, const std::uint8_t* in, std::int32_t cipherLength,
+                              const std::uint8_t key[8]);
 
 // Triple DES key: k1 = bytes 0-7, k2 = 8-15, k3 = 16-23; c = E_k3(D_k2(E_k1(b))).
-int32_t TripleDesEncryptBuffer(uint8_t* out, size_t outCapacity, const uint8_t* in, int32_t length,
-                               const uint8_t key[24]);
+std::int32_t TripleDesEncryptBuffer(std::uint8_t* out, size_t outCapacity, const std::uint8_t* in, std::int32_t length,
+                                    const std::uint8_t key[24]);
 
 // Decrypts the ceil(L / 8) blocks the stored L needs and writes exactly L plain bytes
 // (no zero fill); returns L. Refuses a stored L whose blocks do not lie inside the cipher
 // text and an output shorter than L.
-int32_t TripleDesDecryptBuffer(uint8_t* out, size_t outCapacity, const uint8_t* in, int32_t cipherLength,
-                               const uint8_t key[24]);
+std::int32_t TripleDesDecryptBuffer(std::uint8_t* out, size_t outCapacity, const std::uint8_t* in,
+                                    std::int32_t cipherLength, const std::uint8_t key[24]);
 
 // The standard tables, exposed so that tests can pin them. Positions count from 1 at the
 // most significant bit, as FIPS 46-3 writes them.
 struct DesTables {
-  const uint8_t* initialPermutation;  // 64
-  const uint8_t* finalPermutation;    // 64
-  const uint8_t* expansion;           // 48
-  const uint8_t* permutation;         // 32
-  const uint8_t* permutedChoice1;     // 56
-  const uint8_t* permutedChoice2;     // 48
-  const uint8_t* sboxes;              // 8 x 64, each box row-major (4 rows of 16)
-  const uint8_t* rotations;           // 16
+  const std::uint8_t* initialPermutation;  // 64
+  const std::uint8_t* finalPermutation;    // 64
+  const std::uint8_t* expansion;           // 48
+  const std::uint8_t* permutation;         // 32
+  const std::uint8_t* permutedChoice1;     // 56
+  const std::uint8_t* permutedChoice2;     // 48
+  const std::uint8_t* sboxes;              // 8 x 64, each box row-major (4 rows of 16)
+  const std::uint8_t* rotations;           // 16
 };
 DesTables DesStandardTables();
 

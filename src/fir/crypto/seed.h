@@ -23,8 +23,8 @@
 
 namespace vexa::crypto {
 
-inline constexpr int32_t kSeedBlockSize = 16;
-inline constexpr int32_t kSeedEncrypt = 1;  // the flag of SeedCryptBlock; any other value decrypts
+inline constexpr std::int32_t kSeedBlockSize = 16;
+inline constexpr std::int32_t kSeedEncrypt = 1;  // the flag of SeedCryptBlock; any other value decrypts
 
 struct SeedFlavor {
   bool littleEndianReversedBlockWords;
@@ -37,60 +37,63 @@ inline constexpr SeedFlavor kSeedVariant{true, true, true, true};
 
 // Round-key words in the order K(1,0), K(1,1), K(2,0), ..., K(16,1).
 struct SeedRoundKeys {
-  uint32_t words[32];
+  std::uint32_t words[32];
 };
 
 // The core, byte blocks in memory order (`in` and `out` may be the same buffer).
-SeedRoundKeys SeedScheduleKey(const SeedFlavor& flavor, const uint8_t key[16]);
-void SeedEncryptBytes(const SeedFlavor& flavor, const SeedRoundKeys& keys, const uint8_t in[16], uint8_t out[16]);
-void SeedDecryptBytes(const SeedFlavor& flavor, const SeedRoundKeys& keys, const uint8_t in[16], uint8_t out[16]);
+SeedRoundKeys SeedScheduleKey(const SeedFlavor& flavor, const std::uint8_t key[16]);
+void SeedEncryptBytes(const SeedFlavor& flavor, const SeedRoundKeys& keys, const std::uint8_t in[16],
+                      std::uint8_t out[16]);
+void SeedDecryptBytes(const SeedFlavor& flavor, const SeedRoundKeys& keys, const std::uint8_t in[16],
+                      std::uint8_t out[16]);
 
 // The function G of SEED.
-uint32_t SeedG(uint32_t x);
+std::uint32_t SeedG(std::uint32_t x);
 
 // ---- The variant ----
 
-void SeedKeySchedule(uint32_t roundKeys[32], const uint8_t key[16]);
+void SeedKeySchedule(std::uint32_t roundKeys[32], const std::uint8_t key[16]);
 // Blocks as four u32 words, block[0] the little-endian word of bytes 0-3, in place.
-void SeedEncryptBlock(uint32_t block[4], const uint32_t roundKeys[32]);
-void SeedDecryptBlock(uint32_t block[4], const uint32_t roundKeys[32]);
+void SeedEncryptBlock(std::uint32_t block[4], const std::uint32_t roundKeys[32]);
+void SeedDecryptBlock(std::uint32_t block[4], const std::uint32_t roundKeys[32]);
 // A 16-byte block in place: encrypts for flag 1, decrypts otherwise.
-void SeedCryptBlock(uint8_t block[16], const uint8_t key[16], int32_t flag);
+void SeedCryptBlock(std::uint8_t block[16], const std::uint8_t key[16], std::int32_t flag);
 
 // 4 + L + p, the size of the buffer form of L plain bytes.
-inline std::optional<int32_t> SeedBufferLength(int32_t plainLength) {
+inline std::optional<std::int32_t> SeedBufferLength(std::int32_t plainLength) {
   return BufferFormLength(plainLength, kSeedBlockSize);
 }
 
 // ECB buffer form: writes it and returns 4 + L + p; refuses (kBufferRefused) a negative
 // length, null pointers and an output shorter than that.
-int32_t SeedEncryptBuffer(uint8_t* out, size_t outCapacity, const uint8_t* in, int32_t length, const uint8_t key[16]);
+std::int32_t SeedEncryptBuffer(std::uint8_t* out, size_t outCapacity, const std::uint8_t* in, std::int32_t length,
+                               const std::uint8_t key[16]);
 
 // Decrypts every whole block after the prefix into out[0, 16, 32, ...] and returns the
 // stored L. A block that merely starts before the end is not read; a stored L whose
 // blocks do not lie inside the cipher text, or an output shorter than the whole blocks,
 // is refused (kBufferRefused).
-int32_t SeedDecryptBuffer(uint8_t* out, size_t outCapacity, const uint8_t* in, int32_t cipherLength,
-                          const uint8_t key[16]);
+std::int32_t SeedDecryptBuffer(std::uint8_t* out, size_t outCapacity, const std::uint8_t* in, std::int32_t cipherLength,
+                               const std::uint8_t key[16]);
 
 // CBC buffer form: each zero-filled plain block is XORed with the chaining value (first
 // `iv`), encrypted and becomes the next chaining value. Returns 4 + L + p or kBufferRefused.
-int32_t SeedCbcEncrypt(uint8_t* out, size_t outCapacity, const uint8_t* in, int32_t length, const uint8_t key[16],
-                       const uint8_t iv[16]);
+std::int32_t SeedCbcEncrypt(std::uint8_t* out, size_t outCapacity, const std::uint8_t* in, std::int32_t length,
+                            const std::uint8_t key[16], const std::uint8_t iv[16]);
 
 // Decrypts the ceil(L / 16) blocks the stored L needs and writes exactly L bytes; returns
 // L. A stored L whose blocks do not lie inside the `cipherLength` bytes, or an output
 // shorter than L, is refused (kBufferRefused).
-int32_t SeedCbcDecrypt(uint8_t* out, size_t outCapacity, const uint8_t* in, int32_t cipherLength, const uint8_t key[16],
-                       const uint8_t iv[16]);
+std::int32_t SeedCbcDecrypt(std::uint8_t* out, size_t outCapacity, const std::uint8_t* in, std::int32_t cipherLength,
+                            const std::uint8_t key[16], const std::uint8_t iv[16]);
 
 // The stored plain length, the little-endian u32 at the start; nothing when fewer than 4
 // bytes are given.
-std::optional<uint32_t> SeedCbcPlainLength(const uint8_t* cipherText, size_t length);
+std::optional<std::uint32_t> SeedCbcPlainLength(const std::uint8_t* cipherText, size_t length);
 
 // The constant tables, exposed so that tests can pin them.
-const uint32_t* SeedSsTable(int index);  // SS0 to SS3, 256 words each
-const uint8_t* SeedSbox(int index);      // S1 (index 1) and S2 (index 2), 256 bytes each
-const uint32_t* SeedKeyConstants();      // KC0 to KC15
+const std::uint32_t* SeedSsTable(int index);  // SS0 to SS3, 256 words each
+const std::uint8_t* SeedSbox(int index);      // S1 (index 1) and S2 (index 2), 256 bytes each
+const std::uint32_t* SeedKeyConstants();      // KC0 to KC15
 
 }  // namespace vexa::crypto
