@@ -68,6 +68,39 @@ TEST_F(AdjustDialogTest, OkKeepsTheNewBrightnessAndCancelRestoresTheOld) {
   }
 }
 
+TEST_F(AdjustDialogTest, TheSliderTakesTheMouseAndTheReaderFollowsItLive) {
+  OpenPlemar("frame 80 image @A\nrepeat\n");
+  const WindowOption window = Events();
+  FlowThread flow(clock_, [&] { return AdjustDevice(host_, &window); });
+  const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  const WindowId slider = GetChildById(dialog, kAdjustSlider);
+  const auto control = std::dynamic_pointer_cast<CBitmapSliderCtrl>(GetHandler(slider));
+  ASSERT_NE(control, nullptr);
+  const Rect screen = GetScreenRect(slider);
+  const Rect thumb = control->ThumbRect();  // at 50
+  const int track = screen.width() - thumb.width();
+  const Point grip{screen.left + thumb.left + thumb.width() / 2, screen.top + screen.height() / 2};
+  // Dragged right by a fifth of the track: 70, and the reader has it before any OK.
+  DragMouse(grip, {grip.x + track / 5, grip.y});
+  ASSERT_TRUE(flow.StepUntil([&] { return ReadControl(dialog, kAdjustSlider).pos == 70; }));
+  ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("SetBrightness 70") > 0; }));
+  // The press gave it the focus: the keys move it too, and the reader follows.
+  EXPECT_EQ(GetFocus(), slider);
+  PressKey(kKeyRight);
+  ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("SetBrightness 71") > 0; }));
+  PressKey(kKeyHome);
+  ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("SetBrightness 0") > 0; }));
+  // A press in the channel right of the thumb: one page (a fifth of 0..100).
+  InputMouse(msg::kLButtonDown, {screen.right - 2, grip.y});
+  InputMouse(msg::kLButtonUp, {screen.right - 2, grip.y});
+  ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("SetBrightness 20") > 0; }));
+  ClickControl(dialog, kIdOk);
+  EXPECT_EQ(flow.Finish(), VEXA_OK);
+  EXPECT_EQ(instance_.sensor_info().Brightness, 20u);
+  ASSERT_EQ(instance_.CloseDevice(4), 0u);
+}
+
 TEST_F(AdjustDialogTest, KeysEndTheDialog) {
   struct Case {
     std::uint32_t key, modifiers, result;

@@ -1,7 +1,10 @@
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,60 @@ TEST_F(FrameworkTest, SliderMovesWithKeysInsideItsRange) {
   PressKey(kKeyEscape);
   EXPECT_EQ(run.Result(), kIdCancel);
   EXPECT_EQ(dialog->slider_reports, 4);
+}
+
+TEST_F(FrameworkTest, SliderTakesTheMouseAndThenTheKeys) {
+  auto dialog = std::make_shared<SampleDialog>();
+  DialogRun run(dialog);
+  const WindowId slider = GetChildById(run.window, kSlider);
+  // 100 wide with a thumb 4 wide over 0..3: the thumb's left edge moves 32 a step.
+  const Rect r = GetScreenRect(slider);
+  auto at = [&](int x) { return Point{r.left + x, r.top + r.height() / 2}; };
+  auto press = [&](int x) {
+    InputMouse(msg::kLButtonDown, at(x));
+    InputMouse(msg::kLButtonUp, at(x));
+  };
+  auto settle = [&](int pos) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadControl(run.window, kSlider).pos != pos && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::yield();
+    return ReadControl(run.window, kSlider).pos;
+  };
+  struct Step {
+    std::function<void()> act;
+    int pos;
+  };
+  const std::vector<Step> steps{
+      // A press in the channel moves one page toward it (a fifth of 0..3 is below one: one step).
+      {[&] { press(60); }, 1},
+      {[&] { press(5); }, 0},
+      {[&] { press(90); }, 1},
+      // The thumb, taken by its middle, follows the mouse to the nearest step and stops at the ends.
+      {[&] { DragMouse(at(34), at(97)); }, 3},
+      {[&] { DragMouse(at(97), at(40)); }, 1},
+      {[&] { DragMouse(at(34), at(-50)); }, 0},
+      // A move without the button drags nothing; the keys work once the press gave the focus.
+      {[&] { InputMouse(msg::kMouseMove, at(90)); }, 0},
+      {[&] { PressKey(kKeyEnd); }, 3},
+      {[&] { PressKey(kKeyLeft); }, 2},
+      {[&] { PressKey(kKeyHome); }, 0},
+      {[&] { PressKey(kKeyRight); }, 1},
+      {[&] { PressKey(kKeyPageUp); }, 2},
+      {[&] { PressKey(kKeyPageDown); }, 1},
+      {[&] { PressKey(kKeyDown); }, 0},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    steps[i].act();
+    EXPECT_EQ(settle(steps[i].pos), steps[i].pos) << "step " << i;
+    if (i == 0) {
+      EXPECT_EQ(GetFocus(), slider) << "a press gives the slider the focus";
+    }
+  }
+  SendMessage(run.window, msg::kNull);
+  EXPECT_EQ(dialog->slider_reports, 13) << "every move but the idle one is reported";
+  SetFocus(run.window);
+  PressKey(kKeyEscape);
+  EXPECT_EQ(run.Result(), kIdCancel);
 }
 
 TEST_F(FrameworkTest, SnapshotShowsTheDialogItsControlsAndItsRegion) {

@@ -85,22 +85,84 @@ void ProgressBar::OnPaint(DeviceContext& dc) {
   dc.FillRect({1, 1, 1 + FilledWidth(r.width() - 2), r.height() - 1}, kProgressFill);
 }
 
-void Slider::OnKeyDown(std::uint32_t key) {
-  const int before = pos();
-  if (key == kKeyUp) SetPos(before + 1);
-  if (key == kKeyDown) SetPos(before - 1);
-  if (pos() != before) {
+int Slider::page_size() const {
+  if (page_ > 0) return page_;
+  return std::max(1, (high() - low()) / 5);
+}
+
+Rect Slider::ThumbRect() const {
+  constexpr int kThumbWidth = 4;
+  const Rect r = GetWindowRect(id());
+  const int x = FilledWidth(r.width() - kThumbWidth);
+  return {x, 1, x + kThumbWidth, r.height() - 1};
+}
+
+int Slider::PositionAt(int thumb_left) const {
+  const int track = GetWindowRect(id()).width() - ThumbRect().width();
+  const long long span = static_cast<long long>(high()) - low();
+  if (track <= 0 || span <= 0) return low();
+  const long long offset = std::clamp(thumb_left, 0, track);
+  return low() + static_cast<int>((offset * span + track / 2) / track);
+}
+
+void Slider::MoveTo(int pos) {
+  const int before = this->pos();
+  SetPos(pos);
+  if (this->pos() != before) {
     SendMessage(GetParent(id()), msg::kCommand, PackCommand(GetControlId(id()), kNotifyScroll),
                 static_cast<std::intptr_t>(id()));
   }
 }
 
+void Slider::OnKeyDown(std::uint32_t key) {
+  switch (key) {
+    case kKeyUp:
+    case kKeyRight: MoveTo(pos() + 1); break;
+    case kKeyDown:
+    case kKeyLeft: MoveTo(pos() - 1); break;
+    case kKeyPageUp: MoveTo(pos() + page_size()); break;
+    case kKeyPageDown: MoveTo(pos() - page_size()); break;
+    case kKeyHome: MoveTo(low()); break;
+    case kKeyEnd: MoveTo(high()); break;
+    default: break;
+  }
+}
+
+void Slider::OnLButtonDown(Point at) {
+  SetFocus(id());
+  const Rect thumb = ThumbRect();
+  if (at.x >= thumb.left && at.x < thumb.right) {
+    drag_offset_ = at.x - thumb.left;
+    SetCapture(id());
+    return;
+  }
+  MoveTo(at.x < thumb.left ? pos() - page_size() : pos() + page_size());
+}
+
+void Slider::OnLButtonUp(Point) {
+  if (!drag_offset_) return;
+  drag_offset_.reset();
+  if (GetCapture() == id()) ReleaseCapture();
+}
+
+std::intptr_t Slider::OnOtherMessage(const Message& message) {
+  if (message.id == msg::kMouseMove && drag_offset_) {
+    if ((message.wparam & kMouseLeftButton) == 0) {
+      // The release went elsewhere: the drag is over.
+      OnLButtonUp({});
+    } else {
+      MoveTo(PositionAt(PointX(message.lparam) - *drag_offset_));
+    }
+  }
+  if (message.id == msg::kKillFocus || (message.id == msg::kEnable && message.wparam == 0)) OnLButtonUp({});
+  return 0;
+}
+
 void Slider::OnPaint(DeviceContext& dc) {
   PaintFace(dc, id(), false);
   const Rect r = GetWindowRect(id());
-  const int x = FilledWidth(r.width() - 4);
   dc.FillRect({1, r.height() / 2, r.width() - 1, r.height() / 2 + 1}, kControlText);
-  dc.FillRect({x, 1, x + 4, r.height() - 1}, kControlText);
+  dc.FillRect(ThumbRect(), kControlText);
 }
 
 bool WorkerThread::Start(std::function<void(std::stop_token)> body) {

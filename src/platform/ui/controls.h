@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -98,14 +99,39 @@ class ProgressBar : public RangeControl {
   void OnPaint(DeviceContext& dc) override;
 };
 
-// The up and down keys move the slider one step and tell the parent (kNotifyScroll).
+// A horizontal slider that takes the mouse and, once it has the focus, the keys. A press
+// gives it the focus; a press on the thumb drags it with the mouse until the button is
+// released; a press in the channel beside the thumb moves it one page toward the press.
+// The arrow keys move it one line (up and right toward the high end, down and left
+// toward the low end), Page Up and Page Down a page, Home and End to the ends. Every move
+// tells the parent (kCommand kNotifyScroll).
 class Slider : public RangeControl {
  public:
   static constexpr const char* kClass = "slider";
 
+  // The step of Page Up / Page Down and of a press in the channel; until set, a fifth of
+  // the range (at least 1).
+  void SetPageSize(int page) { page_ = page; }
+  int page_size() const;
+  // Where the thumb is drawn, in client coordinates.
+  virtual Rect ThumbRect() const;
+
  protected:
   void OnKeyDown(std::uint32_t key) override;
+  void OnLButtonDown(Point at) override;
+  void OnLButtonUp(Point at) override;
+  std::intptr_t OnOtherMessage(const Message& message) override;
   void OnPaint(DeviceContext& dc) override;
+
+ private:
+  // Moves to pos (clamped) and tells the parent when the position changed.
+  void MoveTo(int pos);
+  // The position whose thumb has its left edge nearest x.
+  int PositionAt(int thumb_left) const;
+
+  std::atomic<int> page_{0};
+  // While the thumb is dragged: where in the thumb it was taken (UI thread only).
+  std::optional<int> drag_offset_;
 };
 
 // A thread that is always joined: Stop() and the destructor ask it to stop and wait for

@@ -65,7 +65,13 @@ inline constexpr std::uint16_t kNotifyScroll = 1;
 // Key codes: letters and digits are their upper-case ASCII codes.
 inline constexpr std::uint32_t kKeyReturn = 0x0D;
 inline constexpr std::uint32_t kKeyEscape = 0x1B;
+inline constexpr std::uint32_t kKeyPageUp = 0x21;
+inline constexpr std::uint32_t kKeyPageDown = 0x22;
+inline constexpr std::uint32_t kKeyEnd = 0x23;
+inline constexpr std::uint32_t kKeyHome = 0x24;
+inline constexpr std::uint32_t kKeyLeft = 0x25;
 inline constexpr std::uint32_t kKeyUp = 0x26;
+inline constexpr std::uint32_t kKeyRight = 0x27;
 inline constexpr std::uint32_t kKeyDown = 0x28;
 inline constexpr std::uint32_t kKeyAlt = 0x12;
 

@@ -40,6 +40,15 @@ bool ClickControl(WindowId dialog, int control_id) {
   return true;
 }
 
+void DragMouse(Point from, Point to) {
+  InputMouse(msg::kLButtonDown, from);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (GetCapture() == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  InputMouse(msg::kMouseMove, to);
+  InputMouse(msg::kLButtonUp, to);
+}
+
 void PressKey(std::uint32_t key, std::uint32_t modifiers) {
   InputKey(key, modifiers, true);
   InputKey(key, modifiers, false);

@@ -22,6 +22,10 @@ WindowId FindDialog(int template_id);
 // Clicks the centre of a control of the dialog through the mouse input path. False when
 // the dialog has no such control.
 bool ClickControl(WindowId dialog, int control_id);
+// Presses the left button at from (screen coordinates), moves the mouse to to and releases
+// it there. The move waits (up to a second) for the press to give some window the mouse
+// capture, as a hand is slower than the window's thread.
+void DragMouse(Point from, Point to);
 // Presses and releases a key with modifiers (Alt+C is PressKey('C', kModAlt)).
 void PressKey(std::uint32_t key, std::uint32_t modifiers = 0);
 // Waits for a message box and clicks the button of the answer (kIdOk, kIdYes...). False

@@ -24,7 +24,7 @@ class CBitmapSliderCtrl : public platform::ui::Slider {
   int SetBitmaps(std::uint32_t channel, std::uint32_t thumb = 0);
   void SetNotify(bool notify) { notify_ = notify; }
   // Where the thumb is drawn, in client coordinates.
-  platform::ui::Rect ThumbRect() const;
+  platform::ui::Rect ThumbRect() const override;
 
   std::intptr_t HandleMessage(const platform::ui::Message& message) override;
 
