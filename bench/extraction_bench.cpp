@@ -78,8 +78,8 @@ void BM_StagesDB1(benchmark::State& state) {
     return;
   }
   StageClock clock;
-  vexa::algorithm::SetExtractionSink(&clock);
   vexa::algorithm::CFeatureExtractor extractor;
+  extractor.SetSink(&clock);
   std::vector<std::uint8_t> out(1024);
   size_t next = 0;
   for (auto _ : state) {
@@ -88,7 +88,6 @@ void BM_StagesDB1(benchmark::State& state) {
     clock.Start();
     extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), nullptr, 400);
   }
-  vexa::algorithm::SetExtractionSink(nullptr);
   for (const auto& [name, ms] : clock.Totals())
     if (ms / static_cast<double>(state.iterations()) >= 0.05)
       state.counters[name] = benchmark::Counter(ms / static_cast<double>(state.iterations()));

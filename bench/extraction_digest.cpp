@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "algorithm/extract/debug_sink.h"
-#include "algorithm/extract/extraction_state.h"
 #include "algorithm/extract/feature_extractor.h"
 #include "print_templates.h"
 #include "support/grey_tiff.h"
@@ -35,13 +34,13 @@ int Digest(const std::string& set, const std::string& only = {}) {
   for (const auto& file : files) {
     const vexa::test::GreyImage image = vexa::test::ReadGreyTiff(file);
     CrcSink sink;
-    vexa::algorithm::SetExtractionSink(&sink);
+    extractor.SetSink(&sink);
     std::vector<std::uint8_t> out(1024, 0);
     std::uint32_t length = 0;
     const std::int32_t result =
         extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400);
-    vexa::algorithm::SetExtractionSink(nullptr);
-    const vexa::algorithm::SingularPoints points = vexa::algorithm::ProcessExtractionState().Points;
+    extractor.SetSink(nullptr);
+    const vexa::algorithm::SingularPoints& points = sink.points;
     std::printf("%s/%s %d template=%08X", set.c_str(), file.filename().string().c_str(), result,
                 Crc32(out.data(), out.size()));
     for (const auto& [name, crc] : sink.crcs) std::printf(" %s=%08X", name.c_str(), crc);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "algorithm/extract/extraction_state.h"
+#include "algorithm/extract/debug_sink.h"
 #include "algorithm/extract/feature_extractor.h"
 #include "algorithm/templates/minutiae_template.h"
 #include "print_templates.h"
@@ -23,6 +23,8 @@ void Survey(const std::string& set) {
     return;
   }
   vexa::algorithm::CFeatureExtractor extractor;
+  vexa::algorithm::SingularPointsSink found;
+  extractor.SetSink(&found);
   std::vector<int> counts;
   int cores = 0, valid = 0;
   for (const auto& file : files) {
@@ -31,7 +33,7 @@ void Survey(const std::string& set) {
     std::uint32_t length = 0;
     valid +=
         extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400) == 0;
-    cores += vexa::algorithm::ProcessExtractionState().Points.HasCore();
+    cores += found.Points().HasCore();
     counts.push_back(out[vexa::algorithm::kOffsetCount]);
   }
   std::sort(counts.begin(), counts.end());

@@ -59,14 +59,13 @@ const StageInputs* Inputs() {
     if (files.empty()) return in;
     const auto image = vexa::test::ReadGreyTiff(files.front());
     MapCapture capture;
-    vexa::algorithm::SetExtractionSink(&capture);
     {
       vexa::algorithm::CFeatureExtractor extractor;
+      extractor.SetSink(&capture);
       std::vector<std::uint8_t> out(1024);
       std::uint32_t length = 0;
       extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400);
     }
-    vexa::algorithm::SetExtractionSink(nullptr);
     in.width = capture.width();
     in.height = capture.height();
     in.smoothed = capture.map("smoothed");

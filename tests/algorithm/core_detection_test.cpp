@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "algorithm/extract/extraction_state.h"
+#include "algorithm/extract/debug_sink.h"
+#include "algorithm/extract/extraction_geometry.h"
 #include "algorithm/extract/feature_extractor.h"
 
 namespace vexa::algorithm {
@@ -249,9 +250,11 @@ TEST(DetectSingularPoints, ThroughTheWholeExtraction) {
   };
   for (const Case& c : cases) {
     CFeatureExtractor extractor;
+    SingularPointsSink found;
+    extractor.SetSink(&found);
     std::vector<std::uint8_t> out(1024, 0);
     extractor.ExtractFeatures(c.image.data(), 0, w, h, out.data(), nullptr, 400);
-    const SingularPoints points = ProcessExtractionState().Points;
+    const SingularPoints points = found.Points();
     EXPECT_EQ(points.HasCore(), c.core) << c.what;
     if (!c.core) continue;
     EXPECT_NEAR(points.CoreX - g.PadX, 150, 8) << c.what;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "algorithm/extract/debug_sink.h"
-#include "algorithm/extract/extraction_state.h"
 #include "algorithm/extract/feature_extractor.h"
 #include "algorithm/templates/minutiae_template.h"
 #include "support/grey_tiff.h"
@@ -40,18 +39,17 @@ TEST(ExtractionGolden, EveryIntermediateMapOfFixedPrints) {
     const test::GreyImage image = test::ReadGreyTiff(test::SharedPath(std::string("data/fvc2002/") + golden.image));
     ASSERT_FALSE(image.empty()) << golden.image;
     CrcSink sink;
-    SetExtractionSink(&sink);
     std::vector<std::uint8_t> out(1024, 0);
     std::uint32_t length = 0;
     {
       CFeatureExtractor extractor;
+      extractor.SetSink(&sink);
       EXPECT_EQ(extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400),
                 0)
           << golden.image;
     }
-    SetExtractionSink(nullptr);
     sink.crcs["template"] = Crc32(out.data(), 400);
-    const SingularPoints points = ProcessExtractionState().Points;
+    const SingularPoints points = sink.points;
     std::string now = std::string("{\"") + golden.image + "\", {";
     for (const auto& [name, crc] : sink.crcs) {
       char entry[96];

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,32 +63,38 @@ TEST(CopyToPaddedFrame, FramesTheImageWithWhite) {
 }
 
 TEST(QuantizeBlockDirections, SectorsOnlyWhileAGeometryIsSet) {
-  ExtractionState& state = ProcessExtractionState();
-  std::lock_guard<std::mutex> hold(state.ExtractionLock);
+  ExtractionState state;
   Bytes blocks = {0, 7, 8, 22, 60, 112, 113, 120, 121, 128, 188, 255};
   const Bytes sectors = {0, 0, 1, 1, 4, 7, 0, 0, 8, 8, 8, 8};
-  ResetExtractionParameters();
   Bytes untouched = blocks;
-  QuantizeBlockDirections(untouched.data(), 12, 1);
+  QuantizeBlockDirections(state, untouched.data(), 12, 1);
   EXPECT_EQ(untouched, blocks);
-  InitExtractionGeometry(100, 100, 400);
-  QuantizeBlockDirections(blocks.data(), 12, 1);
-  ResetExtractionParameters();
+  InitExtractionGeometry(state, 100, 100, 400);
+  QuantizeBlockDirections(state, blocks.data(), 12, 1);
   EXPECT_EQ(blocks, sectors);
+  ResetExtractionParameters(state);
+  Bytes again = sectors;
+  QuantizeBlockDirections(state, again.data(), 12, 1);
+  EXPECT_EQ(again, sectors);
 }
 
 TEST(ExtractMinutiae, ResultCodesBeforeAnyStage) {
-  ExtractionState& state = ProcessExtractionState();
-  std::lock_guard<std::mutex> hold(state.ExtractionLock);
+  ExtractionState state;
   Bytes image(200 * 200, 128), out(kBuffer, 0xAA);
-  EXPECT_EQ(ExtractMinutiae(nullptr, out.data(), nullptr), -1);
+  EXPECT_EQ(ExtractMinutiae(state, nullptr, out.data(), nullptr), -1);
   EXPECT_EQ(out[0], 0xAA);  // nothing written
-  EXPECT_EQ(ExtractMinutiae(image.data(), nullptr, nullptr), -1);
+  EXPECT_EQ(ExtractMinutiae(state, image.data(), nullptr, nullptr), -1);
 
-  SetExtractionParameters(200, 200, 400);
-  ResetExtractionParameters();
+  // A state no parameters were ever set on, then one whose geometry was reset.
   std::uint32_t length = 7;
-  EXPECT_EQ(ExtractMinutiae(image.data(), out.data(), &length), kExtractNoGeometry);
+  InitExtractionGeometry(state, 200, 200, 400);
+  EXPECT_EQ(ExtractMinutiae(state, image.data(), out.data(), &length), kExtractNoParameters);
+  EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 400, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_EQ(out[400], 0xAA);
+  SetExtractionParameters(state, 200, 200, 400);
+  ResetExtractionParameters(state);
+  std::fill(out.begin(), out.end(), 0xAA);
+  EXPECT_EQ(ExtractMinutiae(state, image.data(), out.data(), &length), kExtractNoGeometry);
   EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 400, [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(out[400], 0xAA);
   EXPECT_EQ(length, 7u);
@@ -143,15 +148,6 @@ TEST(ExtractFeatures, AbsentBuffersAndTheLpPath) {
   EXPECT_EQ(extractor.ExtractFeaturesLP(image.data(), 300, 300, out.data(), &length), -1);
   EXPECT_EQ(out[0], 0xAA);
   EXPECT_EQ(length, 99u);
-}
-
-TEST(CFeatureExtractor, CountsLiveExtractors) {
-  const std::int32_t before = LiveExtractorCount();
-  {
-    CFeatureExtractor a, b;
-    EXPECT_EQ(LiveExtractorCount(), before + 2);
-  }
-  EXPECT_EQ(LiveExtractorCount(), before);
 }
 
 // A synthetic print: curved ridges inside an ellipse on white.
@@ -265,9 +261,10 @@ class RecordingSink : public ExtractionSink {
 TEST(ExtractionSink, RecordsEveryMapOnlyWhileInstalled) {
   const Bytes image = SyntheticPrint(300, 300, 9.0, 0.5);
   RecordingSink sink;
-  SetExtractionSink(&sink);
-  const auto withSink = Extract(image, 300, 300);
-  SetExtractionSink(nullptr);
+  CFeatureExtractor observed;
+  observed.SetSink(&sink);
+  Bytes withSink(kBuffer, 0xAA);
+  observed.ExtractFeatures(image.data(), 0, 300, 300, withSink.data(), nullptr, 400);
   const ExtractionGeometry g = MakeExtractionGeometry(300, 300, 400);
   EXPECT_EQ(sink.sizes["input"], std::make_pair(300, 300));
   EXPECT_EQ(sink.sizes["preprocessed"], std::make_pair(300, 300));
@@ -277,9 +274,14 @@ TEST(ExtractionSink, RecordsEveryMapOnlyWhileInstalled) {
   EXPECT_EQ(sink.sizes["ridge_period"], std::make_pair(g.BlockColumns, g.BlockRows));
   EXPECT_EQ(sink.sizes["skeleton"], std::make_pair(g.PaddedWidth, g.PaddedHeight));
   const size_t recorded = sink.sizes.size();
-  Extract(image, 300, 300);
-  EXPECT_EQ(sink.sizes.size(), recorded);
-  EXPECT_EQ(withSink.second, Extract(image, 300, 300).second);  // observing changes nothing
+  sink.sizes.clear();
+  Extract(image, 300, 300);  // another extractor: not observed
+  observed.SetSink(nullptr);
+  Bytes without(kBuffer, 0xAA);
+  observed.ExtractFeatures(image.data(), 0, 300, 300, without.data(), nullptr, 400);
+  EXPECT_TRUE(sink.sizes.empty());
+  EXPECT_GE(recorded, 15u);
+  EXPECT_EQ(withSink, without);  // observing changes nothing
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "algorithm/extract/extraction_state.h"
 #include "algorithm/extract/feature_extractor.h"
 #include "algorithm/quality/quality_estimator.h"
 #include "support/grey_tiff.h"
@@ -62,39 +61,54 @@ std::uint32_t MapsCrc(const CrcSink& sink) {
   return Crc32(reinterpret_cast<const std::uint8_t*>(list.data()), list.size());
 }
 
-PrintDigest Digest(CFeatureExtractor& extractor, const Print& print) {
+// The digest of one print; maps and core only when a sink is given. The LP path runs
+// beside each extraction and must leave its buffers alone.
+PrintDigest Digest(const CFeatureExtractor& extractor, const Print& print, const CrcSink* sink) {
   const test::GreyImage& image = print.image;
-  CrcSink sink;
-  SetExtractionSink(&sink);
   std::vector<std::uint8_t> out(1024, 0xAA);
   std::uint32_t length = 0;
   PrintDigest d;
   d.image = print.name;
   d.result = extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, out.data(), &length, 400);
-  SetExtractionSink(nullptr);
-  const SingularPoints points = ProcessExtractionState().Points;
   d.templateCrc = Crc32(out.data(), out.size());
-  d.mapsCrc = MapsCrc(sink);
-  d.coreX = points.CoreX;
-  d.coreY = points.CoreY;
-  d.coreDirection = points.CoreDirection;
+  if (sink != nullptr) {
+    d.mapsCrc = MapsCrc(*sink);
+    d.coreX = sink->points.CoreX;
+    d.coreY = sink->points.CoreY;
+    d.coreDirection = sink->points.CoreDirection;
+  }
   d.quality =
       EstimateImageQuality(image.width, image.height, image.pixels.data(), image.pixels.size(), out.data(), 400);
+  std::vector<std::uint8_t> lp(1024, 0x55);
+  std::uint32_t lpLength = 7;
+  EXPECT_EQ(extractor.ExtractFeaturesLP(image.pixels.data(), image.width, image.height, lp.data(), &lpLength), -1);
+  EXPECT_EQ(lp, std::vector<std::uint8_t>(1024, 0x55));
+  EXPECT_EQ(lpLength, 7u);
   return d;
 }
 
-// Digests every print on `threads` threads, each with an extractor of its own taking
-// the next print not yet taken.
+// Calls work(i) for every print on `threads` threads, each taking the next print not
+// yet taken.
+template <typename Work>
+void OnThreads(size_t count, int threads, Work work) {
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&] {
+      for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    });
+  for (auto& thread : pool) thread.join();
+}
+
+// Every print on `threads` threads, each print with an extractor and a sink of its own.
 std::vector<PrintDigest> DigestAll(const std::vector<Print>& prints, int threads) {
   std::vector<PrintDigest> digests(prints.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
+  OnThreads(prints.size(), threads, [&](size_t i) {
     CFeatureExtractor extractor;
-    for (size_t i; (i = next.fetch_add(1)) < prints.size();) digests[i] = Digest(extractor, prints[i]);
-  };
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) pool.emplace_back(work);
-  for (auto& thread : pool) thread.join();
+    CrcSink sink;
+    extractor.SetSink(&sink);
+    digests[i] = Digest(extractor, prints[i], &sink);
+  });
   return digests;
 }
 
@@ -115,9 +129,27 @@ TEST(ExtractionThreads, EveryFvcPrintMatchesItsGoldenDigestOnOneAndManyThreads) 
   const std::vector<Print> prints = AllPrints();
   ASSERT_EQ(prints.size(), 160u);
   const std::vector<PrintDigest> golden(std::begin(kGoldenPrints), std::end(kGoldenPrints));
-  for (int threads : {1}) {
+  for (int threads : {1, 16}) {
     const std::vector<PrintDigest> digests = DigestAll(prints, threads);
     EXPECT_EQ(digests, golden) << threads << " threads; now:\n" << Table(digests);
+  }
+}
+
+// As one FIR engine's extractor serves every thread that uses its instance.
+TEST(ExtractionThreads, OneExtractorServesManyThreadsAtOnce) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B");
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB3_B");
+  const std::vector<Print> prints = AllPrints();
+  ASSERT_EQ(prints.size(), std::size(kGoldenPrints));
+  const CFeatureExtractor shared;
+  std::vector<PrintDigest> digests(prints.size());
+  OnThreads(prints.size(), 16, [&](size_t i) { digests[i] = Digest(shared, prints[i], nullptr); });
+  for (size_t i = 0; i < prints.size(); ++i) {
+    const PrintDigest& golden = kGoldenPrints[i];
+    EXPECT_EQ(digests[i].image, golden.image);
+    EXPECT_EQ(digests[i].result, golden.result) << golden.image;
+    EXPECT_EQ(digests[i].templateCrc, golden.templateCrc) << golden.image;
+    EXPECT_EQ(digests[i].quality, golden.quality) << golden.image;
   }
 }
 

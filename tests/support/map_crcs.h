@@ -1,5 +1,5 @@
-// CRC-32 of every map extraction hands to its debug sink, by map name: what the golden
-// test pins and what extraction_digest prints.
+// CRC-32 of every map extraction hands to its debug sink, by map name, and the singular
+// points: what the golden tests pin and what extraction_digest prints.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +28,9 @@ class CrcSink : public algorithm::ExtractionSink {
              const std::uint8_t* pixels) override {
     crcs[std::string(name)] = Crc32(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   }
+  void OnSingularPoints(const algorithm::SingularPoints& found) override { points = found; }
   std::map<std::string, std::uint32_t> crcs;
+  algorithm::SingularPoints points;
 };
 
 }  // namespace vexa::test

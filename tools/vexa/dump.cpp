@@ -30,15 +30,6 @@ class PngFolderSink : public algorithm::ExtractionSink {
   int count_ = 0;
 };
 
-// Removes the sink when the dump ends, also on an exception.
-class SinkGuard {
- public:
-  explicit SinkGuard(algorithm::ExtractionSink* sink) { algorithm::SetExtractionSink(sink); }
-  ~SinkGuard() { algorithm::SetExtractionSink(nullptr); }
-  SinkGuard(const SinkGuard&) = delete;
-  SinkGuard& operator=(const SinkGuard&) = delete;
-};
-
 void DrawMinutia(ColourImage& picture, std::int32_t cx, std::int32_t cy, double angle, bool ending) {
   const std::uint8_t r = ending ? 230 : 20, g = ending ? 20 : 90, b = ending ? 20 : 230;
   for (int dy = -3; dy <= 3; ++dy) {
@@ -62,8 +53,8 @@ DumpSummary DumpExtraction(const GreyImage& image, const std::filesystem::path& 
   PngFolderSink sink(folder);
   std::vector<std::uint8_t> templ(algorithm::kTemplateSize, 0);
   {
-    SinkGuard guard(&sink);
     algorithm::CFeatureExtractor extractor;
+    extractor.SetSink(&sink);
     std::uint32_t length = 0;
     extractor.ExtractFeatures(image.pixels.data(), 0, image.width, image.height, templ.data(), &length,
                               static_cast<std::int32_t>(templ.size()));

@@ -2,11 +2,8 @@
 
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <system_error>
 #include <vector>
-
-#include "algorithm/extract/extraction_state.h"
 
 namespace vexa::algorithm {
 
@@ -48,12 +45,6 @@ void PgmFolderSink::OnMap(std::string_view name, MapKind kind, std::int32_t widt
       row[x] = static_cast<char>(DisplayGrey(kind, pixels[static_cast<size_t>(y) * width + x]));
     out.write(row.data(), static_cast<std::streamsize>(row.size()));
   }
-}
-
-void SetExtractionSink(ExtractionSink* sink) {
-  ExtractionState& state = ProcessExtractionState();
-  std::lock_guard<std::mutex> hold(state.ExtractionLock);
-  state.Sink = sink;
 }
 
 }  // namespace vexa::algorithm

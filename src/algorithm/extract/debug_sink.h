@@ -1,11 +1,14 @@
-// An optional observer of extraction that receives every intermediate map, for
-// tests and for looking at what a stage did. Off unless one is installed.
+// An optional observer of extraction that receives every intermediate map and the
+// singular points, for tests and for looking at what a stage did. Off unless one is
+// installed on an extractor (CFeatureExtractor::SetSink).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "algorithm/extract/singular_points.h"
 
 namespace vexa::algorithm {
 
@@ -25,6 +28,20 @@ class ExtractionSink {
   // Called on the extracting thread with a map that stays valid only during the call.
   virtual void OnMap(std::string_view name, MapKind kind, std::int32_t width, std::int32_t height,
                      const std::uint8_t* pixels) = 0;
+  // Called on the extracting thread once core detection has run.
+  virtual void OnSingularPoints(const SingularPoints& /*points*/) {}
+};
+
+// Keeps the singular points of the extraction it observed last; the maps it ignores.
+// For one extracting thread at a time.
+class SingularPointsSink : public ExtractionSink {
+ public:
+  void OnMap(std::string_view, MapKind, std::int32_t, std::int32_t, const std::uint8_t*) override {}
+  void OnSingularPoints(const SingularPoints& points) override { points_ = points; }
+  const SingularPoints& Points() const { return points_; }
+
+ private:
+  SingularPoints points_;
 };
 
 // Maps a map's bytes to displayable grey (0 black, 255 white) by its kind.
@@ -43,9 +60,5 @@ class PgmFolderSink : public ExtractionSink {
   std::string prefix_;
   int count_ = 0;
 };
-
-// Installs a sink for every later extraction of the process (nullptr turns it off).
-// The caller keeps the sink alive until it is removed. Waits for a running extraction.
-void SetExtractionSink(ExtractionSink* sink);
 
 }  // namespace vexa::algorithm

@@ -58,9 +58,7 @@ class PublishedMaps {
 
 class Run {
  public:
-  Run(ExtractionState& state) : state_(state), g_(state.Geometry) {}
-
-  bool GeometryValid() const { return state_.GeometrySet.load(std::memory_order_acquire); }
+  explicit Run(ExtractionState& state) : state_(state), g_(state.Geometry) {}
 
   void Record(std::string_view name, MapKind kind, std::int32_t w, std::int32_t h, const Buffer& map) const {
     if (state_.Sink != nullptr) state_.Sink->OnMap(name, kind, w, h, map.data());
@@ -128,6 +126,7 @@ class Run {
     if (state_.Points.HasCore())
       state_.Points.CoreDirection =
           EstimateCoreDirection(hw, hh, orientation, state_.Points.CoreY / 2, state_.Points.CoreX / 2);
+    if (state_.Sink != nullptr) state_.Sink->OnSingularPoints(state_.Points);
   }
 
   void SmoothAlongBlocks() {
@@ -152,7 +151,7 @@ class Run {
   void BlockSectors() {
     ComputeBlockOrientation(g_.HalfWidth(), g_.HalfHeight(), g_.BlockColumns, g_.BlockRows,
                             b_.PixelOrientationMap.data(), b_.BlockDirectionMap.data());
-    QuantizeBlockDirections(b_.BlockDirectionMap.data(), g_.BlockColumns, g_.BlockRows);
+    QuantizeBlockDirections(state_, b_.BlockDirectionMap.data(), g_.BlockColumns, g_.BlockRows);
     RecordBlocks("block_sectors", MapKind::Sector, b_.BlockDirectionMap);
   }
 
@@ -188,7 +187,7 @@ class Run {
   }
 
   std::uint8_t* Template(ReferencePoint reference) {
-    return BuildTemplate(b_.PaddedFrame.data(), b_.HalfImage.data(), reference.X, reference.Y);
+    return BuildTemplate(state_, b_.PaddedFrame.data(), b_.HalfImage.data(), reference.X, reference.Y);
   }
 
   RunBuffers& Buffers() { return b_; }
@@ -209,8 +208,8 @@ std::int32_t RunPipeline(ExtractionState& state, Run& run, const std::uint8_t* i
   run.AllocateFirstBuffers();
   PublishedMaps published(state, run.Buffers());
 
+  // The geometry is the state's own, so nothing clears it while the stages run.
   run.Preprocess(image);
-  if (!run.GeometryValid()) return kExtractNoGeometry;
   run.FrameImage();
   run.FirstOrientation();
   run.DetectCore();
@@ -218,16 +217,11 @@ std::int32_t RunPipeline(ExtractionState& state, Run& run, const std::uint8_t* i
   run.SecondOrientation();
   run.SmoothAlongPixels();
   run.BlockSectors();
-  if (!run.GeometryValid()) return kExtractNoGeometry;
   run.RidgePeriod();
-  if (!run.GeometryValid()) return kExtractNoGeometry;
   run.Binarize();
-  if (!run.GeometryValid()) return kExtractNoGeometry;
   run.ThinAndLabel();
-  if (!run.GeometryValid()) return -1;
   ReferencePoint reference;
   if (const std::int32_t code = run.LocateReference(reference); code != 0) return code;
-  if (!run.GeometryValid()) return kExtractNoGeometry;
   std::uint8_t* templ = run.Template(reference);
   if (templ == nullptr) return kExtractNoGeometry;
   AppendSummaryBlock(templ, static_cast<size_t>(g.TemplateSize));
@@ -240,35 +234,36 @@ std::int32_t RunPipeline(ExtractionState& state, Run& run, const std::uint8_t* i
 
 }  // namespace
 
-std::int32_t SetExtractionParameters(std::int32_t width, std::int32_t height, std::int32_t templateSize) {
-  ExtractionState& state = ProcessExtractionState();
+std::int32_t SetExtractionParameters(ExtractionState& state, std::int32_t width, std::int32_t height,
+                                     std::int32_t templateSize) {
   state.ParametersSet = true;
-  if (!state.GeometrySet.load(std::memory_order_acquire)) InitExtractionGeometry(width, height, templateSize);
+  if (!state.GeometrySet) InitExtractionGeometry(state, width, height, templateSize);
   return 0;
 }
 
-std::int32_t ResetExtractionParameters() {
-  ProcessExtractionState().GeometrySet.store(false, std::memory_order_release);
+std::int32_t ResetExtractionParameters(ExtractionState& state) {
+  state.GeometrySet = false;
   return 0;
 }
 
-void InitExtractionGeometry(std::int32_t width, std::int32_t height, std::int32_t templateSize) {
-  ExtractionState& state = ProcessExtractionState();
+void InitExtractionGeometry(ExtractionState& state, std::int32_t width, std::int32_t height,
+                            std::int32_t templateSize) {
   state.Geometry = MakeExtractionGeometry(width, height, templateSize);
-  state.GeometrySet.store(true, std::memory_order_release);
+  state.GeometrySet = true;
 }
 
-std::int32_t ExtractTemplate(const std::uint8_t* image, std::uint8_t* outTemplate, std::uint32_t* outLength) {
-  return ExtractMinutiae(image, outTemplate, outLength);
+std::int32_t ExtractTemplate(ExtractionState& state, const std::uint8_t* image, std::uint8_t* outTemplate,
+                             std::uint32_t* outLength) {
+  return ExtractMinutiae(state, image, outTemplate, outLength);
 }
 
-std::int32_t ExtractMinutiae(const std::uint8_t* image, std::uint8_t* outTemplate, std::uint32_t* outLength) {
+std::int32_t ExtractMinutiae(ExtractionState& state, const std::uint8_t* image, std::uint8_t* outTemplate,
+                             std::uint32_t* outLength) {
   if (image == nullptr || outTemplate == nullptr) return -1;
-  ExtractionState& state = ProcessExtractionState();
   const ExtractionGeometry g = state.Geometry;
   std::memset(outTemplate, 0, static_cast<size_t>(std::max(g.TemplateSize, 0)));
   if (!state.ParametersSet) return kExtractNoParameters;
-  if (!state.GeometrySet.load(std::memory_order_acquire)) return kExtractNoGeometry;
+  if (!state.GeometrySet) return kExtractNoGeometry;
   if (!SizeFits(g)) return -1;
   try {
     Run run(state);
@@ -289,15 +284,15 @@ std::int32_t CopyToPaddedFrame(const ExtractionGeometry& g, const std::uint8_t* 
   return 0;
 }
 
-void QuantizeBlockDirections(std::uint8_t* blockDirections, std::int32_t columns, std::int32_t rows) {
-  if (!ProcessExtractionState().GeometrySet.load(std::memory_order_acquire)) return;
+void QuantizeBlockDirections(const ExtractionState& state, std::uint8_t* blockDirections, std::int32_t columns,
+                             std::int32_t rows) {
+  if (!state.GeometrySet) return;
   const auto& sectors = Tables().SectorTable;
   for (size_t i = 0; i < MapArea(columns, rows); ++i) blockDirections[i] = sectors[blockDirections[i]];
 }
 
-std::uint8_t* BuildTemplate(std::uint8_t* frame, const std::uint8_t* reliabilityMap, std::int32_t refX,
-                            std::int32_t refY) {
-  ExtractionState& state = ProcessExtractionState();
+std::uint8_t* BuildTemplate(ExtractionState& state, std::uint8_t* frame, const std::uint8_t* reliabilityMap,
+                            std::int32_t refX, std::int32_t refY) {
   if (state.TemplateArea == nullptr || state.BlockDirectionMap == nullptr) return nullptr;
   const ExtractionGeometry& g = state.Geometry;
   std::memset(state.TemplateArea, 0, static_cast<size_t>(g.TemplateSize));

@@ -42,9 +42,4 @@ ExtractionGeometry MakeExtractionGeometry(std::int32_t width, std::int32_t heigh
   return g;
 }
 
-ExtractionState& ProcessExtractionState() {
-  static ExtractionState state;
-  return state;
-}
-
 }  // namespace vexa::algorithm

@@ -1,10 +1,10 @@
-// The process-wide state of extraction: one state object shared by every
-// extraction of the process and owned by whoever holds its ExtractionLock.
+// The state of one extraction: the geometry of the image at hand, the maps the later
+// stages reach through it, the singular points and the minutia working list. Every
+// extraction has a state of its own (CFeatureExtractor keeps one per call), so any
+// number of extractions run at once and none sees another's work.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "algorithm/extract/extraction_geometry.h"
 #include "algorithm/extract/minutia_detection.h"
@@ -15,19 +15,10 @@ namespace vexa::algorithm {
 class ExtractionSink;
 
 struct ExtractionState {
-  // Held around every extraction. It lives as long as the process, so creating and
-  // destroying extractors never races with it.
-  std::mutex ExtractionLock;
-
-  // Number of live CFeatureExtractor objects, under its own guard.
-  std::mutex CountGuard;
-  std::int32_t ExtractorCount = 0;
-
-  // Set by the first SetExtractionParameters of the process and never cleared.
+  // Set by SetExtractionParameters and never cleared.
   bool ParametersSet = false;
-  // Set by InitExtractionGeometry, cleared by ResetExtractionParameters (possibly
-  // from another thread, so atomic); a running extraction stops at its next check.
-  std::atomic<bool> GeometrySet{false};
+  // Set by InitExtractionGeometry, cleared by ResetExtractionParameters.
+  bool GeometrySet = false;
   ExtractionGeometry Geometry;
 
   // The maps of the running extraction, for stages that reach them through the state
@@ -36,7 +27,7 @@ struct ExtractionState {
   std::uint8_t* RidgePeriodMap = nullptr;
   std::uint8_t* TemplateArea = nullptr;
 
-  // Found by core detection; kept until the next run overwrites them.
+  // Found by core detection.
   SingularPoints Points;
 
   // Candidate list and header of minutia selection.
@@ -45,8 +36,5 @@ struct ExtractionState {
   // Debug observer of every intermediate map; null (off) by default.
   ExtractionSink* Sink = nullptr;
 };
-
-// The one state object of the process.
-ExtractionState& ProcessExtractionState();
 
 }  // namespace vexa::algorithm

@@ -1,7 +1,5 @@
 #include "algorithm/extract/feature_extractor.h"
 
-#include <mutex>
-
 #include "algorithm/extract/extract_minutiae.h"
 #include "algorithm/extract/extraction_state.h"
 #include "algorithm/templates/minutiae_template.h"
@@ -17,43 +15,23 @@ std::int32_t NormalisedTemplateSize(std::int32_t templateSize) {
 
 }  // namespace
 
-CFeatureExtractor::CFeatureExtractor() {
-  ExtractionState& state = ProcessExtractionState();
-  std::lock_guard<std::mutex> hold(state.CountGuard);
-  ++state.ExtractorCount;
-}
-
-CFeatureExtractor::~CFeatureExtractor() {
-  ExtractionState& state = ProcessExtractionState();
-  std::lock_guard<std::mutex> hold(state.CountGuard);
-  --state.ExtractorCount;
-  // Only the last extractor resets the geometry: an extraction another extractor is
-  // running keeps the geometry it derived.
-  if (state.ExtractorCount == 0) ResetExtractionParameters();
-}
-
 std::int32_t CFeatureExtractor::ExtractFeatures(const std::uint8_t* image, std::uint16_t /*deviceId*/,
                                                 std::int32_t width, std::int32_t height, std::uint8_t* outTemplate,
-                                                std::uint32_t* outLength, std::int32_t templateSize) {
+                                                std::uint32_t* outLength, std::int32_t templateSize) const {
   if (image == nullptr || outTemplate == nullptr) return -1;
   const std::int32_t size = NormalisedTemplateSize(templateSize);
-  ExtractionState& state = ProcessExtractionState();
-  std::lock_guard<std::mutex> hold(state.ExtractionLock);
-  SetExtractionParameters(width, height, size);
-  ExtractTemplate(image, outTemplate, outLength);  // the check below gives the verdict
-  ResetExtractionParameters();
+  // The state of this call alone: the geometry is derived from this image, and
+  // nothing of another extraction reaches it.
+  ExtractionState state;
+  state.Sink = sink_;
+  SetExtractionParameters(state, width, height, size);
+  ExtractTemplate(state, image, outTemplate, outLength);  // the check below gives the verdict
   return CheckMinutiaeTemplate(static_cast<size_t>(size), outTemplate);
 }
 
 std::int32_t CFeatureExtractor::ExtractFeaturesLP(const std::uint8_t*, std::int32_t, std::int32_t, std::uint8_t*,
-                                                  std::uint32_t*) {
+                                                  std::uint32_t*) const {
   return -1;
-}
-
-std::int32_t LiveExtractorCount() {
-  ExtractionState& state = ProcessExtractionState();
-  std::lock_guard<std::mutex> hold(state.CountGuard);
-  return state.ExtractorCount;
 }
 
 }  // namespace vexa::algorithm

@@ -1,16 +1,17 @@
 // The adapter through which the rest of the library extracts minutiae: an 8-bit grey
-// image in, a MinutiaeTemplate out. Every extraction of the process runs under the
-// one ExtractionLock.
+// image in, a MinutiaeTemplate out. Every extraction works on a state of its own, so
+// any number of threads extract at once, on one extractor or on several.
 #pragma once
 
 #include <cstdint>
 
 namespace vexa::algorithm {
 
+class ExtractionSink;
+
 class CFeatureExtractor {
  public:
-  CFeatureExtractor();
-  ~CFeatureExtractor();
+  CFeatureExtractor() = default;
   CFeatureExtractor(const CFeatureExtractor&) = delete;
   CFeatureExtractor& operator=(const CFeatureExtractor&) = delete;
 
@@ -23,17 +24,20 @@ class CFeatureExtractor {
   // zeroed template. The device id is not used.
   std::int32_t ExtractFeatures(const std::uint8_t* image, std::uint16_t deviceId, std::int32_t width,
                                std::int32_t height, std::uint8_t* outTemplate, std::uint32_t* outLength,
-                               std::int32_t templateSize);
+                               std::int32_t templateSize) const;
 
   // The LP extraction produces no template: nothing is written and the result is -1.
   std::int32_t ExtractFeaturesLP(const std::uint8_t* image, std::int32_t width, std::int32_t height,
-                                 std::uint8_t* outTemplate, std::uint32_t* outLength);
+                                 std::uint8_t* outTemplate, std::uint32_t* outLength) const;
+
+  // Installs a debug observer for the later extractions of this extractor (nullptr
+  // turns it off). Set it while no extraction runs on this extractor; the caller keeps
+  // the sink alive until it is removed, and a sink shared by threads that extract at
+  // once is called from all of them.
+  void SetSink(ExtractionSink* sink) { sink_ = sink; }
 
  private:
-  std::uint32_t word_ = 0;
+  ExtractionSink* sink_ = nullptr;
 };
-
-// Number of live extractors in the process.
-std::int32_t LiveExtractorCount();
 
 }  // namespace vexa::algorithm
