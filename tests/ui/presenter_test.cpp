@@ -22,6 +22,7 @@
 #include "platform/ui/presenter.h"
 #include "platform/ui/test_driver.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "ui/winsys_fixture.h"
 
 #include <X11/Xatom.h>
@@ -56,6 +57,11 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::millisecond
 // handler passes the errors of this connection on to it.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 const bool g_test_error_handler = (XSetErrorHandler(&IgnoreXError), true);
+
+// The presenter module is loaded from the library folder. This program links the window
+// system itself, so the folder the build put the module in is named (unless the caller
+// named another).
+const bool g_module_folder = (setenv("VEXA_LIBRARY_DIR", VEXA_PRESENTER_MODULE_DIR, 0), true);
 
 bool HaveXvfb() {
   for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
@@ -615,6 +621,32 @@ TEST_F(WinsysTest, PresenterWithoutADisplayStaysHeadlessAndSaysSoOnce) {
     EXPECT_NE(said.find("cannot open X display \"" + name + "\""), std::string::npos) << said;
   }
   EXPECT_EQ(said.find("headless"), said.rfind("headless")) << said;
+}
+
+// Without the module in the library folder, windows stay headless, and that is said once.
+// In a fresh process (the module stays loaded once a test here has loaded it).
+TEST_F(WinsysTest, PresenterWithoutItsModuleStaysHeadlessAndSaysSoOnce) {
+  if (!PresenterBuiltIn()) GTEST_SKIP() << "this build has no X11 presenter";
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const vexa::test::TempDir empty;
+  ScopedEnv library("VEXA_LIBRARY_DIR", empty.path().string());
+  ScopedEnv mode("VEXA_DISPLAY", "x11");
+  ScopedEnv display("DISPLAY", ":97");
+  EXPECT_EXIT(
+      {
+        ::testing::internal::CaptureStderr();
+        for (int round = 0; round < 2; ++round) {
+          const WindowId window = Make(nullptr, {.rect = Rect::FromSize(0, 0, 10, 10), .visible = true});
+          DestroyWindow(window);
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        std::fputs(said.c_str(), stderr);
+        std::exit(!PresenterRunning() && said.find("headless") == said.rfind("headless") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "presenter module is missing: cannot load '.*/vexa_presenter_x11.so'.*running headless");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/ui/presenter_backend.h"
+#include "platform/ui/presenter_module.h"
 #include "platform/ui/windows.h"
 
 namespace vexa::platform::ui {
@@ -99,6 +100,14 @@ class Controller {
     }
     // A display that failed is not tried again: opening it may take long each time.
     if (failed_display_ == display) return;
+    if (!PresenterBuiltIn()) {
+      TellHeadless("this build has no X11 support");
+      return;
+    }
+    if (!module_.Load()) {
+      TellHeadless(module_.why());
+      return;
+    }
     if (g_wake_fd.load() < 0) {
       const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
       if (fd < 0) {
@@ -110,9 +119,10 @@ class Controller {
     run_ = std::make_unique<Run>();
     run_->display = display;
     Run* run = run_.get();
-    run->thread = std::thread([run] {
+    const detail::PresenterModule* module = &module_;
+    run->thread = std::thread([run, module] {
       const detail::PresenterLink link{g_wake_fd.load(), &run->stop, &run->connected, &ClearWake};
-      run->failure = detail::RunPresenterBackend(link);
+      run->failure = module->Run(link);
       // A lost connection is news each time; a display that does not open is not tried again.
       if (!run->failure.empty()) TellHeadless(run->failure, !run->connected);
       run->finished = true;
@@ -151,6 +161,7 @@ class Controller {
   std::mutex mutex_;
   std::unique_ptr<Run> run_;
   std::string failed_display_;
+  detail::PresenterModule module_;  // loaded by the first start that gets this far
 };
 
 StopAtUnload::~StopAtUnload() { Controller::Get().Stop(false); }
@@ -159,7 +170,13 @@ StopAtUnload::~StopAtUnload() { Controller::Get().Stop(false); }
 
 std::uint64_t ChangeCount() { return g_changes.load(); }
 bool PresenterRunning() { return Controller::Get().Running(); }
-bool PresenterBuiltIn() { return detail::PresenterBackendBuiltIn(); }
+bool PresenterBuiltIn() {
+#ifdef VEXA_HAVE_X11_PRESENTER
+  return true;
+#else
+  return false;
+#endif
+}
 
 namespace detail {
 

@@ -1,13 +1,15 @@
 // Showing the windows on a real display.
 //
 // The window system is headless unless VEXA_DISPLAY=x11 asks for a presenter: then, when
-// a top-level window is created and none runs, a presenter thread opens the X display
+// a top-level window is created and none runs, the X11 presenter module is loaded from
+// the library folder (once; it stays loaded) and a presenter thread opens the X display
 // named by DISPLAY and shows each visible top-level window in an X window of its own,
 // repainted from the window's own painting (as Snapshot does) whenever the window system
 // changes. X mouse and keys are fed into InputMouse and InputKey. The presenter is
 // stopped and joined when the last top-level window is destroyed, and at unload. Without
-// X (a build without Xlib, no DISPLAY, a display that cannot be opened) the windows stay
-// headless and the reason is written once on stderr.
+// X (a build without Xlib, no presenter module in the library folder, no DISPLAY, a
+// display that cannot be opened) the windows stay headless and the reason is written
+// once on stderr. The library itself links no X library: only the module does.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,8 @@ namespace vexa::platform::ui {
 std::uint64_t ChangeCount();
 // Whether a presenter thread runs now (it may still be opening its display).
 bool PresenterRunning();
-// Whether this build can show windows on X at all.
+// Whether this build makes the X11 presenter module (vexa_presenter_x11.so), so that it
+// can show windows on X at all.
 bool PresenterBuiltIn();
 // The name of the X window property holding the window id of the window it shows
 // (a 32-bit CARDINAL), so that tools and tests can find the X window of a window.
