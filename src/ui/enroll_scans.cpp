@@ -448,11 +448,27 @@ void CNewEnrollDlg::StepFade() {
   ShowFingerPage();
 }
 
+// The failure blink runs on the wizard's own timer, one picture per pause, so the window
+// keeps painting and answering its buttons while it blinks; a Back or Adjust pressed
+// meanwhile waits as a request, as it would for a worker.
 void CNewEnrollDlg::OnMatchFailedTimer(std::uint32_t timer) {
-  for (std::uint32_t i = 0; i < blink_count_; ++i) {
-    DrawMatchFailedPicture(i % 2 == 0);
-    platform::Sleep(kBlinkPauseMs);
+  blink_after_ = timer;
+  blink_step_ = 0;
+  StepFailureBlink();
+}
+
+void CNewEnrollDlg::StepFailureBlink() {
+  if (page_ != kPageCapture) return;  // the wizard has moved on (it is closing)
+  if (blink_step_ < blink_count_) {
+    DrawMatchFailedPicture(blink_step_ % 2 == 0);
+    ++blink_step_;
+    ArmCommand(kTimerFailureBlink, kBlinkPauseMs);
+    return;
   }
+  AfterFailureBlink();
+}
+
+void CNewEnrollDlg::AfterFailureBlink() {
   if (attempts_ >= max_attempts_) {
     ui::KillTimer(id(), kTimerGuideStep);
     DrawAttemptsExhausted();
@@ -466,7 +482,8 @@ void CNewEnrollDlg::OnMatchFailedTimer(std::uint32_t timer) {
   guide_phase_ = 0;
   DrawRemoveFingerGuide();
   ArmGuide(kGuideRemove);
-  const std::uint32_t retry = timer == kTimerMatchFailedAfterSecond ? kEnrollRetryBothScans : kEnrollRetrySecondScan;
+  const std::uint32_t retry =
+      blink_after_ == kTimerMatchFailedAfterSecond ? kEnrollRetryBothScans : kEnrollRetrySecondScan;
   last_command_ = retry;
   StartRecapture(retry);
 }

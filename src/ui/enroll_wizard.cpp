@@ -373,6 +373,7 @@ void CNewEnrollDlg::RunCommand(std::uint32_t command) {
     case kTimerFade: return StepFade();
     case kTimerMatchFailedAfterSecond:
     case kTimerMatchFailedAfterFirst: return OnMatchFailedTimer(command);
+    case kTimerFailureBlink: return StepFailureBlink();
     case kTimerStartFirstScan: return StartFirstScan();
     case kTimerRepaint: return Repaint();
     case kTimerGuideStep: {

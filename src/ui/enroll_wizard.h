@@ -77,6 +77,7 @@ enum Timer : std::uint32_t {
   kTimerGuideRemove = 161,
   kTimerGuidePlaceAgain = 162,
   kTimerGuideAccepted = 163,
+  kTimerFailureBlink = 164,  // the next picture of a failed match's blink
 };
 // No request is waiting (the request field is kept apart from the command armed last).
 inline constexpr std::uint32_t kNoCommand = 0xFFFFFFFF;
@@ -263,6 +264,8 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   void StepTemplateAnimation();
   void StepFade();
   void OnMatchFailedTimer(std::uint32_t id);
+  void StepFailureBlink();
+  void AfterFailureBlink();
   void FinishEnrollment();
   void ArmGuide(std::uint32_t state);
   EnrollFingerRecord& CurrentSlot() { return finger_table[current_slot_]; }
@@ -312,6 +315,9 @@ class CNewEnrollDlg : public platform::ui::Dialog {
   std::atomic<std::uint32_t> attempts_{0};
   std::uint32_t max_attempts_ = 3;
   std::uint32_t blink_count_ = 5;
+  // The failure blink: pictures shown so far, and the timer (154 or 155) it goes on from.
+  std::uint32_t blink_step_ = 0;
+  std::uint32_t blink_after_ = 0;
   std::atomic<std::uint32_t> first_scan_done_{0};
   std::atomic<std::uint32_t> second_scan_done_{0};
   std::uint32_t animation_step_ = 0;

@@ -233,6 +233,32 @@ TEST_F(EnrollWizardPaintTest, CapturePageShowsTheGuideAndTheFailurePictures) {
   EXPECT_EQ(ControlRect(enroll::kIdBack), Rect::FromSize(198, 339, 70, 24));
 }
 
+// The failure blink runs on the wizard's timers: while it blinks, the window paints, and
+// its snapshots show the crossed hand and then the stop hand at the result place.
+TEST_F(EnrollWizardPaintTest, TheFailureBlinkReachesTheSurfaceWhileItBlinks) {
+  const std::string flat = (dir_ / "flat.pgm").string();
+  std::ofstream(flat, std::ios::binary) << "P5\n128 128\n255\n" << std::string(128 * 128, '\x80');
+  const std::string touch = "frame 80 image " + flat + "\n";
+  ASSERT_TRUE(StartCapture(touch + touch + "frame 0\nrepeat\n"));
+  const Point result = Layout(lay::kResult);
+  auto blinking = [&](std::uint32_t picture) {
+    return WaitUntil([&] {
+      if (wizard_->attempts() != 1) return false;  // the first failed match, long before the last
+      return ShowsPicture(pui::Snapshot(dialog_), picture, result);
+    });
+  };
+  EXPECT_TRUE(blinking(bmp::kCrossedHand));
+  EXPECT_TRUE(blinking(bmp::kStopHand));
+  EXPECT_TRUE(blinking(bmp::kCrossedHand)) << "it blinks back";
+  EXPECT_FALSE(wizard_->attempts_exhausted());
+  // After the blink the finger is scanned again, and the pictures go.
+  ASSERT_TRUE(WaitUntil([&] { return wizard_->worker_running(); }));
+  ASSERT_TRUE(WaitUntil([&] {
+    const pui::Surface shot = pui::Snapshot(dialog_);
+    return !ShowsPicture(shot, bmp::kCrossedHand, result) && !ShowsPicture(shot, bmp::kStopHand, result);
+  }));
+}
+
 // Two matching scans start the template animation: each of its frames is seen over the
 // scans, drawn above the image controls, at the top-left corner of each.
 TEST_F(EnrollWizardPaintTest, TemplateAnimationFramesShowOverTheScans) {
