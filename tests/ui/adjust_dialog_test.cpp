@@ -2,6 +2,8 @@
 // OK keeps it, Cancel restores the one from before.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dialog_fixture.h"
 #include "platform/last_error.h"
 
@@ -81,20 +83,27 @@ TEST_F(AdjustDialogTest, TheSliderTakesTheMouseAndTheReaderFollowsItLive) {
   const Rect thumb = control->ThumbRect();  // at 50
   const int track = screen.width() - thumb.width();
   const Point grip{screen.left + thumb.left + thumb.width() / 2, screen.top + screen.height() / 2};
-  // Dragged right by a fifth of the track: 70, and the reader has it before any OK.
-  DragMouse(grip, {grip.x + track / 5, grip.y});
-  ASSERT_TRUE(flow.StepUntil([&] { return ReadControl(dialog, kAdjustSlider).pos == 70; }));
-  ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("SetBrightness 70") > 0; }));
-  // The press gave it the focus: the keys move it too, and the reader follows.
+  // Each move reaches the reader while the dialog is open (the log is cleared first: the
+  // preview fills it fast).
+  auto reaches = [&](const std::function<void()>& act, int pos) {
+    reader().ClearLog();
+    act();
+    return flow.StepUntil([&] { return reader().Count("SetBrightness " + std::to_string(pos)) > 0; }) &&
+           ReadControl(dialog, kAdjustSlider).pos == pos;
+  };
+  // Dragged right by a fifth of the track: 70.
+  EXPECT_TRUE(reaches([&] { DragMouse(grip, {grip.x + track / 5, grip.y}); }, 70));
+  // The press gave it the focus: the keys move it too.
   EXPECT_EQ(GetFocus(), slider);
-  PressKey(kKeyRight);
-  ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("SetBrightness 71") > 0; }));
-  PressKey(kKeyHome);
-  ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("SetBrightness 0") > 0; }));
+  EXPECT_TRUE(reaches([] { PressKey(kKeyRight); }, 71));
+  EXPECT_TRUE(reaches([] { PressKey(kKeyHome); }, 0));
   // A press in the channel right of the thumb: one page (a fifth of 0..100).
-  InputMouse(msg::kLButtonDown, {screen.right - 2, grip.y});
-  InputMouse(msg::kLButtonUp, {screen.right - 2, grip.y});
-  ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("SetBrightness 20") > 0; }));
+  EXPECT_TRUE(reaches(
+      [&] {
+        InputMouse(msg::kLButtonDown, {screen.right - 2, grip.y});
+        InputMouse(msg::kLButtonUp, {screen.right - 2, grip.y});
+      },
+      20));
   ClickControl(dialog, kIdOk);
   EXPECT_EQ(flow.Finish(), VEXA_OK);
   EXPECT_EQ(instance_.sensor_info().Brightness, 20u);
