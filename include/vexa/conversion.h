@@ -194,7 +194,18 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VexaBSPToRvx(VexaHandle handle, const I
 /* Releases everything an ExportData points to and zeroes it (null: nothing). */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeExportData(VexaHandle handle, ExportData* data);
 
-/* Makes a processed FIR from an export record (FIR DataType VEXA_FIR_DATA_PROCESSED). */
+/* The export records VexaAPI_ImportDataToVexaBSP(Ex) takes: at most ten fingers, each of
+ * a finger id from VEXA_FINGER_UNKNOWN to VEXA_FINGER_LEFT_LITTLE, and at most 255
+ * templates in all (FingerCount x SamplesPerFinger), as many as a FIR of device-family
+ * templates holds; a record beyond them gives VEXA_ERROR_TEMPLATE_LENGTH. Every template
+ * must decode to at least the 32 bytes of a template without minutiae (VEXA_ERROR_FAILED
+ * otherwise). */
+#define VEXA_EXPORT_MAX_FINGERS 10u
+#define VEXA_EXPORT_MAX_TEMPLATES 255u
+#define VEXA_EXPORT_MIN_TEMPLATE_BYTES 32u
+
+/* Makes a processed FIR from an export record (FIR DataType VEXA_FIR_DATA_PROCESSED),
+ * within the limits above. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSP(VexaHandle handle, const ExportData* data,
                                                              uint32_t purpose, FIRHandle* out);
 
@@ -212,7 +223,9 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VexaBSPToImage(VexaHandle handle, const
 /* Releases every image of an ExportAuditData and zeroes it (null: nothing). */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeExportAuditData(VexaHandle handle, ExportAuditData* data);
 
-/* Makes a raw FIR (purpose VEXA_PURPOSE_AUDIT) from the caller's images, byte for byte. */
+/* Makes a raw FIR (purpose VEXA_PURPOSE_AUDIT) from the caller's images, byte for byte.
+ * Images that would make the FIR's data block longer than 2^31 - 65 bytes, which no FIR
+ * form can carry, give VEXA_ERROR_UNSUPPORTED, as an image side beyond 16 bits does. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImageToVexaBSP(VexaHandle handle, const ExportAuditData* images,
                                                         FIRHandle* out);
 

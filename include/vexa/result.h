@@ -37,7 +37,7 @@
 #define VEXA_ERROR_SECURITY_LEVEL_RANGE 0x15u     /* SecurityLevel outside 1..9 */
 
 /* Templates and FIR forms. */
-#define VEXA_ERROR_TEMPLATE_LENGTH 0x16u      /* a length holds no whole number of templates, or none */
+#define VEXA_ERROR_TEMPLATE_LENGTH 0x16u      /* a length holds no whole number of templates, none or too many */
 #define VEXA_ERROR_TEMPLATE_CONVERSION 0x17u  /* a template could not be converted */
 #define VEXA_ERROR_NOT_TWO_SAMPLES 0x19u      /* the stored template does not hold two samples per finger */
 #define VEXA_ERROR_INPUT_FIR_FORM 0x1Au       /* unsupported InputFIR form */

@@ -72,7 +72,8 @@ class CFIREngine {
   std::uint32_t Process(const InputFIR* raw, FIRHandle* out, std::uint32_t mode);
   // The new FIR (processed first when raw) completed with the stored FIR's fingers it
   // lacks, re-serialised, carrying a copy of the payload. Refuses a merge beyond 10 new
-  // and 12 added fingers (0x1D) and stored fingers of another sample count (0x1E).
+  // and 12 added fingers (0x1D), stored fingers of another sample count (0x1E) and a
+  // payload that would take the data block beyond kMaxDataBlockBytes (3).
   std::uint32_t CreateTemplate(const InputFIR* newFIR, const InputFIR* stored, FIRHandle* out,
                                const FIRPayload* payload, std::uint32_t mode);
   // Every template rescaled from `from` to `to` dots per inch (raw FIRs processed first).
@@ -120,7 +121,8 @@ class CFIREngine {
   // ---- Image and ridge data (image_data.cpp) ----
 
   // A raw FIR (Purpose 6, Quality 100) of the caller's images; asIs 0 rewrites the four
-  // corner pixels of every image first.
+  // corner pixels of every image first. 3 for an image side beyond 16 bits, and for images
+  // whose data block would exceed kMaxDataBlockBytes (before anything is copied).
   std::uint32_t ImageToVexaBSPEx(const ExportAuditData* images, FIRHandle* out, std::uint32_t asIs);
   std::uint32_t ImageToVexaBSP(const ExportAuditData* images, FIRHandle* out) {
     return ImageToVexaBSPEx(images, out, 1);
@@ -150,8 +152,9 @@ class CFIREngine {
                              FIRHandle* out);
   // A FIR of the export record's templates (from the lists when present, else the
   // slots), of the given processed DataType (0x02 or 0x22; others give 3). 2 null record
-  // or out, or neither slots nor lists; 22 no fingers or samples; 4 a template that does
-  // not convert.
+  // or out, or neither slots nor lists; 22 no fingers or samples, more than 10 fingers or
+  // 255 templates, or a finger id above 10; 4 a template that does not convert or decodes
+  // to less than an empty template.
   std::uint32_t ImportDataToVexaBSPEx(const ExportData* data, std::uint32_t purpose, std::uint32_t dataType,
                                       FIRHandle* out);
   std::uint32_t ImportDataToVexaBSP(const ExportData* data, std::uint32_t purpose, FIRHandle* out) {

@@ -157,7 +157,12 @@ std::uint32_t CFIREngine::CreateTemplate(const InputFIR* newFIR, const InputFIR*
 
   auto result = std::make_unique<FIRRecord>();
   if (const std::uint32_t code = Reserialize(*target, *result)) return code;
-  if (payload) result->payload.assign(payload->Data, payload->Data + payload->Length);
+  if (payload) {
+    // A payload that would make the FIR too long to write out is refused before the copy.
+    if (DataBlockBytes(payload->Length, result->fingerCount, result->templateBytes) > kMaxDataBlockBytes)
+      return VEXA_ERROR_UNSUPPORTED;
+    result->payload.assign(payload->Data, payload->Data + payload->Length);
+  }
   UpdateFIRDataLength(*result, result->templateBytes);
   return HandOut(std::move(result), out);
 }

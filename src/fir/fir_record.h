@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "vexa/fir.h"
@@ -28,6 +29,17 @@ inline constexpr std::uint32_t kAlways12 = 12;
 // Fixed bytes of a plain data block: 24 of header fields, the payload length and the checksum.
 inline constexpr std::uint32_t kDataBlockFixedBytes = 32;
 inline constexpr std::uint32_t kFingerEntryBytes = 8;
+
+// The longest plain data block a FIR may have: every format's cipher takes it, and its
+// cipher text still fits the header's 32-bit DataLength. The operations that make FIRs
+// refuse a longer one before copying anything, since it could never be written out.
+inline constexpr std::uint64_t kMaxDataBlockBytes = std::numeric_limits<std::int32_t>::max() - 64;
+
+// The plain data block's length of a record of these parts, summed without wrapping.
+inline constexpr std::uint64_t DataBlockBytes(std::uint64_t payloadBytes, std::uint64_t fingerCount,
+                                              std::uint64_t templateBytes) {
+  return payloadBytes + kFingerEntryBytes * fingerCount + kDataBlockFixedBytes + templateBytes;
+}
 
 }  // namespace vexa::fir
 

@@ -5,6 +5,7 @@
 #include "fir/crypto/aes.h"
 #include "fir/crypto/des.h"
 #include "fir/crypto/seed.h"
+#include "fir/fir_record.h"
 #include "fir/format_keys.h"
 #include "vexa/result.h"
 
@@ -12,6 +13,7 @@ namespace vexa::fir {
 namespace {
 
 constexpr size_t kMaxCipherInput = static_cast<size_t>(std::numeric_limits<std::int32_t>::max()) - 64;
+static_assert(kMaxDataBlockBytes <= kMaxCipherInput, "every FIR the library makes can be encrypted");
 
 bool IsSeedFormat(std::uint32_t format) { return format >= 1 && format <= 3; }
 

@@ -67,6 +67,10 @@ std::uint32_t CFIREngine::ImageToVexaBSPEx(const ExportAuditData* images, FIRHan
   // Images need a size, and the corner rewrite needs at least 4 x 4 pixels.
   const std::uint32_t minSide = rewrite ? kMinCornerImageSide : 1;
   if (hasImages && (images->ImageWidth < minSide || images->ImageHeight < minSide)) return VEXA_ERROR_UNSUPPORTED;
+  // A FIR that could not be written out is refused before any image is copied.
+  const std::uint64_t imageBytes = std::uint64_t{images->ImageWidth} * images->ImageHeight;
+  const std::uint64_t allImageBytes = std::uint64_t{images->FingerCount} * images->SamplesPerFinger * (4 + imageBytes);
+  if (DataBlockBytes(0, images->FingerCount, allImageBytes) > kMaxDataBlockBytes) return VEXA_ERROR_UNSUPPORTED;
 
   const std::uint8_t firstId = images->FingerCount != 0 ? images->Fingers[0].FingerId : 0;
   std::unique_ptr<FIRRecord> record = NewFIRRecord(VEXA_FIR_DATA_RAW, VEXA_PURPOSE_AUDIT, kImportQuality,

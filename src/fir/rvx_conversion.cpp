@@ -124,8 +124,17 @@ std::uint32_t CFIREngine::ImportDataToVexaBSPEx(const ExportData* data, std::uin
                                                 FIRHandle* out) {
   if (data == nullptr || out == nullptr) return VEXA_ERROR_NULL_ARGUMENT;
   if (data->FingerCount == 0 || data->SamplesPerFinger == 0) return VEXA_ERROR_TEMPLATE_LENGTH;
+  // No reader makes more: each template costs a conversion here and a comparison in
+  // every later verification.
+  if (data->FingerCount > VEXA_EXPORT_MAX_FINGERS ||
+      std::uint32_t{data->FingerCount} * data->SamplesPerFinger > VEXA_EXPORT_MAX_TEMPLATES)
+    return VEXA_ERROR_TEMPLATE_LENGTH;
   if (data->Slots == nullptr && data->Lists == nullptr) return VEXA_ERROR_NULL_ARGUMENT;
   *out = nullptr;
+  for (size_t f = 0; f < data->FingerCount; ++f) {
+    const std::uint8_t fingerId = data->Lists != nullptr ? data->Lists[f].FingerId : data->Slots[f].FingerId;
+    if (fingerId > VEXA_FINGER_LEFT_LITTLE) return VEXA_ERROR_TEMPLATE_LENGTH;
+  }
   // The record holds minutiae templates: only the processed data types describe it.
   if (dataType != VEXA_FIR_DATA_PROCESSED && dataType != VEXA_FIR_DATA_PROCESSED_LP) return VEXA_ERROR_UNSUPPORTED;
 
@@ -150,7 +159,8 @@ std::uint32_t CFIREngine::ImportDataToVexaBSPEx(const ExportData* data, std::uin
         length -= kRvxAes404Lead;
       }
       TemplateBytes converted;
-      if (ConvertRvxTemplate(type, source, length, VEXA_RVX_NATIVE, &converted, fingerId, keys) != kRvxConverted)
+      if (ConvertRvxTemplate(type, source, length, VEXA_RVX_NATIVE, &converted, fingerId, keys) != kRvxConverted ||
+          converted.size() < VEXA_EXPORT_MIN_TEMPLATE_BYTES)
         return VEXA_ERROR_FAILED;
       AddTemplate(*record, std::move(converted), &templateBytes);
     }

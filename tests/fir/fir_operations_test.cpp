@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fir/crc32.h"
 #include "fir/fir_engine.h"
@@ -409,6 +410,45 @@ TEST(ImageImport, SizesAndFingerEntriesAreChecked) {
   d.Fingers = &hollowFinger;
   Handed out;
   EXPECT_EQ(engine.ImageToVexaBSPEx(&d, &out.handle, 1), VEXA_ERROR_NULL_ARGUMENT);
+}
+
+// Images whose FIR could never be written out (its data block beyond what the header's
+// DataLength and the ciphers carry) are refused before a byte is copied: every image
+// entry points to the same small buffer, so only a copy would cost gigabytes.
+TEST(ImageImport, FIRsTooLongToWriteOutAreRefusedBeforeAnyCopy) {
+  struct Case {
+    const char* what;
+    std::uint8_t fingers, samples;
+    std::uint32_t width, height;
+    std::uint32_t code;
+  };
+  const Case cases[] = {
+      {"4.3 GB: beyond the 32-bit DataLength", 255, 255, 256, 256, VEXA_ERROR_UNSUPPORTED},
+      {"2.15 GB: beyond what the ciphers take", 255, 255, 215, 154, VEXA_ERROR_UNSUPPORTED},
+      {"one whole finger of 200 images", 1, 200, 256, 256, VEXA_OK},
+  };
+  std::vector<std::uint8_t> pixels(256 * 256, 0x80);
+  std::vector<ExportImage> images(255, ExportImage{sizeof(ExportImage), pixels.data()});
+  std::vector<ExportAuditFinger> fingers(255, ExportAuditFinger{sizeof(ExportAuditFinger), 1, {}, images.data()});
+  CFIREngine engine;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportAuditData d{};
+    d.Length = sizeof d;
+    d.FingerCount = c.fingers;
+    d.SamplesPerFinger = c.samples;
+    d.ImageWidth = c.width;
+    d.ImageHeight = c.height;
+    d.Fingers = fingers.data();
+    Handed out;
+    EXPECT_EQ(engine.ImageToVexaBSPEx(&d, &out.handle, 1), c.code);
+    EXPECT_EQ(out.handle != nullptr, c.code == VEXA_OK);
+    if (c.code != VEXA_OK) continue;
+    // What is made can be written out.
+    StandardFIR written{};
+    EXPECT_EQ(CFIREngine::GetFIRFromHandle(out.handle, &written), VEXA_OK);
+    CFIREngine::FreeFIR(&written);
+  }
 }
 
 TEST(CaptureFIRs, RawProcessedAndAuditFIRsOfOneImage) {

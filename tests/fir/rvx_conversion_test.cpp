@@ -345,5 +345,46 @@ TEST_F(ImportData, RecordsThatLieAreRefused) {
   data_.Lists[0].Templates = templates;
 }
 
+// Records no reader makes are refused before any template is converted: more than ten
+// fingers, finger ids beyond the ten fingers, more templates than a FIR of device-family
+// templates holds, and templates shorter than a template without minutiae.
+TEST_F(ImportData, RecordsBeyondWhatReadersMakeAreRefused) {
+  Export(VEXA_RVX_PLAIN);
+  // Every finger and sample below names the fixture's first plain template.
+  const ExportTemplate sample = data_.Lists[0].Templates[0];
+  struct Case {
+    const char* what;
+    std::uint8_t fingers, samples, lastFingerId;
+    std::uint32_t sampleLength;
+    std::uint32_t code;
+  };
+  const Case cases[] = {
+      {"ten fingers of 25 samples", 10, 25, 10, sample.Length, VEXA_OK},
+      {"eleven fingers", 11, 2, 10, sample.Length, VEXA_ERROR_TEMPLATE_LENGTH},
+      {"255 fingers of 255 samples", 255, 255, 10, sample.Length, VEXA_ERROR_TEMPLATE_LENGTH},
+      {"256 templates in all", 8, 32, 10, sample.Length, VEXA_ERROR_TEMPLATE_LENGTH},
+      {"a finger id beyond the ten fingers", 2, 2, 11, sample.Length, VEXA_ERROR_TEMPLATE_LENGTH},
+      {"templates of 32 bytes, as an empty one", 2, 2, 10, 32, VEXA_OK},
+      {"templates of 31 bytes", 2, 2, 10, 31, VEXA_ERROR_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> empty(32, 0);
+    std::vector<ExportTemplate> samples(c.samples, sample);
+    for (ExportTemplate& t : samples)
+      if (c.sampleLength != sample.Length) t = {c.sampleLength, empty.data()};
+    std::vector<ExportFingerTemplates> lists(
+        c.fingers, ExportFingerTemplates{sizeof(ExportFingerTemplates), 1, {}, samples.data()});
+    lists.back().FingerId = c.lastFingerId;
+    ExportData record = data_;
+    record.FingerCount = c.fingers;
+    record.SamplesPerFinger = c.samples;
+    record.Lists = lists.data();
+    Owned out;
+    EXPECT_EQ(engine_.ImportDataToVexaBSP(&record, 3, &out.handle), c.code);
+    EXPECT_EQ(out.handle != nullptr, c.code == VEXA_OK);
+  }
+}
+
 }  // namespace
 }  // namespace vexa::fir
