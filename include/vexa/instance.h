@@ -3,7 +3,16 @@
  *
  * A caller creates an instance with VexaAPI_Init and passes the handle as the first
  * argument of almost every other export; VexaAPI_Terminate destroys it. Every instance
- * has its own settings and components. Two threads must not use one instance at once.
+ * has its own settings and components.
+ *
+ * Any number of threads may use one instance at once; every call then gives what some
+ * order of the calls would give. Verifications, comparisons, the calls that make FIRs
+ * and searches without a callback run side by side; calls that change the settings, the
+ * databases or the reader, the external engine's calls, the interactive flows and
+ * searches with a callback run alone, the others waiting for them. A callback may call
+ * its instance again from the thread that called the flow or search; a capture callback
+ * that runs on the reader's own thread must not (it would wait for the capture to end).
+ * VexaAPI_Terminate waits for the calls still running; no call may start after it.
  */
 #ifndef VEXA_INSTANCE_H
 #define VEXA_INSTANCE_H

@@ -24,6 +24,7 @@
 #include <new>
 
 #include "instance/instance.h"
+#include "instance/instance_lock.h"
 #include "platform/last_error.h"
 #include "vexa/result.h"
 
@@ -46,11 +47,29 @@ std::uint32_t Guarded(Body&& body) noexcept {
 }
 
 // The common pattern: a null handle returns VEXA_ERROR_INVALID_HANDLE and sets no last
-// error; otherwise the instance operation runs, sets its code and returns it.
+// error; otherwise the instance operation runs, sets its code and returns it. It holds
+// the instance's lock alone (instance_lock.h): for operations that change the instance
+// or run a caller's callback.
 template <typename Handle, typename Body>
 std::uint32_t WithInstance(Handle handle, Body&& body) noexcept {
   if (!handle) return VEXA_ERROR_INVALID_HANDLE;
-  return Guarded([&] { return body(*ToInstance(handle)); });
+  return Guarded([&] {
+    CBSPInstance& instance = *ToInstance(handle);
+    const InstanceLock::Exclusive hold(instance.lock());
+    return body(instance);
+  });
+}
+
+// WithInstance for operations that only read the instance (verifications, searches
+// without a callback, making FIRs): any number of them run at once.
+template <typename Handle, typename Body>
+std::uint32_t WithSharedInstance(Handle handle, Body&& body) noexcept {
+  if (!handle) return VEXA_ERROR_INVALID_HANDLE;
+  return Guarded([&] {
+    CBSPInstance& instance = *ToInstance(handle);
+    const InstanceLock::Shared hold(instance.lock());
+    return body(instance);
+  });
 }
 
 // Exports whose handle is tested but not passed on: the operation is static and sets

@@ -8,6 +8,20 @@
 using vexa::api::CBSPInstance;
 using vexa::api::StaticOperation;
 using vexa::api::WithInstance;
+using vexa::api::WithSharedInstance;
+
+namespace {
+
+// A search that runs a caller's callback holds the instance alone, since the callback
+// may change the database (which ends the search) or call the instance again; one
+// without a callback shares it with other searches and verifications.
+template <typename Body>
+std::uint32_t Search(VexaHandle handle, const IndexSearchCallback* callback, Body&& body) {
+  const bool callsBack = callback != nullptr && callback->Function != nullptr;
+  return callsBack ? WithInstance(handle, body) : WithSharedInstance(handle, body);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -27,8 +41,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetIndexSearchInitInfo(VexaHandle handl
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetIndexSearchInitInfo(VexaHandle handle, std::uint8_t structureType,
                                                                 IndexSearchInitInfo* out) {
-  return WithInstance(handle,
-                      [&](CBSPInstance& instance) { return instance.GetIndexSearchInitInfo(structureType, out); });
+  return WithSharedInstance(
+      handle, [&](CBSPInstance& instance) { return instance.GetIndexSearchInitInfo(structureType, out); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_AddFIRToIndexSearchDB(VexaHandle handle, const InputFIR* fir,
@@ -50,7 +64,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromIndexSearchDB(VexaHandl
                                                                        std::uint32_t securityLevel,
                                                                        IndexSearchKey* result,
                                                                        const IndexSearchCallback* callback) {
-  return WithInstance(handle, [&](CBSPInstance& instance) {
+  return Search(handle, callback, [&](CBSPInstance& instance) {
     return instance.IdentifyDataFromIndexSearchDB(probe, securityLevel, result, callback);
   });
 }
@@ -59,7 +73,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_IdentifyDataFromIndexSearchDBEx(VexaHan
                                                                          std::uint32_t securityLevel,
                                                                          IndexSearchKey* result,
                                                                          const IndexSearchCallback* callback) {
-  return WithInstance(handle, [&](CBSPInstance& instance) {
+  return Search(handle, callback, [&](CBSPInstance& instance) {
     return instance.IdentifyDataFromIndexSearchDBEx(probe, securityLevel, result, callback);
   });
 }
@@ -69,7 +83,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ClearIndexSearchDB(VexaHandle handle) {
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SaveIndexSearchDBToFile(VexaHandle handle, const char* path) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.SaveIndexSearchDBToFile(path); });
+  return WithSharedInstance(handle, [&](CBSPInstance& instance) { return instance.SaveIndexSearchDBToFile(path); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LoadIndexSearchDBFromFile(VexaHandle handle, const char* path) {
@@ -77,13 +91,14 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LoadIndexSearchDBFromFile(VexaHandle ha
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetDataCountFromIndexSearchDB(VexaHandle handle, std::uint32_t* count) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetDataCountFromIndexSearchDB(count); });
+  return WithSharedInstance(handle,
+                            [&](CBSPInstance& instance) { return instance.GetDataCountFromIndexSearchDB(count); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CheckDataExistFromIndexSearchDB(VexaHandle handle, const IndexSearchKey* key,
                                                                          std::uint32_t* exists) {
-  return WithInstance(handle,
-                      [&](CBSPInstance& instance) { return instance.CheckDataExistFromIndexSearchDB(key, exists); });
+  return WithSharedInstance(
+      handle, [&](CBSPInstance& instance) { return instance.CheckDataExistFromIndexSearchDB(key, exists); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VexaBSPToRvx(VexaHandle, const InputFIR* fir, ExportData* out,

@@ -11,6 +11,7 @@
 using vexa::api::CBSPInstance;
 using vexa::api::Guarded;
 using vexa::api::WithInstance;
+using vexa::api::WithSharedInstance;
 using vexa::api::WithTestedHandle;
 
 extern "C" {
@@ -30,12 +31,15 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Init(VexaHandle* out) {
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Terminate(VexaHandle handle) {
   if (!handle) return VEXA_ERROR_INVALID_HANDLE;
-  delete vexa::api::ToInstance(handle);
+  CBSPInstance* instance = vexa::api::ToInstance(handle);
+  // Calls other threads still have running on the instance end first.
+  { const vexa::api::InstanceLock::Exclusive drain(instance->lock()); }
+  delete instance;
   return VEXA_OK;
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetVersion(VexaHandle handle, VersionInfo* out) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetVersion(out); });
+  return WithSharedInstance(handle, [&](CBSPInstance& instance) { return instance.GetVersion(out); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetValidityCode(VexaHandle handle, std::int32_t a, std::int32_t b,
@@ -45,7 +49,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetValidityCode(VexaHandle handle, std:
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetInitInfo(VexaHandle handle, std::uint8_t structureType, void* record) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.GetInitInfo(structureType, record); });
+  return WithSharedInstance(handle,
+                            [&](CBSPInstance& instance) { return instance.GetInitInfo(structureType, record); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetInitInfo(VexaHandle handle, std::uint8_t structureType,

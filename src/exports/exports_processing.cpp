@@ -12,6 +12,7 @@ using vexa::api::CBSPInstance;
 using vexa::api::StaticOperation;
 using vexa::api::StaticOperationWithTestedHandle;
 using vexa::api::WithInstance;
+using vexa::api::WithSharedInstance;
 using vexa::fir::CFIREngine;
 
 namespace {
@@ -20,18 +21,19 @@ constexpr std::uint32_t kPlain = 0;
 constexpr std::uint32_t kLP = 1;
 
 std::uint32_t Process(VexaHandle handle, const InputFIR* captured, FIRHandle* processed, std::uint32_t mode) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.Process(captured, processed, mode); });
+  return WithSharedInstance(handle,
+                            [&](CBSPInstance& instance) { return instance.Process(captured, processed, mode); });
 }
 
 std::uint32_t CreateTemplate(VexaHandle handle, const InputFIR* newFIR, const InputFIR* stored, FIRHandle* out,
                              const FIRPayload* payload, std::uint32_t mode) {
-  return WithInstance(
+  return WithSharedInstance(
       handle, [&](CBSPInstance& instance) { return instance.CreateTemplate(newFIR, stored, out, payload, mode); });
 }
 
 std::uint32_t VerifyMatchEx(VexaHandle handle, const InputFIR* captured, const InputFIR* stored, std::uint32_t* result,
                             FIRPayload* payload, const MatchOption* option, std::uint32_t lpFlag) {
-  return WithInstance(handle, [&](CBSPInstance& instance) {
+  return WithSharedInstance(handle, [&](CBSPInstance& instance) {
     return instance.VerifyMatchEx(captured, stored, result, payload, option, lpFlag);
   });
 }
@@ -66,12 +68,13 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_CreateTemplate(VexaHandle handle, co
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_ConvertToNormalFIR(VexaHandle handle, const InputFIR* fir, FIRHandle* out) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.LP_ConvertToNormalFIR(fir, out); });
+  return WithSharedInstance(handle, [&](CBSPInstance& instance) { return instance.LP_ConvertToNormalFIR(fir, out); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertDPI(VexaHandle handle, const InputFIR* fir, FIRHandle* out,
                                                     std::uint32_t fromDpi, std::uint32_t toDpi) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.ConvertDPI(fir, out, fromDpi, toDpi); });
+  return WithSharedInstance(handle,
+                            [&](CBSPInstance& instance) { return instance.ConvertDPI(fir, out, fromDpi, toDpi); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatch(VexaHandle handle, const InputFIR* captured,
@@ -101,20 +104,21 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_VerifyMatchEx(VexaHandle handle, con
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CompareTwoFIR(VexaHandle handle, const InputFIR* a, const InputFIR* b,
                                                        std::uint32_t* score, std::uint32_t* matchedPairs,
                                                        const MatchOption* option) {
-  return WithInstance(
+  return WithSharedInstance(
       handle, [&](CBSPInstance& instance) { return instance.CompareTwoFIR(a, b, score, matchedPairs, option); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_SetOptionalData(VexaHandle handle, const InputFIR* fir,
                                                          const OptionalData* data, std::uint32_t flags,
                                                          FIRHandle* out) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.SetOptionalData(fir, data, flags, out); });
+  return WithSharedInstance(handle,
+                            [&](CBSPInstance& instance) { return instance.SetOptionalData(fir, data, flags, out); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatchWithOptionalData(VexaHandle handle, const InputFIR* captured,
                                                                      const InputFIR* stored, const OptionalData* data,
                                                                      std::uint32_t* result, FIRPayload* payload) {
-  return WithInstance(handle, [&](CBSPInstance& instance) {
+  return WithSharedInstance(handle, [&](CBSPInstance& instance) {
     return instance.VerifyMatchWithOptionalData(captured, stored, data, result, payload);
   });
 }
@@ -129,12 +133,13 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeExportAuditData(VexaHandle, ExportA
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImageToVexaBSP(VexaHandle handle, const ExportAuditData* images,
                                                         FIRHandle* out) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.ImageToVexaBSPEx(images, out, 1); });
+  return WithSharedInstance(handle, [&](CBSPInstance& instance) { return instance.ImageToVexaBSPEx(images, out, 1); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImageToVexaBSPEx(VexaHandle handle, const ExportAuditData* images,
                                                           FIRHandle* out, std::uint32_t asIs) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.ImageToVexaBSPEx(images, out, asIs); });
+  return WithSharedInstance(handle,
+                            [&](CBSPInstance& instance) { return instance.ImageToVexaBSPEx(images, out, asIs); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VexaBSPToRidge(VexaHandle handle, const InputFIR* processed,

@@ -5,17 +5,18 @@
 #include "vexa/match.h"
 
 using vexa::api::CBSPInstance;
-using vexa::api::WithInstance;
+using vexa::api::WithSharedInstance;
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetQualityInfo(VexaHandle handle, const InputFIR* raw,
                                                         const InputFIR* processed, std::uint8_t mode,
                                                         QualityInfo* out) {
-  return WithInstance(handle,
-                      [&](CBSPInstance& instance) { return instance.GetQualityInfo(raw, processed, mode, out); });
+  return WithSharedInstance(handle,
+                            [&](CBSPInstance& instance) { return instance.GetQualityInfo(raw, processed, mode, out); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_UpdateFIR(VexaHandle handle, const InputFIR* newFIR, const InputFIR* stored,
                                                    std::uint32_t* updated, FIRHandle* out,
                                                    std::uint32_t /*reserved: not read*/) {
-  return WithInstance(handle, [&](CBSPInstance& instance) { return instance.UpdateFIR(newFIR, stored, updated, out); });
+  return WithSharedInstance(handle,
+                            [&](CBSPInstance& instance) { return instance.UpdateFIR(newFIR, stored, updated, out); });
 }

@@ -9,20 +9,21 @@ using vexa::api::CBSPInstance;
 using vexa::api::StaticOperation;
 using vexa::api::StaticOperationWithTestedHandle;
 using vexa::api::WithInstance;
+using vexa::api::WithSharedInstance;
 using vexa::fir::CFIREngine;
 
 extern "C" {
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSP(VexaHandle handle, const std::uint8_t* data, std::uint32_t length,
                                                       RvxTemplateType type, std::uint32_t purpose, FIRHandle* out) {
-  return WithInstance(handle,
-                      [&](CBSPInstance& instance) { return instance.RvxToVexaBSP(data, length, type, purpose, out); });
+  return WithSharedInstance(
+      handle, [&](CBSPInstance& instance) { return instance.RvxToVexaBSP(data, length, type, purpose, out); });
 }
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_RvxToVexaBSPEx(VexaHandle handle, const std::uint8_t* data,
                                                         std::uint32_t length, std::uint32_t templateSize,
                                                         RvxTemplateType type, std::uint32_t purpose, FIRHandle* out) {
-  return WithInstance(handle, [&](CBSPInstance& instance) {
+  return WithSharedInstance(handle, [&](CBSPInstance& instance) {
     return instance.RvxToVexaBSPEx(data, length, templateSize, type, purpose, out);
   });
 }
@@ -41,7 +42,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeData(VexaHandle, std::uint8_t* buff
 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSP(VexaHandle handle, const ExportData* data,
                                                              std::uint32_t purpose, FIRHandle* out) {
-  return WithInstance(handle, [&](CBSPInstance& instance) {
+  return WithSharedInstance(handle, [&](CBSPInstance& instance) {
     return instance.ImportDataToVexaBSPEx(data, purpose, VEXA_FIR_DATA_PROCESSED, out);
   });
 }
@@ -49,7 +50,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSP(VexaHandle handle, 
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportDataToVexaBSPEx(VexaHandle handle, const ExportData* data,
                                                                std::uint32_t purpose, std::uint32_t dataType,
                                                                FIRHandle* out, std::uint32_t /*reserved*/) {
-  return WithInstance(
+  return WithSharedInstance(
       handle, [&](CBSPInstance& instance) { return instance.ImportDataToVexaBSPEx(data, purpose, dataType, out); });
 }
 

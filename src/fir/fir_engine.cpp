@@ -37,8 +37,20 @@ void CFIREngine::SetDevice(std::uint16_t id, const SensorInfo* sensor_info) {
   if (sensor_info) sensor_ = *sensor_info;
 }
 
-std::uint32_t CFIREngine::CreateExtractor() { return CreateOnce(extractor_); }
-std::uint32_t CFIREngine::CreateMatcher() { return CreateOnce(matcher_); }
+std::uint32_t CFIREngine::CreateExtractor() {
+  const std::lock_guard<std::mutex> hold(state_mutex_);
+  return CreateOnce(extractor_);
+}
+
+std::uint32_t CFIREngine::CreateMatcher() {
+  const std::lock_guard<std::mutex> hold(state_mutex_);
+  return CreateOnce(matcher_);
+}
+
+FIRExtension CFIREngine::Pending() const {
+  const std::lock_guard<std::mutex> hold(state_mutex_);
+  return pending_;
+}
 
 std::unique_ptr<FIRRecord> CFIREngine::NewFIRRecord(std::uint16_t dataType, std::uint16_t purpose,
                                                     std::uint16_t quality, std::uint8_t fingerCount,
@@ -50,7 +62,10 @@ std::unique_ptr<FIRRecord> CFIREngine::NewFIRRecord(std::uint16_t dataType, std:
   record->header.Purpose = purpose;
   record->header.Quality = quality;
   record->header.Extension.Length = VEXA_FIR_EXTENSION_LENGTH;
-  record->randomId = static_cast<std::uint32_t>(random_()) & kRandomIdMask;
+  {
+    const std::lock_guard<std::mutex> hold(state_mutex_);
+    record->randomId = static_cast<std::uint32_t>(random_()) & kRandomIdMask;
+  }
   record->deviceKind = static_cast<std::uint8_t>(device_id_);
   record->brightness = static_cast<std::uint8_t>(sensor_.Brightness);
   record->secondLevel = static_cast<std::uint8_t>(sensor_.SecondLevel);

@@ -3,10 +3,17 @@
 // pending optional data), the resolution of an InputFIR into a record, the making of new
 // records, and the static functions that hand FIRs out of handles and release what the
 // library allocated.
+//
+// Several threads may run the operations of one engine at once, as long as none changes
+// its settings (SetSecurityLevel, SetDevice) meanwhile: the few things every operation
+// may change (the pending block, the id generator, the lazily made extractor and matcher,
+// the template-update distances) are kept under a lock of the engine's own. The
+// instance's lock (instance/instance_lock.h) keeps the settings still.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
 
 #include "fir/fir_record.h"
@@ -40,8 +47,8 @@ class CFIREngine {
   std::uint16_t DeviceId() const { return device_id_; }
   const SensorInfo& Sensor() const { return sensor_; }
 
-  // The pending optional-data block (Length 44, all else 0 when empty).
-  FIRExtension& Pending() { return pending_; }
+  // A copy of the pending optional-data block (Length 44, all else 0 when empty).
+  FIRExtension Pending() const;
 
   // Make the extractor / matcher on first use: 0, or 7 when it cannot be made.
   std::uint32_t CreateExtractor();
@@ -101,8 +108,10 @@ class CFIREngine {
   // pending block when there is no FIR or no `out`.
   std::uint32_t SetOptionalData(const InputFIR* fir, const OptionalData* data, std::uint8_t flags, FIRHandle* out);
   // The binding check of the pending block against two FIRs (VEXA_ERROR_OPTIONAL_KEY to
-  // VEXA_ERROR_OPTIONAL_STAMP); the pending block is emptied whatever the outcome.
-  std::uint32_t CheckOptionalData(const FIRRecord& first, const FIRRecord& second);
+  // VEXA_ERROR_OPTIONAL_STAMP); the pending block is emptied whatever the outcome. With
+  // `bound`, the check is made against that block, taken in the same step as the pending
+  // block is emptied (a verification that binds its own data).
+  std::uint32_t CheckOptionalData(const FIRRecord& first, const FIRRecord& second, const FIRExtension* bound = nullptr);
 
   // ---- Quality grades and template update (fir_quality.cpp) ----
 
@@ -187,11 +196,23 @@ class CFIREngine {
   static std::uint32_t FreePayload(FIRPayload* payload);
 
  private:
+  struct UpdateDistances {
+    std::uint32_t dist1;
+    std::uint32_t dist2;
+  };
   // Reads "dist1" and "dist2" of the template update (default 100); when the settings
   // folder cannot be found the last values stay.
-  void ReadUpdateDistances();
+  UpdateDistances ReadUpdateDistances();
+  // VerifyMatchEx; with `bound`, against that optional data in place of the pending
+  // block, *consumed telling whether the verification came as far as the check.
+  std::uint32_t VerifyMatchBound(const InputFIR* captured, const InputFIR* stored, std::uint32_t* result,
+                                 FIRPayload* payload, const MatchOption* option, std::uint32_t lpFlag,
+                                 const FIRExtension* bound, bool* consumed);
 
   std::uint16_t version_ = VEXA_FIR_HEADER_VERSION;
+  // Guards what the operations change: extractor_ and matcher_ while they are made,
+  // pending_, the update distances and random_.
+  mutable std::mutex state_mutex_;
   std::unique_ptr<algorithm::CFeatureExtractor> extractor_;
   std::unique_ptr<algorithm::CFeatureMatcher> matcher_;
   std::uint16_t device_id_ = 0;

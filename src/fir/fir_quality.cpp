@@ -128,8 +128,8 @@ std::uint32_t CFIREngine::UpdateFIR(const InputFIR* newInput, const InputFIR* st
               algorithm::GetSummaryBlockDistance(candidate.data(), candidate.size(), sample0.data(), sample0.size());
           const std::uint32_t d2 =
               algorithm::GetSummaryBlockDistance(candidate.data(), candidate.size(), sample1.data(), sample1.size());
-          ReadUpdateDistances();
-          if (!(d1 > update_dist1_ && d2 > update_dist2_)) continue;
+          const UpdateDistances limits = ReadUpdateDistances();
+          if (!(d1 > limits.dist1 && d2 > limits.dist2)) continue;
 
           // The first sample is replaced, whichever sample matched.
           stored->Template(k, 0) = candidate;
@@ -141,12 +141,19 @@ std::uint32_t CFIREngine::UpdateFIR(const InputFIR* newInput, const InputFIR* st
   return VEXA_OK;
 }
 
-void CFIREngine::ReadUpdateDistances() {
+CFIREngine::UpdateDistances CFIREngine::ReadUpdateDistances() {
   const std::optional<std::filesystem::path> folder = platform::CommonAppDataDir();
-  if (!folder) return;  // the last reading stays
+  if (!folder) {  // the last reading stays
+    const std::lock_guard<std::mutex> hold(state_mutex_);
+    return {update_dist1_, update_dist2_};
+  }
   const std::filesystem::path file = *folder / kUpdateSettingsFile;
-  update_dist1_ = platform::GetProfileInt(file, kUpdateSection, "dist1", 100);
-  update_dist2_ = platform::GetProfileInt(file, kUpdateSection, "dist2", 100);
+  const UpdateDistances read{platform::GetProfileInt(file, kUpdateSection, "dist1", 100),
+                             platform::GetProfileInt(file, kUpdateSection, "dist2", 100)};
+  const std::lock_guard<std::mutex> hold(state_mutex_);
+  update_dist1_ = read.dist1;
+  update_dist2_ = read.dist2;
+  return read;
 }
 
 }  // namespace vexa::fir

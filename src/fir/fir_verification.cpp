@@ -170,10 +170,15 @@ bool PairFitsMatcher(const FIRRecord& captured, const FIRRecord& stored, bool lp
 
 }  // namespace
 
-std::uint32_t CFIREngine::CheckOptionalData(const FIRRecord& first, const FIRRecord& second) {
-  const FIRExtension pending = pending_;
-  pending_ = FIRExtension{};
-  pending_.Length = VEXA_FIR_EXTENSION_LENGTH;
+std::uint32_t CFIREngine::CheckOptionalData(const FIRRecord& first, const FIRRecord& second,
+                                            const FIRExtension* bound) {
+  FIRExtension pending;
+  {
+    const std::lock_guard<std::mutex> hold(state_mutex_);
+    pending = bound ? *bound : pending_;
+    pending_ = FIRExtension{};
+    pending_.Length = VEXA_FIR_EXTENSION_LENGTH;
+  }
   const FIRExtension& a = first.header.Extension;
   const FIRExtension& b = second.header.Extension;
   if (std::memcmp(a.Key, pending.Key, sizeof a.Key) != 0) return VEXA_ERROR_OPTIONAL_KEY;
@@ -186,6 +191,14 @@ std::uint32_t CFIREngine::CheckOptionalData(const FIRRecord& first, const FIRRec
 std::uint32_t CFIREngine::VerifyMatchEx(const InputFIR* capturedInput, const InputFIR* storedInput,
                                         std::uint32_t* result, FIRPayload* payload, const MatchOption* optionInput,
                                         std::uint32_t lpFlag) {
+  bool consumed = false;
+  return VerifyMatchBound(capturedInput, storedInput, result, payload, optionInput, lpFlag, nullptr, &consumed);
+}
+
+std::uint32_t CFIREngine::VerifyMatchBound(const InputFIR* capturedInput, const InputFIR* storedInput,
+                                           std::uint32_t* result, FIRPayload* payload, const MatchOption* optionInput,
+                                           std::uint32_t lpFlag, const FIRExtension* bound, bool* consumed) {
+  *consumed = false;
   if (!capturedInput || !storedInput || !result) return VEXA_ERROR_NULL_ARGUMENT;
   *result = VEXA_VERIFY_NO_MATCH;
   if (payload) *payload = FIRPayload{};
@@ -197,7 +210,8 @@ std::uint32_t CFIREngine::VerifyMatchEx(const InputFIR* capturedInput, const Inp
   if (const std::uint32_t code = ResolvePair(capturedInput, storedInput, capturedFIR, storedFIR)) return code;
   const FIRRecord& captured = capturedFIR.record();
   const FIRRecord& stored = storedFIR.record();
-  if (const std::uint32_t code = CheckOptionalData(captured, stored)) return code;
+  *consumed = true;
+  if (const std::uint32_t code = CheckOptionalData(captured, stored, bound)) return code;
 
   const bool lp = lpFlag != 0;
   if (!lp && captured.header.DataType == VEXA_FIR_DATA_RAW) return VEXA_ERROR_FIR_NOT_PROCESSED;
@@ -248,8 +262,20 @@ std::uint32_t CFIREngine::VerifyMatch(const InputFIR* captured, const InputFIR* 
 std::uint32_t CFIREngine::VerifyMatchWithOptionalData(const InputFIR* captured, const InputFIR* stored,
                                                       const OptionalData* data, std::uint32_t* result,
                                                       FIRPayload* payload, std::uint32_t lpFlag) {
-  if (const std::uint32_t code = SetOptionalData(nullptr, data, VEXA_OPTIONAL_ALL, nullptr)) return code;
-  return VerifyMatchEx(captured, stored, result, payload, nullptr, lpFlag);
+  if (!data) return VEXA_ERROR_NULL_ARGUMENT;
+  // Binding and verifying are one step for other threads: the data goes straight to the
+  // check, and into the pending block only when the verification ends before the check
+  // (as binding first would have left it).
+  FIRExtension bound{};
+  bound.Length = VEXA_FIR_EXTENSION_LENGTH;
+  WriteOptionalData(bound, *data, VEXA_OPTIONAL_ALL);
+  bool consumed = false;
+  const std::uint32_t code = VerifyMatchBound(captured, stored, result, payload, nullptr, lpFlag, &bound, &consumed);
+  if (!consumed) {
+    const std::lock_guard<std::mutex> hold(state_mutex_);
+    pending_ = bound;
+  }
+  return code;
 }
 
 std::uint32_t CFIREngine::CompareTwoFIR(const InputFIR* aInput, const InputFIR* bInput, std::uint32_t* score,
@@ -302,6 +328,7 @@ std::uint32_t CFIREngine::SetOptionalData(const InputFIR* fir, const OptionalDat
     if (missing) return VEXA_ERROR_NULL_ARGUMENT;
   }
   if (!named || !out) {
+    const std::lock_guard<std::mutex> hold(state_mutex_);
     WriteOptionalData(pending_, *data, flags);
     return VEXA_OK;
   }

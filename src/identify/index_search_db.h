@@ -9,7 +9,8 @@
 //
 // Every operation answers VEXA_ERROR_INDEX_NOT_INITIALISED while the database is not
 // initialised, then VEXA_ERROR_NULL_ARGUMENT for a missing required pointer, and sets its result as the thread's last
-// error. There is no lock: one thread at a time uses a database, and the callback runs on that thread.
+// error. There is no lock here: the instance's lock (instance/instance_lock.h) lets searches share a
+// database and keeps every change alone, and the callback runs on the searching thread.
 #pragma once
 
 #include <cstddef>

@@ -10,7 +10,7 @@
 // Every operation sets its result as the thread's last error. Every one except
 // InitEngine answers VEXA_ERROR_PELLIX_NOT_LOADED while this wrapper holds no engine,
 // then VEXA_ERROR_NULL_ARGUMENT for a missing required pointer; engine results go through MapEngineError. There is no
-// lock in the wrapper: one thread at a time uses an instance.
+// lock in the wrapper: the instance's lock lets one thread at a time use it.
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include "identify/index_search_db.h"
 #include "identify/pellix_engine.h"
 #include "instance/device_manager_loader.h"
+#include "instance/instance_lock.h"
 #include "instance/instance_settings.h"
 #include "vexa/device.h"
 
@@ -142,8 +143,12 @@ class CBSPInstance {
   IVexaDevice* device() const { return device_manager_.device(); }
   const CDeviceManagerLoader& device_manager() const { return device_manager_; }
   fir::CFIREngine& fir_engine() { return fir_engine_; }
+  // What the exports hold while an operation runs (export_frame.h): several threads may
+  // use one instance.
+  InstanceLock& lock() { return lock_; }
 
  private:
+  InstanceLock lock_;
   // Members in construction order; destruction runs in reverse.
   CDeviceManagerLoader device_manager_;
   SensorInfo sensor_info_{};

@@ -275,7 +275,8 @@ TEST(OptionalData, BindingCheckTakesTheFirstFailingTestAndEmptiesThePendingBlock
     EXPECT_EQ(engine.CheckOptionalData(first, second), c.code);
     FIRExtension empty{};
     empty.Length = VEXA_FIR_EXTENSION_LENGTH;
-    EXPECT_EQ(std::memcmp(&engine.Pending(), &empty, sizeof empty), 0);
+    const FIRExtension pending = engine.Pending();
+    EXPECT_EQ(std::memcmp(&pending, &empty, sizeof empty), 0);
   }
 }
 
