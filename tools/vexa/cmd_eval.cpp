@@ -67,21 +67,25 @@ int RunEval(const Args& args, const Output& out) {
   std::vector<std::unique_ptr<Instance>> instances(threads);
   for (auto& instance : instances) instance = std::make_unique<Instance>();
 
+  double extract_wall_ms = 0;
   {
-    // The library runs one extraction at a time in the process, so extracting on one
-    // thread loses nothing and times each extraction without waits for the others.
+    const auto extract_start = std::chrono::steady_clock::now();
+    // Extractions run at once, each worker on an instance of its own; the FIR of an
+    // image is the same whichever worker makes it.
     Progress progress("extract", prints.size());
-    for (Impression& p : prints) {
+    ParallelForWorkers(prints.size(), threads, [&](size_t i, size_t worker) {
+      Impression& p = prints[i];
       try {
         const GreyImage image = ReadImage(p.path);
         const auto start = std::chrono::steady_clock::now();
-        p.fir = Process(*instances[0], ImageToRawFir(*instances[0], image));
+        p.fir = Process(*instances[worker], ImageToRawFir(*instances[worker], image));
         p.extract_ms = MillisecondsSince(start);
       } catch (const std::exception& error) {
         p.error = error.what();
       }
       progress.Step();
-    }
+    });
+    extract_wall_ms = MillisecondsSince(extract_start);
   }
   int failures = 0;
   std::vector<double> extract_ms;
@@ -142,6 +146,7 @@ int RunEval(const Args& args, const Output& out) {
                    .Set("fmr1000", figures.fmr1000)
                    .Set("zero_fmr", figures.zero_fmr)
                    .Set("median_extract_ms", Median(extract_ms))
+                   .Set("extract_wall_ms", extract_wall_ms)
                    .Set("median_match_ms", Median(match_ms))
                    .Set("threads", static_cast<std::uint64_t>(threads))
                    .Set("plot", plot.string()));
@@ -151,8 +156,9 @@ int RunEval(const Args& args, const Output& out) {
     return std::string(text);
   };
   char times[128];
-  std::snprintf(times, sizeof times, "median extraction %.1f ms, median match %.2f ms (%zu threads)",
-                Median(extract_ms), Median(match_ms), threads);
+  std::snprintf(times, sizeof times,
+                "median extraction %.1f ms, all extractions %.0f ms, median match %.2f ms (%zu threads)",
+                Median(extract_ms), extract_wall_ms, Median(match_ms), threads);
   out.Line(name + ": " + std::to_string(prints.size()) + " images of " + std::to_string(fingers.size()) + " fingers, " +
            std::to_string(failures) + " failures to extract");
   out.Line("genuine pairs " + std::to_string(genuine.size()) + ", impostor pairs " + std::to_string(impostor.size()));
@@ -175,11 +181,12 @@ Command EvalCommand() {
           "score is the larger of its two directions, as verification decides. Prints the\n"
           "equal error rate, the lowest false non-match rates at a false match rate of 1%\n"
           "(FMR100), 0.1% (FMR1000) and 0 (ZeroFMR), the failures to extract (their pairs\n"
-          "score 0), and the median extraction and match times; writes score histograms and\n"
-          "the DET curve as SVG. Matching uses every core; extraction runs one image at a\n"
-          "time, as the library extracts one image at a time in a process.",
+          "score 0), the median extraction and match times and the time all extractions\n"
+          "took together; writes score histograms and the DET curve as SVG. Extraction and\n"
+          "matching use every core (VEXA_THREADS or --threads caps them); an extraction\n"
+          "time is that of one image on its worker.",
           {{"plot", 0, true, "FILE", "SVG file for the plot (<folder name>.svg)"},
-           {"threads", 0, true, "N", "worker threads (all cores)"}},
+           {"threads", 0, true, "N", "worker threads (all cores, capped by VEXA_THREADS)"}},
           RunEval};
 }
 

@@ -1,4 +1,4 @@
-// Runs independent work items on every core.
+// Runs independent work items on every core (VEXA_THREADS caps them, as in the library).
 #pragma once
 
 #include <algorithm>
@@ -9,9 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/threads.h"
+
 namespace vexa::tool {
 
-inline unsigned WorkerCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+inline unsigned WorkerCount() { return static_cast<unsigned>(platform::WorkerThreadCount()); }
 
 // Calls work(i, worker) for i in [0, count) on `workers` threads (worker 0..workers-1 is
 // the calling thread's number, for per-thread state); the first exception thrown by an
