@@ -2,6 +2,7 @@
 // points: what the golden tests pin and what extraction_digest prints.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -12,13 +13,21 @@
 
 namespace vexa::test {
 
-// The reflected CRC-32 (polynomial 0xEDB88320), bit by bit: independent of the library's own.
+// The reflected CRC-32 (polynomial 0xEDB88320) by a byte table built here from the
+// polynomial: independent of the library's own, and fast enough for every map of every
+// print the tests extract.
 inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+      t[i] = c;
+    }
+    return t;
+  }();
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
+  for (std::size_t i = 0; i < n; ++i) crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xFFu];
   return crc ^ 0xFFFFFFFFu;
 }
 
