@@ -104,8 +104,8 @@ void BM_ExtractDB3(benchmark::State& state) { ExtractDatabase(state, "DB3_B"); }
 
 // Extraction throughput on the benchmark's thread count: every thread extracts the
 // DB1_B and DB3_B images in turn with an extractor of its own, each starting at another
-// image. items_per_second is images per second over all threads together; time is per
-// image and thread.
+// image. items_per_second is images per second over all threads together, and Time
+// its inverse (wall time per image).
 void BM_ExtractThreads(benchmark::State& state) {
   const auto& db1 = Images("DB1_B");
   const auto& db3 = Images("DB3_B");
