@@ -223,9 +223,12 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VexaBSPToImage(VexaHandle handle, const
 /* Releases every image of an ExportAuditData and zeroes it (null: nothing). */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_FreeExportAuditData(VexaHandle handle, ExportAuditData* data);
 
-/* Makes a raw FIR (purpose VEXA_PURPOSE_AUDIT) from the caller's images, byte for byte.
- * Images that would make the FIR's data block longer than 2^31 - 65 bytes, which no FIR
- * form can carry, give VEXA_ERROR_UNSUPPORTED, as an image side beyond 16 bits does. */
+/* Makes a raw FIR (purpose VEXA_PURPOSE_AUDIT) from the caller's images, byte for byte:
+ * FingerCount fingers of SamplesPerFinger images each, all ImageWidth x ImageHeight
+ * bytes, rows top-down. Images that would make the FIR's data block longer than
+ * 2^31 - 65 bytes, which no FIR form can carry, give VEXA_ERROR_UNSUPPORTED, as an image
+ * side beyond 16 bits does. Extraction takes only sides VEXA_EXTRACT_MIN_SIDE..
+ * VEXA_EXTRACT_MAX_SIDE (vexa/fir.h). */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImageToVexaBSP(VexaHandle handle, const ExportAuditData* images,
                                                         FIRHandle* out);
 

@@ -230,17 +230,26 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ImportBioAPIOpaqueToFIRHandle(VexaHandl
 
 /* --- Processing ------------------------------------------------------------------ */
 
-/* Extracts templates from the images of a raw FIR into a new processed FIR. */
+/* Image sides, in pixels, that extraction takes. An image of another size can be held in
+ * a raw FIR, but every call that extracts from it answers VEXA_ERROR_EXTRACTION (9). */
+#define VEXA_EXTRACT_MIN_SIDE 16u
+#define VEXA_EXTRACT_MAX_SIDE 1031u
+
+/* Extracts templates from the images of a raw FIR into a new processed FIR. Images are
+ * 8-bit grey, ridges dark on light, about 500 dots per inch, with sides from
+ * VEXA_EXTRACT_MIN_SIDE to VEXA_EXTRACT_MAX_SIDE; any other size gives
+ * VEXA_ERROR_EXTRACTION (9), as does an image in which no features are found. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_Process(VexaHandle handle, const InputFIR* captured, FIRHandle* processed);
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_Process(VexaHandle handle, const InputFIR* captured, FIRHandle* processed);
 
 /* VexaAPI_Process with a processing mode: 0 is plain processing, any other mode the LP
- * path. */
+ * path. The image sizes of VexaAPI_Process apply. */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ProcessEx(VexaHandle handle, const InputFIR* captured, FIRHandle* processed,
                                                    uint32_t mode);
 
 /* Makes a template FIR from a new FIR, completed with the fingers of an optional stored
- * template that it lacks, and binds an optional payload to it. */
+ * template that it lacks, and binds an optional payload to it. A raw new FIR is processed
+ * first (the image sizes of VexaAPI_Process apply). */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_CreateTemplate(VexaHandle handle, const InputFIR* newFIR,
                                                         const InputFIR* stored, FIRHandle* out,
                                                         const FIRPayload* payload);
@@ -252,7 +261,7 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_CreateTemplate(VexaHandle handle, co
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_LP_ConvertToNormalFIR(VexaHandle handle, const InputFIR* fir, FIRHandle* out);
 
 /* Rescales every template of a processed FIR from one resolution (dots per inch) to
- * another. */
+ * another; a raw FIR is processed first (the image sizes of VexaAPI_Process apply). */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_ConvertDPI(VexaHandle handle, const InputFIR* fir, FIRHandle* out,
                                                     uint32_t fromDpi, uint32_t toDpi);
 

@@ -112,7 +112,8 @@ VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_VerifyMatchWithOptionalData(VexaHandle 
                                                                      uint32_t* result, FIRPayload* payload);
 
 /* Grades (mode 0) or scores (mode 1) every image of a raw FIR, using the templates of
- * processed, or of the raw FIR processed now when processed is null. */
+ * processed, or of the raw FIR processed now when processed is null (which takes the
+ * image sizes of VexaAPI_Process: sides VEXA_EXTRACT_MIN_SIDE..VEXA_EXTRACT_MAX_SIDE). */
 VEXA_EXPORT VexaResult VEXA_CALL VexaAPI_GetQualityInfo(VexaHandle handle, const InputFIR* raw,
                                                         const InputFIR* processed, uint8_t mode, QualityInfo* out);
 

@@ -2,10 +2,12 @@
 // the exported functions as a caller uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 
+#include "algorithm/extract/extract_minutiae.h"
 #include "algorithm/match/feature_matcher.h"
 #include "fir/fir_record.h"
 #include "fir_caller.h"
@@ -62,6 +64,41 @@ class FIRMatching : public FIRCaller {
     return Own(out);
   }
 };
+
+// The sides the public header promises: a print laid on white in a frame of the largest
+// side is extracted and still matches the print; one pixel more gives 9, as does one
+// pixel below the smallest side.
+TEST_F(FIRMatching, ExtractionTakesTheSidesThePublicHeaderNames) {
+  static_assert(VEXA_EXTRACT_MIN_SIDE == algorithm::kMinImageSide && VEXA_EXTRACT_MAX_SIDE == algorithm::kMaxImageSide);
+  const GreyImage print = Print(101, 1);
+  auto framed = [&](int width, int height) {
+    GreyImage frame{width, height, std::vector<std::uint8_t>(static_cast<size_t>(width) * height, 255)};
+    for (int y = 0; y < std::min(height, print.height); ++y)
+      for (int x = 0; x < std::min(width, print.width); ++x)
+        frame.pixels[static_cast<size_t>(y) * width + x] = print.pixels[static_cast<size_t>(y) * print.width + x];
+    return frame;
+  };
+  struct Case {
+    int width, height;
+    std::uint32_t code;
+  };
+  constexpr int kMax = VEXA_EXTRACT_MAX_SIDE, kMin = VEXA_EXTRACT_MIN_SIDE;
+  for (const Case& c : {Case{kMax, 400, VEXA_OK}, Case{400, kMax, VEXA_OK}, Case{kMax + 1, 400, VEXA_ERROR_EXTRACTION},
+                        Case{400, kMax + 1, VEXA_ERROR_EXTRACTION}, Case{kMin - 1, 400, VEXA_ERROR_EXTRACTION}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const GreyImage image = framed(c.width, c.height);
+    FIRHandle raw = RawFIR({&image});
+    const InputFIR input = HandleInput(&raw);
+    FIRHandle processed = nullptr;
+    ASSERT_EQ(VexaAPI_Process(handle_, &input, &processed), c.code);
+    if (c.code != VEXA_OK) {
+      EXPECT_EQ(processed, nullptr);
+      continue;
+    }
+    Own(processed);
+    EXPECT_EQ(Verify(ProcessedPrints({&print}), processed).result, VEXA_VERIFY_MATCH);
+  }
+}
 
 TEST_F(FIRMatching, SecondImpressionMatchesAndAnotherFingerDoesNot) {
   const GreyImage first = Print(101, 1);
