@@ -14,6 +14,7 @@
 
 #include "algorithm/match/feature_matcher.h"
 #include "algorithm/match/matcher.h"
+#include "eval_stats.h"
 #include "print_templates.h"
 
 namespace {
@@ -61,26 +62,16 @@ struct Figures {
   double fnmrLevel5 = 1, fmrLevel5 = 1;
 };
 
+// EER, FMR100, FMR1000 and ZeroFMR as `vexa eval` computes them (one definition for the
+// tool, this program and the documents), and the rates at the level-5 threshold.
 Figures Evaluate(const Scores& s) {
   Figures f;
-  std::vector<int> thresholds = s.genuine;
-  thresholds.insert(thresholds.end(), s.impostor.begin(), s.impostor.end());
-  thresholds.push_back(-1);
-  std::sort(thresholds.begin(), thresholds.end());
-  thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
-  double bestGap = 2;
-  for (int t : thresholds) {
-    const double fmr = Fraction(s.impostor, t, true);
-    const double fnmr = Fraction(s.genuine, t, false);
-    const double gap = fmr > fnmr ? fmr - fnmr : fnmr - fmr;
-    if (gap < bestGap) {
-      bestGap = gap;
-      f.eer = (fmr + fnmr) / 2;
-    }
-    if (fmr <= 0.01) f.fmr100 = std::min(f.fmr100, fnmr);
-    if (fmr <= 0.001) f.fmr1000 = std::min(f.fmr1000, fnmr);
-    if (fmr == 0.0) f.zeroFmr = std::min(f.zeroFmr, fnmr);
-  }
+  const auto figures = vexa::tool::ComputeAccuracy(std::vector<double>(s.genuine.begin(), s.genuine.end()),
+                                                   std::vector<double>(s.impostor.begin(), s.impostor.end()));
+  f.eer = figures.eer;
+  f.fmr100 = figures.fmr100;
+  f.fmr1000 = figures.fmr1000;
+  f.zeroFmr = figures.zero_fmr;
   const int level5 = vexa::algorithm::kSecurityLevelThresholds[5];
   f.fnmrLevel5 = Fraction(s.genuine, level5, false);
   f.fmrLevel5 = Fraction(s.impostor, level5, true);
