@@ -2,6 +2,7 @@
 // synthetic print generator.
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -126,10 +127,44 @@ TEST(ImageFiles, PngAndPgmWritersRoundTrip) {
   std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(png));
   ASSERT_NE(png_image_finish_read(&png, nullptr, back.data(), 0, nullptr), 0);
   EXPECT_EQ(back, image.pixels);
+  EXPECT_EQ(ReadImage(dir / "a.png").pixels, image.pixels) << "PNG is read back through libpng";
+  ColourImage colour(image);
+  colour.Set(0, 0, 255, 0, 0);
+  WritePng(dir / "colour.png", colour);
+  const GreyImage grey = ReadImage(dir / "colour.png");
+  EXPECT_EQ(grey.width, 5);
+  EXPECT_GT(grey.pixels[0], 0) << "colour turned to grey";
+  EXPECT_EQ(std::vector<std::uint8_t>(grey.pixels.begin() + 1, grey.pixels.end()),
+            std::vector<std::uint8_t>(image.pixels.begin() + 1, image.pixels.end()));
   std::ofstream(dir / "junk.tif") << "II*\0garbage";
   EXPECT_THROW(ReadImage(dir / "junk.tif"), ImageError);
   std::ofstream(dir / "text.pgm") << "hello";
   EXPECT_THROW(ReadImage(dir / "text.pgm"), ImageError);
+}
+
+TEST(ImageFiles, FoldersJpegAndTruncatedPngAreRefusedByName) {
+  test::TempDir dir;
+  auto message = [](const std::filesystem::path& path) {
+    try {
+      ReadImage(path);
+    } catch (const ImageError& error) {
+      return std::string(error.what());
+    }
+    return std::string("read");
+  };
+  EXPECT_NE(message(dir.path()).find("is a folder"), std::string::npos);
+  std::ofstream(dir / "photo.jpg") << "\xFF\xD8\xFF\xE0 not really";
+  EXPECT_NE(message(dir / "photo.jpg").find("JPEG"), std::string::npos);
+  WritePng(dir / "whole.png", GreyImage(20, 10));
+  std::ifstream in(dir / "whole.png", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(dir / "cut.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  EXPECT_NE(message(dir / "cut.png").find("PNG"), std::string::npos);
+  // Image files are told from FIR bytes and text FIRs by their first bytes.
+  EXPECT_TRUE(IsImageData(Bytes("P5\n1 1\n255\n\x80")));
+  EXPECT_TRUE(IsImageData(Bytes(bytes)));
+  EXPECT_FALSE(IsImageData(Bytes("P5AAAQAAABQAAAA")));  // text-FIR alphabet
+  EXPECT_FALSE(IsImageData(Bytes(std::string("\x01\x00\x00\x00\x14\x00\x00\x00", 8))));
 }
 
 TEST(Arguments, ValuesFlagsAndErrors) {
@@ -169,6 +204,21 @@ TEST(Accuracy, FiguresOfKnownScoreSets) {
   const std::string svg = AccuracyPlotSvg({10, 20, 30, 40}, {5, 15, 25, 35}, mixed, "set");
   EXPECT_NE(svg.find("<polyline"), std::string::npos);
   EXPECT_NE(svg.find("EER 37.50%"), std::string::npos);
+}
+
+TEST(Accuracy, DetCurveEndsWhereTheRatesDoAndTheHistogramsHaveTicks) {
+  const std::vector<double> genuine = {10, 20, 30, 40}, impostor = {5, 15, 25, 35};
+  const AccuracyFigures figures = ComputeAccuracy(genuine, impostor);
+  size_t drawable = 0;
+  for (const auto& r : figures.curve) drawable += r.fmr > 0 && r.fnmr > 0 ? 1 : 0;
+  ASSERT_LT(drawable, figures.curve.size()) << "the set has thresholds with a rate of 0";
+  const std::string svg = AccuracyPlotSvg(genuine, impostor, figures, "set");
+  const size_t start = svg.find("points=\"") + 8;
+  const std::string points = svg.substr(start, svg.find('"', start) - start);
+  EXPECT_EQ(static_cast<size_t>(std::count(points.begin(), points.end(), ',')), drawable)
+      << "one point for each threshold where both rates can sit on a log axis";
+  EXPECT_NE(svg.find(">25%</text>"), std::string::npos) << "a share tick";
+  EXPECT_NE(svg.find(">0</text>"), std::string::npos) << "a score tick";
 }
 
 TEST(SyntheticPrints, RepeatableDistinctAndShaped) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "library.h"
+
 namespace vexa::tool {
 namespace {
 
@@ -21,7 +23,7 @@ const OptionSpec* FindOption(const std::vector<OptionSpec>& specs, const std::st
 }
 
 std::string ToolUsage(const std::vector<Command>& commands) {
-  std::string text = "usage: vexa COMMAND [ARGS...] [--json] [--help]\n\ncommands:\n";
+  std::string text = "usage: vexa COMMAND [ARGS...] [--json] [--help]\n       vexa --version\n\ncommands:\n";
   for (const auto& command : commands) {
     text += "  " + command.name + std::string(command.name.size() < 10 ? 10 - command.name.size() : 1, ' ') +
             command.summary + "\n";
@@ -157,6 +159,18 @@ int RunTool(const std::vector<std::string>& argv, const std::vector<Command>& co
   if (argv.empty() || argv[0] == "--help" || argv[0] == "-h" || argv[0] == "help") {
     (argv.empty() ? std::cerr : std::cout) << ToolUsage(commands);
     return argv.empty() ? kExitUsage : kExitOk;
+  }
+  if (argv[0] == "--version") {
+    try {
+      std::cout << VersionText() << '\n';
+      return kExitOk;
+    } catch (const UnavailableError& error) {
+      std::cerr << "vexa: not available in this build: " << error.what() << "\n";
+      return kExitUnavailable;
+    } catch (const std::exception& error) {
+      std::cerr << "vexa: " << error.what() << "\n";
+      return kExitFailure;
+    }
   }
   const Command* command = nullptr;
   for (const auto& candidate : commands) {

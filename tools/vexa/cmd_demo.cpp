@@ -1,10 +1,16 @@
 // vexa demo: the library's main job end to end with the simulated reader: enrol several
 // fingers from captures, verify a genuine and an impostor attempt, identify a probe.
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "commands.h"
 #include "library.h"
@@ -21,24 +27,59 @@ namespace {
 constexpr std::int32_t kCaptureTimeoutMs = 10000;
 constexpr std::uint32_t kDemoSecurityLevel = 5;
 
-// A fresh folder removed with everything in it when the demo ends.
+// A fresh folder removed with everything in it when the demo ends, and also when the
+// user interrupts it (Ctrl-C, SIGTERM, SIGHUP). Those signals are blocked in this thread,
+// and so in every thread started later, and a thread of the folder's own waits for them:
+// it removes the folder and ends the process with the signal's usual exit code. Nothing
+// runs in a signal handler.
 class TempFolder {
  public:
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vexa-demo-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw ToolError("cannot create a temporary folder");
     path_ = pattern;
+    sigemptyset(&signals_);
+    for (int signal : kInterrupts) sigaddset(&signals_, signal);
+    ::pthread_sigmask(SIG_BLOCK, &signals_, &previous_mask_);
+    watcher_ = std::thread([this] { Watch(); });
   }
   ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    stopping_ = true;
+    ::pthread_kill(watcher_.native_handle(), SIGINT);
+    watcher_.join();
+    Remove();
+    // A signal that came meanwhile is delivered now, after the folder is gone.
+    ::pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  static constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+  void Watch() {
+    int signal = 0;
+    if (::sigwait(&signals_, &signal) != 0 || stopping_) return;
+    Remove();
+    std::fprintf(stderr, "\nvexa demo: interrupted; %s removed\n", path_.c_str());
+    std::_Exit(128 + signal);
+  }
+  // The demo may still be writing into the folder while it goes: a few rounds take
+  // what appeared during the last one.
+  void Remove() const {
+    for (int round = 0; round < 3; ++round) {
+      std::error_code ec;
+      std::filesystem::remove_all(path_, ec);
+      if (!std::filesystem::exists(path_, ec)) return;
+    }
+  }
+
   std::filesystem::path path_;
+  sigset_t signals_{};
+  sigset_t previous_mask_{};
+  std::atomic<bool> stopping_{false};
+  std::thread watcher_;
 };
 
 void SetEnv(const char* name, const std::filesystem::path& value) {
@@ -119,13 +160,18 @@ int RunDemo(const Args& args, const Output& out) {
   for (std::uint32_t f = 0; f < finger_count; ++f) order.insert(order.end(), {{f, 0}, {f, 1}});
   order.insert(order.end(), {{0, 2}, {finger_count, 0}, {1, 3}});
   {
+    Progress progress("making prints", finger_count + 1 + order.size());
     std::vector<SynthFinger> masters;
-    for (std::uint32_t f = 0; f <= finger_count; ++f) masters.push_back(MakeSynthFinger(synth, f));
+    for (std::uint32_t f = 0; f <= finger_count; ++f) {
+      masters.push_back(MakeSynthFinger(synth, f));
+      progress.Step();
+    }
     for (size_t k = 0; k < order.size(); ++k) {
       char name[32];
       std::snprintf(name, sizeof name, "%02zu.pgm", k);
       const auto [f, i] = order[k];
       WritePgm(prints / name, MakeImpression(masters[f], synth, f, i));
+      progress.Step();
     }
   }
 
@@ -213,7 +259,7 @@ Command DemoCommand() {
           "impostor attempt against user 1, identifies user 2's finger among all users, and\n"
           "prints a short report. Exits 0 when the genuine attempt matches, the impostor is\n"
           "rejected and the probe is identified. Nothing outside the temporary folder is\n"
-          "touched.",
+          "touched, and the folder is removed at the end, also when the demo is interrupted.",
           {{"fingers", 0, true, "N", "users to enrol, 2..10 (4)"},
            {"seed", 0, true, "S", "seed of the synthetic prints (7)"},
            {"reader", 0, true, "PATH", "the simulated reader module (the one built beside this tool)"}},

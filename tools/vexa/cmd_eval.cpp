@@ -15,6 +15,8 @@
 namespace vexa::tool {
 namespace {
 
+constexpr std::uint32_t kLowestLevel = 1, kHighestLevel = 9;
+
 struct Impression {
   std::string finger;
   int number = 0;
@@ -60,8 +62,11 @@ int RunEval(const Args& args, const Output& out) {
   const std::string name = std::filesystem::absolute(folder).lexically_normal().filename().string().empty()
                                ? "eval"
                                : std::filesystem::absolute(folder).lexically_normal().filename().string();
-  const std::filesystem::path plot = args.Value("plot", name + ".svg");
-  RequireExports({"VexaAPI_ImageToVexaBSP", "VexaAPI_Process", "VexaAPI_CompareTwoFIR"}, "vexa eval");
+  if (args.Has("plot") && args.Value("plot").empty()) throw UsageError("--plot needs a file name");
+  if (args.Has("plot") && args.Has("no-plot")) throw UsageError("--plot and --no-plot exclude each other");
+  const std::filesystem::path plot = args.Has("no-plot") ? std::string() : args.Value("plot", name + ".svg");
+  RequireExports({"VexaAPI_ImageToVexaBSP", "VexaAPI_Process", "VexaAPI_CompareTwoFIR", "VexaAPI_VerifyMatch"},
+                 "vexa eval");
 
   // One instance per thread: an instance serves one thread at a time.
   std::vector<std::unique_ptr<Instance>> instances(threads);
@@ -78,7 +83,7 @@ int RunEval(const Args& args, const Output& out) {
       try {
         const GreyImage image = ReadImage(p.path);
         const auto start = std::chrono::steady_clock::now();
-        p.fir = Process(*instances[worker], ImageToRawFir(*instances[worker], image));
+        p.fir = ExtractImage(*instances[worker], image);
         p.extract_ms = MillisecondsSince(start);
       } catch (const std::exception& error) {
         p.error = error.what();
@@ -101,6 +106,7 @@ int RunEval(const Args& args, const Output& out) {
     bool genuine;
     double score = 0;
     double ms = 0;
+    std::uint32_t highest_level = 0;  // the highest security level that accepts the pair, 0 for none
   };
   std::vector<Pair> pairs;
   for (size_t a = 0; a < prints.size(); ++a) {
@@ -117,6 +123,13 @@ int RunEval(const Args& args, const Output& out) {
         const std::uint32_t backward = CompareScore(*instances[worker], *b.fir, *a.fir);
         pair.ms = MillisecondsSince(start) / 2;
         pair.score = std::max(forward, backward);
+        // The library's own decision at each level, up to the first level that refuses
+        // the pair (a higher level never accepts what a lower one refuses).
+        for (std::uint32_t level = kLowestLevel; level <= kHighestLevel; ++level) {
+          instances[worker]->SetSecurityLevel(level);
+          if (VerifyResult(*instances[worker], *a.fir, *b.fir) != VEXA_VERIFY_MATCH) break;
+          pair.highest_level = level;
+        }
       }
       progress.Step();
     });
@@ -128,10 +141,59 @@ int RunEval(const Args& args, const Output& out) {
   }
   if (genuine.empty()) throw ToolError(folder.string() + ": no finger has two impressions");
   const AccuracyFigures figures = ComputeAccuracy(genuine, impostor);
-  {
+  // Error rates of the library's decision at each security level.
+  std::vector<ErrorRates> level_rates;
+  JsonOut levels = JsonOut::Array();
+  for (std::uint32_t level = kLowestLevel; level <= kHighestLevel; ++level) {
+    double accepted_impostors = 0, refused_genuine = 0;
+    for (const auto& pair : pairs) {
+      if (pair.genuine && pair.highest_level < level) ++refused_genuine;
+      if (!pair.genuine && pair.highest_level >= level) ++accepted_impostors;
+    }
+    ErrorRates rates;
+    rates.threshold = level;
+    rates.fmr = accepted_impostors / static_cast<double>(impostor.size());
+    rates.fnmr = refused_genuine / static_cast<double>(genuine.size());
+    level_rates.push_back(rates);
+    levels.Push(JsonOut::Object().Set("level", level).Set("fmr", rates.fmr).Set("fnmr", rates.fnmr));
+  }
+
+  // The figures come first, so that a plot that cannot be written loses nothing.
+  auto percent = [](double v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f%%", 100 * v);
+    return std::string(text);
+  };
+  char times[128];
+  std::snprintf(times, sizeof times,
+                "median extraction %.1f ms, all extractions %.0f ms, median match %.2f ms (%zu threads)",
+                Median(extract_ms), extract_wall_ms, Median(match_ms), threads);
+  out.Line(name + ": " + std::to_string(prints.size()) + " images of " + std::to_string(fingers.size()) + " fingers, " +
+           std::to_string(failures) + " failures to extract");
+  out.Line("genuine pairs " + std::to_string(genuine.size()) + ", impostor pairs " + std::to_string(impostor.size()));
+  out.Line("EER " + percent(figures.eer) + "  FMR100 " + percent(figures.fmr100) + "  FMR1000 " +
+           percent(figures.fmr1000) + "  ZeroFMR " + percent(figures.zero_fmr));
+  std::string level_table = "security level  FMR      FNMR";
+  for (const ErrorRates& rates : level_rates) {
+    char row[64];
+    std::snprintf(row, sizeof row, "\n  %u             %-8s %s", static_cast<unsigned>(rates.threshold),
+                  percent(rates.fmr).c_str(), percent(rates.fnmr).c_str());
+    level_table += row;
+  }
+  out.Line(level_table);
+  out.Line(times);
+
+  bool plotted = false;
+  if (!plot.empty()) {
     std::ofstream svg(plot);
     svg << AccuracyPlotSvg(genuine, impostor, figures, name);
-    if (!svg) throw ToolError("cannot write " + plot.string());
+    svg.close();
+    if (svg) {
+      plotted = true;
+      out.Line("plot: " + plot.string());
+    } else {
+      out.Warn("cannot write the plot " + plot.string() + " (the figures above stand)");
+    }
   }
 
   out.Document(JsonOut::Object()
@@ -148,24 +210,9 @@ int RunEval(const Args& args, const Output& out) {
                    .Set("median_extract_ms", Median(extract_ms))
                    .Set("extract_wall_ms", extract_wall_ms)
                    .Set("median_match_ms", Median(match_ms))
+                   .Set("levels", std::move(levels))
                    .Set("threads", static_cast<std::uint64_t>(threads))
-                   .Set("plot", plot.string()));
-  auto percent = [](double v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.2f%%", 100 * v);
-    return std::string(text);
-  };
-  char times[128];
-  std::snprintf(times, sizeof times,
-                "median extraction %.1f ms, all extractions %.0f ms, median match %.2f ms (%zu threads)",
-                Median(extract_ms), extract_wall_ms, Median(match_ms), threads);
-  out.Line(name + ": " + std::to_string(prints.size()) + " images of " + std::to_string(fingers.size()) + " fingers, " +
-           std::to_string(failures) + " failures to extract");
-  out.Line("genuine pairs " + std::to_string(genuine.size()) + ", impostor pairs " + std::to_string(impostor.size()));
-  out.Line("EER " + percent(figures.eer) + "  FMR100 " + percent(figures.fmr100) + "  FMR1000 " +
-           percent(figures.fmr1000) + "  ZeroFMR " + percent(figures.zero_fmr));
-  out.Line(times);
-  out.Line("plot: " + plot.string());
+                   .Set("plot", plotted ? JsonOut(plot.string()) : JsonOut()));
   return kExitOk;
 }
 
@@ -174,18 +221,21 @@ int RunEval(const Args& args, const Output& out) {
 Command EvalCommand() {
   return {"eval",
           "measure accuracy on a folder of FFF_I images",
-          "DIR [--plot FILE] [--threads N]",
+          "DIR [--plot FILE | --no-plot] [--threads N]",
           "Extracts every image DIR/FFF_I.{tif,tiff,pgm,bmp} (FFF the finger, I the\n"
           "impression) and scores every pair: genuine pairs are all pairs of impressions of\n"
           "one finger, impostor pairs all pairs of impressions of different fingers. A pair's\n"
           "score is the larger of its two directions, as verification decides. Prints the\n"
           "equal error rate, the lowest false non-match rates at a false match rate of 1%\n"
-          "(FMR100), 0.1% (FMR1000) and 0 (ZeroFMR), the failures to extract (their pairs\n"
-          "score 0), the median extraction and match times and the time all extractions\n"
-          "took together; writes score histograms and the DET curve as SVG. Extraction and\n"
-          "matching use every core (VEXA_THREADS or --threads caps them); an extraction\n"
-          "time is that of one image on its worker.",
+          "(FMR100), 0.1% (FMR1000) and 0 (ZeroFMR), the false match and false non-match\n"
+          "rates of the library's verification at each security level 1..9, the failures to\n"
+          "extract (their pairs score 0), the median extraction and match times and the time\n"
+          "all extractions took together; then writes score histograms and the DET curve as\n"
+          "SVG (a plot that cannot be written is a warning). Extraction and matching use every\n"
+          "core (VEXA_THREADS or --threads caps them); an extraction time is that of one image\n"
+          "on its worker.",
           {{"plot", 0, true, "FILE", "SVG file for the plot (<folder name>.svg)"},
+           {"no-plot", 0, false, "", "write no plot"},
            {"threads", 0, true, "N", "worker threads (all cores, capped by VEXA_THREADS)"}},
           RunEval};
 }

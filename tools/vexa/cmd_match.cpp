@@ -64,11 +64,12 @@ Command MatchCommand() {
   return {"match",
           "score two prints and give the verdict at each security level",
           "A B",
-          "A and B are fingerprint images (.pgm, .bmp, .tif, .tiff; extracted now) or FIR\n"
-          "files (anything else: the bytes `vexa extract` writes, or a text FIR). Prints the\n"
-          "comparison score in both directions and the verification verdict at security\n"
-          "levels 1 (lowest) to 9 (highest). Verification tries both directions, so the\n"
-          "larger score decides.",
+          "A and B are fingerprint images (PGM, PNG, BMP or TIFF; extracted now), ISO/IEC\n"
+          "19794-2 or ANSI INCITS 378 minutiae records (files that begin with \"FMR\";\n"
+          "imported by the library) or FIR files (the bytes `vexa extract` writes, or a text\n"
+          "FIR), told apart by their first bytes. Prints the comparison score in both\n"
+          "directions and the verification verdict at security levels 1 (lowest) to 9\n"
+          "(highest). Verification tries both directions, so the larger score decides.",
           {},
           RunMatch};
 }

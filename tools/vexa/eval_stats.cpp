@@ -128,16 +128,35 @@ std::string AccuracyPlotSvg(const std::vector<double>& genuine, const std::vecto
   };
   bars(hi, "#d62728");
   bars(hg, "#2ca02c");
+  // Ticks: five scores along the bottom, and shares of pairs at their square-root heights.
+  for (int k = 0; k <= 4; ++k) {
+    const double x = kLeft1 + k * kPanel / 4.0;
+    svg += "<line x1=\"" + Fixed(x) + "\" y1=\"" + std::to_string(kTop + plot_h) + "\" x2=\"" + Fixed(x) + "\" y2=\"" +
+           std::to_string(kTop + plot_h + 4) + "\" stroke=\"black\"/>\n";
+    svg += "<text x=\"" + Fixed(x) + "\" y=\"" + std::to_string(kTop + plot_h + 16) + "\" text-anchor=\"middle\">" +
+           Fixed(top * k / 4, 0) + "</text>\n";
+  }
+  for (double share : {0.01, 0.05, 0.1, 0.25, 0.5, 1.0}) {
+    if (peak <= 0 || std::sqrt(share) > peak * 1.0001) continue;
+    const double y = kTop + plot_h - std::sqrt(share) / peak * plot_h;
+    svg += "<line x1=\"" + std::to_string(kLeft1 - 4) + "\" y1=\"" + Fixed(y) + "\" x2=\"" + std::to_string(kLeft1) +
+           "\" y2=\"" + Fixed(y) + "\" stroke=\"black\"/>\n";
+    svg += "<text x=\"" + std::to_string(kLeft1 - 6) + "\" y=\"" + Fixed(y + 4) + "\" text-anchor=\"end\">" +
+           Fixed(100 * share, 0) + "%</text>\n";
+  }
   svg += "<text x=\"" + std::to_string(kLeft1 + kPanel - 8) + "\" y=\"" + std::to_string(kTop + 18) +
          "\" text-anchor=\"end\" fill=\"#2ca02c\">genuine (" + std::to_string(genuine.size()) + ")</text>\n";
   svg += "<text x=\"" + std::to_string(kLeft1 + kPanel - 8) + "\" y=\"" + std::to_string(kTop + 34) +
          "\" text-anchor=\"end\" fill=\"#d62728\">impostor (" + std::to_string(impostor.size()) + ")</text>\n";
 
-  // DET curve on log axes from 1e-4 to 1.
+  // DET curve on log axes from 1e-4 to 1. A rate of 0 has no place on a log axis, so
+  // the curve runs only over the thresholds where both rates are above 0: it ends where
+  // the data ends instead of running along a clamped edge.
   frame(kLeft2, "FMR (log, 0.01% to 100%)", "FNMR (log)");
   auto log_pos = [](double v, double span) { return (std::log10(std::max(v, 1e-4)) + 4) / 4 * span; };
   std::string points;
   for (const auto& r : figures.curve) {
+    if (r.fmr <= 0 || r.fnmr <= 0) continue;
     points += Fixed(kLeft2 + log_pos(r.fmr, kPanel)) + "," + Fixed(kTop + plot_h - log_pos(r.fnmr, plot_h)) + " ";
   }
   svg += "<polyline fill=\"none\" stroke=\"#1f77b4\" stroke-width=\"2\" points=\"" + points + "\"/>\n";

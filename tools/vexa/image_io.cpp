@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,11 +15,19 @@
 namespace vexa::tool {
 namespace {
 
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ImageError("cannot open " + path.string());
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+bool StartsWith(const std::vector<std::uint8_t>& bytes, std::initializer_list<std::uint8_t> magic) {
+  return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
 }
+
+bool IsPgm(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() >= 3 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '2') && std::isspace(bytes[2]) != 0;
+}
+bool IsBmp(const std::vector<std::uint8_t>& bytes) { return StartsWith(bytes, {'B', 'M'}) && bytes.size() >= 6; }
+bool IsTiff(const std::vector<std::uint8_t>& bytes) {
+  return StartsWith(bytes, {'I', 'I', 42, 0}) || StartsWith(bytes, {'M', 'M', 0, 42});
+}
+bool IsPng(const std::vector<std::uint8_t>& bytes) { return StartsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n'}); }
+bool IsJpeg(const std::vector<std::uint8_t>& bytes) { return StartsWith(bytes, {0xFF, 0xD8, 0xFF}); }
 
 void CheckSize(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
@@ -112,6 +121,34 @@ GreyImage ReadTiff(const std::filesystem::path& path) {
   GreyImage image(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
   for (size_t i = 0; i < rgba.size(); ++i)
     image.pixels[i] = GreyOf(TIFFGetR(rgba[i]), TIFFGetG(rgba[i]), TIFFGetB(rgba[i]));
+  return image;
+}
+
+GreyImage DecodePngBytes(const std::uint8_t* data, size_t size) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&png, data, size) == 0) {
+    const std::string message = png.message;
+    png_image_free(&png);
+    throw ImageError("PNG: " + message);
+  }
+  try {
+    CheckSize(png.width, png.height);
+  } catch (const ImageError&) {
+    png_image_free(&png);
+    throw;
+  }
+  // libpng turns colour, palettes and 16-bit samples into 8-bit grey; a transparent
+  // image is laid on white, the colour of the background around a print.
+  png.format = PNG_FORMAT_GRAY;
+  GreyImage image(static_cast<std::int32_t>(png.width), static_cast<std::int32_t>(png.height));
+  png_color white{255, 255, 255};
+  if (png_image_finish_read(&png, &white, image.pixels.data(), 0, nullptr) == 0) {
+    const std::string message = png.message;
+    png_image_free(&png);
+    throw ImageError("PNG: " + message);
+  }
   return image;
 }
 
@@ -214,14 +251,36 @@ GreyImage DecodeBmp(const std::uint8_t* data, size_t size) {
   return image;
 }
 
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw ImageError(path.string() + " is a folder, not a file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ImageError("cannot open " + path.string());
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    bytes.clear();
+    in.setstate(std::ios::badbit);
+  }
+  if (in.bad()) throw ImageError("cannot read " + path.string());
+  return bytes;
+}
+
+bool IsImageData(const std::vector<std::uint8_t>& bytes) {
+  return IsPgm(bytes) || IsBmp(bytes) || IsTiff(bytes) || IsPng(bytes) || IsJpeg(bytes);
+}
+
+GreyImage DecodePng(const std::uint8_t* data, size_t size) { return DecodePngBytes(data, size); }
+
 GreyImage ReadImage(const std::filesystem::path& path) {
   const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-  if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '2'))
-    return DecodePgm(bytes.data(), bytes.size());
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes.data(), bytes.size());
-  if (bytes.size() >= 4 && ((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M')))
-    return ReadTiff(path);
-  throw ImageError("not an image this tool reads (8-bit PGM, BMP or TIFF)");
+  if (IsPgm(bytes)) return DecodePgm(bytes.data(), bytes.size());
+  if (IsBmp(bytes)) return DecodeBmp(bytes.data(), bytes.size());
+  if (IsTiff(bytes)) return ReadTiff(path);
+  if (IsPng(bytes)) return DecodePngBytes(bytes.data(), bytes.size());
+  if (IsJpeg(bytes)) throw ImageError("JPEG images are not read: convert it to PNG, PGM, BMP or TIFF");
+  throw ImageError("not an image this tool reads (8-bit PGM, PNG, BMP or TIFF)");
 }
 
 void WritePgm(const std::filesystem::path& path, const GreyImage& image) {
@@ -237,13 +296,6 @@ void WritePng(const std::filesystem::path& path, const GreyImage& image) {
 
 void WritePng(const std::filesystem::path& path, const ColourImage& image) {
   WritePngRaw(path, image.width, image.height, PNG_FORMAT_RGB, image.rgb.data());
-}
-
-bool HasImageExtension(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == ".pgm" || ext == ".bmp" || ext == ".tif" || ext == ".tiff";
 }
 
 }  // namespace vexa::tool

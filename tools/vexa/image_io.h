@@ -1,4 +1,5 @@
-// Grey images in and out of files: 8-bit PGM, BMP and TIFF in; PGM and PNG out.
+// Grey images in and out of files: PGM, PNG, BMP and TIFF in (turned to 8-bit grey);
+// PGM and PNG out.
 #pragma once
 
 #include <cstdint>
@@ -41,19 +42,23 @@ class ImageError : public std::runtime_error {
 // The largest side we accept; larger headers are taken as corrupt.
 inline constexpr std::int32_t kMaxImageSide = 8192;
 
-// Reads an image, choosing the reader by the file's first bytes: PGM (P5, P2), BMP
-// (8-bit palette or 24/32-bit, turned to grey) or TIFF (8-bit grey through libtiff).
+// Reads an image, choosing the reader by the file's first bytes: PGM (P5, P2), PNG
+// (through libpng), BMP (8-bit palette or 24/32-bit) or TIFF (through libtiff); colour is
+// turned to grey. A folder, a JPEG file and anything else give an ImageError.
 GreyImage ReadImage(const std::filesystem::path& path);
+
+// A file's bytes; a folder or an unreadable file gives an ImageError.
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
+// True when the bytes begin as an image file does (one of the formats above, or JPEG).
+bool IsImageData(const std::vector<std::uint8_t>& bytes);
 
 // Parsers of bytes already in memory (for tests and fuzzing).
 GreyImage DecodePgm(const std::uint8_t* data, size_t size);
 GreyImage DecodeBmp(const std::uint8_t* data, size_t size);
+GreyImage DecodePng(const std::uint8_t* data, size_t size);
 
 void WritePgm(const std::filesystem::path& path, const GreyImage& image);
 void WritePng(const std::filesystem::path& path, const GreyImage& image);
 void WritePng(const std::filesystem::path& path, const ColourImage& image);
-
-// True when the file's name ends in an image extension we read.
-bool HasImageExtension(const std::filesystem::path& path);
 
 }  // namespace vexa::tool

@@ -41,6 +41,9 @@ constexpr CodeName kCodeNames[] = {
     {VEXA_ERROR_FAILED, "the operation failed"},
     {VEXA_ERROR_FIR_NOT_RAW, "the FIR does not hold raw images"},
     {VEXA_ERROR_EXTRACTION, "no fingerprint features could be extracted"},
+    {VEXA_ERROR_TEMPLATE_LENGTH, "the record holds no whole template"},
+    {VEXA_ERROR_TEMPLATE_CONVERSION, "the template could not be converted"},
+    {VEXA_ERROR_TEMPLATE_UNUSABLE, "a template is unusable (too few minutiae)"},
     {VEXA_ERROR_FIR_NOT_PROCESSED, "the FIR does not hold processed templates"},
     {VEXA_ERROR_FIR_CHECKSUM, "the FIR is damaged (checksum mismatch)"},
     {VEXA_ERROR_FIR_ENCRYPTED_LENGTH, "the FIR is damaged (bad data length)"},
@@ -75,6 +78,15 @@ std::string CodeText(VexaResult code) {
 
 void Check(VexaResult code, const std::string& what) {
   if (code != VEXA_OK) throw ToolError(what + " failed: " + CodeText(code));
+}
+
+std::string VersionText() {
+  RequireExports({"VexaAPI_GetVersion"}, "vexa --version");
+  const Instance instance;
+  VersionInfo version{};
+  Check(VexaAPI_GetVersion(instance.get(), &version), "VexaAPI_GetVersion");
+  return "vexa, the command-line tool of libvexabsp; library " + std::to_string(version.Major) + "." +
+         std::to_string(version.Minor);
 }
 
 Instance::Instance() { Check(VexaAPI_Init(&handle_), "VexaAPI_Init"); }
@@ -133,8 +145,10 @@ Fir ImagesToRawFir(const Instance& instance, const std::vector<std::vector<const
   if (fingers.empty() || fingers.size() != finger_ids.size() || fingers.size() > 10)
     throw ToolError("between 1 and 10 fingers are needed");
   const GreyImage& first = *fingers[0].at(0);
-  if (first.width > 0xFFFF || first.height > 0xFFFF || first.width < 4 || first.height < 4)
-    throw ToolError("image size out of range");
+  if (first.width > 0xFFFF || first.height > 0xFFFF || first.width < 4 || first.height < 4) {
+    const std::string refusal = SizeRefusal(first);
+    throw ToolError(refusal.empty() ? std::string("image size out of range") : refusal);
+  }
   std::vector<std::vector<ExportImage>> images(fingers.size());
   std::vector<ExportAuditFinger> entries(fingers.size());
   for (size_t f = 0; f < fingers.size(); ++f) {
@@ -167,6 +181,25 @@ Fir Process(const Instance& instance, const Fir& raw) {
   FIRHandle handle = nullptr;
   Check(VexaAPI_Process(instance.get(), raw.input(), &handle), "VexaAPI_Process");
   return Fir(handle);
+}
+
+std::string SizeRefusal(const GreyImage& image) {
+  const auto fits = [](std::int32_t side) { return side >= kExtractMinSide && side <= kExtractMaxSide; };
+  if (fits(image.width) && fits(image.height)) return {};
+  return std::to_string(image.width) + " x " + std::to_string(image.height) + ": the extractor takes sides " +
+         std::to_string(kExtractMinSide) + ".." + std::to_string(kExtractMaxSide);
+}
+
+Fir ExtractImage(const Instance& instance, const GreyImage& image) {
+  const Fir raw = ImageToRawFir(instance, image);
+  try {
+    return Process(instance, raw);
+  } catch (const ToolError&) {
+    // The library answers 9 for a size it cannot take as for a print without features:
+    // say which it was.
+    if (const std::string refusal = SizeRefusal(image); !refusal.empty()) throw ToolError(refusal);
+    throw;
+  }
 }
 
 std::vector<std::vector<GreyImage>> RawFirImages(const Instance& instance, const Fir& raw) {
@@ -204,10 +237,46 @@ std::vector<std::uint8_t> FirBytes(const Instance& instance, const Fir& fir) {
   return bytes;
 }
 
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  try {
+    return ReadFileBytes(path);
+  } catch (const ImageError& error) {
+    throw ToolError(error.what());
+  }
+}
+
+bool IsStandardRecord(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() >= 4 && bytes[0] == 'F' && bytes[1] == 'M' && bytes[2] == 'R' && bytes[3] == 0;
+}
+
+// ISO/IEC 19794-2 and ANSI INCITS 378 records share their first eight bytes ("FMR\0",
+// the version); the record length that follows is 4 bytes in ISO records and 2 bytes
+// (or 0 and then 4 bytes) in ANSI ones, so the length that equals the file's size tells
+// the standard.
+RvxTemplateType RecordType(const std::vector<std::uint8_t>& bytes) {
+  auto be = [&](size_t at, size_t count) {
+    std::uint64_t v = 0;
+    for (size_t i = 0; i < count && at + i < bytes.size(); ++i) v = v << 8 | bytes[at + i];
+    return v;
+  };
+  if (bytes.size() >= 12 && be(8, 4) == bytes.size()) return VEXA_RVX_ISO;
+  if (bytes.size() >= 10 && (be(8, 2) == bytes.size() || (be(8, 2) == 0 && be(10, 4) == bytes.size())))
+    return VEXA_RVX_ANSI;
+  throw ToolError("a minutiae record (\"FMR\") whose length is neither that of an ISO nor an ANSI record");
+}
+
+Fir ImportStandardRecord(const Instance& instance, const std::vector<std::uint8_t>& bytes) {
+  RequireExports({"VexaAPI_RvxToVexaBSP"}, "reading minutiae records");
+  const RvxTemplateType type = RecordType(bytes);
+  FIRHandle handle = nullptr;
+  Check(VexaAPI_RvxToVexaBSP(instance.get(), bytes.data(), static_cast<std::uint32_t>(bytes.size()), type,
+                             VEXA_PURPOSE_VERIFY, &handle),
+        type == VEXA_RVX_ISO ? "importing the ISO record" : "importing the ANSI record");
+  return Fir(handle);
+}
+
 Fir ReadFirFile(const Instance& instance, const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError("cannot open " + path.string());
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes = ReadBytes(path);
   if (bytes.empty()) throw ToolError(path.string() + ": empty file");
   bool text = true;
   for (std::uint8_t c : bytes) text = text && IsTextFirChar(c);
@@ -236,14 +305,22 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 }
 
 Fir LoadPrint(const Instance& instance, const std::filesystem::path& path) {
-  if (!HasImageExtension(path)) return ReadFirFile(instance, path);
-  GreyImage image;
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
   try {
-    image = ReadImage(path);
-  } catch (const ImageError& error) {
-    throw ToolError(path.string() + ": " + error.what());
+    if (IsStandardRecord(bytes)) return ImportStandardRecord(instance, bytes);
+    if (!IsImageData(bytes)) return ReadFirFile(instance, path);
+    GreyImage image;
+    try {
+      image = ReadImage(path);
+    } catch (const ImageError& error) {
+      throw ToolError(error.what());
+    }
+    return ExtractImage(instance, image);
+  } catch (const ToolError& error) {
+    const std::string text = error.what();
+    if (text.rfind(path.string(), 0) == 0) throw;  // already names the file
+    throw ToolError(path.string() + ": " + text);
   }
-  return Process(instance, ImageToRawFir(instance, image));
 }
 
 std::uint32_t CompareScore(const Instance& instance, const Fir& a, const Fir& b) {

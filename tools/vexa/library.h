@@ -23,6 +23,10 @@ bool HasExport(const std::string& name);
 void Check(VexaResult code, const std::string& what);
 std::string CodeText(VexaResult code);
 
+// "vexa, the command-line tool of libvexabsp; library 4.8810": the version of the
+// library the tool runs against, as VexaAPI_GetVersion reports it.
+std::string VersionText();
+
 class Instance {
  public:
   Instance();
@@ -83,6 +87,15 @@ Fir ImageToRawFir(const Instance& instance, const GreyImage& image, std::uint8_t
 Fir ImagesToRawFir(const Instance& instance, const std::vector<std::vector<const GreyImage*>>& fingers,
                    const std::vector<std::uint8_t>& finger_ids);
 Fir Process(const Instance& instance, const Fir& raw);
+
+// The image sides extraction takes (the library's VEXA_EXTRACT_MIN_SIDE..MAX_SIDE).
+inline constexpr std::int32_t kExtractMinSide = VEXA_EXTRACT_MIN_SIDE;
+inline constexpr std::int32_t kExtractMaxSide = VEXA_EXTRACT_MAX_SIDE;
+// "1032 x 400: the extractor takes sides 16..1031" for an image of a size extraction
+// refuses; empty for one it takes.
+std::string SizeRefusal(const GreyImage& image);
+// An image extracted into a processed FIR; a size the extractor refuses is named as such.
+Fir ExtractImage(const Instance& instance, const GreyImage& image);
 // The images of a raw FIR, finger by finger.
 std::vector<std::vector<GreyImage>> RawFirImages(const Instance& instance, const Fir& raw);
 
@@ -93,8 +106,9 @@ std::vector<std::uint8_t> FirBytes(const Instance& instance, const Fir& fir);
 Fir ReadFirFile(const Instance& instance, const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
-// A processed FIR from an image file (extracted now) or a FIR file, told apart by the
-// file name's extension.
+// A processed FIR from an image file (extracted now), an ISO/IEC 19794-2 or ANSI INCITS
+// 378 minutiae record (a file that begins with "FMR"; imported by the library), or a FIR
+// file, told apart by the file's first bytes. Errors name the file.
 Fir LoadPrint(const Instance& instance, const std::filesystem::path& path);
 
 // Score of a against b (0 when no template pair gives one).

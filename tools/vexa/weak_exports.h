@@ -5,6 +5,7 @@
 
 #include "vexa/vexa.h"
 
+#pragma weak VexaAPI_GetVersion
 #pragma weak VexaAPI_ImageToVexaBSP
 #pragma weak VexaAPI_VexaBSPToImage
 #pragma weak VexaAPI_FreeExportAuditData
@@ -14,6 +15,7 @@
 #pragma weak VexaAPI_FreeFIR
 #pragma weak VexaAPI_FreeFIRHandle
 #pragma weak VexaAPI_ImportBioAPIOpaqueToFIRHandle
+#pragma weak VexaAPI_RvxToVexaBSP
 #pragma weak VexaAPI_CompareTwoFIR
 #pragma weak VexaAPI_VerifyMatch
 #pragma weak VexaAPI_FreePayload
