@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "fir/crc32.h"
+#include "platform/file_io.h"
 
 namespace vexa::standin {
 namespace {
@@ -185,23 +184,14 @@ std::uint32_t StandinDatabase::Save(const char* path) {
   }
   PutU32(bytes, fir::Crc32(bytes.data(), bytes.size()));
 
-  const std::string temporary = std::string(path) + ".tmp";
-  {
-    File file(std::fopen(temporary.c_str(), "wb"), &std::fclose);
-    if (!file) return VEXA_PELLIX_ENGINE_FILE_OPEN;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    if (std::fclose(file.release()) != 0 || !written) {
-      std::remove(temporary.c_str());
-      return VEXA_PELLIX_ENGINE_FILE_IO;
-    }
+  // Written beside the file and renamed over it, created 0600: the file holds every
+  // enrolled user's templates.
+  switch (platform::ReplaceFileContents(path, reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
+    case platform::FileSave::kSaved: return VEXA_PELLIX_ENGINE_OK;
+    case platform::FileSave::kCannotCreate: return VEXA_PELLIX_ENGINE_FILE_OPEN;
+    case platform::FileSave::kCannotWrite: break;
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::remove(temporary.c_str());
-    return VEXA_PELLIX_ENGINE_FILE_IO;
-  }
-  return VEXA_PELLIX_ENGINE_OK;
+  return VEXA_PELLIX_ENGINE_FILE_IO;
 }
 
 std::uint32_t StandinDatabase::Load(const char* path) {

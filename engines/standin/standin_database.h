@@ -12,7 +12,7 @@
 // u32 user id, u8 finger id, u8 sample number, 2 zero bytes and 400 template bytes,
 // then the CRC-32 of every byte before it; little-endian. A load checks the whole file
 // before it replaces the database, so a failed load changes nothing; a save writes a new
-// file and renames it over the old one.
+// file (mode 0600, or the mode of the file it replaces) and renames it over the old one.
 //
 // Every operation takes the database's lock, so the entry points may be called from
 // any thread.

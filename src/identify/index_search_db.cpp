@@ -375,7 +375,8 @@ std::uint32_t CIndexSearchDB::SaveDBToFile(const char* path) {
   if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
   if (path == nullptr) return SetLastErrorAndReturn(VEXA_ERROR_NULL_ARGUMENT);
   const std::vector<std::uint8_t> bytes = EncodeIndexSearchFile(records_);
-  if (!platform::ReplaceFileContents(path, reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+  if (platform::ReplaceFileContents(path, reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
+      platform::FileSave::kSaved)
     return SetLastErrorAndReturn(VEXA_ERROR_INDEX_FILE_WRITE);
   return SetLastErrorAndReturn(VEXA_OK);
 }

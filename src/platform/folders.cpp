@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_io.h"
+
 namespace vexa::platform {
 namespace fs = std::filesystem;
 
@@ -75,9 +77,7 @@ std::optional<fs::path> CommonAppDataDir() {
     dir = DefaultAppDataDir();
   }
   if (!dir) return std::nullopt;
-  std::error_code ec;
-  fs::create_directories(*dir, ec);
-  if (ec || !fs::is_directory(*dir, ec)) return std::nullopt;
+  if (!CreatePrivateFolders(*dir)) return std::nullopt;
   return dir;
 }
 

@@ -25,7 +25,7 @@ std::filesystem::path LibraryBinaryDir();
 std::filesystem::path SystemDir();
 std::filesystem::path LibraryDir();
 
-// The settings folder, created (with its parents) when missing; nullopt when no
+// The settings folder, created (with its parents, each mode 0700) when missing; nullopt when no
 // folder can be named or it cannot be created: the "folder lookup failed" case.
 std::optional<std::filesystem::path> CommonAppDataDir();
 

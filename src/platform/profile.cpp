@@ -154,7 +154,7 @@ class ProfileLock {
   explicit ProfileLock(const std::filesystem::path& file) {
     std::filesystem::path lock_path = file;
     lock_path += ".lock";
-    fd_.reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+    fd_.reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
     if (!fd_.valid()) return;
     int rc;
     do {
@@ -227,7 +227,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
   ProfileText text(current);
   if (!text.Set(section, key, value)) return false;
   const std::string bytes = text.ToString();
-  return ReplaceFileContents(file, bytes.data(), bytes.size());
+  return ReplaceFileContents(file, bytes.data(), bytes.size()) == FileSave::kSaved;
 }
 
 }  // namespace vexa::platform

@@ -10,6 +10,7 @@
 
 #include "algorithm/templates/template_utilities.h"
 #include "identify/identify_fixtures.h"
+#include "support/scoped_umask.h"
 #include "support/temp_dir.h"
 
 namespace vexa::test {
@@ -245,6 +246,18 @@ TEST_F(FileTest, AFailedSaveLeavesTheFileItWouldReplace) {
 
   EXPECT_EQ(db_.SaveDBToFile(Path("no/such/folder/db.bin").c_str()), VEXA_ERROR_INDEX_FILE_WRITE);
   EXPECT_EQ(db_.SaveDBToFile(nullptr), VEXA_ERROR_NULL_ARGUMENT);
+}
+
+// The file holds every enrolled user's templates: nobody else may read it.
+TEST_F(FileTest, ANewDatabaseFileIsTheUsersAloneAndAReplacedOneKeepsItsMode) {
+  const ScopedUmask umask(022);
+  AddOne(1, SyntheticTemplate(1));
+  const std::string path = Path("db.bin");
+  ASSERT_EQ(db_.SaveDBToFile(path.c_str()), 0u);
+  EXPECT_EQ(ModeOf(path), 0600u);
+  std::filesystem::permissions(path, std::filesystem::perms(0640));
+  ASSERT_EQ(db_.SaveDBToFile(path.c_str()), 0u);
+  EXPECT_EQ(ModeOf(path), 0640u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "identify/structure_fir.h"
 #include "platform/last_error.h"
 #include "support/scoped_env.h"
+#include "support/scoped_umask.h"
 #include "support/temp_dir.h"
 #include "vexa/pellix_engine_plugin.h"
 #include "vexa/vexa.h"
@@ -493,6 +494,23 @@ TEST(PellixEngine, DamagedDatabaseFilesAreRefusedAndChangeNothing) {
   EXPECT_EQ(VexaAPI_SavePellixDBToFile(h, (dir / "no" / "such" / "x.db").string().c_str()),
             VEXA_ERROR_PELLIX_ENGINE_501);
   EXPECT_EQ(Count(h), 1u);
+}
+
+// The stand-in's file holds every enrolled user's templates, as the IndexSearch file does.
+TEST(PellixEngine, TheStandInsDatabaseFileIsTheUsersAlone) {
+  const ScopedUmask umask(022);
+  EngineFolder folder;
+  Instance h;
+  ASSERT_EQ(VexaAPI_InitPellixEngine(h), 0u);
+  StructureFIR enrolled({SyntheticTemplate(70)}, 2);
+  ASSERT_EQ(VexaAPI_AddFIRToPellixDB(h, enrolled.get(), 7, nullptr), 0u);
+  TempDir dir;
+  const std::string path = (dir / "engine.db").string();
+  ASSERT_EQ(VexaAPI_SavePellixDBToFile(h, path.c_str()), 0u);
+  EXPECT_EQ(ModeOf(path), 0600u);
+  fs::permissions(path, fs::perms(0640));
+  ASSERT_EQ(VexaAPI_SavePellixDBToFile(h, path.c_str()), 0u);
+  EXPECT_EQ(ModeOf(path), 0640u);
 }
 
 }  // namespace
