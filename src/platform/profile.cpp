@@ -10,7 +10,9 @@
 
 #include "platform/ascii.h"
 #include "platform/file_io.h"
+#include "platform/lock_file.h"
 #include "platform/text.h"
+#include "platform/warning.h"
 
 namespace vexa::platform {
 namespace {
@@ -148,19 +150,18 @@ std::optional<std::string> ReadValue(const std::filesystem::path& file, std::str
   return ProfileText(*bytes).Find(section, key);
 }
 
-// Holds an exclusive advisory lock on "<file>.lock" for as long as it lives.
+// Holds an exclusive advisory lock on "<file>.lock" for as long as it lives; held() is
+// false when the lock file is not the user's own or the wait for it ran out.
 class ProfileLock {
  public:
   explicit ProfileLock(const std::filesystem::path& file) {
     std::filesystem::path lock_path = file;
     lock_path += ".lock";
-    fd_.reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode));
-    if (!fd_.valid()) return;
-    int rc;
-    do {
-      rc = ::flock(fd_.get(), LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) fd_.reset();
+    LockFailure failure = LockFailure::kNone;
+    fd_ = OpenLockFile(lock_path, &failure);
+    if (failure == LockFailure::kNotOurs)
+      Warn("the lock file " + lock_path.string() + " is not this user's own file; the settings are not written");
+    if (fd_.valid() && LockWithin(fd_.get(), LOCK_EX) != LockFailure::kNone) fd_.reset();
   }
   bool held() const noexcept { return fd_.valid(); }
 

@@ -11,7 +11,9 @@
 //   first non-digit; no digits gives 0; no hex. The value wraps modulo 2^32.
 // - A write replaces the file atomically (temporary file, then rename) while holding
 //   an exclusive lock on "<file>.lock", so concurrent writers of different keys, in
-//   threads or processes, never lose each other's keys. Every other line is kept.
+//   threads or processes, never lose each other's keys. Every other line is kept. The
+//   write fails when the lock file is not the user's own, or when the lock stays taken
+//   for kLockWaitMs (lock_file.h).
 #pragma once
 
 #include <cstddef>

@@ -11,13 +11,20 @@
 #include <limits>
 #include <utility>
 
+#include "platform/file_io.h"
 #include "platform/folders.h"
+#include "platform/lock_file.h"
+#include "platform/warning.h"
 
 namespace vexa::platform {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::size_t kMaxObjectName = 200;
 constexpr std::uint32_t kDefaultMode = 0600;
+// Where blocks live when the user has no runtime folder: anyone may make names here.
+constexpr char kSharedMemoryFolder[] = "/dev/shm";
 
 std::string Prefix() {
   const char* value = std::getenv("VEXA_SHM_PREFIX");
@@ -62,6 +69,44 @@ int FlockRetrying(int fd, int operation) {
   return result;
 }
 
+std::uint32_t CodeOf(LockFailure failure) {
+  switch (failure) {
+    case LockFailure::kNone: return 0;
+    case LockFailure::kNotOurs: return SharedBlock::kHeldByAnotherUser;
+    case LockFailure::kTimedOut: return SharedBlock::kTimedOut;
+    case LockFailure::kFailed: break;
+  }
+  return CodeOf(errno);
+}
+
+// The folder of the block's file and the folder of its lock file.
+struct Folders {
+  fs::path block;
+  fs::path lock;
+};
+std::optional<Folders> FoldersOfBlocks() {
+  if (auto runtime = SharedBlock::PrivateRuntimeDir()) return Folders{*runtime, *runtime};
+  const auto settings = CommonAppDataDir();
+  if (!settings) return std::nullopt;
+  return Folders{kSharedMemoryFolder, *settings};
+}
+
+// Refuses a name at path that is not the calling user's own: says so on stderr, since
+// only the administrator (or the user, by giving a runtime folder) can mend it.
+std::uint32_t RefuseHeldName(const std::string& path, uid_t owner) {
+  Warn("the shared block " + path + " belongs to user " + std::to_string(owner) +
+       ", not to this user; it is not used. Set XDG_RUNTIME_DIR to this user's runtime folder, "
+       "or have the administrator remove the name");
+  return SharedBlock::kHeldByAnotherUser;
+}
+
+// Whether a failed open of path met a name another user holds, and who.
+std::optional<uid_t> OtherOwnerOf(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || info.st_uid == ::geteuid()) return std::nullopt;
+  return info.st_uid;
+}
+
 }  // namespace
 
 std::optional<std::string> SharedBlock::ObjectName(std::string_view name) {
@@ -73,13 +118,22 @@ std::optional<std::string> SharedBlock::ObjectName(std::string_view name) {
   return escaped;
 }
 
+std::optional<fs::path> SharedBlock::PrivateRuntimeDir() {
+  const char* value = std::getenv("XDG_RUNTIME_DIR");
+  if (value == nullptr || *value != '/') return std::nullopt;
+  struct stat info {};
+  if (::stat(value, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+    return std::nullopt;
+  return fs::path(value);
+}
+
 SharedBlock::~SharedBlock() { Close(); }
 
 SharedBlock::SharedBlock(SharedBlock&& other) noexcept
     : lock_fd_(std::exchange(other.lock_fd_, -1)),
       lock_held_(std::exchange(other.lock_held_, false)),
       block_fd_(std::exchange(other.block_fd_, -1)),
-      object_name_(std::move(other.object_name_)),
+      path_(std::move(other.path_)),
       data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       first_creator_(std::exchange(other.first_creator_, false)) {}
@@ -90,7 +144,7 @@ SharedBlock& SharedBlock::operator=(SharedBlock&& other) noexcept {
     lock_fd_ = std::exchange(other.lock_fd_, -1);
     lock_held_ = std::exchange(other.lock_held_, false);
     block_fd_ = std::exchange(other.block_fd_, -1);
-    object_name_ = std::move(other.object_name_);
+    path_ = std::move(other.path_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     first_creator_ = std::exchange(other.first_creator_, false);
@@ -103,14 +157,19 @@ std::uint32_t SharedBlock::Lock(std::string_view name) {
   if (lock_fd_ < 0) {
     const auto object = ObjectName(name);
     if (!object) return kInvalidName;
-    const auto folder = CommonAppDataDir();
-    if (!folder) return kGeneralFailure;
-    const std::string path = (*folder / (*object + "_Sync.lock")).string();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kDefaultMode);
-    if (fd < 0) return CodeOf(errno);
-    lock_fd_ = fd;
+    const auto folders = FoldersOfBlocks();
+    if (!folders) return kGeneralFailure;
+    const fs::path path = folders->lock / (*object + "_Sync.lock");
+    LockFailure failure = LockFailure::kNone;
+    UniqueFd fd = OpenLockFile(path, &failure);
+    if (!fd.valid()) {
+      if (failure != LockFailure::kNotOurs) return CodeOf(failure);
+      Warn("the lock file " + path.string() + " is not this user's own file; the shared block is not used");
+      return kHeldByAnotherUser;
+    }
+    lock_fd_ = fd.release();
   }
-  if (FlockRetrying(lock_fd_, LOCK_EX) != 0) return CodeOf(errno);
+  if (const LockFailure failure = LockWithin(lock_fd_, LOCK_EX); failure != LockFailure::kNone) return CodeOf(failure);
   lock_held_ = true;
   return 0;
 }
@@ -125,15 +184,25 @@ std::uint32_t SharedBlock::Open(std::string_view name, std::uint32_t size, std::
   if (size == 0 || (mode && (*mode & ~0777u) != 0)) return kInvalidParameter;
   const auto object = ObjectName(name);
   if (!object) return kInvalidName;
-  const std::string shm_name = "/" + *object;
+  const auto folders = FoldersOfBlocks();
+  if (!folders) return kGeneralFailure;
+  const std::string path = (folders->block / *object).string();
 
   bool created = true;
-  int fd = ::shm_open(shm_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(kDefaultMode));
-  if (fd < 0 && errno == EEXIST) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode.value_or(kDefaultMode));
+  if (fd >= 0) {
+    (void)::fchmod(fd, mode.value_or(kDefaultMode));  // exact, whatever the umask
+  } else if (errno == EEXIST) {
     created = false;
-    fd = ::shm_open(shm_name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
   }
-  if (fd < 0) return CodeOf(errno);
+  if (fd < 0) {
+    const int error = errno;
+    if (!created) {
+      if (const auto owner = OtherOwnerOf(path)) return RefuseHeldName(path, *owner);
+    }
+    return CodeOf(error);
+  }
 
   std::uint32_t code = 0;
   std::size_t mapped = size;
@@ -142,8 +211,10 @@ std::uint32_t SharedBlock::Open(std::string_view name, std::uint32_t size, std::
     if (::fstat(fd, &info) != 0) {
       code = CodeOf(errno);
     } else if (info.st_uid != ::geteuid()) {
-      code = kAccessDenied;
-    } else if (FlockRetrying(fd, LOCK_EX | LOCK_NB) == 0) {
+      code = RefuseHeldName(path, info.st_uid);
+    } else if (!S_ISREG(info.st_mode)) {
+      code = kGeneralFailure;
+    } else if (LockWithin(fd, LOCK_EX, 0) == LockFailure::kNone) {
       // Nobody holds it: a leftover of a holder that died. Start it afresh, as a
       // mapping disappears with its last handle.
       created = true;
@@ -156,19 +227,19 @@ std::uint32_t SharedBlock::Open(std::string_view name, std::uint32_t size, std::
     }
   }
   if (code == 0 && created && ::ftruncate(fd, static_cast<off_t>(size)) != 0) code = CodeOf(errno);
-  if (code == 0 && FlockRetrying(fd, LOCK_SH) != 0) code = CodeOf(errno);
+  if (code == 0) code = CodeOf(LockWithin(fd, LOCK_SH));
   void* view = MAP_FAILED;
   if (code == 0) {
     view = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) code = CodeOf(errno);
   }
   if (code != 0) {
-    if (created) ::shm_unlink(shm_name.c_str());
+    if (created) ::unlink(path.c_str());
     ::close(fd);
     return code;
   }
   block_fd_ = fd;
-  object_name_ = shm_name;
+  path_ = path;
   data_ = static_cast<std::uint8_t*>(view);
   size_ = mapped;
   first_creator_ = created;
@@ -194,15 +265,17 @@ void SharedBlock::Close() noexcept {
   if (block_fd_ >= 0) {
     // Under the lock no other process opens the block meanwhile, so turning our shared
     // hold into a sole one succeeds exactly when we are its last holder.
+    // When the lock cannot be had in time, the name stays; the next opener finds it
+    // held by nobody and starts it afresh.
     const bool was_locked = lock_held_;
-    if (!was_locked && lock_fd_ >= 0 && FlockRetrying(lock_fd_, LOCK_EX) == 0) lock_held_ = true;
-    if (lock_held_ && FlockRetrying(block_fd_, LOCK_EX | LOCK_NB) == 0) ::shm_unlink(object_name_.c_str());
+    if (!was_locked && lock_fd_ >= 0 && LockWithin(lock_fd_, LOCK_EX) == LockFailure::kNone) lock_held_ = true;
+    if (lock_held_ && FlockRetrying(block_fd_, LOCK_EX | LOCK_NB) == 0) ::unlink(path_.c_str());
     ::close(block_fd_);
     block_fd_ = -1;
     if (!was_locked) Unlock();
   }
   first_creator_ = false;
-  object_name_.clear();
+  path_.clear();
   Unlock();
   if (lock_fd_ >= 0) ::close(lock_fd_);
   lock_fd_ = -1;

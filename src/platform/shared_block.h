@@ -2,14 +2,20 @@
 // them and a change counter: the stand-in for a named file mapping, its semaphore and
 // its event.
 //
-//   block    POSIX shared memory "/<prefix><name>", mode 0600 unless asked otherwise
-//   lock     flock on "<prefix><name>_Sync.lock" in the common application-data folder;
-//            the kernel drops it when its holder dies, so a crashed holder blocks nobody
+//   block    the file "<folder>/<prefix><name>", mapped shared, mode 0600 unless asked
+//            otherwise. <folder> is the user's runtime folder $XDG_RUNTIME_DIR when it
+//            is usable (absolute, a folder of the calling user that no one else may
+//            enter), where only the user can make names; else /dev/shm, where anyone can
+//            make names, so a name another user made first is refused and reported
+//   lock     flock on "<prefix><name>_Sync.lock": in the runtime folder when the block is
+//            there, else in the common application-data folder. The kernel drops it when
+//            its holder dies, so a crashed holder blocks nobody; a lock file that is not
+//            the user's own is refused, and a wait for the lock is bounded (lock_file.h)
 //   counter  a u64 in that lock file, bumped after each successful write ("_Event")
 //
 // <prefix> is VEXA_SHM_PREFIX, default "vexa.<uid>." (read at every open). Bytes of the
 // name other than ASCII letters, digits, '.', '_' and '-' are written as "%XX", so
-// distinct names stay distinct and none can leave the shared-memory namespace.
+// distinct names stay distinct and none can leave its folder.
 //
 // Each holder keeps a shared flock on the block itself; the last one to close it removes
 // the name, as a mapping disappears with its last handle. Only a block owned by the
@@ -19,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,12 +34,16 @@ namespace vexa::platform {
 
 class SharedBlock {
  public:
-  // Codes of Open, in the kernel's numbering the callers report.
-  static constexpr std::uint32_t kAccessDenied = 5;  // the name belongs to another user
+  // Codes of Lock and Open, in the kernel's numbering the callers report.
+  static constexpr std::uint32_t kAccessDenied = 5;  // the system refused access
   static constexpr std::uint32_t kNotEnoughMemory = 8;
   static constexpr std::uint32_t kInvalidParameter = 87;  // size 0, or mode bits outside 0777
   static constexpr std::uint32_t kInvalidName = 123;      // empty, or too long once escaped
   static constexpr std::uint32_t kGeneralFailure = 31;
+  // The block's name or its lock file is held by another user (or is a link); a warning
+  // on stderr names it and its owner.
+  static constexpr std::uint32_t kHeldByAnotherUser = 183;
+  static constexpr std::uint32_t kTimedOut = 1460;  // the lock stayed taken for kLockWaitMs
 
   SharedBlock() = default;
   ~SharedBlock();
@@ -41,8 +52,8 @@ class SharedBlock {
   SharedBlock(const SharedBlock&) = delete;
   SharedBlock& operator=(const SharedBlock&) = delete;
 
-  // The lock of the block named name (UTF-8), taken without a time limit. Released by
-  // Unlock or destruction. Returns 0 or a code; the object is unchanged on failure.
+  // The lock of the block named name (UTF-8), waited for at most kLockWaitMs. Released
+  // by Unlock or destruction. Returns 0 or a code; the object is unchanged on failure.
   std::uint32_t Lock(std::string_view name);
   void Unlock() noexcept;
   bool locked() const { return lock_fd_ >= 0 && lock_held_; }
@@ -55,6 +66,8 @@ class SharedBlock {
   bool first_creator() const { return first_creator_; }
   std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
+  // The block's file while it is open.
+  const std::string& path() const { return path_; }
 
   // The change counter, read (also without the lock held) or bumped under the held
   // lock. ChangeCount is 0 before Lock; Bump returns false when the file cannot be written.
@@ -65,13 +78,16 @@ class SharedBlock {
   // name or one longer than 200 bytes once escaped.
   static std::optional<std::string> ObjectName(std::string_view name);
 
+  // The user's runtime folder when blocks can live there (see above), else nullopt.
+  static std::optional<std::filesystem::path> PrivateRuntimeDir();
+
  private:
   void Close() noexcept;
 
   int lock_fd_ = -1;
   bool lock_held_ = false;
   int block_fd_ = -1;
-  std::string object_name_;
+  std::string path_;
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   bool first_creator_ = false;

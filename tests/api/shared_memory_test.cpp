@@ -1,15 +1,19 @@
 // The shared settings block: the variables another process lays out, their bounds, the
 // lock across processes, and the instance operations that exchange settings through it.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +23,12 @@
 #include "instance/instance.h"
 #include "instance/shared_memory.h"
 #include "instance/shared_settings.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
 #include "platform/last_error.h"
+#include "platform/lock_file.h"
 #include "platform/shared_block.h"
+#include "support/child_process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/skin_library.h"
@@ -28,7 +36,9 @@
 namespace vexa::api {
 namespace {
 
+namespace fs = std::filesystem;
 using platform::SharedBlock;
+using test::ChildProcess;
 
 constexpr char kBlockName[] = "TORVAN_eVBSP";
 constexpr std::u16string_view kBlockName16 = u"TORVAN_eVBSP";
@@ -97,49 +107,6 @@ class HostedBlock {
   SharedBlock block_;
 };
 
-// A child process that makes what body returns (null for a failure) and holds it until
-// the parent lets it go, or kills it. The parent continues once body has finished.
-class ChildProcess {
- public:
-  template <typename Body>
-  explicit ChildProcess(Body&& body) {
-    if (::pipe(ready_) != 0 || ::pipe(release_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      auto held = body();
-      const char ok = held ? 'y' : 'n';
-      (void)!::write(ready_[1], &ok, 1);
-      char ignored;
-      (void)!::read(release_[0], &ignored, 1);
-      held.reset();
-      ::_exit(0);
-    }
-    char ok = 'n';
-    if (pid_ > 0 && ::read(ready_[0], &ok, 1) != 1) ok = 'n';
-    ready_ok_ = ok == 'y';
-  }
-  ~ChildProcess() {
-    if (pid_ > 0) {
-      (void)!::write(release_[1], "x", 1);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {ready_[0], ready_[1], release_[0], release_[1]})
-      if (fd >= 0) ::close(fd);
-  }
-  bool ready() const { return ready_ok_; }
-  void Kill() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  int ready_[2] = {-1, -1};
-  int release_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool ready_ok_ = false;
-};
-
 // A hosted block for a child process to hold; null when it could not be made.
 std::unique_ptr<HostedBlock> Hosted(const BlockBytes& content) {
   auto host = std::make_unique<HostedBlock>(content);
@@ -149,11 +116,14 @@ std::unique_ptr<HostedBlock> Hosted(const BlockBytes& content) {
 
 std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> list) { return list; }
 
-// Every test gets its own settings folder and its own shared-memory namespace.
+// Every test gets its own settings folder, its own runtime folder (private to the user,
+// as a login gives one) and its own namespace of names.
 class SharedMemoryTest : public ::testing::Test {
  protected:
   test::TempDir dir_;
   test::ScopedEnv appdata_{"VEXA_COMMON_APPDATA", dir_.path().string()};
+  test::TempDir runtime_;
+  test::ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", runtime_.path().string()};
   test::ScopedEnv prefix_{"VEXA_SHM_PREFIX",
                           "vexa-test." + std::to_string(::getpid()) + "." + std::to_string(counter_++) + "."};
   static inline std::atomic<int> counter_{0};
@@ -179,13 +149,40 @@ TEST_F(SharedMemoryTest, CreatesAnEmptyBlockThatDisappearsWithItsLastHolder) {
 }
 
 TEST_F(SharedMemoryTest, BlockIsPrivateToTheUser) {
-  CSharedMemory block(kBlockName16, 512);
-  ASSERT_TRUE(block.IsCreated());
+  for (const bool runtime_folder : {true, false}) {
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", runtime_folder ? std::optional(runtime_.path().string()) : std::nullopt);
+    CSharedMemory block(kBlockName16, 512);
+    ASSERT_TRUE(block.IsCreated());
+    struct stat info {};
+    ASSERT_EQ(::stat(block.block().path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << block.block().path();
+  }
+}
+
+// The runtime folder is used only when only the user can make names in it.
+TEST_F(SharedMemoryTest, BlocksLiveInTheRuntimeFolderWhenItIsTheUsersAloneElseInDevShm) {
+  test::TempDir open_to_others;
+  fs::permissions(open_to_others.path(), fs::perms(0755));
   const auto object = SharedBlock::ObjectName(kBlockName);
   ASSERT_TRUE(object);
-  struct stat info {};
-  ASSERT_EQ(::stat(("/dev/shm/" + *object).c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const struct {
+    const char* what;
+    std::optional<std::string> runtime;
+    fs::path block_folder;
+    fs::path lock_folder;
+  } cases[] = {
+      {"the user's runtime folder", runtime_.path().string(), runtime_.path(), runtime_.path()},
+      {"no runtime folder", std::nullopt, "/dev/shm", dir_.path()},
+      {"a relative one", "run/user", "/dev/shm", dir_.path()},
+      {"one others may enter", open_to_others.path().string(), "/dev/shm", dir_.path()},
+  };
+  for (const auto& c : cases) {
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
+    CSharedMemory block(kBlockName16, 512);
+    ASSERT_TRUE(block.IsCreated()) << c.what;
+    EXPECT_EQ(fs::path(block.block().path()), c.block_folder / *object) << c.what;
+    EXPECT_TRUE(fs::exists(c.lock_folder / (*object + "_Sync.lock"))) << c.what;
+  }
 }
 
 TEST_F(SharedMemoryTest, NamesAreEscapedIntoOneComponent) {
@@ -417,7 +414,9 @@ TEST_F(SharedMemoryTest, ABlockLeftByADeadCreatorStartsAfresh) {
   EXPECT_FALSE(block.ValueExists(u"Stale"));
 }
 
+// Without a runtime folder the lock lives in the settings folder.
 TEST_F(SharedMemoryTest, NoSettingsFolderMeansNoBlock) {
+  test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   const auto file = dir_ / "not-a-folder";
   std::ofstream(file) << "x";
   test::ScopedEnv appdata("VEXA_COMMON_APPDATA", (file / "sub").string());
@@ -426,6 +425,125 @@ TEST_F(SharedMemoryTest, NoSettingsFolderMeansNoBlock) {
   EXPECT_NE(block.last_error(), 0u);
   EXPECT_FALSE(block.ValueExists(u"x"));
   EXPECT_EQ(block.last_error(), 0x10D8u);
+}
+
+// --- Other users and holders that never let go -------------------------------------
+
+// What another user can put at the block's name in /dev/shm before the owner comes.
+enum class Squat { kFileAnyoneMayWrite, kFileOfTheirOwn, kLinkToTheOwnersFile };
+
+std::unique_ptr<int> SquatName(const std::string& path, Squat squat, const fs::path& owners_file) {
+  bool made = false;
+  if (squat == Squat::kLinkToTheOwnersFile) {
+    made = ::symlink(owners_file.c_str(), path.c_str()) == 0;
+  } else {
+    const mode_t mode = squat == Squat::kFileAnyoneMayWrite ? 0666 : 0600;
+    const platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    made = fd.valid() && ::fchmod(fd.get(), mode) == 0 && ::ftruncate(fd.get(), 512) == 0;
+  }
+  return made ? std::make_unique<int>(0) : nullptr;
+}
+
+// The block's name in /dev/shm, removed again at the end of the test.
+class DevShmName {
+ public:
+  DevShmName() : path_("/dev/shm/" + SharedBlock::ObjectName(kBlockName).value_or("?")) {}
+  ~DevShmName() { ::unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(SharedMemoryTest, ANameAnotherUserTookInDevShmDoesNotStopTheOwner) {
+  const auto other = test::SecondUser();
+  if (!other) GTEST_SKIP() << "acting as a second user needs root";
+  const DevShmName name;
+  {
+    ChildProcess squatter([&] { return SquatName(name.path(), Squat::kFileAnyoneMayWrite, {}); }, *other);
+    ASSERT_TRUE(squatter.ready());
+  }
+  CSharedMemory block(kBlockName16, 512);
+  ASSERT_TRUE(block.IsCreated()) << block.last_error();
+  EXPECT_EQ(fs::path(block.block().path()).parent_path(), runtime_.path());
+  CBSPInstance instance;
+  EXPECT_EQ(instance.GetInitInfoEx(), 0u);
+}
+
+TEST_F(SharedMemoryTest, WithoutARuntimeFolderANameAnotherUserHoldsIsReportedAsSuch) {
+  const auto other = test::SecondUser();
+  if (!other) GTEST_SKIP() << "acting as a second user needs root";
+  test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const fs::path owners_file = dir_ / "owners-file";
+  std::ofstream(owners_file) << "not to be mapped";
+  const struct {
+    const char* what;
+    Squat squat;
+  } cases[] = {
+      {"a file anyone may write", Squat::kFileAnyoneMayWrite},
+      {"a file of their own", Squat::kFileOfTheirOwn},
+      {"a link to the owner's file", Squat::kLinkToTheOwnersFile},
+  };
+  for (const auto& c : cases) {
+    const DevShmName name;
+    {
+      ChildProcess squatter([&] { return SquatName(name.path(), c.squat, owners_file); }, *other);
+      ASSERT_TRUE(squatter.ready()) << c.what;
+    }
+    ::testing::internal::CaptureStderr();
+    CSharedMemory block(kBlockName16, 512);
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(block.IsCreated()) << c.what;
+    EXPECT_EQ(block.last_error(), SharedBlock::kHeldByAnotherUser) << c.what;
+    EXPECT_NE(warning.find(name.path() + " belongs to user " + std::to_string(*other)), std::string::npos)
+        << c.what << ": " << warning;
+
+    ::testing::internal::CaptureStderr();
+    CBSPInstance instance;
+    EXPECT_EQ(instance.GetInitInfoEx(), 4u) << c.what;
+    EXPECT_EQ(platform::GetLastError(), SharedBlock::kHeldByAnotherUser) << c.what;
+    ::testing::internal::GetCapturedStderr();
+  }
+  std::ifstream kept(owners_file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not to be mapped");
+}
+
+// A settings folder that several users can write: another user makes the block's lock
+// file first and holds it. The owner is refused at once instead of waiting for ever.
+TEST_F(SharedMemoryTest, ALockFileAnotherUserMadeIsRefusedAtOnce) {
+  const auto other = test::SecondUser();
+  if (!other) GTEST_SKIP() << "acting as a second user needs root";
+  test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  fs::permissions(dir_.path(), fs::perms(0777));
+  const fs::path lock = dir_ / (SharedBlock::ObjectName(kBlockName).value() + "_Sync.lock");
+  ChildProcess holder([&] { return test::HoldLockFile(lock); }, *other);
+  ASSERT_TRUE(holder.ready());
+  const auto code =
+      test::RunWithDeadline(std::chrono::seconds(20), [] { return CSharedMemory(kBlockName16, 512).last_error(); });
+  ASSERT_TRUE(code) << "the owner waited for the other user's lock";
+  EXPECT_EQ(*code, SharedBlock::kHeldByAnotherUser);
+}
+
+// The user's own lock file, held by a process that never lets go: the wait ends with a
+// time-out code (on a manual clock that each poll moves on).
+TEST_F(SharedMemoryTest, AHeldLockIsWaitedForOnlySoLong) {
+  const fs::path lock = runtime_ / (SharedBlock::ObjectName(kBlockName).value() + "_Sync.lock");
+  ChildProcess holder([&] { return test::HoldLockFile(lock); });
+  ASSERT_TRUE(holder.ready());
+  platform::ManualClock clock(0, platform::ManualClock::SleepMode::kAdvanceOnSleep);
+  const platform::ScopedClockOverride use_clock(clock);
+  const auto code = test::RunWithDeadline(std::chrono::seconds(20), [] {
+    const CSharedMemory block(kBlockName16, 512);
+    return platform::TickCount() >= platform::kLockWaitMs ? block.last_error() : 0u;
+  });
+  ASSERT_TRUE(code) << "the wait for the lock did not end";
+  EXPECT_EQ(*code, SharedBlock::kTimedOut);
+  const auto from_set = test::RunWithDeadline(std::chrono::seconds(20), [] {
+    CBSPInstance instance;
+    return instance.SetInitInfoEx(nullptr) == 0 ? platform::GetLastError() : 0u;
+  });
+  ASSERT_TRUE(from_set) << "SetInitInfoEx waited for ever";
+  EXPECT_EQ(*from_set, SharedBlock::kTimedOut);
 }
 
 // --- The instance operations ------------------------------------------------------
@@ -471,6 +589,7 @@ TEST_F(SharedSettingsTest, WithoutAnotherProcessNothingIsExchanged) {
 }
 
 TEST_F(SharedSettingsTest, GetInitInfoExFailsOnlyWhenNoBlockCanBeMade) {
+  test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   CBSPInstance instance;
   std::ofstream(dir_ / "file") << "x";
   test::ScopedEnv appdata("VEXA_COMMON_APPDATA", (dir_ / "file" / "sub").string());

@@ -1,14 +1,18 @@
 // The built-in device manager over copies of the simulated reader.
 #include "device/vexa_device.h"
 
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "device/reader_kinds.h"
 #include "device_fixture.h"
+#include "platform/clock.h"
 #include "platform/profile.h"
+#include "support/child_process.h"
 #include "vexa/result.h"
 
 namespace vexa::device {
@@ -117,6 +121,34 @@ TEST_F(DeviceManagerTest, EnumerationOutputsAndEmptyResults) {
   EXPECT_EQ(ids2, nullptr);
   EXPECT_EQ(ids[0], 0x0004);
   EXPECT_EQ(records[0].Kind, 4);
+}
+
+// The settings lock held for ever, by a process of the user or (in a settings folder
+// several users can write) by another user: the open succeeds after the bounded wait,
+// or at once, and only the remembered id is not written.
+TEST_F(DeviceManagerTest, ASettingsLockHeldForEverDelaysTheOpenOnlySoLong) {
+  Install("Myrta.dll");
+  WriteSettings("[Device]\nLastOpenedDeviceID=0\n");
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(SettingsFile().parent_path(), std::filesystem::perms(0777));
+  const std::filesystem::path lock = std::filesystem::path(SettingsFile()) += ".lock";
+  platform::ManualClock clock(0, platform::ManualClock::SleepMode::kAdvanceOnSleep);
+  const platform::ScopedClockOverride use_clock(clock);
+  const struct {
+    const char* what;
+    std::optional<uid_t> holder;
+  } cases[] = {{"the user's own lock file", std::nullopt}, {"another user's lock file", test::SecondUser()}};
+  for (const auto& c : cases) {
+    if (c.what != cases[0].what && !c.holder) continue;  // acting as a second user needs root
+    std::filesystem::remove(lock);
+    test::ChildProcess holder([&] { return test::HoldLockFile(lock); }, c.holder);
+    ASSERT_TRUE(holder.ready()) << c.what;
+    const auto opened =
+        test::RunWithDeadline(std::chrono::seconds(20), [&] { return device->OpenDevice(0x0002, nullptr); });
+    ASSERT_TRUE(opened) << c.what << ": the open waited for the lock";
+    EXPECT_EQ(*opened, 0u) << c.what;
+    EXPECT_EQ(LastOpenedSetting(), "0") << c.what;
+  }
 }
 
 TEST_F(DeviceManagerTest, AutomaticOpenLeavesTheCallersArraysAlone) {

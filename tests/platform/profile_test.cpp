@@ -1,15 +1,23 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
+#include "platform/file_io.h"
+#include "platform/lock_file.h"
 #include "platform/profile.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace vexa::platform {
@@ -230,6 +238,43 @@ TEST(Profile, WriteFailsWithoutHarm) {
   EXPECT_FALSE(WriteProfileString(ini, "Device", "A", "1"));
   EXPECT_EQ(fs::file_size(ini), big.size());
   EXPECT_EQ(GetProfileString(ini, "Device", "A", "default"), "default");
+}
+
+// A settings folder several users can write: another user's lock file is refused at
+// once, where the writer used to wait on it for ever. The file is left as it was.
+TEST(Profile, ALockFileAnotherUserMadeIsRefusedAtOnce) {
+  const auto other = test::SecondUser();
+  if (!other) GTEST_SKIP() << "acting as a second user needs root";
+  TempDir temp;
+  fs::permissions(temp.path(), fs::perms(0777));
+  const fs::path ini = temp / "VexaBSP.ini";
+  WriteAllText(ini, "[Device]\nLastOpenedDeviceID=2\n");
+  test::ChildProcess holder([&] { return test::HoldLockFile(fs::path(ini) += ".lock"); }, *other);
+  ASSERT_TRUE(holder.ready());
+  const auto written = test::RunWithDeadline(std::chrono::seconds(20), [&] {
+    return static_cast<std::uint32_t>(WriteProfileString(ini, "Device", "LastOpenedDeviceID", "5"));
+  });
+  ASSERT_TRUE(written) << "the writer waited for the other user's lock";
+  EXPECT_EQ(*written, 0u);
+  EXPECT_EQ(ReadAll(ini), "[Device]\nLastOpenedDeviceID=2\n");
+}
+
+// The user's own lock file held by a process that never lets go: the write gives up
+// after the bounded wait (on a manual clock that each poll moves on).
+TEST(Profile, AHeldLockIsWaitedForOnlySoLong) {
+  TempDir temp;
+  const fs::path ini = temp / "VexaBSP.ini";
+  test::ChildProcess holder([&] { return test::HoldLockFile(fs::path(ini) += ".lock"); });
+  ASSERT_TRUE(holder.ready());
+  ManualClock clock(0, ManualClock::SleepMode::kAdvanceOnSleep);
+  const ScopedClockOverride use_clock(clock);
+  const auto waited = test::RunWithDeadline(std::chrono::seconds(20), [&] {
+    return WriteProfileString(ini, "Device", "LastOpenedDeviceID", "5") ? 0u : TickCount();
+  });
+  ASSERT_TRUE(waited) << "the writer waited for ever";
+  EXPECT_GE(*waited, kLockWaitMs);
+  EXPECT_LT(*waited, kLockWaitMs + 100);
+  EXPECT_FALSE(fs::exists(ini));
 }
 
 TEST(Profile, ConcurrentWritersOfDifferentKeysLoseNone) {

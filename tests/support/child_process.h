@@ -1,17 +1,23 @@
 // Other processes for tests of what the library shares with them: a child that makes
 // something and holds it (optionally as a second user), a call run with a deadline so
-// that a hang fails the test instead of stopping the suite, and a process that is gone.
+// that a hang fails the test instead of stopping the suite, a held lock file, and a
+// process that is gone.
 #pragma once
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace vexa::test {
@@ -84,29 +90,54 @@ class ChildProcess {
   bool ready_ok_ = false;
 };
 
-// Runs call (returning an int from 0 to 255) in a child process and gives its result,
-// or nullopt when it had not finished by the deadline (the child is then killed) or
-// did not exit normally. Wall-clock time: this guards against hangs, it measures nothing.
+// Runs call (returning a std::uint32_t) in a child process and gives its result, or
+// nullopt when it had not finished by the deadline (the child is then killed) or died.
+// Wall-clock time: this keeps a hang from stopping the suite, it measures nothing.
 template <typename Call>
-std::optional<int> RunWithDeadline(std::chrono::milliseconds deadline, Call&& call) {
+std::optional<std::uint32_t> RunWithDeadline(std::chrono::milliseconds deadline, Call&& call) {
+  int result[2];
+  if (::pipe(result) != 0) return std::nullopt;
   const pid_t child = ::fork();
-  if (child < 0) return std::nullopt;
-  if (child == 0) ::_exit(call());
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (done < 0 || std::chrono::steady_clock::now() >= end) {
+  if (child == 0) {
+    const std::uint32_t value = call();
+    ::_exit(::write(result[1], &value, sizeof value) == sizeof value ? 0 : 1);
+  }
+  ::close(result[1]);
+  std::optional<std::uint32_t> answer;
+  if (child > 0) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) {
+      const timespec pause{0, 5'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+    if (done != child) {
       ::kill(child, SIGKILL);
       ::waitpid(child, nullptr, 0);
-      return std::nullopt;
+    } else if (std::uint32_t value = 0; WIFEXITED(status) && ::read(result[0], &value, sizeof value) == sizeof value) {
+      answer = value;
     }
-    const timespec pause{0, 5'000'000};
-    ::nanosleep(&pause, nullptr);
   }
-  if (!WIFEXITED(status)) return std::nullopt;
-  return WEXITSTATUS(status);
+  ::close(result[0]);
+  return answer;
+}
+
+// A lock file made (mode 0666 before the umask) by whoever calls this, held with an
+// exclusive flock for as long as the object lives.
+struct HeldLockFile {
+  explicit HeldLockFile(int descriptor) : fd(descriptor) {}
+  ~HeldLockFile() { ::close(fd); }
+  HeldLockFile(const HeldLockFile&) = delete;
+  HeldLockFile& operator=(const HeldLockFile&) = delete;
+  int fd;
+};
+inline std::unique_ptr<HeldLockFile> HoldLockFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  auto held = std::make_unique<HeldLockFile>(fd);
+  if (::flock(fd, LOCK_EX) != 0) held.reset();
+  return held;
 }
 
 // The id of a process that has exited and been reaped: no process runs under it.
