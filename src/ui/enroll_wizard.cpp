@@ -43,7 +43,13 @@ CNewEnrollDlg::CNewEnrollDlg(ui::WindowId owner) : ui::Dialog(kTemplateId), owne
 CNewEnrollDlg::~CNewEnrollDlg() = default;
 
 std::intptr_t CNewEnrollDlg::Run() {
-  return DoModal(owner_, ui::Rect::FromSize(0, 0, kDefaultWidth, kDefaultHeight), params.caption);
+  // Opened at its frame's size, so it is centred as it shows; an embedded wizard is owned by
+  // its parent, whose place it then takes.
+  const ui::Rect size =
+      FrameWindowSize(frame_bitmap_).value_or(ui::Rect::FromSize(0, 0, kDefaultWidth, kDefaultHeight));
+  ui::WindowId owner = owner_;
+  if (owner == 0 && embedded() && ui::IsWindow(parent_window())) owner = parent_window();
+  return DoModal(owner, size, params.caption);
 }
 
 bool CNewEnrollDlg::FingerToggled(std::uint8_t finger_id) const {

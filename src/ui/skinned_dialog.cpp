@@ -81,8 +81,9 @@ std::intptr_t SkinnedDialog::Run() {
   if (background_) size = {0, 0, background_->width(), background_->height()};
   // Every paint makes a picture of the whole window: a skin cannot ask for a giant one.
   if (size.width() > kMaxDialogSide || size.height() > kMaxDialogSide) return -1;
-  // Without an owner the dialog opens at the top-left corner of the screen.
-  return DoModal(0, size, template_->caption);
+  // Centred on the screen, or on the owner, which style 0x2 then has it cover
+  // (MoveToOwner); owned, the dialog stays above its owner and is transient for it.
+  return DoModal(owner_, size, template_->caption);
 }
 
 void SkinnedDialog::CreateControls() {

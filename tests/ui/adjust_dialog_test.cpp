@@ -168,7 +168,8 @@ TEST_F(AdjustDialogTest, AParentThatIsNoWindowIsIgnored) {
   FlowThread flow(clock_, [&] { return AdjustDevice(host_, &window); });
   const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
   ASSERT_NE(dialog, 0u);
-  EXPECT_EQ(GetWindowRect(dialog).left, 0);
+  const Rect at = GetWindowRect(dialog);
+  EXPECT_EQ(at, PlaceCentred(at, 0)) << "centred on the screen, as without a parent";
   EXPECT_TRUE(IsTopmost(dialog));
   PressKey(kKeyEscape);
   EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);

@@ -420,7 +420,9 @@ TEST_F(OwnSkinDialogTest, TheLibrarysOwnSkinCarriesBothDialogs) {
   FlowThread flow(clock_, [&] { return CaptureEx(host_, fir_, 2, &captured, 0, nullptr, nullptr, nullptr, 0); });
   const WindowId dialog = flow.WaitForDialog(kCaptureDialogTemplate);
   ASSERT_NE(dialog, 0u);
-  EXPECT_EQ(GetWindowRect(dialog), Rect::FromSize(0, 0, 200, 226)) << "the background bitmap's size";
+  // The background bitmap's size, centred on the screen.
+  EXPECT_EQ(GetWindowRect(dialog),
+            Rect::FromSize((kHeadlessScreen.width() - 200) / 2, (kHeadlessScreen.height() - 226) / 2, 200, 226));
   EXPECT_TRUE(GetWindowRegion(dialog).has_value());
   EXPECT_EQ(GetWindowRect(GetChildById(dialog, kIdCancel)).left, 133);
   EXPECT_EQ(GetWindowRect(GetChildById(dialog, kCaptureAdjustButton)).left, 34);

@@ -1,5 +1,6 @@
 // The enrolment wizard driven headless: a simulated reader scripted frame by frame, the
 // wizard on a thread of its own, the test clicking and pressing keys as a user would.
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -196,6 +197,11 @@ TEST_F(EnrollWizardTest, FingerChoiceStopsAtTheMaximumAndRemovingReopensIt) {
   Click(kLeftIndex);
   Answer(ui::kIdYes);
   ASSERT_TRUE(StepUntil([&] { return !wizard_->FingerToggled(7); }));
+  // The buttons are enabled again right after the toggle, on the wizard's thread.
+  StepUntil([&] {
+    return std::all_of(kFingerButtons.begin(), kFingerButtons.end(),
+                       [&](const FingerButton& b) { return Enabled(b.control_id); });
+  });
   for (const FingerButton& b : kFingerButtons) EXPECT_TRUE(Enabled(b.control_id)) << b.control_id;
 
   Click(kIdNext);

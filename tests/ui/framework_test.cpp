@@ -162,6 +162,40 @@ TEST_F(FrameworkTest, MessageBoxKeepsTheDialogTimersRunning) {
   EXPECT_EQ(run.Result(), kIdOk);
 }
 
+TEST_F(FrameworkTest, DialogsAndMessageBoxesOpenCentredWithTheirTitles) {
+  auto dialog = std::make_shared<SampleDialog>();
+  DialogRun run(dialog);
+  EXPECT_EQ(GetWindowRect(run.window), PlaceCentred(Rect{0, 0, 200, 100}, 0)) << "centred on the screen";
+  EXPECT_EQ(GetWindowText(run.window), "Sample");
+  struct Case {
+    const char* what;
+    Point owner_at;
+  };
+  const Rect screen = GetScreenArea();
+  for (const Case& c : {Case{"inside the screen", {300, 200}}, Case{"near the right edge", {screen.right - 120, 40}},
+                        Case{"past the bottom-left corner", {-150, screen.bottom - 30}}}) {
+    SCOPED_TRACE(c.what);
+    const Rect owner = Rect::FromSize(c.owner_at.x, c.owner_at.y, 200, 100);
+    MoveWindow(run.window, owner);
+    dialog->answer = 0;
+    PostMessage(run.window, msg::kCommand, PackCommand(kAction, kNotifyClicked));
+    const WindowId box = WaitForDialog(kMessageBoxTemplate);
+    ASSERT_NE(box, 0u);
+    const Rect r = GetWindowRect(box);
+    EXPECT_EQ(GetWindowText(box), "Question");
+    EXPECT_EQ(r.Intersect(screen), r) << "wholly on the screen";
+    EXPECT_EQ(r, PlaceCentred(r, run.window));
+    if (owner.Intersect(screen) == owner) {
+      EXPECT_EQ(r.left + r.width() / 2, owner.left + owner.width() / 2);
+      EXPECT_EQ(r.top + r.height() / 2, owner.top + owner.height() / 2);
+    }
+    ASSERT_TRUE(AnswerMessageBox(kIdOk));
+    while (dialog->answer == 0) std::this_thread::yield();
+  }
+  PressKey(kKeyEscape);
+  EXPECT_EQ(run.Result(), kIdCancel);
+}
+
 TEST_F(FrameworkTest, MessageBoxOfATopmostDialogTakesTheClicks) {
   auto dialog = std::make_shared<SampleDialog>();
   dialog->topmost = true;

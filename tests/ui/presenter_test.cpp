@@ -119,7 +119,8 @@ constexpr int kTemplate = 5150;
 constexpr int kPress = 1001, kLabel = 1002;
 constexpr int kHotKeyId = 1200;
 constexpr Color kBackground = Rgb(0x20, 0x60, 0xA0);
-constexpr Rect kPlace{40, 30, 240, 130};  // 200 x 100
+// 200 x 100: where DoModal opens it, centred on the 640 x 480 screen of the display.
+constexpr Rect kPlace{220, 190, 420, 290};
 
 // A dialog with a button and a label whose lower right corner is cut away by its region.
 // The button ends it with its own id; Alt+C is a hot key it counts.
@@ -325,6 +326,31 @@ class PresenterTest : public WinsysTest {
   std::future<std::intptr_t> result_;
   WindowId window_ = 0;
 };
+
+TEST_F(PresenterTest, TheDialogsTitleIsInTheWindowManagersNames) {
+  StartDialog();
+  const ::Window xid = ShownXWindow();
+  ASSERT_NE(xid, 0u);
+  auto text = [&](const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty(display_, xid, XInternAtom(display_, name, False), 0, 256, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data) == Success &&
+        data != nullptr) {
+      value.assign(reinterpret_cast<const char*>(data), items);
+      XFree(data);
+    }
+    return value;
+  };
+  for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME", "WM_NAME", "WM_ICON_NAME"}) {
+    EXPECT_EQ(text(name), "Presenter") << name;
+  }
+  EndModal(window_, kIdCancel);
+  EXPECT_EQ(Result(), kIdCancel);
+}
 
 TEST_F(PresenterTest, ShowsTheDialogInItsShapeAndTakesAClickOnItsButton) {
   StartDialog();

@@ -63,6 +63,39 @@ TEST_F(WindowTableTest, ZOrderKeepsTheTopmostBandAndOwnedWindowsAboveTheirOwner)
   EXPECT_TRUE(IsTopmost(b));
 }
 
+TEST_F(WindowTableTest, TopLevelWindowsOpenCentredAndWhollyOnTheScreen) {
+  EXPECT_EQ(GetScreenArea(), kHeadlessScreen);
+  SetScreenArea(Rect{0, 0, 800, 600});
+  const WindowId owner = CreateWindow({.class_name = "owner", .rect = Rect::FromSize(100, 100, 300, 200)});
+  const WindowId child = CreateWindow({.class_name = "child", .rect = Rect::FromSize(5, 5, 10, 10), .parent = owner});
+  const Rect size{0, 0, 100, 50};
+  struct Case {
+    const char* what;
+    Rect owner_at;
+    WindowId owner;
+    Rect size, expected;
+  };
+  for (const Case& c : {
+           Case{"no owner: the screen's centre", {}, 0, size, Rect::FromSize(350, 275, 100, 50)},
+           Case{"on the owner", Rect::FromSize(100, 100, 300, 200), owner, size, Rect::FromSize(200, 175, 100, 50)},
+           Case{"a child names its top-level window", Rect::FromSize(100, 100, 300, 200), child, size,
+                Rect::FromSize(200, 175, 100, 50)},
+           Case{"owner past the right and bottom", Rect::FromSize(700, 560, 300, 200), owner, size,
+                Rect::FromSize(700, 550, 100, 50)},
+           Case{"owner past the left and top", Rect::FromSize(-400, -300, 300, 200), owner, size,
+                Rect::FromSize(0, 0, 100, 50)},
+           Case{"larger than the screen", Rect::FromSize(100, 100, 300, 200), owner, Rect{0, 0, 900, 700},
+                Rect::FromSize(0, 0, 900, 700)},
+           Case{"an owner that is no window", {}, 0xDEAD, size, Rect::FromSize(350, 275, 100, 50)},
+       }) {
+    if (c.owner == owner || c.owner == child) MoveWindow(owner, c.owner_at);
+    EXPECT_EQ(PlaceCentred(c.size, c.owner), c.expected) << c.what;
+  }
+  SetScreenArea(Rect{});  // an empty area is refused
+  EXPECT_EQ(GetScreenArea(), (Rect{0, 0, 800, 600}));
+  SetScreenArea(kHeadlessScreen);
+}
+
 TEST_F(WindowTableTest, VisibilityEnablingAndFocusFollowTheAncestors) {
   const WindowId top = Make(nullptr, {.visible = true});
   const WindowId child = Make(nullptr, {.parent = top, .visible = true});

@@ -244,13 +244,9 @@ class MessageBoxDialog : public Dialog {
 }  // namespace
 
 int MessageBox(WindowId owner, const std::string& text, const std::string& caption, MessageBoxButtons buttons) {
+  // Centred on the owner's window and kept wholly on the screen (DoModal places it).
   auto box = std::make_shared<MessageBoxDialog>(text, buttons);
-  Rect rect = MessageBoxDialog::Size(text);
-  if (owner != 0) {
-    const Rect o = GetScreenRect(owner);
-    rect = rect.Offset(o.left + (o.width() - rect.width()) / 2, o.top + (o.height() - rect.height()) / 2);
-  }
-  return static_cast<int>(box->DoModal(owner != 0 ? GetTopLevel(owner) : 0, rect, caption));
+  return static_cast<int>(box->DoModal(owner != 0 ? GetTopLevel(owner) : 0, MessageBoxDialog::Size(text), caption));
 }
 
 }  // namespace vexa::platform::ui

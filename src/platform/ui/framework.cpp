@@ -1,5 +1,7 @@
 #include "platform/ui/framework.h"
 
+#include "platform/ui/presenter.h"
+
 namespace vexa::platform::ui {
 
 bool Window::Create(WindowParams params) {
@@ -34,12 +36,13 @@ std::intptr_t Window::HandleMessage(const Message& m) {
   }
 }
 
-std::intptr_t Dialog::DoModal(WindowId owner, const Rect& rect, const std::string& caption) {
+std::intptr_t Dialog::DoModal(WindowId owner, const Rect& size, const std::string& caption) {
   // A dialog owned by a topmost window is topmost too, or it would open behind its owner.
   const bool topmost = owner != 0 && IsTopmost(GetTopLevel(owner));
+  PrepareDisplay();  // the screen it is centred on
   if (!Create({.class_name = class_name_,
                .text = caption,
-               .rect = rect,
+               .rect = PlaceCentred(size, owner),
                .owner = owner,
                .control_id = template_id_,
                .visible = true,

@@ -54,8 +54,10 @@ class Dialog : public Window {
  public:
   explicit Dialog(int template_id) : template_id_(template_id) {}
   int template_id() const { return template_id_; }
-  // Returns the result given to EndDialog, or -1 when the dialog could not run.
-  std::intptr_t DoModal(WindowId owner, const Rect& rect, const std::string& caption = {});
+  // Opens the dialog at the size of size, centred on its owner or on the screen
+  // (PlaceCentred), with the caption as its title, and runs it. Returns the result given
+  // to EndDialog, or -1 when the dialog could not run.
+  std::intptr_t DoModal(WindowId owner, const Rect& size, const std::string& caption = {});
   void EndDialog(std::intptr_t result) { EndModal(id(), result); }
 
  protected:

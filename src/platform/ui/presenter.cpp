@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -152,6 +153,20 @@ class Controller {
     if (!run.failure.empty() && !run.connected) failed_display_ = run.display;
   }
 
+  // Starts the presenter and waits until its display is open or it has ended.
+  void Prepare() {
+    Start();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (!run_ || run_->finished || run_->connected) return;
+      }
+      if (std::chrono::steady_clock::now() > give_up) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   bool Running() {
     std::lock_guard lock(mutex_);
     return run_ && !run_->finished;
@@ -170,6 +185,7 @@ StopAtUnload::~StopAtUnload() { Controller::Get().Stop(false); }
 
 std::uint64_t ChangeCount() { return g_changes.load(); }
 bool PresenterRunning() { return Controller::Get().Running(); }
+void PrepareDisplay() { Controller::Get().Prepare(); }
 bool PresenterBuiltIn() {
 #ifdef VEXA_HAVE_X11_PRESENTER
   return true;

@@ -26,6 +26,10 @@ bool PresenterRunning();
 // Whether this build makes the X11 presenter module (vexa_presenter_x11.so), so that it
 // can show windows on X at all.
 bool PresenterBuiltIn();
+// Called before a top-level window is placed: when windows are to be shown on a display,
+// starts the presenter if none runs and waits (two seconds at most) until it has opened
+// the display, and so set the screen area, or has failed. Headless it returns at once.
+void PrepareDisplay();
 // The name of the X window property holding the window id of the window it shows
 // (a 32-bit CARDINAL), so that tools and tests can find the X window of a window.
 inline constexpr const char* kPresenterWindowProperty = "_VEXA_WINDOW_ID";

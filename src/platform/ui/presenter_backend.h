@@ -49,8 +49,9 @@ struct PresenterHost {
   bool (*post_message)(WindowId, std::uint32_t id, std::uintptr_t wparam, std::intptr_t lparam) = nullptr;
   void (*input_mouse)(std::uint32_t id, Point screen) = nullptr;
   void (*input_key)(std::uint32_t key, std::uint32_t modifiers, bool down) = nullptr;
+  void (*set_screen_area)(const Rect&) = nullptr;
 };
-inline constexpr std::uint32_t kPresenterHostVersion = 1;
+inline constexpr std::uint32_t kPresenterHostVersion = 2;
 
 // The module's file name and its one entry point:
 //   void VexaPresenter_Run(const PresenterLink*, const PresenterHost*, std::string* outcome)

@@ -30,6 +30,7 @@ constexpr PresenterHost MakeHost() {
   host.post_message = &PostMessage;
   host.input_mouse = &InputMouse;
   host.input_key = &InputKey;
+  host.set_screen_area = &SetScreenArea;
   return host;
 }
 

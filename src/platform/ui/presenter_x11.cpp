@@ -118,6 +118,18 @@ std::uint32_t KeyOf(KeySym sym) {
     case XK_KP_Up: return kKeyUp;
     case XK_Down:
     case XK_KP_Down: return kKeyDown;
+    case XK_Left:
+    case XK_KP_Left: return kKeyLeft;
+    case XK_Right:
+    case XK_KP_Right: return kKeyRight;
+    case XK_Home:
+    case XK_KP_Home: return kKeyHome;
+    case XK_End:
+    case XK_KP_End: return kKeyEnd;
+    case XK_Page_Up:
+    case XK_KP_Page_Up: return kKeyPageUp;
+    case XK_Page_Down:
+    case XK_KP_Page_Down: return kKeyPageDown;
     case XK_Alt_L:
     case XK_Alt_R: return kKeyAlt;
     default: return 0;
@@ -211,6 +223,11 @@ class X11Presenter {
     motif_hints_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
     net_state_ = XInternAtom(display_, "_NET_WM_STATE", False);
     net_above_ = XInternAtom(display_, "_NET_WM_STATE_ABOVE", False);
+    net_name_ = XInternAtom(display_, "_NET_WM_NAME", False);
+    net_icon_name_ = XInternAtom(display_, "_NET_WM_ICON_NAME", False);
+    utf8_ = XInternAtom(display_, "UTF8_STRING", False);
+    // Dialogs open centred on this screen.
+    SetScreenArea(Rect{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)});
     arrow_ = XCreateFontCursor(display_, XC_left_ptr);
     hand_ = XCreateFontCursor(display_, XC_hand2);
     return true;
@@ -367,9 +384,20 @@ class X11Presenter {
     }
     SetSizeHints(shown.xid, rect);
     shown.title = GetWindowText(window);
-    XStoreName(display_, shown.xid, shown.title.c_str());
+    SetTitle(shown.xid, shown.title);
     ApplyShape(shown, GetWindowRegion(window));
     return shown;
+  }
+
+  // The title as a window manager reads it: the UTF-8 names of current window managers
+  // and the older WM_NAME and WM_ICON_NAME.
+  void SetTitle(::Window xid, const std::string& title) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    const int length = static_cast<int>(title.size());
+    XChangeProperty(display_, xid, net_name_, utf8_, 8, PropModeReplace, bytes, length);
+    XChangeProperty(display_, xid, net_icon_name_, utf8_, 8, PropModeReplace, bytes, length);
+    XStoreName(display_, xid, title.c_str());
+    XSetIconName(display_, xid, title.c_str());
   }
 
   // Place and size are the window's own (a window manager is asked not to change them).
@@ -394,7 +422,7 @@ class X11Presenter {
     std::string title = GetWindowText(window);
     if (title != shown.title) {
       shown.title = std::move(title);
-      XStoreName(display_, shown.xid, shown.title.c_str());
+      SetTitle(shown.xid, shown.title);
     }
     ApplyShape(shown, GetWindowRegion(window));
   }
@@ -540,6 +568,7 @@ class X11Presenter {
   Colormap colormap_ = 0;
   bool shape_ = false;
   Atom wm_protocols_ = 0, wm_delete_ = 0, id_property_ = 0, motif_hints_ = 0, net_state_ = 0, net_above_ = 0;
+  Atom net_name_ = 0, net_icon_name_ = 0, utf8_ = 0;
   ::Cursor arrow_ = 0, hand_ = 0;
   Cursor cursor_ = Cursor::kArrow;
   std::map<WindowId, Shown> shown_;

@@ -16,6 +16,7 @@
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/message.h"
+#include "platform/ui/windows.h"
 
 namespace vexa::platform::ui::detail {
 
@@ -86,6 +87,7 @@ struct WindowState {
   WindowId drag_window = 0;
   Point drag_anchor;
   Rect drag_start;
+  Rect screen = kHeadlessScreen;
 
   // The live record of an id, or null (caller holds the mutex).
   WindowRecord* Find(WindowId id);

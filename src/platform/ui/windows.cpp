@@ -528,6 +528,30 @@ WindowId WindowFromPoint(Point screen) {
   return 0;
 }
 
+Rect GetScreenArea() {
+  WindowState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.screen;
+}
+
+void SetScreenArea(const Rect& area) {
+  if (area.empty()) return;
+  WindowState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.screen = area;
+}
+
+Rect PlaceCentred(const Rect& size, WindowId owner) {
+  const Rect screen = GetScreenArea();
+  const Rect around = owner != 0 && IsWindow(owner) ? GetScreenRect(GetTopLevel(owner)) : screen;
+  const int width = size.width(), height = size.height();
+  int left = around.left + (around.width() - width) / 2;
+  int top = around.top + (around.height() - height) / 2;
+  left = std::max(screen.left, std::min(left, screen.right - width));
+  top = std::max(screen.top, std::min(top, screen.bottom - height));
+  return Rect::FromSize(left, top, width, height);
+}
+
 std::vector<WindowId> FindWindows(const std::string& class_name) {
   WindowState& state = State();
   std::lock_guard lock(state.mutex);

@@ -94,6 +94,17 @@ std::optional<Region> GetWindowRegion(WindowId window);
 // The deepest visible window under a screen point, honouring z-order and regions.
 WindowId WindowFromPoint(Point screen);
 
+// The screen that top-level windows are placed on, in screen coordinates: the display's
+// once the presenter has opened one, else the headless screen (kHeadlessScreen).
+inline constexpr Rect kHeadlessScreen{0, 0, 1280, 1024};
+Rect GetScreenArea();
+void SetScreenArea(const Rect& area);
+
+// Where a top-level window of this size opens: centred on the owner (its top-level
+// window), or on the screen without one, then moved wholly onto the screen where it fits
+// (a window larger than the screen keeps to its top-left corner).
+Rect PlaceCentred(const Rect& size, WindowId owner);
+
 // Every live top-level window whose class name matches, front first.
 std::vector<WindowId> FindWindows(const std::string& class_name);
 
