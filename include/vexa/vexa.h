@@ -17,5 +17,6 @@
 #include "vexa/match.h"
 #include "vexa/pellix.h"
 #include "vexa/result.h"
+#include "vexa/version.h"
 
 #endif /* VEXA_VEXA_H */

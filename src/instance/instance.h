@@ -12,6 +12,7 @@
 #include "instance/instance_lock.h"
 #include "instance/instance_settings.h"
 #include "vexa/device.h"
+#include "vexa/version.h"
 
 namespace vexa::api {
 
@@ -22,7 +23,7 @@ struct Version {
 
 class CBSPInstance {
  public:
-  static constexpr Version kVersion{4, 8810};
+  static constexpr Version kVersion{VEXA_VERSION_MAJOR, VEXA_VERSION_MINOR};
 
   // Builds the components in order: device manager, FIR engine, IndexSearch database,
   // external-engine wrapper. Throws std::bad_alloc when one cannot be made; the members

@@ -11,6 +11,14 @@
 
 #include "platform/file_io.h"
 
+// The plug-in folders relative to the library's own folder, as the build installs them.
+#ifndef VEXA_SYSTEM_SUBDIR
+#define VEXA_SYSTEM_SUBDIR "vexa/system"
+#endif
+#ifndef VEXA_LIBRARY_SUBDIR
+#define VEXA_LIBRARY_SUBDIR "vexa"
+#endif
+
 namespace vexa::platform {
 namespace fs = std::filesystem;
 
@@ -61,12 +69,12 @@ fs::path LibraryBinaryDir() {
 
 fs::path SystemDir() {
   if (auto dir = Env("VEXA_SYSTEM_DIR")) return *dir;
-  return LibraryBinaryDir() / "vexa" / "system";
+  return LibraryBinaryDir() / VEXA_SYSTEM_SUBDIR;
 }
 
 fs::path LibraryDir() {
   if (auto dir = Env("VEXA_LIBRARY_DIR")) return *dir;
-  return LibraryBinaryDir() / "vexa";
+  return LibraryBinaryDir() / VEXA_LIBRARY_SUBDIR;
 }
 
 std::optional<fs::path> CommonAppDataDir() {

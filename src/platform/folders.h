@@ -11,7 +11,9 @@
 //                     VEXA_REGISTRY_ROOT, default /etc/vexa/registry
 //
 // <libdir> is the folder of the loaded libvexabsp.so (or of the program that links the
-// library statically). An empty variable counts as unset.
+// library statically); the plug-ins are installed at these places relative to it
+// (cmake/VexaInstallDirs.cmake), so an installed library finds its own with no variable
+// set. An empty variable counts as unset.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 /* A C99 caller of the library: only the public header and -lvexabsp. */
 #include <stdio.h>
+#include <string.h>
 
 #include <vexa/vexa.h>
 
@@ -11,6 +12,7 @@ int main(void) {
   InitInfo0 info0 = {0};
   InitInfo0 bad;
   uint32_t code1 = 0, code2 = 0;
+  char version_text[32];
 
   CHECK(VexaAPI_Init(NULL) == VEXA_ERROR_NULL_ARGUMENT);
   CHECK(VexaAPI_Init(&handle) == VEXA_OK && handle != NULL);
@@ -18,6 +20,11 @@ int main(void) {
   CHECK(VexaAPI_GetVersion(handle, &version) == VEXA_OK);
   CHECK(version.Major == 4 && version.Minor == 8810);
   printf("vexabsp %u.%u\n", (unsigned)version.Major, (unsigned)version.Minor);
+  /* The header's version macros are the loaded library's version. */
+  CHECK(version.Major == VEXA_VERSION_MAJOR && version.Minor == VEXA_VERSION_MINOR);
+  snprintf(version_text, sizeof version_text, "%u.%u", (unsigned)version.Major, (unsigned)version.Minor);
+  CHECK(strcmp(version_text, VEXA_VERSION_STRING) == 0);
+  CHECK(VEXA_VERSION_NUMBER == 4L * 100000L + 8810L);
 
   info0.StructureType = VEXA_INIT_INFO_0;
   CHECK(VexaAPI_GetInitInfo(handle, VEXA_INIT_INFO_0, &info0) == VEXA_OK);

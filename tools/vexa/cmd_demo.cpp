@@ -1,5 +1,6 @@
 // vexa demo: the library's main job end to end with the simulated reader: enrol several
 // fingers from captures, verify a genuine and an impostor attempt, identify a probe.
+#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -17,8 +18,10 @@
 #include "synth.h"
 #include "weak_exports.h"
 
-#ifndef VEXA_TOOL_SIM_READER
-#define VEXA_TOOL_SIM_READER ""
+// The system folder relative to the folder of libvexabsp.so, where the simulated reader is
+// installed as the kind-4 reader.
+#ifndef VEXA_TOOL_SYSTEM_SUBDIR
+#define VEXA_TOOL_SYSTEM_SUBDIR "vexa/system"
 #endif
 
 namespace vexa::tool {
@@ -26,6 +29,17 @@ namespace {
 
 constexpr std::int32_t kCaptureTimeoutMs = 10000;
 constexpr std::uint32_t kDemoSecurityLevel = 5;
+
+// The simulated reader installed beside the library this tool runs with; empty when the
+// library's file cannot be told.
+std::filesystem::path InstalledSimReader() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&VexaAPI_GetVersion), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::error_code ec;
+  const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, ec);
+  if (ec) return {};
+  return library.parent_path() / VEXA_TOOL_SYSTEM_SUBDIR / "Plemar.dll";
+}
 
 // A fresh folder removed with everything in it when the demo ends, and also when the
 // user interrupts it (Ctrl-C, SIGTERM, SIGHUP). Those signals are blocked in this thread,
@@ -131,9 +145,10 @@ int RunDemo(const Args& args, const Output& out) {
                   "VexaAPI_CreateTemplate", "VexaAPI_VerifyMatch"},
                  "vexa demo");
   const auto finger_count = static_cast<std::uint32_t>(args.Integer("fingers", 4, 2, 10));
-  const std::filesystem::path reader_module = args.Value("reader", VEXA_TOOL_SIM_READER);
+  const std::filesystem::path reader_module = args.Value("reader", InstalledSimReader().string());
   if (reader_module.empty() || !std::filesystem::is_regular_file(reader_module))
-    throw ToolError("the simulated reader module was not found (give --reader PATH to vexa_sim_reader.so)");
+    throw ToolError("the simulated reader module was not found at '" + reader_module.string() +
+                    "' (give --reader PATH to vexa_sim_reader.so)");
   const bool identify = HasExport("VexaAPI_IdentifyDataFromIndexSearchDB") &&
                         HasExport("VexaAPI_AddFIRToIndexSearchDB") && HasExport("VexaAPI_InitIndexSearchEngine");
 
@@ -262,7 +277,7 @@ Command DemoCommand() {
           "touched, and the folder is removed at the end, also when the demo is interrupted.",
           {{"fingers", 0, true, "N", "users to enrol, 2..10 (4)"},
            {"seed", 0, true, "S", "seed of the synthetic prints (7)"},
-           {"reader", 0, true, "PATH", "the simulated reader module (the one built beside this tool)"}},
+           {"reader", 0, true, "PATH", "the simulated reader module (the one installed beside the library)"}},
           RunDemo};
 }
 

@@ -1,9 +1,6 @@
 #include "platform/ui/surface.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <filesystem>
 
 #include "platform/ui/bitmap_font.h"
 
@@ -372,53 +369,6 @@ Rect TextExtent(std::string_view text, int scale) {
     }
   }
   return {0, 0, longest * 6 * scale, lines * 8 * scale};
-}
-
-bool SavePng(const Surface& surface, const std::string& path) {
-  if (surface.width() == 0 || surface.height() == 0) return false;
-  std::vector<png_byte> bytes(surface.pixels().size() * 3);
-  for (std::size_t i = 0; i < surface.pixels().size(); ++i) {
-    const Color c = surface.pixels()[i];
-    bytes[i * 3] = static_cast<png_byte>(c >> 16);
-    bytes[i * 3 + 1] = static_cast<png_byte>(c >> 8);
-    bytes[i * 3 + 2] = static_cast<png_byte>(c);
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(surface.width());
-  image.height = static_cast<png_uint_32>(surface.height());
-  image.format = PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  if (!ok) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  }
-  return ok;
-}
-
-Surface LoadPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
-  image.format = PNG_FORMAT_RGB;
-  if (image.width == 0 || image.height == 0 || image.width > (1u << 15) || image.height > (1u << 15)) {
-    png_image_free(&image);
-    return {};
-  }
-  std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) {
-    png_image_free(&image);
-    return {};
-  }
-  Surface surface(static_cast<int>(image.width), static_cast<int>(image.height));
-  for (int y = 0; y < surface.height(); ++y) {
-    for (int x = 0; x < surface.width(); ++x) {
-      const std::size_t i = (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 3;
-      surface.SetPixel(x, y, Rgb(bytes[i], bytes[i + 1], bytes[i + 2]));
-    }
-  }
-  return surface;
 }
 
 }  // namespace vexa::platform::ui

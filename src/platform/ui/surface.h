@@ -185,6 +185,7 @@ class MemoryDC {
 // Size in pixels of text drawn with DrawText at a scale.
 Rect TextExtent(std::string_view text, int scale = 1);
 
+// PNG files (in vexa_platform_ui_png, which links libpng).
 // Writes a surface as an 8-bit RGB PNG; false (with nothing left behind) when it cannot.
 bool SavePng(const Surface& surface, const std::string& path);
 // Reads a PNG written by SavePng (any 8-bit RGB or RGBA PNG); empty surface on failure.

@@ -81,6 +81,4 @@ ControlState ReadControl(WindowId dialog, int control_id) {
   return state;
 }
 
-bool SnapshotToPng(WindowId window, const std::string& path) { return SavePng(Snapshot(window), path); }
-
 }  // namespace vexa::platform::ui

@@ -45,7 +45,7 @@ struct ControlState {
 };
 ControlState ReadControl(WindowId dialog, int control_id);
 
-// Snapshots a window (see Snapshot) into a PNG file.
+// Snapshots a window (see Snapshot) into a PNG file (in vexa_platform_ui_png).
 bool SnapshotToPng(WindowId window, const std::string& path);
 
 }  // namespace vexa::platform::ui

@@ -1,0 +1,21 @@
+# cmake -DREADELF=... -DLIBRARY=... [-DFORBIDDEN=regex] [-DREQUIRED=regex] -P check_needed.cmake
+# Fails when the library's dynamic section needs a library matching FORBIDDEN, or none
+# matching REQUIRED.
+execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "readelf -d ${LIBRARY} failed")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]]*\\]" needed "${dynamic}")
+string(REGEX REPLACE "\\(NEEDED\\)[^[]*\\[([^]]*)\\]" "\\1" needed "${needed}")
+message(STATUS "${LIBRARY} needs: ${needed}")
+foreach(name IN LISTS needed)
+  if(DEFINED FORBIDDEN AND name MATCHES "${FORBIDDEN}")
+    message(FATAL_ERROR "${LIBRARY} needs ${name}")
+  endif()
+  if(DEFINED REQUIRED AND name MATCHES "${REQUIRED}")
+    set(found ON)
+  endif()
+endforeach()
+if(DEFINED REQUIRED AND NOT found)
+  message(FATAL_ERROR "${LIBRARY} needs nothing matching ${REQUIRED}")
+endif()
