@@ -1,10 +1,10 @@
 #!/bin/sh
 # Interrupts `vexa demo` once its temporary folder exists and checks that the folder is
 # gone afterwards and that the exit code is that of SIGINT (130).
-# usage: interrupt_demo.sh EMPTY_TMPDIR VEXA
-tmp=$1; vexa=$2
+# usage: interrupt_demo.sh EMPTY_TMPDIR VEXA [DEMO_OPTION...]
+tmp=$1; vexa=$2; shift 2
 rm -rf "$tmp" && mkdir -p "$tmp" || exit 2
-TMPDIR=$tmp "$vexa" demo --fingers 10 > "$tmp.out" 2>&1 &
+TMPDIR=$tmp "$vexa" demo --fingers 10 "$@" > "$tmp.out" 2>&1 &
 pid=$!
 tries=0
 while [ -z "$(ls "$tmp")" ]; do
