@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 
 #include "platform/module_state.h"
@@ -115,6 +116,9 @@ struct CorruptCase {
   const char* name;
   std::function<std::vector<std::uint8_t>()> make;
 };
+
+// CTest lists a case by its name instead of the bytes of the record.
+void PrintTo(const CorruptCase& c, std::ostream* out) { *out << c.name; }
 
 class CorruptPack : public testing::TestWithParam<CorruptCase> {};
 
