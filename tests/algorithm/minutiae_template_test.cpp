@@ -316,12 +316,12 @@ TEST(NormalizeTemplate, UninitialisedFlagsGainTheSummaryBlock) {
   Bytes t(kTemplateSize, 0);
   ASSERT_EQ(WriteTemplate(t.data(), t.size(), Header(30, kLimitStandard), list.data(), {}), 0);
   Bytes probe = t;
-  if (AppendSummaryBlock(probe.data(), probe.size()) != 0)
-    GTEST_SKIP() << "the summary-block computation is not built yet";
+  ASSERT_EQ(AppendSummaryBlock(probe.data(), probe.size()), 0);
   t[kOffsetFlags] = kFlagsUninitialised;
   NormalizeTemplate(t.data(), t.size());
   EXPECT_EQ(t[kOffsetFlags], kFlagSummaryBlock);
   EXPECT_EQ(t[kOffsetLimit], 80);
+  EXPECT_EQ(t, probe) << "the block the normalisation appends is the one AppendSummaryBlock computes";
 }
 
 TEST(CheckMinutiaeTemplate, RefusesEachFailedTest) {
