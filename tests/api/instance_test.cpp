@@ -4,13 +4,16 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "instance/instance.h"
 #include "instance/validity_code.h"
 #include "platform/last_error.h"
+#include "support/json.h"
 #include "support/scoped_env.h"
+#include "support/shared_data.h"
 #include "support/temp_dir.h"
 
 namespace vexa::api {
@@ -244,6 +247,29 @@ TEST(ValidityCode, Code2IsTheCrcOfTheInputsInBigEndian) {
   // 1, 2, 3, 4 as big-endian words: 00000001 00000002 00000003 00000004.
   EXPECT_EQ(GetValidityCode(1, 2, 3, 4, &code1, &code2), 0u);
   EXPECT_EQ(code2, 0x5F16049Fu);
+}
+
+// The reference vectors of the challenge answer: every code2 vector (signed inputs at
+// the edges of 32 bits among them) and the null-output vector's result.
+TEST(ValidityCode, AnswersTheReferenceVectors) {
+  VEXA_REQUIRE_SHARED("reference/vectors/validity_code.json");
+  const auto json = test::Json::ParseFile(test::SharedPath("reference/vectors/validity_code.json").string());
+  int checked = 0;
+  for (const auto& v : json["vectors"].items()) {
+    SCOPED_TRACE(v["id"].str());
+    const auto& in = v["input"];
+    const auto word = [&](const char* name) { return static_cast<std::int32_t>(in[name].integer()); };
+    const auto& expected = v["expected"];
+    std::uint32_t code1 = 0, code2 = 0;
+    const bool null_output = in.Has("code1");  // the vector of a missing output
+    EXPECT_EQ(GetValidityCode(word("a"), word("b"), word("c"), word("d"), &code1, null_output ? nullptr : &code2),
+              static_cast<std::uint32_t>(expected["return"].integer()));
+    if (!null_output) {
+      EXPECT_EQ(code2, static_cast<std::uint32_t>(std::stoul(expected["code2"].str(), nullptr, 16)));
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 11);
 }
 
 TEST(ValidityCode, NullOutputLeavesTheOtherUntouched) {
