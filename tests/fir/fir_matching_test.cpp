@@ -431,6 +431,25 @@ TEST_F(FIRMatching, ProcessingModesAndConversions) {
     EXPECT_EQ(ToRecord(out)->header.DataType, c.dataType);
   }
 
+  // The LP entry points through the exports: LP_Process is ProcessEx mode 1, and LP
+  // verification of the raw image against a processed FIR finds no match (the LP path
+  // computes no score), while the plain verification of the same prints does.
+  FIRHandle lp = reinterpret_cast<FIRHandle>(&raw);
+  EXPECT_EQ(VexaAPI_LP_Process(handle_, &input, &lp), VEXA_ERROR_EXTRACTION);
+  EXPECT_EQ(VexaGetLastError(), VEXA_ERROR_EXTRACTION);
+  EXPECT_EQ(lp, nullptr);
+  FIRHandle stored = Processed(raw);
+  const InputFIR storedInput = HandleInput(&stored);
+  std::uint32_t result = 0xEE;
+  EXPECT_EQ(VexaAPI_LP_VerifyMatch(handle_, &input, &storedInput, &result, nullptr), VEXA_OK);
+  EXPECT_EQ(result, VEXA_VERIFY_NO_MATCH);
+  result = 0xEE;
+  EXPECT_EQ(VexaAPI_LP_VerifyMatchEx(handle_, &input, &storedInput, &result, nullptr, nullptr), VEXA_OK);
+  EXPECT_EQ(result, VEXA_VERIFY_NO_MATCH);
+  EXPECT_EQ(VexaAPI_LP_VerifyMatch(handle_, &storedInput, &storedInput, &result, nullptr), VEXA_ERROR_FIR_NOT_RAW)
+      << "the LP path verifies a raw capture";
+  EXPECT_EQ(Verify(stored, stored).result, VEXA_VERIFY_MATCH);
+
   FIRHandle processed = Processed(raw);
   const InputFIR processedInput = HandleInput(&processed);
   FIRHandle out = nullptr;
