@@ -11,17 +11,10 @@ cmake --build --preset fuzz --target fuzz_fir_structure fuzz_fir_bytes fuzz_fir_
 
 corpus="$build/corpus/fir"
 rm -rf "$corpus" && mkdir -p "$corpus/bytes" "$corpus/text" "$corpus/structure"
-# One record of the FIR tests, encrypted in formats 1 to 6 (text form).
-texts=(
-  "AQAAABQAAABEAAAAAQAQAAMATQAAAAAAOwAAACrNAYRPMDkqUND96Mctl9x4BcqsdN7c88oJhZK9kMUR4o3DQa0QnvPiAiviies3E3RWoiKxt4qZufp9aHYKU/Q"
-  "AgAAAEAAAABEAAAAAQAQAAMATQAAAAAALAAAAAECAwQFBgcICQoLDA0ODxAREhMURDMiEQYAAgEAAAAAAwAFAAAAAAA7AAAAKs0BhE8wOSpQ0P3oxy2X3HgFyqx03tzzygmFkr2QxRHijcNBrRCe8*ICK*KJ6zcTOdmGuP/vfD65q57V6Ulm7g"
-  "AwAAABQAAABEAAAAAQAQAAMATQAAAAAAOwAAACrNAYRPMDkqUND96Mctl9x4BcqsdN7c88oJhZK9kMUR4o3DQa0QnvPiAiviies3E1N4h9icKYZOAzFsABdRAlk"
-  "BAAAABQAAABAAAAAAQAQAAMATQAAAAAAvP4rAOtJlB1xoFUofBNloMPXEBl*LK6Tc0kjF0SWqrYyX/UZl3yUKeeXA1ZK2J4Co/VqgXN*rtbDaKTETuv0Qg"
-  "BQAAABQAAABEAAAAAQAQAAMATQAAAAAAOwAAAAvtZxuwgolTzd3qnxjJvYb5nmcavsPrJH4Esx6Tbbib*KhEg4MCFh7wumrHWEn0T5ddUWvLHx1ga5TIRqBXoCU"
-  "BgAAABQAAABAAAAAAQAQAAMATQAAAAAABPPhtPl7eE*jHzj2g1Mja5wTvpjqC1znkmqRUQJzhv9qyLTRw20V4hdJriz9S4O5YnhawRt4rAo4TJO4EQDN8g"
-)
+# One record of the FIR tests, encrypted in formats 1 to 6 (text form, one a line).
 i=0
-for t in "${texts[@]}"; do
+while read -r t; do
+  [ -n "$t" ] || continue
   i=$((i + 1))
   printf '%s' "$t" >"$corpus/text/format$i"
   python3 - "$t" "$corpus/bytes/format$i" "$corpus/structure/format$i" <<'PY'
@@ -32,7 +25,7 @@ open(sys.argv[2], 'wb').write(raw)
 # Structure input: one format byte, then the header and the block.
 open(sys.argv[3], 'wb').write(raw[:1] + raw[4:])
 PY
-done
+done <fuzz/fir_seeds.txt
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -621,6 +622,8 @@ TEST_F(PresenterTest, ALostConnectionLeavesTheProcessAndTheDialogRunning) {
   XSync(display_, False);
   EXPECT_TRUE(Eventually([] { return !PresenterRunning(); }));
   const std::string said = ::testing::internal::GetCapturedStderr();
+  // Passed on, so that what a sanitizer reported meanwhile reaches the terminal.
+  std::fputs(said.c_str(), stderr);
   EXPECT_NE(said.find("running headless"), std::string::npos) << said;
   // Headless from here on, and the dialog still answers.
   PressKey(kKeyEscape);
