@@ -12,6 +12,8 @@ set -euo pipefail
 prefix=$(cd "$1" && pwd)
 work=$2
 shared=${3:-}
+# The reader's script names its images by absolute paths.
+if [ -n "$shared" ] && [ -d "$shared" ]; then shared=$(cd "$shared" && pwd); fi
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 mkdir -p "$work/appdata" "$work/registry"
