@@ -1,14 +1,20 @@
-// Identification of one probe sample against databases of 10,000 and 100,000 records
-// with no match present, on one core: synthetic templates (random fingers) and real
-// ones (the FVC2002 DB1_B templates, each stored many times with its minutiae shifted
-// by a few pixels, searched with DB3_B probes). The "matched" counter must stay 0.
+// Identification of one probe sample against databases of 10,000 to 1,000,000 records
+// with no match present, on one thread or on every core: synthetic templates (random
+// fingers) and real ones (the FVC2002 DB1_B templates, each stored many times with its
+// minutiae shifted by a few pixels and every minutia jittered by up to two, searched with
+// DB3_B probes). The "matched" counter must stay 0. "db_bytes_per_record" is what the
+// process grew by while the database was filled, per record; "threads" is the search's.
 // Run: build/default/bench/identify_bench
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "algorithm/extract/feature_extractor.h"
@@ -16,6 +22,7 @@
 #include "algorithm/synthetic_minutiae.h"
 #include "algorithm/templates/minutiae_template.h"
 #include "identify/index_search_db.h"
+#include "platform/threads.h"
 #include "support/grey_tiff.h"
 
 namespace {
@@ -42,18 +49,29 @@ std::vector<Bytes> Extracted(const std::string& db) {
   return out;
 }
 
-// The template with every minutia moved by (dx, dy) pixels (kept when it stays encodable).
-Bytes Shifted(const Bytes& t, int dx, int dy) {
+// The template with every minutia moved by (dx, dy) pixels and then by up to `jitter`
+// more in each direction, drawn from `random`.
+Bytes Shifted(const Bytes& t, int dx, int dy, int jitter, std::mt19937& random) {
   using namespace vexa::algorithm;
+  std::uniform_int_distribution<int> offset(-jitter, jitter);
   Bytes out = t;
   for (std::size_t i = 0; i < t[kOffsetCount]; ++i) {
     std::uint8_t* p = out.data() + kTemplateHeaderSize + kMinutiaSize * i;
     MinutiaCandidate m = DecodeMinutia(p);
-    m.X += dx;
-    m.Y += dy;
+    m.X += dx + offset(random);
+    m.Y += dy + offset(random);
     EncodeMinutia(m, p);
   }
   return out;
+}
+
+// The process's resident bytes now.
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0;
+  double resident = 0;
+  statm >> pages >> resident;
+  return resident * 4096.0;
 }
 
 void AddRecord(CIndexSearchDB& db, std::uint32_t user, Bytes& templ) {
@@ -67,6 +85,7 @@ struct Setup {
   vexa::algorithm::CFeatureMatcher matcher;
   CIndexSearchDB db;
   std::vector<Bytes> probes;
+  double bytesPerRecord = 0;
 };
 
 std::unique_ptr<Setup> MakeSetup(bool real, std::size_t records) {
@@ -76,11 +95,14 @@ std::unique_ptr<Setup> MakeSetup(bool real, std::size_t records) {
     const std::vector<Bytes> stored = Extracted("DB1_B");
     s->probes = Extracted("DB3_B");
     if (stored.empty() || s->probes.empty()) return nullptr;
+    std::mt19937 random(1);
+    const double before = ResidentBytes();
     for (std::size_t i = 0; i < records; ++i) {
       const int step = static_cast<int>(i / stored.size());
-      Bytes t = Shifted(stored[i % stored.size()], step % 7 - 3, (step / 7) % 7 - 3);
+      Bytes t = Shifted(stored[i % stored.size()], step % 7 - 3, (step / 7) % 7 - 3, 2, random);
       AddRecord(s->db, static_cast<std::uint32_t>(i), t);
     }
+    s->bytesPerRecord = (ResidentBytes() - before) / static_cast<double>(records);
   } else {
     for (std::size_t i = 0; i < records; ++i) {
       Bytes t = vexa::test::TemplateOf(vexa::test::RandomFinger(1000 + i, 35));
@@ -95,9 +117,22 @@ std::unique_ptr<Setup> MakeSetup(bool real, std::size_t records) {
 // (normalising the probe, the distances, the whole order and the callback calls).
 std::uint32_t VEXA_CALL SkipAll(IndexSearchCallbackInfo*, void*) { return VEXA_INDEX_CANDIDATE_SKIP; }
 
+// Sets VEXA_THREADS for the life of the object (0: every core).
+class ThreadCap {
+ public:
+  explicit ThreadCap(std::int64_t threads) {
+    if (threads > 0) setenv("VEXA_THREADS", std::to_string(threads).c_str(), 1);
+  }
+  ~ThreadCap() { unsetenv("VEXA_THREADS"); }
+};
+
 void Identify(benchmark::State& state, bool real, bool twoPass, bool skipAll = false) {
   static std::map<std::pair<bool, std::size_t>, std::unique_ptr<Setup>> setups;
   const auto records = static_cast<std::size_t>(state.range(0));
+  const ThreadCap cap(state.range(1));
+  // Only the largest database of a kind is kept, so that the process's memory tells.
+  for (auto it = setups.begin(); it != setups.end();)
+    it = it->first.first == real && it->first.second != records ? setups.erase(it) : std::next(it);
   auto& setup = setups[{real, records}];
   if (!setup) setup = MakeSetup(real, records);
   if (!setup) {
@@ -119,13 +154,14 @@ void Identify(benchmark::State& state, bool real, bool twoPass, bool skipAll = f
     matched += code == 0;
   }
   state.counters["matched"] = static_cast<double>(matched);
-  // What a search keeps besides the stored record: the stored neighbour slots (80 bytes
-  // a minutia) and their vector.
+  state.counters["threads"] = static_cast<double>(vexa::platform::WorkerThreadCount());
+  // What a search keeps besides the stored record: the matcher's set-up of each record
+  // (expanded slots, 80 bytes a minutia, or compact picks, 16).
   double kept = 0;
   for (std::size_t i = 0; i < setup->db.Records().size(); ++i)
-    kept += static_cast<double>(setup->db.StoredSlotsOf(i).size_bytes()) +
-            sizeof(std::vector<vexa::algorithm::StoredNeighbours>);
+    kept += static_cast<double>(setup->db.Neighbours().BytesOf(i));
   state.counters["kept_bytes_per_record"] = kept / static_cast<double>(setup->db.Records().size());
+  if (setup->bytesPerRecord > 0) state.counters["db_bytes_per_record"] = setup->bytesPerRecord;
 }
 
 void BM_IdentifySynthetic(benchmark::State& state) { Identify(state, false, false); }
@@ -133,9 +169,29 @@ void BM_IdentifyReal(benchmark::State& state) { Identify(state, true, false); }
 void BM_IdentifyRealTwoPass(benchmark::State& state) { Identify(state, true, true); }
 void BM_WalkOrderOnly(benchmark::State& state) { Identify(state, false, false, true); }
 
-BENCHMARK(BM_IdentifySynthetic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_IdentifyReal)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_IdentifyRealTwoPass)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_WalkOrderOnly)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Arguments: records, threads (0: every core).
+BENCHMARK(BM_IdentifySynthetic)
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_IdentifyReal)
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Args({1000000, 1})
+    ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_IdentifyRealTwoPass)
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_WalkOrderOnly)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "standin_database.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "fir/crc32.h"
 #include "platform/file_io.h"
+#include "platform/threads.h"
 
 namespace vexa::standin {
 namespace {
@@ -92,32 +94,60 @@ std::uint32_t StandinDatabase::Remove(const PellixKey* key) {
   return VEXA_PELLIX_ENGINE_OK;
 }
 
+StandinDatabase::Ranked StandinDatabase::Score(const std::uint8_t* templ, std::size_t index, bool* unusable) const {
+  const std::uint8_t* stored = entries_[index].Template.data();
+  Ranked r;
+  r.Index = index;
+  std::int32_t score = 0;
+  std::int32_t pairs = 0;
+  const std::uint32_t forward = matcher_.GetMatchScore(templ, kTemplateSize, stored, kTemplateSize, &score, &pairs);
+  if (forward == 5) {
+    *unusable = true;  // the probe cannot be matched
+    return r;
+  }
+  if (forward == 0) {
+    r.Score = score;
+    r.Pairs = pairs;
+  }
+  if (matcher_.GetMatchScore(stored, kTemplateSize, templ, kTemplateSize, &score, &pairs) == 0 && score > r.Score) {
+    r.Score = score;
+    r.Pairs = pairs;
+  }
+  r.Confidence = ConfidenceOf(r.Score);
+  return r;
+}
+
 std::uint32_t StandinDatabase::Rank(const std::uint8_t* templ, const void* list, std::uint32_t max,
                                     std::vector<Ranked>* out) {
   if (!ready_) return VEXA_PELLIX_ENGINE_NOT_READY;
   if (templ == nullptr || (list == nullptr && max != 0)) return VEXA_PELLIX_ENGINE_BAD_ARGUMENT;
   if (entries_.empty()) return VEXA_PELLIX_ENGINE_NO_CANDIDATE;
-  out->clear();
-  out->reserve(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const std::uint8_t* stored = entries_[i].Template.data();
-    Ranked r;
-    r.Index = i;
-    std::int32_t score = 0;
-    std::int32_t pairs = 0;
-    const std::uint32_t forward = matcher_.GetMatchScore(templ, kTemplateSize, stored, kTemplateSize, &score, &pairs);
-    if (forward == 5) return VEXA_PELLIX_ENGINE_TEMPLATE_UNUSABLE;  // the probe cannot be matched
-    if (forward == 0) {
-      r.Score = score;
-      r.Pairs = pairs;
+  // Every entry is scored, so the threads (one for each kEntriesPerThread entries, at
+  // most WorkerThreadCount()) take blocks of them in any order: the ranking is the same.
+  out->assign(entries_.size(), Ranked{});
+  const std::size_t shares = (entries_.size() + kEntriesPerThread - 1) / kEntriesPerThread;
+  const std::size_t workers = std::min(platform::WorkerThreadCount(), shares);
+  constexpr std::size_t kBlock = 32;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> unusable{false};
+  auto work = [&](std::size_t) {
+    for (;;) {
+      const std::size_t start = next.fetch_add(kBlock, std::memory_order_relaxed);
+      if (start >= entries_.size()) return;
+      for (std::size_t i = start; i < std::min(entries_.size(), start + kBlock); ++i) {
+        if (unusable.load(std::memory_order_relaxed)) return;
+        bool probeUnusable = false;
+        (*out)[i] = Score(templ, i, &probeUnusable);
+        if (probeUnusable) unusable.store(true, std::memory_order_relaxed);
+      }
     }
-    if (matcher_.GetMatchScore(stored, kTemplateSize, templ, kTemplateSize, &score, &pairs) == 0 && score > r.Score) {
-      r.Score = score;
-      r.Pairs = pairs;
-    }
-    r.Confidence = ConfidenceOf(r.Score);
-    out->push_back(r);
+  };
+  {
+    platform::WorkerThreads threads;
+    threads.Start(workers - 1, work);
+    work(0);
   }
+  if (unusable.load()) return VEXA_PELLIX_ENGINE_TEMPLATE_UNUSABLE;
   std::stable_sort(out->begin(), out->end(), [](const Ranked& a, const Ranked& b) {
     return a.Confidence != b.Confidence ? a.Confidence > b.Confidence : a.Score > b.Score;
   });

@@ -15,7 +15,8 @@
 // file (mode 0600, or the mode of the file it replaces) and renames it over the old one.
 //
 // Every operation takes the database's lock, so the entry points may be called from
-// any thread.
+// any thread. A search scores the entries on up to platform::WorkerThreadCount()
+// threads (VEXA_THREADS caps them), with the same result as on one.
 #pragma once
 
 #include <array>
@@ -32,6 +33,8 @@ namespace vexa::standin {
 
 inline constexpr std::size_t kTemplateSize = VEXA_PELLIX_ENGINE_TEMPLATE_BYTES;
 inline constexpr std::size_t kMaxEntries = 1u << 20;
+// A search uses one more thread for each of this many entries.
+inline constexpr std::size_t kEntriesPerThread = 64;
 inline constexpr std::uint32_t kFileFormatVersion = 1;
 inline constexpr std::size_t kFileHeaderSize = 12;
 inline constexpr std::size_t kFileRecordSize = 8 + kTemplateSize;
@@ -71,6 +74,9 @@ class StandinDatabase {
     std::int32_t Pairs = 0;
     std::uint8_t Confidence = 0;
   };
+  // The entry at `index` scored against the probe; *unusable set when the probe cannot
+  // be matched.
+  Ranked Score(const std::uint8_t* templ, std::size_t index, bool* unusable) const;
   // The stored entries ranked against the probe, best first. 0, or the result that
   // ends the search.
   std::uint32_t Rank(const std::uint8_t* templ, const void* list, std::uint32_t max, std::vector<Ranked>* out);

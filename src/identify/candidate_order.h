@@ -27,4 +27,11 @@ class CCandidateOrder {
   std::size_t cursor_ = 0;
 };
 
+// The whole order at once, as CCandidateOrder walks it: the `count` positions by
+// ascending distance, equal distances by position. The distances are measured on up
+// to `workers` threads (the caller among them); a distance is below 2^14 (48 values of
+// at most 255 apart), so the positions are sorted by counting.
+std::vector<std::uint32_t> SortedCandidates(const std::int8_t* probeSummary, const std::int8_t* summaries,
+                                            std::size_t count, std::size_t workers);
+
 }  // namespace vexa::identify

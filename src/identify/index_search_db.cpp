@@ -1,5 +1,6 @@
 #include "identify/index_search_db.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,9 +10,11 @@
 #include "algorithm/templates/template_utilities.h"
 #include "identify/candidate_order.h"
 #include "identify/export_samples.h"
+#include "identify/parallel_walk.h"
 #include "identify/probe_matcher.h"
 #include "platform/file_io.h"
 #include "platform/last_error.h"
+#include "platform/threads.h"
 #include "vexa/result.h"
 
 namespace vexa::identify {
@@ -77,7 +80,12 @@ struct CIndexSearchDB::SearchContext {
   std::uint32_t Total = 0;
 };
 
-CIndexSearchDB::CIndexSearchDB() : init_info_(DefaultInitInfo()) {}
+CIndexSearchDB::CIndexSearchDB(std::size_t expandedLimit) : init_info_(DefaultInitInfo()), neighbours_(expandedLimit) {}
+
+void CIndexSearchDB::HaltSearchThreads() noexcept {
+  const std::lock_guard<std::mutex> guard(lookaheads_lock_);
+  for (CLookahead* ahead : lookaheads_) ahead->Halt();
+}
 
 std::uint32_t CIndexSearchDB::Initialize(const algorithm::CFeatureMatcher* matcher) {
   if (!initialised_) {
@@ -114,10 +122,10 @@ std::uint32_t CIndexSearchDB::SetInitInfo(std::uint8_t structureType, const Inde
 }
 
 void CIndexSearchDB::Append(std::vector<StoredRecord>&& batch, bool recomputeSummary) {
+  HaltSearchThreads();
   const std::size_t before = records_.size();
   ReserveFor(records_, before + batch.size());
   ReserveFor(summaries_, (before + batch.size()) * kSummaryValues);
-  ReserveFor(stored_, before + batch.size());
   keys_.reserve(before + batch.size());
   try {
     for (StoredRecord& r : batch) {
@@ -127,9 +135,8 @@ void CIndexSearchDB::Append(std::vector<StoredRecord>&& batch, bool recomputeSum
       NormalizeForSearch(t, r.Template.size());
       std::int8_t values[kSummaryValues];
       algorithm::DecodeSummaryBlock(t, r.Template.size(), values);
-      std::vector<algorithm::StoredNeighbours> stored = CProbeMatcher::StoredFor(t, r.Template.size());
+      neighbours_.Add(t, r.Template.size());
       keys_.insert(PackKey(r));
-      stored_.push_back(std::move(stored));
       records_.push_back(r);
       summaries_.insert(summaries_.end(), values, values + kSummaryValues);
     }
@@ -137,7 +144,7 @@ void CIndexSearchDB::Append(std::vector<StoredRecord>&& batch, bool recomputeSum
     for (std::size_t i = before; i < records_.size(); ++i) keys_.erase(PackKey(records_[i]));
     records_.resize(before);
     summaries_.resize(before * kSummaryValues);
-    stored_.resize(before);
+    neighbours_.Truncate(before);
     throw;
   }
   ++generation_;
@@ -170,6 +177,8 @@ std::uint32_t CIndexSearchDB::AddFIR(const ExportData* data, std::uint32_t userI
 }
 
 void CIndexSearchDB::EraseWhere(const std::unordered_set<std::uint64_t>& keys) {
+  HaltSearchThreads();
+  std::vector<bool> keep(records_.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < records_.size(); ++i) {
     const std::uint64_t key = PackKey(records_[i]);
@@ -177,16 +186,16 @@ void CIndexSearchDB::EraseWhere(const std::unordered_set<std::uint64_t>& keys) {
       keys_.erase(key);
       continue;
     }
+    keep[i] = true;
     if (kept != i) {
       records_[kept] = records_[i];
-      stored_[kept] = std::move(stored_[i]);
       std::memcpy(&summaries_[kept * kSummaryValues], &summaries_[i * kSummaryValues], kSummaryValues);
     }
     ++kept;
   }
   records_.resize(kept);
   summaries_.resize(kept * kSummaryValues);
-  stored_.resize(kept);
+  neighbours_.Retain(keep);
   ++generation_;
 }
 
@@ -226,12 +235,12 @@ std::uint32_t CIndexSearchDB::GetDataCount(std::uint32_t* count) {
 
 std::uint32_t CIndexSearchDB::ClearDB() {
   if (!initialised_) return SetLastErrorAndReturn(VEXA_ERROR_INDEX_NOT_INITIALISED);
+  HaltSearchThreads();
   records_.clear();
   records_.shrink_to_fit();
   summaries_.clear();
   summaries_.shrink_to_fit();
-  stored_.clear();
-  stored_.shrink_to_fit();
+  neighbours_.Clear();
   keys_.clear();
   ++generation_;
   return SetLastErrorAndReturn(VEXA_OK);
@@ -284,7 +293,7 @@ void PrefetchBytes(const void* data, std::size_t size) noexcept {
 
 void CIndexSearchDB::PrefetchRecordEntries(std::uint32_t position) const noexcept {
   __builtin_prefetch(&records_[position]);
-  __builtin_prefetch(&stored_[position]);
+  neighbours_.PrefetchEntry(position);
 }
 
 void CIndexSearchDB::PrefetchRecordBytes(std::uint32_t position) const noexcept {
@@ -292,8 +301,12 @@ void CIndexSearchDB::PrefetchRecordBytes(std::uint32_t position) const noexcept 
   // hold those of 56 minutiae, more than a print usually has.
   const StoredRecord& record = records_[position];
   PrefetchBytes(record.Template.data(), std::min<std::size_t>(record.Template.size(), 4 * kCacheLine));
-  const std::vector<algorithm::StoredNeighbours>& stored = stored_[position];
-  PrefetchBytes(stored.data(), stored.size() * sizeof(algorithm::StoredNeighbours));
+  neighbours_.Prefetch(position);
+}
+
+bool CIndexSearchDB::CandidatePasses(CProbeMatcher& matcher, MatchRule rule, std::uint32_t position) const {
+  const StoredRecord& candidate = records_[position];
+  return neighbours_.Passes(matcher, rule, position, candidate.Template.data(), candidate.Template.size());
 }
 
 std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32_t finger, std::uint32_t sample,
@@ -311,14 +324,18 @@ std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32
 
   std::int8_t probeSummary[kSummaryValues];
   algorithm::DecodeSummaryBlock(probe.data(), probe.size(), probeSummary);
+  // A thread takes some work to start: each is given a few blocks' worth at least.
+  const std::size_t shares = (records_.size() + kRecordsPerThread - 1) / kRecordsPerThread;
+  const std::size_t workers = std::min(platform::WorkerThreadCount(), shares);
+  if (workers > 1) return IdentifySampleInParallel(context, probe.data(), probeSummary, progress, workers, result);
+
   CCandidateOrder order(probeSummary, summaries_.data(), records_.size());
   CProbeMatcher matcher(*matcher_, probe.data(), probe.size(), context.Level);
   const std::uint64_t generation = generation_;
 
-  enum class Pass { Verify, ProbeFirst, CandidateFirst };
   // One walk of the order: VEXA_OK at a match, VEXA_ERROR_INDEX_STOPPED when stopped,
   // VEXA_ERROR_INDEX_NOT_IDENTIFIED when exhausted.
-  auto walk = [&](Pass pass) -> std::uint32_t {
+  auto walk = [&](MatchRule rule) -> std::uint32_t {
     order.Rewind();
     // The order jumps about the records: the two positions after the one being matched
     // are taken early and their bytes asked for, the next one's whole, the one after
@@ -349,13 +366,7 @@ std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32
         if (answer == VEXA_INDEX_CANDIDATE_STOP) return VEXA_ERROR_INDEX_STOPPED;
         if (answer != VEXA_INDEX_CANDIDATE_MATCH) continue;
       }
-      const std::uint8_t* t = candidate.Template.data();
-      const std::size_t size = candidate.Template.size();
-      const CProbeMatcher::Stored stored = stored_[position];
-      const bool matched = pass == Pass::Verify       ? matcher.Verify(t, size, stored)
-                           : pass == Pass::ProbeFirst ? matcher.ProbeAgainstCandidate(t, size, stored)
-                                                      : matcher.CandidateAgainstProbe(t, size, stored);
-      if (matched) {
+      if (CandidatePasses(matcher, rule, position)) {
         *result = IndexSearchKey{candidate.UserId, candidate.FingerId, candidate.SampleNumber, {0, 0}};
         return VEXA_OK;
       }
@@ -363,11 +374,87 @@ std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32
     return VEXA_ERROR_INDEX_NOT_IDENTIFIED;
   };
 
-  if (!context.TwoPass) return walk(Pass::Verify);
-  const std::uint32_t first = walk(Pass::ProbeFirst);
+  if (!context.TwoPass) return walk(MatchRule::kVerify);
+  const std::uint32_t first = walk(MatchRule::kProbeFirst);
   if (first == VEXA_OK) return VEXA_OK;
   if (generation_ != generation) return VEXA_ERROR_INDEX_STOPPED;
-  const std::uint32_t second = walk(Pass::CandidateFirst);
+  const std::uint32_t second = walk(MatchRule::kCandidateFirst);
+  return second == VEXA_ERROR_INDEX_NOT_IDENTIFIED ? first : second;
+}
+
+// Makes a search's look-ahead known to HaltSearchThreads for the life of the object.
+class CIndexSearchDB::LookaheadRegistration {
+ public:
+  LookaheadRegistration(CIndexSearchDB& db, CLookahead& ahead) : db_(db), ahead_(ahead) {
+    const std::lock_guard<std::mutex> guard(db_.lookaheads_lock_);
+    db_.lookaheads_.push_back(&ahead_);
+  }
+  ~LookaheadRegistration() {
+    const std::lock_guard<std::mutex> guard(db_.lookaheads_lock_);
+    db_.lookaheads_.erase(std::find(db_.lookaheads_.begin(), db_.lookaheads_.end(), &ahead_));
+  }
+  LookaheadRegistration(const LookaheadRegistration&) = delete;
+  LookaheadRegistration& operator=(const LookaheadRegistration&) = delete;
+
+ private:
+  CIndexSearchDB& db_;
+  CLookahead& ahead_;
+};
+
+std::uint32_t CIndexSearchDB::IdentifySampleInParallel(SearchContext& context, const std::uint8_t* probe,
+                                                       const std::int8_t* probeSummary, std::uint32_t progress,
+                                                       std::size_t workers, IndexSearchKey* result) {
+  const std::vector<std::uint32_t> order = SortedCandidates(probeSummary, summaries_.data(), records_.size(), workers);
+  const std::size_t count = order.size();
+  const CPreparedProbe prepared(*matcher_, probe, kProbeTemplateSize, context.Level);
+  // A matcher for each thread, made here so that no thread allocates.
+  std::vector<std::unique_ptr<CProbeMatcher>> matchers(workers);
+  for (std::unique_ptr<CProbeMatcher>& m : matchers) m = std::make_unique<CProbeMatcher>(prepared);
+  const std::uint64_t generation = generation_;
+
+  auto found = [&](std::size_t index) -> std::uint32_t {
+    const StoredRecord& candidate = records_[order[index]];
+    *result = IndexSearchKey{candidate.UserId, candidate.FingerId, candidate.SampleNumber, {0, 0}};
+    return VEXA_OK;
+  };
+  // One walk of the order, ending as the walk on one thread does.
+  auto walk = [&](MatchRule rule) -> std::uint32_t {
+    const CandidateTest test = [&](std::size_t worker, std::size_t index) {
+      return CandidatePasses(*matchers[worker], rule, order[index]);
+    };
+    if (context.Callback == nullptr) {
+      const std::size_t first = FirstPassing(count, workers, test);
+      return first < count ? found(first) : VEXA_ERROR_INDEX_NOT_IDENTIFIED;
+    }
+    // The callback decides candidate by candidate on this thread; the others test
+    // ahead of it, a few blocks each at most.
+    CLookahead ahead(count, workers, 4 * workers * kSearchBlock, test);
+    const LookaheadRegistration registration(*this, ahead);
+    for (std::size_t index = 0; index < count; ++index) {
+      const StoredRecord& candidate = records_[order[index]];
+      IndexSearchCallbackInfo info{};
+      info.Total = context.Total;
+      info.Progress = progress;
+      info.UserId = candidate.UserId;
+      info.FingerId = candidate.FingerId;
+      info.SampleNumber = candidate.SampleNumber;
+      const std::uint32_t answer = context.Callback->Function(&info, context.Callback->UserParam);
+      ++progress;
+      // A callback that changed the records has invalidated the order (and stopped the
+      // threads first): the search ends.
+      if (generation_ != generation) return VEXA_ERROR_INDEX_STOPPED;
+      if (answer == VEXA_INDEX_CANDIDATE_STOP) return VEXA_ERROR_INDEX_STOPPED;
+      if (answer != VEXA_INDEX_CANDIDATE_MATCH) continue;
+      if (ahead.Passes(index)) return found(index);
+    }
+    return VEXA_ERROR_INDEX_NOT_IDENTIFIED;
+  };
+
+  if (!context.TwoPass) return walk(MatchRule::kVerify);
+  const std::uint32_t first = walk(MatchRule::kProbeFirst);
+  if (first == VEXA_OK) return VEXA_OK;
+  if (generation_ != generation) return VEXA_ERROR_INDEX_STOPPED;
+  const std::uint32_t second = walk(MatchRule::kCandidateFirst);
   return second == VEXA_ERROR_INDEX_NOT_IDENTIFIED ? first : second;
 }
 

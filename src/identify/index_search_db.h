@@ -7,14 +7,24 @@
 // one passes the security level; a caller's callback may see each candidate first and
 // let it be matched, skip it or stop the search.
 //
+// A search uses up to platform::WorkerThreadCount() threads (VEXA_THREADS caps them)
+// and ends exactly as the walk on one thread would: without a callback the threads test
+// blocks of the order and the first passing candidate in the order wins; with one, the
+// callback is called on the caller's thread, in the same order and with the same
+// arguments, while the other threads test candidates ahead of it. One thread gives the
+// walk on the caller's thread alone.
+//
 // Every operation answers VEXA_ERROR_INDEX_NOT_INITIALISED while the database is not
 // initialised, then VEXA_ERROR_NULL_ARGUMENT for a missing required pointer, and sets its result as the thread's last
 // error. There is no lock here: the instance's lock (instance/instance_lock.h) lets searches share a
-// database and keeps every change alone, and the callback runs on the searching thread.
+// database and keeps every change alone; a search's own threads only read it, and the
+// callback runs on the searching thread. A callback that changes the records first
+// stops the threads of the searches running.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <unordered_set>
 #include <vector>
@@ -22,6 +32,7 @@
 #include "algorithm/match/feature_matcher.h"
 #include "algorithm/match/matcher_setup.h"
 #include "identify/index_search_file.h"
+#include "identify/record_neighbours.h"
 #include "vexa/conversion.h"
 #include "vexa/identify.h"
 
@@ -31,10 +42,17 @@ inline constexpr std::uint32_t kDefaultInitValue = 12;
 inline constexpr std::uint32_t kMaxInitValue = 100;
 inline constexpr std::size_t kProbeTemplateSize = 1024;
 inline constexpr std::uint8_t kMaxFingerId = 10;
+// A search uses one more thread for each of this many records (starting a thread costs
+// about as much as testing a few dozen candidates).
+inline constexpr std::size_t kRecordsPerThread = 128;
+
+class CLookahead;
 
 class CIndexSearchDB {
  public:
-  CIndexSearchDB();
+  // Records keep their expanded neighbour slots while there are at most
+  // `expandedLimit` of them (record_neighbours.h).
+  explicit CIndexSearchDB(std::size_t expandedLimit = kExpandedRecordLimit);
 
   // Makes the database usable with the matcher it borrows (owned by the FIR engine).
   // Already initialised: nothing changes. Always 0.
@@ -75,9 +93,12 @@ class CIndexSearchDB {
 
   // The stored records in position order.
   const std::vector<StoredRecord>& Records() const noexcept { return records_; }
-  // The stored neighbour slots kept for the record at `position` (below the count).
+  // The matcher's set-up kept for each record, in position order.
+  const CRecordNeighbours& Neighbours() const noexcept { return neighbours_; }
+  // The stored neighbour slots kept for the record at `position` (below the count);
+  // empty once the records are compact.
   std::span<const algorithm::StoredNeighbours> StoredSlotsOf(std::size_t position) const noexcept {
-    return stored_[position];
+    return neighbours_.SlotsOf(position);
   }
 
  private:
@@ -86,6 +107,12 @@ class CIndexSearchDB {
                          const IndexSearchCallback* callback, bool twoPass);
   std::uint32_t IdentifySample(SearchContext& context, std::uint32_t finger, std::uint32_t sample,
                                IndexSearchKey* result);
+  // The walk of one probe sample on several threads (`workers`, the caller among them).
+  std::uint32_t IdentifySampleInParallel(SearchContext& context, const std::uint8_t* probe,
+                                         const std::int8_t* probeSummary, std::uint32_t progress, std::size_t workers,
+                                         IndexSearchKey* result);
+  // Stops the threads of a search whose callback is about to change the records.
+  void HaltSearchThreads() noexcept;
   // Appends records (normalised) whose keys are known to be new.
   void Append(std::vector<StoredRecord>&& batch, bool recomputeSummary);
   void EraseWhere(const std::unordered_set<std::uint64_t>& keys);
@@ -93,18 +120,24 @@ class CIndexSearchDB {
   // those bytes (its template and stored slots).
   void PrefetchRecordEntries(std::uint32_t position) const noexcept;
   void PrefetchRecordBytes(std::uint32_t position) const noexcept;
+  // Whether the candidate at `position` passes by the rule.
+  bool CandidatePasses(CProbeMatcher& matcher, MatchRule rule, std::uint32_t position) const;
 
   bool initialised_ = false;
   const algorithm::CFeatureMatcher* matcher_ = nullptr;
   IndexSearchInitInfo init_info_{};
   std::vector<StoredRecord> records_;
   std::vector<std::int8_t> summaries_;  // the decoded block of each record, 48 values each
-  // The matcher's set-up of each record (its stored neighbour slots), made once when it
-  // is added or loaded (empty when the record cannot be matched): a search then does no
-  // geometry per candidate.
-  std::vector<std::vector<algorithm::StoredNeighbours>> stored_;
+  // The matcher's set-up of each record, made once when it is added or loaded (empty
+  // when the record cannot be matched): a search then does no neighbour search.
+  CRecordNeighbours neighbours_;
   std::unordered_set<std::uint64_t> keys_;
   std::uint64_t generation_ = 0;  // changes with every change of the records
+  // The look-aheads of the searches with a callback now running (several when searches
+  // share the database), whose threads a change of the records stops first.
+  class LookaheadRegistration;
+  std::mutex lookaheads_lock_;
+  std::vector<CLookahead*> lookaheads_;
 };
 
 }  // namespace vexa::identify

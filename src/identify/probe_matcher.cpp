@@ -9,7 +9,6 @@
 namespace vexa::identify {
 
 struct CProbeMatcher::Workspace {
-  algorithm::PreparedTemplate Probe;
   algorithm::PreparedTemplate Candidate;
   algorithm::MatchScratch Scratch;
   // The second order's pre-test, made during the first order's (reset with each candidate).
@@ -43,31 +42,41 @@ bool PrepareStored(const std::uint8_t* templ, std::size_t size, algorithm::Prepa
 
 }  // namespace
 
-CProbeMatcher::CProbeMatcher(const algorithm::CFeatureMatcher& matcher, const std::uint8_t* probe,
-                             std::size_t probeSize, std::uint32_t level)
-    : matcher_(matcher), level_(level), work_(std::make_unique<Workspace>()) {
-  usable_ = level <= algorithm::kMaxSecurityLevel && Prepare(probe, probeSize, work_->Probe);
+CPreparedProbe::CPreparedProbe(const algorithm::CFeatureMatcher& matcher, const std::uint8_t* probe,
+                               std::size_t probeSize, std::uint32_t level)
+    : matcher_(matcher), level_(level), probe_(std::make_unique<algorithm::PreparedTemplate>()) {
+  usable_ = level <= algorithm::kMaxSecurityLevel && Prepare(probe, probeSize, *probe_);
   // The probe meets every candidate: the views of all its pairs and its pre-test tables
   // are worth computing once.
   if (usable_) {
     try {
-      algorithm::BuildPairViews(work_->Probe);
+      algorithm::BuildPairViews(*probe_);
     } catch (const std::bad_alloc&) {
-      work_->Probe.PairViews.clear();  // the stages then compute the views as they go
+      probe_->PairViews.clear();  // the stages then compute the views as they go
     }
     try {
-      algorithm::BuildPretestTables(work_->Probe);
+      algorithm::BuildPretestTables(*probe_);
     } catch (const std::bad_alloc&) {
-      work_->Probe.Pretest.Stride = 0;  // the pre-test then compares the columns
+      probe_->Pretest.Stride = 0;  // the pre-test then compares the columns
     }
   }
 }
+
+CPreparedProbe::~CPreparedProbe() = default;
+
+CProbeMatcher::CProbeMatcher(const algorithm::CFeatureMatcher& matcher, const std::uint8_t* probe,
+                             std::size_t probeSize, std::uint32_t level)
+    : own_(std::make_unique<CPreparedProbe>(matcher, probe, probeSize, level)),
+      probe_(*own_),
+      work_(std::make_unique<Workspace>()) {}
+
+CProbeMatcher::CProbeMatcher(const CPreparedProbe& probe) : probe_(probe), work_(std::make_unique<Workspace>()) {}
 
 CProbeMatcher::~CProbeMatcher() = default;
 
 bool CProbeMatcher::PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Picks picks) {
   work_->Reverse.Reset();
-  return usable_ && Prepare(candidate, size, work_->Candidate, picks);
+  return probe_.usable_ && Prepare(candidate, size, work_->Candidate, picks);
 }
 
 std::vector<algorithm::NeighbourPick> CProbeMatcher::PicksFor(const std::uint8_t* templ, std::size_t size) {
@@ -78,7 +87,7 @@ std::vector<algorithm::NeighbourPick> CProbeMatcher::PicksFor(const std::uint8_t
 
 bool CProbeMatcher::PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Stored stored) {
   work_->Reverse.Reset();
-  return usable_ && PrepareStored(candidate, size, work_->Candidate, stored);
+  return probe_.usable_ && PrepareStored(candidate, size, work_->Candidate, stored);
 }
 
 std::vector<algorithm::StoredNeighbours> CProbeMatcher::StoredFor(const std::uint8_t* templ, std::size_t size) {
@@ -88,13 +97,15 @@ std::vector<algorithm::StoredNeighbours> CProbeMatcher::StoredFor(const std::uin
 }
 
 bool CProbeMatcher::Passes(bool probeFirst) {
-  const algorithm::PreparedTemplate& a = probeFirst ? work_->Probe : work_->Candidate;
-  const algorithm::PreparedTemplate& b = probeFirst ? work_->Candidate : work_->Probe;
+  const algorithm::PreparedTemplate& probe = *probe_.probe_;
+  const algorithm::PreparedTemplate& a = probeFirst ? probe : work_->Candidate;
+  const algorithm::PreparedTemplate& b = probeFirst ? work_->Candidate : probe;
   std::int32_t score = 0;
   std::int32_t matched = 0;
-  return algorithm::MatchPreparedForDecision(a, b, work_->Scratch, &score, &matched, matcher_.Threshold(level_),
+  return algorithm::MatchPreparedForDecision(a, b, work_->Scratch, &score, &matched,
+                                             probe_.matcher_.Threshold(probe_.level_),
                                              &work_->Reverse) == algorithm::kMatchOk &&
-         matcher_.IsMatchAtLevel(score, level_);
+         probe_.matcher_.IsMatchAtLevel(score, probe_.level_);
 }
 
 bool CProbeMatcher::Verify(const std::uint8_t* candidate, std::size_t size, Picks picks) {

@@ -3,6 +3,9 @@
 // probe is set up once for a whole search and each candidate once for both orders of a
 // match. The decisions are those of CFeatureMatcher::Verify, IdentifyPass1 and
 // IdentifyPass2 at the same level.
+//
+// A search on several threads sets the probe up once (CPreparedProbe, read-only from
+// then on) and gives each thread a CProbeMatcher of its own over it.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +19,31 @@
 
 namespace vexa::identify {
 
+// The probe of one search, set up for the matcher once; never changed afterwards, so
+// any number of threads may match against it at once.
+class CPreparedProbe {
+ public:
+  CPreparedProbe(const algorithm::CFeatureMatcher& matcher, const std::uint8_t* probe, std::size_t probeSize,
+                 std::uint32_t level);
+  ~CPreparedProbe();
+  CPreparedProbe(const CPreparedProbe&) = delete;
+  CPreparedProbe& operator=(const CPreparedProbe&) = delete;
+
+ private:
+  friend class CProbeMatcher;
+  const algorithm::CFeatureMatcher& matcher_;
+  std::uint32_t level_;
+  bool usable_ = false;  // the probe could be set up and the level can be reached
+  std::unique_ptr<algorithm::PreparedTemplate> probe_;
+};
+
 class CProbeMatcher {
  public:
+  // A matcher with a probe of its own.
   CProbeMatcher(const algorithm::CFeatureMatcher& matcher, const std::uint8_t* probe, std::size_t probeSize,
                 std::uint32_t level);
+  // A matcher over a probe shared with others (which must outlive it).
+  explicit CProbeMatcher(const CPreparedProbe& probe);
   ~CProbeMatcher();
   CProbeMatcher(const CProbeMatcher&) = delete;
   CProbeMatcher& operator=(const CProbeMatcher&) = delete;
@@ -56,9 +80,8 @@ class CProbeMatcher {
   bool PrepareCandidate(const std::uint8_t* candidate, std::size_t size, Stored stored);
   bool Passes(bool probeFirst);
 
-  const algorithm::CFeatureMatcher& matcher_;
-  std::uint32_t level_;
-  bool usable_ = false;  // the probe could be set up and the level can be reached
+  std::unique_ptr<CPreparedProbe> own_;  // the probe, when not shared
+  const CPreparedProbe& probe_;
   std::unique_ptr<Workspace> work_;
 };
 

@@ -1,7 +1,8 @@
 #include "platform/threads.h"
 
 #include <cstdlib>
-#include <thread>
+#include <new>
+#include <system_error>
 
 namespace vexa::platform {
 
@@ -22,6 +23,27 @@ std::size_t WorkerThreadCount() noexcept {
   const std::size_t all = cores == 0 ? 1 : cores;
   const std::optional<std::size_t> cap = ParseThreadCap(std::getenv("VEXA_THREADS"));
   return cap && *cap < all ? *cap : all;
+}
+
+std::size_t WorkerThreads::Start(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::size_t started = 0;
+  try {
+    threads_.reserve(threads_.size() + count);
+    for (std::size_t k = 1; k <= count; ++k) {
+      threads_.emplace_back(work, k);
+      ++started;
+    }
+  } catch (const std::system_error&) {
+    // No more threads to be had: the work goes on with those that started.
+  } catch (const std::bad_alloc&) {
+  }
+  return started;
+}
+
+void WorkerThreads::Join() noexcept {
+  for (std::thread& t : threads_)
+    if (t.joinable()) t.join();
+  threads_.clear();
 }
 
 }  // namespace vexa::platform

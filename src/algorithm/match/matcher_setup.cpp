@@ -387,27 +387,41 @@ std::int32_t PrepareMatchTemplateWithPicks(const std::uint8_t* templ, std::size_
     out.Header.Count = 0;
     return kUnpackSelfTestFailed;
   }
-  std::int32_t code = UnpackMatchTemplate(templ, size, &out.Header, out.Records);
+  std::int32_t code = UnpackMinutiae(templ, size, &out.Header, out.Records);
   if (code == kUnpackOk && (picks == nullptr || pickCount != out.Header.Count)) code = kUnpackMalformed;
   if (code != kUnpackOk) {
     out.Header.Count = 0;
     return code;
   }
+  // Each slot is made once from its pick and written into its record and into the
+  // columns together.
+  const std::int32_t n = out.Header.Count;
+  const DistanceTable& table = DistanceEntries();
+  PadColumns(n, out.Columns);
+  for (std::int32_t i = 0; i < n; ++i) {
+    MinutiaWorkRecord& a = out.Records[i];
+    std::int32_t windows = 0;
+    for (std::int32_t s = 0; s < kSectors; ++s) {
+      NeighbourSlot& slot = a.Slots[s];
+      const std::int32_t j = picks[i].Index[s];
+      if (j >= n) {
+        slot = NeighbourSlot{};  // an empty sector (a pick beyond the template is never made)
+        PutColumnSlot(table, out.Columns, i, s, slot, false, windows);
+        continue;
+      }
+      const MinutiaWorkRecord& b = out.Records[j];
+      // The distance of a pair does not depend on its order: the one the search kept.
+      const std::int32_t dx = b.X - a.X;
+      const std::int32_t dy = b.Y - a.Y;
+      const ScaledVector v = ScaleVector(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+      SetSlot(slot, j, picks[i].Relative[s], static_cast<std::uint32_t>(v.Distance),
+              WrapDirection(b.Direction - a.Direction), dx, dy, a.Direction);
+      PutColumnSlot(table, out.Columns, i, s, slot, j != i, windows);
+    }
+    out.Columns.WindowCount[i] = static_cast<std::uint8_t>(windows);
+  }
   out.XIndex.resize(XIndexBytes(out.Header));
   BuildXIndex(out.Header, out.Records, out.XIndex.data());
-  const std::int32_t n = out.Header.Count;
-  for (std::int32_t i = 0; i < n; ++i) {
-    for (std::int32_t s = 0; s < kSectors; ++s) {
-      const std::int32_t j = picks[i].Index[s];
-      if (j >= n) continue;  // empty sector (a pick beyond the template is never made)
-      // The distance of a pair does not depend on its order: the one the search kept.
-      const std::int32_t dx = out.Records[j].X - out.Records[i].X;
-      const std::int32_t dy = out.Records[j].Y - out.Records[i].Y;
-      const ScaledVector v = ScaleVector(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-      FillSlot(out.Records, i, s, j, picks[i].Relative[s], static_cast<std::uint32_t>(v.Distance));
-    }
-  }
-  BuildSlotColumns(n, out.Records, out.Columns);
   return kUnpackOk;
 }
 
