@@ -17,7 +17,15 @@
 
 VEXA_EXTERN_C_BEGIN
 
-/* A window of the library's window system (0: none). */
+/* A window handle (0: none). With VEXA_DISPLAY=x11 it may be a window of the application:
+ * its X11 window id (an XID, as GTK's gdk_x11_window_get_xid() or Qt's QWidget::winId()
+ * give it), on the display named by DISPLAY. As PreviewWindow of a capture without a
+ * window, each good frame is painted into it, stretched over its whole area; as
+ * ParentWindow with VEXA_STYLE_AT_PARENT, the flow's window opens at its top-left corner,
+ * the window is hidden meanwhile and shown again where the flow's window was. Every
+ * window a flow opens is transient for its parent. A handle may also name one of the
+ * library's own windows (their values always have the top bit set, which no XID has);
+ * headless, only those are windows. */
 typedef uintptr_t VexaWindowHandle;
 
 /* Time-out arguments of the flows, in milliseconds, besides plain values. */

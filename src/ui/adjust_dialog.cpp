@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/last_error.h"
+#include "platform/ui/application_window.h"
 #include "ui/capture_records.h"
 #include "ui/sensor_calls.h"
 #include "ui/skin_helpers.h"
@@ -50,7 +51,8 @@ std::uint32_t AdjustDeviceCore(FlowHost& host, const WindowOption* window) {
   if (!sensor) return SetLastErrorAndReturn(VEXA_ERROR_DEVICE_NOT_OPEN);
   WindowOption copy = CopyWindowOption(window);
   if (!window) copy.Length = sizeof copy;
-  const WindowId owner = (copy.Style & VEXA_STYLE_AT_PARENT) ? static_cast<WindowId>(copy.ParentWindow) : 0;
+  const WindowHandle parent((copy.Style & VEXA_STYLE_AT_PARENT) ? copy.ParentWindow : 0);
+  const WindowId owner = parent.window();
   const bool topmost = !(copy.Style & VEXA_STYLE_NOT_TOPMOST);
   const SensorInfo& info = host.ReaderInfo();
   if (info.ImageWidth == 0 || info.ImageHeight == 0) return SetLastErrorAndReturn(VEXA_ERROR_FAILED);

@@ -1,6 +1,7 @@
 #include "ui/capture_dialog.h"
 
 #include "platform/clock.h"
+#include "platform/ui/application_window.h"
 #include "ui/adjust_dialog.h"
 #include "ui/capture_flow.h"
 #include "ui/capture_records.h"
@@ -32,9 +33,10 @@ constexpr std::uint32_t kHideOwnerDelayMs = 100;
 }  // namespace
 
 bool RunCaptureDialog(CaptureContext& ctx, CaptureFirOps& fir, const WindowOption& window, bool* shown) {
-  const WindowId owner = (window.Style & VEXA_STYLE_AT_PARENT) ? static_cast<WindowId>(window.ParentWindow) : 0;
+  // The parent (the library's window or the application's own) for the dialog's length.
+  const WindowHandle parent((window.Style & VEXA_STYLE_AT_PARENT) ? window.ParentWindow : 0);
   const bool topmost = !(window.Style & VEXA_STYLE_NOT_TOPMOST);
-  auto dialog = std::make_shared<CNewCaptureDlg>(ctx, fir, owner, topmost);
+  auto dialog = std::make_shared<CNewCaptureDlg>(ctx, fir, parent.window(), topmost);
   const std::intptr_t result = dialog->Run();
   *shown = result >= 0;
   return result == kIdOk;

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "platform/module_state.h"
+#include "platform/ui/application_window.h"
 #include "ui/capture_dialog.h"
 #include "ui/enroll_flow.h"
 #include "ui/flow_settings.h"
@@ -58,7 +59,6 @@ void TakeWindowOption(CaptureContext& ctx, const WindowOption& window) {
   ctx.capture_callback = window.CaptureCallback;
   ctx.event_callback = window.EventCallback;
   ctx.no_preview = (window.Style & VEXA_STYLE_NO_PREVIEW) ? 1 : 0;
-  ctx.preview_window = window.PreviewWindow;
   if (const WindowOption2* colours = window.Options) {
     for (int i = 0; i < 3; ++i) {
       ctx.base_colour[i] = colours->BaseColour[i];
@@ -226,6 +226,10 @@ std::uint32_t CaptureCore(FlowHost& host, CaptureFirOps& fir, const CaptureReque
 
   bool captured = false;
   if (windowless) {
+    // The caller's preview window: one of the library's, or the application's own window
+    // on the display, which stands in the window table for the capture's length.
+    const platform::ui::WindowHandle preview(window.PreviewWindow);
+    ctx.preview_window = preview.window();
     captured = CaptureWindowless(ctx, fir);
   } else {
     bool shown = false;

@@ -8,6 +8,7 @@
 #include "fir/fir_record.h"
 #include "platform/last_error.h"
 #include "platform/module_state.h"
+#include "platform/ui/application_window.h"
 #include "platform/ui/message.h"
 #include "ui/capture_records.h"
 #include "ui/enroll_wizard.h"
@@ -197,6 +198,9 @@ std::uint32_t EnrollCore(FlowHost& host, const EnrollRequest& request, const Enr
     }
   }
 
+  // The parent (the library's window or the application's own) for the wizard's length.
+  const platform::ui::WindowHandle parent(params.parent_window);
+  params.parent_window = parent.window();
   const std::intptr_t result = wizard->DoModal();
   const std::uint32_t last_command = wizard->LastCommand();
   if (result != platform::ui::kIdOk) return SetLastErrorAndReturn(CodeOfClosedWizard(result, last_command));

@@ -8,9 +8,11 @@
 
 namespace vexa::ui {
 
-// Draws one grey frame (width x height bytes, rows top-down) stretched over the
-// window's client area, tinted from the base colour (black) to the highlight colour
-// (white). This build has no window system yet, so nothing is drawn.
+// Paints one grey frame (width x height bytes, rows top-down) into a window of the window
+// system (a stand-in for the application's window, see platform/ui/application_window.h):
+// tinted from the base colour to the highlight colour as the capture dialog tints it
+// (CGrayDIB, no offset) and stretched over the window's whole client area. It stays
+// there until the next frame. Nothing for a handle that names no window.
 void DrawPreviewImage(VexaWindowHandle window, std::uint32_t width, std::uint32_t height, const std::uint8_t* image,
                       const std::array<std::uint32_t, 3>& base_colour,
                       const std::array<std::uint32_t, 3>& highlight_colour);

@@ -7,6 +7,7 @@
 #include "capture_fixture.h"
 #include "dialog_fixture.h"
 #include "platform/last_error.h"
+#include "platform/ui/framework.h"
 #include "platform/ui/test_driver.h"
 #include "ui/capture_flow.h"
 
@@ -55,6 +56,40 @@ TEST_F(CaptureFlowTest, CapturesTheBetterFrameIntoBothFIRs) {
   EXPECT_EQ(reader().Count("SetCallback 1 set"), 1u);
   EXPECT_EQ(reader().Count("SetCallback 1 null"), 1u);
   EXPECT_EQ(reader().Count("Capture 100"), 1u);
+}
+
+// The caller's preview window shows each good frame, tinted by the preview colours and
+// stretched over the window; headless, a handle that names no library window shows nothing.
+TEST_F(CaptureFlowTest, ThePreviewWindowShowsTheLiveFrameInItsColours) {
+  namespace pui = platform::ui;
+  const WindowOption2 blue{{0, 0, 255}, {223, 223, 223}, {}};
+  struct Case {
+    const WindowOption2* colours;
+    pui::Color shown;
+  };
+  for (const Case& c :
+       {Case{nullptr, pui::Rgb(kFingerA, kFingerA, kFingerA)}, Case{&blue, pui::Rgb(kFingerA, kFingerA, 255)}}) {
+    OpenPlemar("frame 0\nframe 60 image @A\nframe 70 image @A\nend\n");
+    const pui::WindowId preview = pui::CreateWindow({.class_name = "preview",
+                                                     .rect = pui::Rect::FromSize(0, 0, 40, 30),
+                                                     .visible = true,
+                                                     .handler = std::make_shared<pui::Window>()});
+    WindowOption window = Windowless();
+    window.PreviewWindow = preview;
+    window.Options = c.colours;
+    ASSERT_EQ(Capture(VEXA_CAPTURE_TIMEOUT_DEFAULT, &window), 0u);
+    const pui::Surface shot = pui::Snapshot(preview);
+    for (const pui::Point p : {pui::Point{0, 0}, pui::Point{20, 15}, pui::Point{39, 29}}) {
+      EXPECT_EQ(shot.Pixel(p.x, p.y), c.shown) << p.x << "," << p.y;
+    }
+    pui::DestroyWindow(preview);
+    ASSERT_EQ(instance_.CloseDevice(4), 0u);
+  }
+  OpenPlemar("frame 0\nframe 60 image @A\nframe 70 image @A\nend\n");
+  WindowOption window = Windowless();
+  window.PreviewWindow = 0x00400001;  // an X window id: headless, no window
+  EXPECT_EQ(Capture(VEXA_CAPTURE_TIMEOUT_DEFAULT, &window), 0u);
+  EXPECT_TRUE(pui::GetTopLevelWindows().empty());
 }
 
 TEST_F(CaptureFlowTest, TimeOutsByArgumentAndReaderKind) {

@@ -13,6 +13,7 @@
 #include "fir/fir_engine.h"
 #include "platform/last_error.h"
 #include "platform/skin_pack.h"
+#include "platform/ui/windows.h"
 #include "support/grey_tiff.h"
 #include "support/shared_data.h"
 #include "ui/enroll_flow.h"
@@ -208,7 +209,9 @@ TEST_F(EnrollFlowTest, HandsTheWizardTheSettingsAndTheWindowOption) {
   const WindowOption2 options{};
   WindowOption window = Windowless();
   window.Style = VEXA_STYLE_AT_PARENT | VEXA_STYLE_SKIP_WELCOME | VEXA_STYLE_NOT_TOPMOST;
-  window.ParentWindow = 0x77;
+  // The parent is one of the library's windows; a handle that names no window is none.
+  const platform::ui::WindowId parent = platform::ui::CreateWindow({.class_name = "application"});
+  window.ParentWindow = parent;
   window.Caption = "Enrol";
   window.CancelPrompt = "Stop?";
   window.Options = &options;
@@ -228,7 +231,7 @@ TEST_F(EnrollFlowTest, HandsTheWizardTheSettingsAndTheWindowOption) {
   EXPECT_EQ(p.min_fingers, 2u);
   EXPECT_EQ(p.match_level, 7u);
   EXPECT_EQ(p.timeout, 7000u) << "-1 is the instance's DefaultTimeout";
-  EXPECT_EQ(p.parent_window, 0x77u);
+  EXPECT_EQ(p.parent_window, parent);
   EXPECT_EQ(p.topmost, 0u);
   EXPECT_EQ(p.skip_welcome, VEXA_STYLE_SKIP_WELCOME);
   EXPECT_EQ(p.caption, "Enrol");
@@ -238,6 +241,10 @@ TEST_F(EnrollFlowTest, HandsTheWizardTheSettingsAndTheWindowOption) {
   EXPECT_EQ(seen_.capture_callback.UserParam, window.CaptureCallback.UserParam);
   EXPECT_EQ(seen_.event_callback.Function, window.EventCallback.Function);
   EXPECT_EQ(p.lp_flag, 0u);
+  platform::ui::DestroyWindow(parent);
+  window.ParentWindow = 0x77;
+  ASSERT_EQ(Run(EndsWith(kIdCancel, kEnrollCancel), &window), VEXA_CANCELLED);
+  EXPECT_EQ(seen_.params.parent_window, 0u) << "no window: the wizard is not embedded";
 
   // Without a window option: topmost, not embedded, the wizard's own texts.
   timeout_ = 2500;

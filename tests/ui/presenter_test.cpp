@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/application_window.h"
 #include "platform/ui/presenter.h"
 #include "platform/ui/test_driver.h"
 #include "support/scoped_env.h"
@@ -182,9 +183,9 @@ class PresenterTest : public WinsysTest {
     }
   }
 
-  void StartDialog() {
+  void StartDialog(WindowId owner = 0) {
     dialog_ = std::make_shared<ShownDialog>();
-    result_ = std::async(std::launch::async, [d = dialog_] { return d->DoModal(0, kPlace, "Presenter"); });
+    result_ = std::async(std::launch::async, [d = dialog_, owner] { return d->DoModal(owner, kPlace, "Presenter"); });
     window_ = WaitForDialog(kTemplate);
     ASSERT_NE(window_, 0u);
   }
@@ -212,7 +213,9 @@ class PresenterTest : public WinsysTest {
       if (XGetWindowProperty(display_, children[i], id_atom_, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
                              &data) == Success &&
           data != nullptr) {
-        if (items == 1 && *reinterpret_cast<unsigned long*>(data) == window) found = children[i];
+        // Xlib hands 32-bit items over as longs, sign-extended: the low 32 bits are the id.
+        if (items == 1 && static_cast<std::uint32_t>(*reinterpret_cast<unsigned long*>(data)) == window)
+          found = children[i];
         XFree(data);
       }
     }
@@ -514,6 +517,73 @@ TEST_F(PresenterTest, FollowsMovesHidingTextAndAWindowDestroyedBehindItsBack) {
   EXPECT_TRUE(Eventually([&] { return (again = XWindowOf(window_)) != 0 && again != xid && Viewable(again); }));
   PressKey(kKeyEscape);
   EXPECT_EQ(Result(), kIdCancel);
+}
+
+// A window the application made with plain Xlib, named by its X id: the window system
+// takes it as a stand-in at its place, paints a picture into it, moves, hides and shows it,
+// and leaves it where the stand-in was; a dialog it owns is transient for it.
+TEST_F(PresenterTest, AnApplicationsOwnXWindowIsPaintedMovedHiddenAndOwned) {
+  const int screen = DefaultScreen(display_);
+  const ::Window app = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 80, 160, 120, 0,
+                                           BlackPixel(display_, screen), WhitePixel(display_, screen));
+  XMapWindow(display_, app);
+  XSync(display_, False);
+  ASSERT_TRUE(Eventually([&] { return Viewable(app); }));
+  {
+    WindowHandle handle(app);
+    const WindowId stand_in = handle.window();
+    ASSERT_NE(stand_in, 0u) << "the display knows the window";
+    EXPECT_EQ(GetWindowRect(stand_in), Rect::FromSize(100, 80, 160, 120));
+    EXPECT_TRUE(IsWindowVisible(stand_in));
+    EXPECT_EQ(GetDisplayWindow(stand_in), app);
+    EXPECT_EQ(WindowFromPoint({150, 100}), 0u) << "the application's window takes no input from the library";
+
+    // A picture of two columns, red and blue, stretched over the whole window.
+    auto picture = std::make_shared<Surface>(2, 1);
+    picture->SetPixel(0, 0, Rgb(0xFF, 0, 0));
+    picture->SetPixel(1, 0, Rgb(0, 0, 0xFF));
+    SetWindowPicture(stand_in, picture);
+    auto shows = [&](Point at, Color c) {
+      XImage* image = XGetImage(display_, app, at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+      if (image == nullptr) return false;
+      const bool same = SameColour(XGetPixel(image, 0, 0), c);
+      XDestroyImage(image);
+      return same;
+    };
+    EXPECT_TRUE(Eventually([&] { return shows({5, 5}, Rgb(0xFF, 0, 0)) && shows({150, 110}, Rgb(0, 0, 0xFF)); }));
+    // Painted over by someone else, it is painted again when exposed.
+    XClearArea(display_, app, 0, 0, 0, 0, True);
+    XSync(display_, False);
+    EXPECT_TRUE(Eventually([&] { return shows({5, 110}, Rgb(0xFF, 0, 0)); }));
+
+    // A dialog owned by it opens centred on it, transient for it.
+    StartDialog(stand_in);
+    const ::Window xid = ShownXWindow();
+    ASSERT_NE(xid, 0u);
+    EXPECT_EQ(XRectOf(xid), Rect::FromSize(80, 90, 200, 100));
+    ::Window transient_for = 0;
+    EXPECT_NE(XGetTransientForHint(display_, xid, &transient_for), 0);
+    EXPECT_EQ(transient_for, app);
+    EndModal(window_, kIdCancel);
+    EXPECT_EQ(Result(), kIdCancel);
+
+    MoveWindow(stand_in, Rect::FromSize(30, 40, 160, 120));
+    EXPECT_TRUE(Eventually([&] { return XRectOf(app).left == 30 && XRectOf(app).top == 40; }));
+    ShowWindow(stand_in, false);
+    EXPECT_TRUE(Eventually([&] { return !Viewable(app); }));
+    // Shown and moved just before the stand-in goes: the window is left so at once.
+    ShowWindow(stand_in, true);
+    MoveWindow(stand_in, Rect::FromSize(50, 60, 160, 120));
+  }
+  XSync(display_, False);
+  EXPECT_TRUE(Viewable(app));
+  EXPECT_EQ(XRectOf(app), Rect::FromSize(50, 60, 160, 120));
+  EXPECT_TRUE(GetTopLevelWindows().empty());
+
+  // An id the display does not know, or one of the library's own, is no stand-in.
+  EXPECT_EQ(WindowHandle(0x1FFFFF00).window(), 0u);
+  XDestroyWindow(display_, app);
+  XSync(display_, False);
 }
 
 TEST_F(PresenterTest, DraggedByThePointerAndTheXWindowFollows) {

@@ -85,6 +85,13 @@ void PaintTree(WindowId window, Surface& surface, Point origin, const Rect& clip
   if (area.empty()) return;
   DeviceContext dc(surface, origin, area);
   SendMessage(window, msg::kPaint, 0, reinterpret_cast<std::intptr_t>(&dc));
+  if (const std::shared_ptr<const Surface> picture = GetWindowPicture(window)) {
+    // A context over the picture only reads it, as the source of the stretch.
+    const DeviceContext source(const_cast<Surface&>(*picture));
+    const StretchMode mode = dc.SetStretchMode(StretchMode::kHalftone);
+    dc.StretchBlt(0, 0, rect.width(), rect.height(), source, 0, 0, picture->width(), picture->height());
+    dc.SetStretchMode(mode);
+  }
   std::vector<WindowId> children = GetChildren(window);
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     const Rect child = GetWindowRect(*it);

@@ -6,8 +6,11 @@
 namespace vexa::platform::ui {
 
 // A window id from the handle table: 0 is no window. The low 16 bits name a slot, the
-// high 16 bits its generation, so an id kept after its window was destroyed is refused.
+// next 15 its generation, so an id kept after its window was destroyed is refused. The top
+// bit is always set: a display's own window ids (X11's are 29 bits) never have it, so a
+// handle a caller passes is told apart from the library's own windows.
 using WindowId = std::uint32_t;
+inline constexpr WindowId kLibraryWindowBit = 0x80000000u;
 
 struct Message {
   WindowId window = 0;  // 0: a message for the thread itself

@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -62,6 +66,9 @@ struct Run {
   std::string failure;  // why it ended by itself; read after the join
   std::thread thread;
 };
+
+bool TakeQuery(detail::DisplayQuery* query);
+void AnswerQuery(const detail::DisplayQuery& query);
 
 // Stops the presenter when the library is unloaded. Made by the first start, after the
 // window table, so it goes before the table does.
@@ -122,7 +129,8 @@ class Controller {
     Run* run = run_.get();
     const detail::PresenterModule* module = &module_;
     run->thread = std::thread([run, module] {
-      const detail::PresenterLink link{g_wake_fd.load(), &run->stop, &run->connected, &ClearWake};
+      const detail::PresenterLink link{g_wake_fd.load(), &run->stop, &run->connected,
+                                       &ClearWake,       &TakeQuery, &AnswerQuery};
       run->failure = module->Run(link);
       // A lost connection is news each time; a display that does not open is not tried again.
       if (!run->failure.empty()) TellHeadless(run->failure, !run->connected);
@@ -167,6 +175,43 @@ class Controller {
     }
   }
 
+  // Asks the running presenter a question and waits for its answer (none after two seconds
+  // or when no presenter has its display open).
+  std::optional<detail::DisplayQuery> Ask(detail::DisplayQuery query) {
+    std::unique_lock lock(mutex_);
+    if (!run_ || run_->finished || !run_->connected) return std::nullopt;
+    query.ticket = ++last_ticket_;
+    queries_.push_back(query);
+    waiting_.insert(query.ticket);
+    lock.unlock();
+    Wake();
+    lock.lock();
+    const std::uint64_t ticket = query.ticket;
+    answered_.wait_for(lock, std::chrono::seconds(2), [&] { return answers_.contains(ticket); });
+    waiting_.erase(ticket);
+    std::erase_if(queries_, [&](const detail::DisplayQuery& q) { return q.ticket == ticket; });
+    const auto it = answers_.find(ticket);
+    if (it == answers_.end()) return std::nullopt;
+    const detail::DisplayQuery answer = it->second;
+    answers_.erase(it);
+    return answer;
+  }
+
+  bool Take(detail::DisplayQuery* query) {
+    std::lock_guard lock(mutex_);
+    if (queries_.empty()) return false;
+    *query = queries_.front();
+    queries_.pop_front();
+    return true;
+  }
+
+  void Answer(const detail::DisplayQuery& query) {
+    std::lock_guard lock(mutex_);
+    if (!waiting_.contains(query.ticket)) return;  // the asker gave up
+    answers_[query.ticket] = query;
+    answered_.notify_all();
+  }
+
   bool Running() {
     std::lock_guard lock(mutex_);
     return run_ && !run_->finished;
@@ -176,16 +221,54 @@ class Controller {
   std::mutex mutex_;
   std::unique_ptr<Run> run_;
   std::string failed_display_;
+  // Questions for the back end, and its answers by ticket.
+  std::deque<detail::DisplayQuery> queries_;
+  std::set<std::uint64_t> waiting_;
+  std::map<std::uint64_t, detail::DisplayQuery> answers_;
+  std::uint64_t last_ticket_ = 0;
+  std::condition_variable answered_;
   detail::PresenterModule module_;  // loaded by the first start that gets this far
 };
 
 StopAtUnload::~StopAtUnload() { Controller::Get().Stop(false); }
+
+bool TakeQuery(detail::DisplayQuery* query) { return Controller::Get().Take(query); }
+void AnswerQuery(const detail::DisplayQuery& query) { Controller::Get().Answer(query); }
 
 }  // namespace
 
 std::uint64_t ChangeCount() { return g_changes.load(); }
 bool PresenterRunning() { return Controller::Get().Running(); }
 void PrepareDisplay() { Controller::Get().Prepare(); }
+
+namespace detail {
+
+std::optional<DisplayWindowState> InspectDisplayWindow(std::uintptr_t display_window) {
+  // A display's window ids never carry the library's bit (X11's are 29 bits).
+  if (display_window == 0 || display_window > 0x1FFFFFFFu) return std::nullopt;
+  Controller::Get().Prepare();
+  DisplayQuery query;
+  query.kind = DisplayQuery::Kind::kInspect;
+  query.window = display_window;
+  const std::optional<DisplayQuery> answer = Controller::Get().Ask(query);
+  if (!answer || !answer->found) {
+    // Started for this question alone, the presenter goes again when no window is left.
+    Controller::Get().Stop(true);
+    return std::nullopt;
+  }
+  return DisplayWindowState{answer->rect, answer->mapped};
+}
+
+void ReleaseDisplayWindow(std::uintptr_t display_window, const Rect& rect, bool visible) {
+  DisplayQuery query;
+  query.kind = DisplayQuery::Kind::kRelease;
+  query.window = display_window;
+  query.rect = rect;
+  query.mapped = visible;
+  Controller::Get().Ask(query);
+}
+
+}  // namespace detail
 bool PresenterBuiltIn() {
 #ifdef VEXA_HAVE_X11_PRESENTER
   return true;

@@ -13,6 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "platform/ui/geometry.h"
 
 namespace vexa::platform::ui {
 
@@ -35,6 +38,19 @@ void PrepareDisplay();
 inline constexpr const char* kPresenterWindowProperty = "_VEXA_WINDOW_ID";
 
 namespace detail {
+
+// A window of the display as the presenter finds it: its client area on the screen and
+// whether it is mapped.
+struct DisplayWindowState {
+  Rect rect;
+  bool mapped = false;
+};
+// Asks the presenter (started as for PrepareDisplay) about a window of its display by the
+// display's own id; none when no presenter shows windows or the id names no window there.
+std::optional<DisplayWindowState> InspectDisplayWindow(std::uintptr_t display_window);
+// Has the presenter leave a display's window at rect's place, mapped or not, and stop
+// following it; waits (two seconds at most) until it has.
+void ReleaseDisplayWindow(std::uintptr_t display_window, const Rect& rect, bool visible);
 
 // Called by the window system: after anything a window shows may have changed, after a
 // top-level window was created, and after a top-level window was destroyed.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,23 @@ struct PresenterLink {
   std::atomic<bool>* connected = nullptr;
   // Takes the pending wake-up, so that the next change wakes the back end again.
   void (*clear_wake)() = nullptr;
+  // Questions about windows of the display, asked from other threads: the back end takes
+  // each waiting one (false when none waits) and answers it, on its own thread.
+  bool (*take_query)(struct DisplayQuery* query) = nullptr;
+  void (*answer_query)(const struct DisplayQuery& query) = nullptr;
+};
+
+// One question about a window of the display, by the display's own window id.
+struct DisplayQuery {
+  enum class Kind { kInspect, kRelease };
+  std::uint64_t ticket = 0;
+  Kind kind = Kind::kInspect;
+  std::uintptr_t window = 0;
+  // kInspect: the answer (found, rect, mapped). kRelease: where the window is left and
+  // whether mapped; the back end stops following it.
+  bool found = false;
+  Rect rect{};
+  bool mapped = false;
 };
 
 // The window-system calls a back end makes, served by the library that loads it. Module
@@ -50,8 +68,10 @@ struct PresenterHost {
   void (*input_mouse)(std::uint32_t id, Point screen) = nullptr;
   void (*input_key)(std::uint32_t key, std::uint32_t modifiers, bool down) = nullptr;
   void (*set_screen_area)(const Rect&) = nullptr;
+  std::uintptr_t (*display_window)(WindowId) = nullptr;
+  std::shared_ptr<const Surface> (*window_picture)(WindowId) = nullptr;
 };
-inline constexpr std::uint32_t kPresenterHostVersion = 2;
+inline constexpr std::uint32_t kPresenterHostVersion = 3;
 
 // The module's file name and its one entry point:
 //   void VexaPresenter_Run(const PresenterLink*, const PresenterHost*, std::string* outcome)

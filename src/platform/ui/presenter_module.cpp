@@ -31,6 +31,8 @@ constexpr PresenterHost MakeHost() {
   host.input_mouse = &InputMouse;
   host.input_key = &InputKey;
   host.set_screen_area = &SetScreenArea;
+  host.display_window = &GetDisplayWindow;
+  host.window_picture = &GetWindowPicture;
   return host;
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -189,6 +190,19 @@ struct Shown {
   Surface picture;
 };
 
+// A window of the application that a window of the window system stands for: what the
+// presenter last did to it, and what it paints into it.
+struct Foreign {
+  ::Window xid = 0;
+  Rect rect;  // the stand-in's rectangle last carried over
+  bool visible = false;
+  int width = 0, height = 0;  // the X window's size now
+  int depth = 0;
+  Visual* visual = nullptr;
+  GC gc = nullptr;
+  std::shared_ptr<const Surface> picture;  // last painted
+};
+
 class X11Presenter {
  public:
   X11Presenter(Display* display, const PresenterLink& link) : display_(display), link_(link) {}
@@ -236,6 +250,7 @@ class X11Presenter {
   ~X11Presenter() {
     if (Lost(display_)) return;  // nothing can be sent any more
     for (auto& [id, shown] : shown_) XDestroyWindow(display_, shown.xid);
+    for (auto& [id, foreign] : foreign_) Forget(foreign);
     XFreeCursor(display_, arrow_);
     XFreeCursor(display_, hand_);
     XFreeColormap(display_, colormap_);
@@ -252,6 +267,7 @@ class X11Presenter {
     for (;;) {
       if (link_.stop->load()) return {};
       if (Lost(display_)) return LostReason();
+      AnswerQueries();
       int timeout_ms = -1;
       if (ChangeCount() != painted) {
         const auto due = last_paint + kPaintInterval;
@@ -304,8 +320,20 @@ class X11Presenter {
         ++it;
       }
     }
+    for (auto it = foreign_.begin(); it != foreign_.end();) {
+      if (std::find(tops.begin(), tops.end(), it->first) == tops.end()) {
+        Forget(it->second);
+        it = foreign_.erase(it);
+      } else {
+        ++it;
+      }
+    }
     std::vector<::Window> stack;  // front first
     for (WindowId window : tops) {
+      if (const std::uintptr_t xid = GetDisplayWindow(window)) {
+        FollowForeign(window, static_cast<::Window>(xid));
+        continue;
+      }
       const Rect rect = GetWindowRect(window);
       const bool showable =
           IsWindowVisible(window) && !rect.empty() && rect.width() <= kMaxSide && rect.height() <= kMaxSide;
@@ -377,6 +405,8 @@ class X11Presenter {
     // An owned window stays with its owner.
     if (auto owner = shown_.find(GetOwner(window)); owner != shown_.end()) {
       XSetTransientForHint(display_, shown.xid, owner->second.xid);
+    } else if (const std::uintptr_t application = GetDisplayWindow(GetOwner(window))) {
+      XSetTransientForHint(display_, shown.xid, static_cast<::Window>(application));
     }
     if (IsTopmost(window)) {
       XChangeProperty(display_, shown.xid, net_state_, XA_ATOM, 32, PropModeReplace,
@@ -481,6 +511,171 @@ class X11Presenter {
     XDestroyImage(image);
   }
 
+  // ---- Windows of the application ----
+
+  void AnswerQueries() {
+    if (link_.take_query == nullptr) return;
+    DisplayQuery query;
+    while (link_.take_query(&query)) {
+      if (query.kind == DisplayQuery::Kind::kInspect) {
+        Inspect(query);
+      } else {
+        Release(query);
+      }
+      link_.answer_query(query);
+    }
+    XFlush(display_);
+  }
+
+  // Where a window of the display is and whether it is mapped; not found for an id that
+  // names no window (X's error for it is ignored) or one of the presenter's own.
+  void Inspect(DisplayQuery& query) {
+    query.found = false;
+    const auto xid = static_cast<::Window>(query.window);
+    for (const auto& [id, shown] : shown_) {
+      if (shown.xid == xid) return;
+    }
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, xid, &attributes) == 0) return;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates(display_, xid, root_, 0, 0, &x, &y, &child) == 0) return;
+    query.found = true;
+    query.rect = Rect::FromSize(x, y, attributes.width, attributes.height);
+    query.mapped = attributes.map_state != IsUnmapped;
+  }
+
+  // Leaves the window where its stand-in was, mapped as it was, and lets go of it.
+  void Release(const DisplayQuery& query) {
+    const auto xid = static_cast<::Window>(query.window);
+    for (auto it = foreign_.begin(); it != foreign_.end(); ++it) {
+      if (it->second.xid != xid) continue;
+      Forget(it->second);
+      foreign_.erase(it);
+      break;
+    }
+    DisplayQuery now = query;
+    Inspect(now);
+    if (!now.found) return;
+    if (now.rect.left != query.rect.left || now.rect.top != query.rect.top) {
+      XMoveWindow(display_, xid, ClampCoordinate(query.rect.left), ClampCoordinate(query.rect.top));
+    }
+    if (now.mapped != query.mapped) {
+      if (query.mapped) {
+        XMapWindow(display_, xid);
+      } else {
+        XUnmapWindow(display_, xid);
+      }
+    }
+  }
+
+  void Forget(Foreign& foreign) {
+    if (foreign.xid != 0) XSelectInput(display_, foreign.xid, NoEventMask);
+    if (foreign.gc != nullptr) XFreeGC(display_, foreign.gc);
+    foreign.gc = nullptr;
+  }
+
+  // Carries the stand-in's place and visibility over to the application's window, and
+  // paints a new picture into it.
+  void FollowForeign(WindowId window, ::Window xid) {
+    const Rect rect = GetWindowRect(window);
+    const bool visible = IsWindowVisible(window);
+    auto [it, fresh] = foreign_.try_emplace(window);
+    Foreign& foreign = it->second;
+    if (fresh) {
+      // What the stand-in was made with is where the window is: nothing to carry over.
+      foreign.xid = xid;
+      foreign.rect = rect;
+      foreign.visible = visible;
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display_, xid, &attributes) != 0) {
+        foreign.width = attributes.width;
+        foreign.height = attributes.height;
+        foreign.depth = attributes.depth;
+        foreign.visual = attributes.visual;
+        foreign.gc = XCreateGC(display_, xid, 0, nullptr);
+      }
+      // Another client may watch these too; the application's own choice stays.
+      XSelectInput(display_, xid, ExposureMask | StructureNotifyMask);
+    }
+    if (rect.left != foreign.rect.left || rect.top != foreign.rect.top) {
+      XMoveWindow(display_, xid, ClampCoordinate(rect.left), ClampCoordinate(rect.top));
+    }
+    foreign.rect = rect;
+    if (visible != foreign.visible) {
+      if (visible) {
+        XMapWindow(display_, xid);
+      } else {
+        XUnmapWindow(display_, xid);
+      }
+      foreign.visible = visible;
+    }
+    std::shared_ptr<const Surface> picture = GetWindowPicture(window);
+    if (picture != foreign.picture) {
+      foreign.picture = std::move(picture);
+      PaintForeign(foreign);
+    }
+  }
+
+  // The picture stretched over the window's whole area (the nearest pixel).
+  void PaintForeign(const Foreign& foreign) {
+    const std::shared_ptr<const Surface>& picture = foreign.picture;
+    if (!picture || picture->width() <= 0 || picture->height() <= 0 || foreign.gc == nullptr) return;
+    if (foreign.visual == nullptr || foreign.visual->c_class != TrueColor) return;
+    const int width = std::min(foreign.width, kMaxSide), height = std::min(foreign.height, kMaxSide);
+    if (width <= 0 || height <= 0) return;
+    XImage* image = XCreateImage(display_, foreign.visual, static_cast<unsigned>(foreign.depth), ZPixmap, 0, nullptr,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (image == nullptr) return;
+    std::vector<char> bytes(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height));
+    image->data = bytes.data();
+    const PixelFormat format(foreign.visual);
+    const std::vector<Color>& pixels = picture->pixels();
+    const int source_width = picture->width(), source_height = picture->height();
+    for (int y = 0; y < height; ++y) {
+      const int sy = static_cast<int>(static_cast<long long>(y) * source_height / height);
+      for (int x = 0; x < width; ++x) {
+        const int sx = static_cast<int>(static_cast<long long>(x) * source_width / width);
+        XPutPixel(image, x, y, format.Pixel(pixels[static_cast<std::size_t>(sy) * source_width + sx]));
+      }
+    }
+    XPutImage(display_, foreign.xid, foreign.gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+    image->data = nullptr;
+    XDestroyImage(image);
+  }
+
+  Foreign* ForeignOf(::Window xid) {
+    for (auto& [id, foreign] : foreign_) {
+      if (foreign.xid == xid) return &foreign;
+    }
+    return nullptr;
+  }
+
+  void HandleForeignEvent(Foreign& foreign, const XEvent& event) {
+    switch (event.type) {
+      case Expose:
+        if (event.xexpose.count == 0) PaintForeign(foreign);
+        break;
+      case ConfigureNotify:
+        if (event.xconfigure.width != foreign.width || event.xconfigure.height != foreign.height) {
+          foreign.width = event.xconfigure.width;
+          foreign.height = event.xconfigure.height;
+          PaintForeign(foreign);
+        }
+        break;
+      case DestroyNotify:
+        // The application's window is gone; nothing is to be done to it any more.
+        if (event.xdestroywindow.window == foreign.xid) {
+          if (foreign.gc != nullptr) XFreeGC(display_, foreign.gc);
+          foreign.gc = nullptr;
+          foreign.xid = 0;
+        }
+        break;
+      default: break;
+    }
+  }
+
   Shown* ShownOf(::Window xid, WindowId* window) {
     for (auto& [id, shown] : shown_) {
       if (shown.xid == xid) {
@@ -492,6 +687,7 @@ class X11Presenter {
   }
 
   void HandleEvent(XEvent& event) {
+    if (Foreign* foreign = ForeignOf(event.xany.window)) return HandleForeignEvent(*foreign, event);
     WindowId window = 0;
     Shown* shown = ShownOf(event.xany.window, &window);
     if (shown == nullptr) return;
@@ -572,6 +768,7 @@ class X11Presenter {
   ::Cursor arrow_ = 0, hand_ = 0;
   Cursor cursor_ = Cursor::kArrow;
   std::map<WindowId, Shown> shown_;
+  std::map<WindowId, Foreign> foreign_;
   std::vector<::Window> stack_;
   bool alt_held_ = false;
   std::uint32_t alt_modifiers_ = 0;

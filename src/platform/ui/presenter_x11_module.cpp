@@ -46,6 +46,8 @@ bool PostMessage(WindowId window, std::uint32_t id, std::uintptr_t wparam, std::
 void InputMouse(std::uint32_t id, Point screen) { Host().input_mouse(id, screen); }
 void InputKey(std::uint32_t key, std::uint32_t modifiers, bool down) { Host().input_key(key, modifiers, down); }
 void SetScreenArea(const Rect& area) { Host().set_screen_area(area); }
+std::uintptr_t GetDisplayWindow(WindowId window) { return Host().display_window(window); }
+std::shared_ptr<const Surface> GetWindowPicture(WindowId window) { return Host().window_picture(window); }
 
 namespace detail {
 void NoteChange() { Host().note_change(); }

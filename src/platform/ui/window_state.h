@@ -16,6 +16,7 @@
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/message.h"
+#include "platform/ui/surface.h"
 #include "platform/ui/windows.h"
 
 namespace vexa::platform::ui::detail {
@@ -35,6 +36,8 @@ struct WindowRecord {
   std::string class_name;
   std::string text;
   std::optional<Region> region;
+  std::uintptr_t display_window = 0;  // a window of the application on the display it stands for
+  std::shared_ptr<const Surface> picture;
   std::thread::id thread;
   std::shared_ptr<MessageHandler> handler;
   // Modal loop state.
@@ -100,7 +103,8 @@ WindowState& State();
 ThreadQueue& OwnQueue(std::unique_lock<std::mutex>& lock);
 
 inline std::uint16_t SlotOf(WindowId id) { return static_cast<std::uint16_t>(id & 0xFFFF); }
-inline std::uint16_t GenerationOf(WindowId id) { return static_cast<std::uint16_t>(id >> 16); }
+inline std::uint16_t GenerationOf(WindowId id) { return static_cast<std::uint16_t>((id >> 16) & 0x7FFF); }
+inline constexpr std::uint16_t kMaxGeneration = 0x7FFF;
 
 // Drops the timers, hot keys, focus and capture of a window and answers the calls waiting
 // on it (caller holds the mutex).

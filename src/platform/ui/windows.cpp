@@ -16,6 +16,7 @@ WindowState& State() {
 }
 
 WindowRecord* WindowState::Find(WindowId id) {
+  if ((id & kLibraryWindowBit) == 0) return nullptr;
   const std::uint16_t slot = SlotOf(id);
   if (slot == 0 || slot > slots.size()) return nullptr;
   WindowRecord& record = slots[slot - 1];
@@ -93,7 +94,7 @@ constexpr std::size_t kMaxWindows = 0xFFFF;
 
 WindowId IdOf(const WindowState& state, const WindowRecord& record) {
   const auto slot = static_cast<std::uint32_t>(&record - state.slots.data()) + 1;
-  return (static_cast<std::uint32_t>(record.generation) << 16) | slot;
+  return kLibraryWindowBit | (static_cast<std::uint32_t>(record.generation) << 16) | slot;
 }
 
 // The list a window sits in for z-order: its parent's children or the top-level list.
@@ -160,7 +161,9 @@ Point ScreenOrigin(WindowState& state, WindowId id) {
 // Hit test inside a window at a point relative to its parent's origin.
 WindowId HitWindow(WindowState& state, WindowId id, Point p) {
   WindowRecord* r = state.Find(id);
-  if (r == nullptr || !r->visible || !r->rect.Contains(p)) return 0;
+  // A window of the application is the application's to hit: the library takes no input
+  // for it.
+  if (r == nullptr || !r->visible || r->display_window != 0 || !r->rect.Contains(p)) return 0;
   const Point local{p.x - r->rect.left, p.y - r->rect.top};
   if (r->region && !r->region->Contains(local)) return 0;
   for (WindowId child : r->children) {
@@ -214,7 +217,8 @@ WindowId CreateWindow(WindowParams params) {
       free_slot = state.slots.end() - 1;
     }
     WindowRecord& r = *free_slot;
-    const std::uint16_t generation = static_cast<std::uint16_t>(r.generation + 1 == 0 ? 1 : r.generation + 1);
+    const std::uint16_t generation =
+        static_cast<std::uint16_t>(r.generation >= detail::kMaxGeneration ? 1 : r.generation + 1);
     r = WindowRecord{};
     r.generation = generation;
     r.alive = true;
@@ -226,6 +230,7 @@ WindowId CreateWindow(WindowParams params) {
     r.control_id = params.control_id;
     r.class_name = std::move(params.class_name);
     r.text = std::move(params.text);
+    r.display_window = params.parent == 0 ? params.display_window : 0;
     r.thread = std::this_thread::get_id();
     r.handler = params.handler;
     handler = params.handler;
@@ -526,6 +531,22 @@ WindowId WindowFromPoint(Point screen) {
     if (WindowId hit = HitWindow(state, top, screen)) return hit;
   }
   return 0;
+}
+
+std::uintptr_t GetDisplayWindow(WindowId window) {
+  return WithRecord(window, std::uintptr_t{0}, [](WindowState&, WindowRecord& r) { return r.display_window; });
+}
+
+bool SetWindowPicture(WindowId window, std::shared_ptr<const Surface> picture) {
+  return WithRecord(window, false, [&](WindowState&, WindowRecord& r) {
+    r.picture = std::move(picture);
+    detail::NoteChange();
+    return true;
+  });
+}
+
+std::shared_ptr<const Surface> GetWindowPicture(WindowId window) {
+  return WithRecord(window, std::shared_ptr<const Surface>{}, [](WindowState&, WindowRecord& r) { return r.picture; });
 }
 
 Rect GetScreenArea() {

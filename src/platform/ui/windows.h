@@ -14,6 +14,7 @@
 
 #include "platform/ui/geometry.h"
 #include "platform/ui/message.h"
+#include "platform/ui/surface.h"
 
 namespace vexa::platform::ui {
 
@@ -26,6 +27,10 @@ struct WindowParams {
   int control_id = 0;   // a child's id among its siblings
   bool visible = false;
   bool topmost = false;  // top-level only
+  // Top-level only: the window stands for this window of the application on the display
+  // (see application_window.h); it takes no input and the presenter shows nothing of its
+  // own for it.
+  std::uintptr_t display_window = 0;
   std::shared_ptr<MessageHandler> handler{};
 };
 
@@ -93,6 +98,15 @@ std::optional<Region> GetWindowRegion(WindowId window);
 
 // The deepest visible window under a screen point, honouring z-order and regions.
 WindowId WindowFromPoint(Point screen);
+
+// The display's window a window stands for (WindowParams::display_window), else 0.
+std::uintptr_t GetDisplayWindow(WindowId window);
+
+// A picture painted into a window from outside its handler, as a frame is drawn into a
+// window's device context: it covers the window's client area, stretched, over what the
+// window paints itself, until it is replaced or cleared (null). Any thread may set it.
+bool SetWindowPicture(WindowId window, std::shared_ptr<const Surface> picture);
+std::shared_ptr<const Surface> GetWindowPicture(WindowId window);
 
 // The screen that top-level windows are placed on, in screen coordinates: the display's
 // once the presenter has opened one, else the headless screen (kHeadlessScreen).
