@@ -12,6 +12,7 @@ namespace vexa::device {
 std::optional<platform::FileVersion> SystemFileVersion(std::string_view name, bool kernel) {
   if (!platform::DynamicLibrary::IsBareFileName(name)) return std::nullopt;
   std::filesystem::path path = platform::SystemDir();
+  if (path.empty()) return std::nullopt;  // no usable system folder
   if (kernel) path /= "drivers";
   path /= std::string(name);
   const auto info = platform::ReadFileVersion(path);

@@ -1,10 +1,42 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <string>
+#include <system_error>
 #include <utility>
 
 namespace vexa::platform {
+namespace {
+
+// Why the file or folder at path may not be trusted to hold code: empty when it is a
+// folder (or, for a file, a regular file) owned by root or the calling user that
+// neither its group nor others may write.
+std::string UntrustedEntry(const std::filesystem::path& path, bool folder) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "'" + path.string() + "' cannot be examined";
+  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+    return "'" + path.string() + "' is not a " + (folder ? "folder" : "regular file");
+  if (st.st_uid != 0 && st.st_uid != ::geteuid())
+    return "'" + path.string() + "' belongs to user " + std::to_string(st.st_uid) + ", neither root nor this user";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "'" + path.string() + "' may be written by group or others";
+  return {};
+}
+
+}  // namespace
+
+std::string DynamicLibrary::UntrustedBecause(const std::filesystem::path& folder, const std::filesystem::path& real) {
+  std::error_code ec;
+  const std::filesystem::path named = std::filesystem::canonical(folder, ec);
+  if (ec) return "the folder '" + folder.string() + "' cannot be examined";
+  for (const auto& [path, is_folder] :
+       {std::pair{real, false}, std::pair{real.parent_path(), true}, std::pair{named, true}}) {
+    if (std::string why = UntrustedEntry(path, is_folder); !why.empty()) return why;
+  }
+  return {};
+}
 
 DynamicLibrary::~DynamicLibrary() { Close(); }
 
@@ -37,12 +69,25 @@ bool DynamicLibrary::Open(const std::filesystem::path& folder, std::string_view 
     error_ = "no folder given for library '" + name + "'";
     return false;
   }
-  // The joined path always holds a '/', so the loader takes it as a path and never
-  // searches its default folders.
+  if (!folder.is_absolute()) {
+    error_ = "refused library '" + name + "': the folder '" + folder.string() + "' is not an absolute path";
+    return false;
+  }
   std::filesystem::path full = folder / name;
-  if (full.native().find('/') == std::string::npos) full = std::filesystem::path(".") / full;
+  // The file the loader would map, links followed: that file is checked and loaded, so
+  // a link changed after the check cannot bring in another one.
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(full, ec);
+  if (ec) {
+    error_ = "cannot load '" + full.string() + "': " + ec.message();
+    return false;
+  }
+  if (const std::string why = UntrustedBecause(folder, real); !why.empty()) {
+    error_ = "refused library '" + full.string() + "': " + why;
+    return false;
+  }
   dlerror();
-  handle_ = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
+  handle_ = dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char* why = dlerror();
     error_ = "cannot load '" + full.string() + "': " + (why != nullptr ? why : "unknown error");

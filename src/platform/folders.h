@@ -13,7 +13,10 @@
 // <libdir> is the folder of the loaded libvexabsp.so (or of the program that links the
 // library statically); the plug-ins are installed at these places relative to it
 // (cmake/VexaInstallDirs.cmake), so an installed library finds its own with no variable
-// set. An empty variable counts as unset.
+// set. An empty variable counts as unset. A relative value would follow the process's
+// current folder, so it is refused with a warning on stderr: the folder is then an
+// empty path (nullopt for CommonAppDataDir), which names no folder, and nothing is
+// loaded, read or written there. Every folder returned is absolute or empty.
 #pragma once
 
 #include <filesystem>
@@ -21,7 +24,7 @@
 
 namespace vexa::platform {
 
-// The folder holding the binary this code was loaded from.
+// The folder holding the binary this code was loaded from (empty when unknown).
 std::filesystem::path LibraryBinaryDir();
 
 std::filesystem::path SystemDir();

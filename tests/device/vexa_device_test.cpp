@@ -151,6 +151,22 @@ TEST_F(DeviceManagerTest, ASettingsLockHeldForEverDelaysTheOpenOnlySoLong) {
   }
 }
 
+// A relative system folder would follow the process's current folder: no driver is
+// loaded through it, even when the current folder holds one under that name.
+TEST_F(DeviceManagerTest, ARelativeSystemFolderLoadsNoDriverFromTheCurrentFolder) {
+  Install("Myrta.dll");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  {
+    test::ScopedEnv relative("VEXA_SYSTEM_DIR", "system");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(device->OpenDevice(0x0002, nullptr), VEXA_ERROR_DEVICE_OPEN);
+    ::testing::internal::GetCapturedStderr();
+  }
+  std::filesystem::current_path(before);
+  EXPECT_EQ(device->OpenDevice(0x0002, nullptr), 0u);
+}
+
 TEST_F(DeviceManagerTest, AutomaticOpenLeavesTheCallersArraysAlone) {
   Install("Holtan.dll");
   std::uint32_t count = 0;

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,33 @@ TEST(Folders, CommonAppDataThatCannotBeCreatedIsReportedMissing) {
   EXPECT_EQ(CommonAppDataDir(), std::nullopt);
   ScopedEnv onto_file("VEXA_COMMON_APPDATA", (temp / "file").string());
   EXPECT_EQ(CommonAppDataDir(), std::nullopt);
+}
+
+// A relative value would follow the process's current folder: it names no folder, and
+// says so on stderr.
+TEST(Folders, RelativeValuesNameNoFolderAndSaySo) {
+  TempDir temp;
+  const fs::path before = fs::current_path();
+  fs::current_path(temp.path());
+  const struct {
+    const char* variable;
+    std::function<bool()> names_no_folder;
+  } cases[] = {
+      {"VEXA_SYSTEM_DIR", [] { return SystemDir().empty(); }},
+      {"VEXA_LIBRARY_DIR", [] { return LibraryDir().empty(); }},
+      {"VEXA_REGISTRY_ROOT", [] { return RegistryRoot().empty(); }},
+      {"VEXA_COMMON_APPDATA", [] { return !CommonAppDataDir().has_value(); }},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env(c.variable, "relative/folder");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(c.names_no_folder()) << c.variable;
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find(std::string(c.variable) + "=\"relative/folder\" is not an absolute path"), std::string::npos)
+        << warning;
+  }
+  EXPECT_FALSE(fs::exists(temp / "relative"));  // nothing made in the current folder
+  fs::current_path(before);
 }
 
 }  // namespace
