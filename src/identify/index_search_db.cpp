@@ -431,6 +431,7 @@ std::uint32_t CIndexSearchDB::IdentifySampleInParallel(SearchContext& context, c
     CLookahead ahead(count, workers, 4 * workers * kSearchBlock, test);
     const LookaheadRegistration registration(*this, ahead);
     for (std::size_t index = 0; index < count; ++index) {
+      ahead.Reach(index);
       const StoredRecord& candidate = records_[order[index]];
       IndexSearchCallbackInfo info{};
       info.Total = context.Total;

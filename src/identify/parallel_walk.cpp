@@ -72,9 +72,14 @@ void CLookahead::Work(std::size_t worker) {
   }
 }
 
-bool CLookahead::Passes(std::size_t index) {
+void CLookahead::Reach(std::size_t index) noexcept {
+  if (walk_.load(std::memory_order_relaxed) == kHalted) return;
   walk_.store(index, std::memory_order_release);
+  // Waiting workers wake once a block, not at every candidate.
   if (index % kSearchBlock == 0) walk_.notify_all();
+}
+
+bool CLookahead::Passes(std::size_t index) {
   if (!Test(0, index)) {
     // A worker has it: wait for its answer.
     std::uint8_t state = states_[index].load(std::memory_order_acquire);

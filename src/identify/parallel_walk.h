@@ -38,8 +38,10 @@ class CLookahead {
   CLookahead(const CLookahead&) = delete;
   CLookahead& operator=(const CLookahead&) = delete;
 
-  // Whether the candidate at `index` passes. On the caller's thread only, with indices
-  // ascending; it also tells the workers that the walk is there.
+  // The walk is at `index` (ascending, on the caller's thread): the workers test
+  // nothing before it and at most the window beyond it.
+  void Reach(std::size_t index) noexcept;
+  // Whether the candidate at `index`, the one the walk has reached, passes.
   bool Passes(std::size_t index);
   // Stops the workers and waits for them to end (from the caller's thread, or from any
   // thread while the caller is not in Passes). Passes then tests on the caller's thread.

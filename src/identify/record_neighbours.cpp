@@ -5,114 +5,111 @@
 #include <new>
 
 namespace vexa::identify {
+namespace {
+
+algorithm::NeighbourPick PickOf(const algorithm::StoredNeighbours& minutia) noexcept {
+  algorithm::NeighbourPick pick;
+  for (std::int32_t s = 0; s < algorithm::kSectors; ++s) {
+    pick.Index[s] = minutia.Slots[s].Index;
+    pick.Relative[s] = minutia.Slots[s].RelativeDirection;
+  }
+  return pick;
+}
+
+// Keeps the entries of the records whose `keep` is true, moving them only towards the
+// front (so each copy reads entries not yet overwritten), and their new ends.
+template <typename Entry>
+void RetainEntries(std::vector<Entry>& entries, std::vector<std::uint32_t>& ends, const std::vector<bool>& keep) {
+  std::size_t kept = 0;
+  std::size_t to = 0;
+  std::uint32_t from = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const std::uint32_t end = ends[i];
+    if (keep[i]) {
+      std::copy(entries.begin() + from, entries.begin() + end, entries.begin() + static_cast<std::ptrdiff_t>(to));
+      to += end - from;
+      ends[kept++] = static_cast<std::uint32_t>(to);
+    }
+    from = end;
+  }
+  ends.resize(kept);
+  entries.resize(to);
+}
+
+template <typename T>
+void Release(std::vector<T>& v) noexcept {
+  std::vector<T>().swap(v);
+}
+
+}  // namespace
 
 void CRecordNeighbours::Add(const std::uint8_t* templ, std::size_t size) {
-  std::vector<algorithm::StoredNeighbours> stored = CProbeMatcher::StoredFor(templ, size);
-  if (!compact_ && expanded_.size() < limit_) {
-    expanded_.push_back(std::move(stored));
-    return;
+  if (!compact_ && ends_.size() >= limit_) MakeCompact();
+  const std::vector<algorithm::StoredNeighbours> stored = CProbeMatcher::StoredFor(templ, size);
+  const std::size_t before = compact_ ? picks_.size() : slots_.size();
+  if (before + stored.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  // Room for the end first (growing geometrically), so that nothing fails after the
+  // entries are in.
+  if (ends_.size() == ends_.capacity()) ends_.reserve(2 * ends_.capacity() + 64);
+  if (compact_) {
+    std::vector<algorithm::NeighbourPick> picks(stored.size());
+    std::transform(stored.begin(), stored.end(), picks.begin(), PickOf);
+    picks_.insert(picks_.end(), picks.begin(), picks.end());
+  } else {
+    slots_.insert(slots_.end(), stored.begin(), stored.end());
   }
-  if (!compact_) MakeCompact();
-  if (picks_.size() + stored.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  pick_end_.reserve(pick_end_.size() + 1);
-  const std::size_t before = picks_.size();
-  picks_.resize(before + stored.size());
-  for (std::size_t i = 0; i < stored.size(); ++i)
-    for (std::int32_t s = 0; s < algorithm::kSectors; ++s) {
-      picks_[before + i].Index[s] = stored[i].Slots[s].Index;
-      picks_[before + i].Relative[s] = stored[i].Slots[s].RelativeDirection;
-    }
-  pick_end_.push_back(static_cast<std::uint32_t>(picks_.size()));
+  ends_.push_back(static_cast<std::uint32_t>(before + stored.size()));
 }
 
 void CRecordNeighbours::MakeCompact() {
-  std::size_t total = 0;
-  for (const auto& stored : expanded_) total += stored.size();
-  if (total > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  std::vector<algorithm::NeighbourPick> picks(total);
-  std::vector<std::uint32_t> ends;
-  ends.reserve(std::max(expanded_.size() + 1, limit_ + limit_ / 2));
-  std::size_t at = 0;
-  for (const auto& stored : expanded_) {
-    for (const algorithm::StoredNeighbours& minutia : stored) {
-      for (std::int32_t s = 0; s < algorithm::kSectors; ++s) {
-        picks[at].Index[s] = minutia.Slots[s].Index;
-        picks[at].Relative[s] = minutia.Slots[s].RelativeDirection;
-      }
-      ++at;
-    }
-    ends.push_back(static_cast<std::uint32_t>(at));
-  }
+  std::vector<algorithm::NeighbourPick> picks;
+  // Room for as many records again as the limit, at the size of those held.
+  picks.reserve(slots_.size() + slots_.size() / 2);
+  for (const algorithm::StoredNeighbours& minutia : slots_) picks.push_back(PickOf(minutia));
   picks_ = std::move(picks);
-  pick_end_ = std::move(ends);
-  expanded_.clear();
-  expanded_.shrink_to_fit();
+  Release(slots_);
   compact_ = true;
 }
 
 void CRecordNeighbours::Truncate(std::size_t count) noexcept {
   if (count >= Count()) return;
-  if (!compact_) {
-    expanded_.resize(count);
-    return;
-  }
-  pick_end_.resize(count);
-  picks_.resize(count == 0 ? 0 : pick_end_.back());
+  ends_.resize(count);
+  const std::size_t end = count == 0 ? 0 : ends_.back();
+  if (compact_)
+    picks_.resize(end);
+  else
+    slots_.resize(end);
 }
 
 void CRecordNeighbours::Retain(const std::vector<bool>& keep) noexcept {
-  std::size_t kept = 0;
-  if (!compact_) {
-    for (std::size_t i = 0; i < expanded_.size(); ++i) {
-      if (!keep[i]) continue;
-      if (kept != i) expanded_[kept] = std::move(expanded_[i]);
-      ++kept;
-    }
-    expanded_.resize(kept);
-    return;
-  }
-  // Records move only towards the front, so each copy reads picks not yet overwritten.
-  std::size_t to = 0;
-  std::uint32_t from = 0;
-  for (std::size_t i = 0; i < pick_end_.size(); ++i) {
-    const std::uint32_t end = pick_end_[i];
-    if (keep[i]) {
-      std::copy(picks_.begin() + from, picks_.begin() + end, picks_.begin() + static_cast<std::ptrdiff_t>(to));
-      to += end - from;
-      pick_end_[kept++] = static_cast<std::uint32_t>(to);
-    }
-    from = end;
-  }
-  pick_end_.resize(kept);
-  picks_.resize(to);
+  if (compact_)
+    RetainEntries(picks_, ends_, keep);
+  else
+    RetainEntries(slots_, ends_, keep);
 }
 
 void CRecordNeighbours::Clear() noexcept {
-  expanded_.clear();
-  expanded_.shrink_to_fit();
-  picks_.clear();
-  picks_.shrink_to_fit();
-  pick_end_.clear();
-  pick_end_.shrink_to_fit();
+  Release(slots_);
+  Release(picks_);
+  Release(ends_);
   compact_ = false;
 }
 
 std::span<const algorithm::StoredNeighbours> CRecordNeighbours::SlotsOf(std::size_t position) const noexcept {
   if (compact_) return {};
-  return expanded_[position];
+  return {slots_.data() + Begin(position), ends_[position] - Begin(position)};
 }
 
 std::span<const algorithm::NeighbourPick> CRecordNeighbours::PicksOf(std::size_t position) const noexcept {
   if (!compact_) return {};
-  const std::uint32_t begin = position == 0 ? 0 : pick_end_[position - 1];
-  return {picks_.data() + begin, pick_end_[position] - begin};
+  return {picks_.data() + Begin(position), ends_[position] - Begin(position)};
 }
 
 bool CRecordNeighbours::Passes(CProbeMatcher& matcher, MatchRule rule, std::size_t position, const std::uint8_t* templ,
                                std::size_t size) const {
   if (compact_) {
-    const CProbeMatcher::Picks picks = PicksOf(position);
     // A record that cannot be matched kept no picks: prepared from its bytes, it fails.
+    const CProbeMatcher::Picks picks = PicksOf(position);
     switch (rule) {
       case MatchRule::kVerify: return matcher.Verify(templ, size, picks);
       case MatchRule::kProbeFirst: return matcher.ProbeAgainstCandidate(templ, size, picks);
@@ -120,7 +117,7 @@ bool CRecordNeighbours::Passes(CProbeMatcher& matcher, MatchRule rule, std::size
     }
     return false;
   }
-  const CProbeMatcher::Stored stored = expanded_[position];
+  const CProbeMatcher::Stored stored = SlotsOf(position);
   switch (rule) {
     case MatchRule::kVerify: return matcher.Verify(templ, size, stored);
     case MatchRule::kProbeFirst: return matcher.ProbeAgainstCandidate(templ, size, stored);
@@ -140,13 +137,7 @@ void PrefetchBytes(const void* data, std::size_t size) noexcept {
 
 }  // namespace
 
-void CRecordNeighbours::PrefetchEntry(std::size_t position) const noexcept {
-  if (compact_) {
-    __builtin_prefetch(&pick_end_[position]);
-    return;
-  }
-  __builtin_prefetch(&expanded_[position]);
-}
+void CRecordNeighbours::PrefetchEntry(std::size_t position) const noexcept { __builtin_prefetch(&ends_[position]); }
 
 void CRecordNeighbours::Prefetch(std::size_t position) const noexcept {
   if (compact_) {
@@ -154,14 +145,13 @@ void CRecordNeighbours::Prefetch(std::size_t position) const noexcept {
     PrefetchBytes(picks.data(), picks.size_bytes());
     return;
   }
-  const std::vector<algorithm::StoredNeighbours>& stored = expanded_[position];
-  PrefetchBytes(stored.data(), stored.size() * sizeof(algorithm::StoredNeighbours));
+  const std::span<const algorithm::StoredNeighbours> slots = SlotsOf(position);
+  PrefetchBytes(slots.data(), slots.size_bytes());
 }
 
 std::size_t CRecordNeighbours::BytesOf(std::size_t position) const noexcept {
-  if (compact_) return PicksOf(position).size_bytes() + sizeof(std::uint32_t);
-  return expanded_[position].size() * sizeof(algorithm::StoredNeighbours) +
-         sizeof(std::vector<algorithm::StoredNeighbours>);
+  const std::size_t entries = compact_ ? PicksOf(position).size_bytes() : SlotsOf(position).size_bytes();
+  return entries + sizeof(std::uint32_t);
 }
 
 }  // namespace vexa::identify

@@ -9,6 +9,10 @@
 // compact (so that a million records fit in well under 1.5 GB) and stay compact until
 // the store is emptied. A candidate passes or fails alike in both forms.
 //
+// Each form keeps every record's entries back to back in one buffer, with where each
+// record's end: no allocation per record, and a buffer large enough to be given back
+// to the system whole when the store turns compact or is emptied.
+//
 // One thread changes the store; any number may read it while nobody changes it.
 #pragma once
 
@@ -22,8 +26,8 @@
 
 namespace vexa::identify {
 
-// 262,144 records of real prints take about 0.85 GB of expanded slots.
-inline constexpr std::size_t kExpandedRecordLimit = std::size_t{1} << 18;
+// 131,072 records of real prints take about 0.42 GB of expanded slots.
+inline constexpr std::size_t kExpandedRecordLimit = std::size_t{1} << 17;
 
 // The three ways a search matches a candidate.
 enum class MatchRule {
@@ -36,7 +40,7 @@ class CRecordNeighbours {
  public:
   explicit CRecordNeighbours(std::size_t expandedLimit = kExpandedRecordLimit) : limit_(expandedLimit) {}
 
-  std::size_t Count() const noexcept { return compact_ ? pick_end_.size() : expanded_.size(); }
+  std::size_t Count() const noexcept { return ends_.size(); }
   bool Compact() const noexcept { return compact_; }
 
   // Adds the set-up of the next record (none when the template cannot be matched).
@@ -66,11 +70,14 @@ class CRecordNeighbours {
  private:
   void MakeCompact();
 
+  // Where the record's entries begin and end in the buffer of its form.
+  std::size_t Begin(std::size_t position) const noexcept { return position == 0 ? 0 : ends_[position - 1]; }
+
   std::size_t limit_;
   bool compact_ = false;
-  std::vector<std::vector<algorithm::StoredNeighbours>> expanded_;
-  std::vector<algorithm::NeighbourPick> picks_;  // every record's picks back to back
-  std::vector<std::uint32_t> pick_end_;          // where each record's picks end in picks_
+  std::vector<algorithm::StoredNeighbours> slots_;  // expanded: every record's slots
+  std::vector<algorithm::NeighbourPick> picks_;     // compact: every record's picks
+  std::vector<std::uint32_t> ends_;                 // where each record's entries end
 };
 
 }  // namespace vexa::identify

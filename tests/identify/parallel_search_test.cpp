@@ -257,7 +257,10 @@ TEST(ParallelWalk, FirstPassingAndLookaheadAgreeWithAPlainWalk) {
           ++tested[index];
           return passes(worker, index);
         });
-        for (std::size_t index = 0; index < count; index += 2) EXPECT_EQ(ahead.Passes(index), passes(0, index));
+        for (std::size_t index = 0; index < count; index += 2) {
+          ahead.Reach(index);
+          EXPECT_EQ(ahead.Passes(index), passes(0, index));
+        }
         ahead.Halt();
         for (std::size_t index = 0; index < count; ++index) EXPECT_LE(tested[index].load(), 1) << index;
       }
