@@ -71,7 +71,8 @@ bool TakeQuery(detail::DisplayQuery* query);
 void AnswerQuery(const detail::DisplayQuery& query);
 
 // Stops the presenter when the library is unloaded. Made by the first start, after the
-// window table, so it goes before the table does.
+// window table and after the presenter module is loaded, so it goes before the table and
+// before the module's own statics (the thread it stops uses both).
 struct StopAtUnload {
   ~StopAtUnload();
 };
@@ -87,7 +88,6 @@ class Controller {
   void Start() {
     const char* mode = std::getenv("VEXA_DISPLAY");
     if (mode == nullptr || *mode == '\0' || std::string(mode) == "headless") return;
-    static StopAtUnload stop_at_unload;
     std::lock_guard lock(mutex_);
     if (run_ && !run_->finished) return;
     if (run_) {
@@ -116,6 +116,7 @@ class Controller {
       TellHeadless(module_.why());
       return;
     }
+    static StopAtUnload stop_at_unload;
     if (g_wake_fd.load() < 0) {
       const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
       if (fd < 0) {
