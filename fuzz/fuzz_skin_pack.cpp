@@ -31,6 +31,16 @@ void CheckAccepted(const SkinPack& pack, std::span<const std::uint8_t> bytes) {
     if (auto text = pack.FindString(id); text && text->size() > bytes.size()) std::abort();
   }
   (void)pack.FindNamedBitmap("a");
+  // Every pixel of every glyph of an accepted font lies in its atlas.
+  for (std::uint32_t face = 1; face <= 4; ++face) {
+    const vexa::platform::GlyphFont* font = pack.FindFont(static_cast<vexa::platform::FontFace>(face));
+    if (!font) continue;
+    unsigned sum = 0;
+    for (const vexa::platform::GlyphMetrics& g : font->data().glyphs)
+      for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) sum += font->Coverage(g, x, y);
+    if (sum > 255u * font->data().atlas.size() * font->data().glyphs.size()) std::abort();
+  }
 }
 
 // A pack written by the builder from the input's values parses back to them.

@@ -12,17 +12,21 @@ namespace {
 
 constexpr std::uint32_t kTemplate = 1065;
 constexpr int kWidth = 350, kHeight = 372;
-constexpr int kButtonWidth = 56, kButtonHeight = 22;
-constexpr int kSliderWidth = 290, kSliderHeight = 20;
+// OK takes the size of the wizard's Cancel picture, which the Cancel button here shows.
+constexpr int kButtonWidth = 70, kButtonHeight = 24;
+constexpr int kButtonY = 339;
+constexpr int kCancelX = kWidth - 16 - kButtonWidth;  // the right margin of the slider's labels, about
+constexpr int kOkX = kCancelX - 8 - kButtonWidth;
+constexpr int kSliderX = 45, kSliderY = 245, kSliderWidth = 290, kSliderHeight = 20;
 
 // The library's own layout numbers (string id, value).
 constexpr std::pair<std::uint32_t, int> kLayout[] = {
-    {242, 272}, {243, 339},                                             // Cancel
-    {244, 198}, {245, 339},                                             // OK
-    {246, 161}, {247, 121},                                             // blink mark
-    {250, 51},  {251, 94},  {252, 82},           {253, 102},            // live image
-    {254, 51},  {255, 197}, {256, 82},           {257, 6},              // quality bar
-    {258, 45},  {259, 245}, {260, kSliderWidth}, {261, kSliderHeight},  // slider
+    {242, kCancelX}, {243, kButtonY},                                             // Cancel
+    {244, kOkX},     {245, kButtonY},                                             // OK
+    {246, 161},      {247, 121},                                                  // blink mark
+    {250, 51},       {251, 94},       {252, 82},           {253, 102},            // live image
+    {254, 51},       {255, 197},      {256, 82},           {257, 6},              // quality bar
+    {258, kSliderX}, {259, kSliderY}, {260, kSliderWidth}, {261, kSliderHeight},  // slider
 };
 
 const Color kPanelTop = Rgb(0xF2, 0xF4, 0xF8);
@@ -35,14 +39,16 @@ void AddBackground(SkinPackBuilder& pack) {
   Canvas art(kWidth, kHeight, kPanelBottom);
   art.VerticalGradient(art.bounds(), kPanelTop, kPanelBottom);
   art.Frame(art.bounds(), kBorder, 2);
-  art.Fill({2, 2, kWidth - 2, 18}, kBorder);
-  art.CenteredText({2, 2, kWidth - 2, 18}, "READER BRIGHTNESS", Rgb(0xFF, 0xFF, 0xFF));
-  art.Text(20, 40, "MOVE THE SLIDER UNTIL THE PRINT", kInk);
-  art.Text(20, 52, "SHOWS CLEAR RIDGES, THEN PRESS OK.", kInk);
+  art.Fill({2, 2, kWidth - 2, 22}, kBorder);
+  art.CenteredText({2, 2, kWidth - 2, 22}, "Reader brightness", Rgb(0xFF, 0xFF, 0xFF), FontFace::kBold);
+  art.Text(20, 38, "Move the slider until the print shows clear\nridges, then press OK.", kInk);
   art.Fill(Rect::FromSize(49, 92, 86, 106), kBorder);
   art.Fill(Rect::FromSize(51, 94, 82, 102), kWell);
-  art.Text(45, 228, "DARKER", kInk);
-  art.Text(kWidth - 45 - 6 * 8, 228, "BRIGHTER", kInk);
+  // The slider's ends are named below it: above it stand the hot-key hints 1 and 2.
+  const platform::ui::Font font = ArtTextFont(FontFace::kText);
+  const int label_y = kSliderY + kSliderHeight + 4;
+  art.Text(kSliderX, label_y, "Darker", kInk);
+  art.Text(kSliderX + kSliderWidth - font.Extent("Brighter").width(), label_y, "Brighter", kInk);
   pack.AddBitmap(1147, PackDib24(art.surface()));
 }
 
@@ -64,8 +70,7 @@ void AddSlider(SkinPackBuilder& pack) {
 // The blinking hint beside the image, bright and dim.
 void AddBlink(SkinPackBuilder& pack, std::uint32_t id, Color text) {
   Canvas mark(160, 40, kPanelTop);
-  mark.Text(4, 6, "PLACE A FINGER AND", text);
-  mark.Text(4, 18, "WATCH THE IMAGE", text);
+  mark.Text(4, 4, "Place a finger and\nwatch the image", text);
   pack.AddBitmap(id, PackDib8(mark.surface()));
 }
 
@@ -78,10 +83,10 @@ void AddAdjustDialogArt(SkinPackBuilder& pack) {
        kWidth,
        kHeight,
        "Adjust",
-       {DialogControl{1, "button", 198, 339, kButtonWidth, kButtonHeight, "OK"},
-        DialogControl{2, "button", 272, 339, kButtonWidth, kButtonHeight, "Cancel"},
+       {DialogControl{1, "button", kOkX, kButtonY, kButtonWidth, kButtonHeight, "OK"},
+        DialogControl{2, "button", kCancelX, kButtonY, kButtonWidth, kButtonHeight, "Cancel"},
         DialogControl{6004, "progress", 51, 197, 82, 6, ""}, DialogControl{6001, "static", 51, 94, 82, 102, ""},
-        DialogControl{1018, "slider", 45, 245, kSliderWidth, kSliderHeight, ""}}});
+        DialogControl{1018, "slider", kSliderX, kSliderY, kSliderWidth, kSliderHeight, ""}}});
   for (const auto& [id, value] : kLayout) pack.AddString(id, std::to_string(value));
   AddBackground(pack);
   AddSlider(pack);

@@ -12,16 +12,24 @@ namespace {
 
 constexpr std::uint32_t kTemplate = 1066;
 constexpr int kWidth = 200, kHeight = 226;
-constexpr int kButtonWidth = 56, kButtonHeight = 22;
+// The size of the wizard's Cancel and Adjust pictures, which these buttons take; the two
+// stand side by side under the quality bar, centred in the dialog.
+constexpr int kButtonWidth = 70, kButtonHeight = 24;
+constexpr int kButtonGap = 16;
+constexpr int kButtonY = 189;
+constexpr int kAdjustX = (kWidth - 2 * kButtonWidth - kButtonGap) / 2;
+constexpr int kCancelX = kAdjustX + kButtonWidth + kButtonGap;
+static_assert(kCancelX + kButtonWidth <= kWidth - 8 && kButtonY + kButtonHeight <= kHeight - 8,
+              "the buttons lie inside the dialog, clear of its rounded corners");
 
 // The library's own layout numbers (string id, value).
 constexpr std::pair<std::uint32_t, int> kLayout[] = {
-    {270, 18},  {271, 24},                         // guide picture
-    {272, 18},  {273, 58},                         // blink mark
-    {274, 78},  {275, 71},  {276, 79}, {277, 88},  // live image
-    {278, 79},  {279, 161}, {280, 78}, {281, 5},   // quality bar
-    {282, 133}, {283, 189},                        // Cancel
-    {284, 34},  {285, 189},                        // Adjust
+    {270, 18},       {271, 24},                              // guide picture
+    {272, 18},       {273, 58},                              // blink mark
+    {274, 78},       {275, 71},       {276, 79}, {277, 88},  // live image
+    {278, 79},       {279, 161},      {280, 78}, {281, 5},   // quality bar
+    {282, kCancelX}, {283, kButtonY},                        // Cancel
+    {284, kAdjustX}, {285, kButtonY},                        // Adjust
 };
 
 const Color kPanelTop = Rgb(0xF2, 0xF4, 0xF8);
@@ -34,8 +42,8 @@ void AddBackground(SkinPackBuilder& pack) {
   Canvas art(kWidth, kHeight, kPanelBottom);
   art.VerticalGradient(art.bounds(), kPanelTop, kPanelBottom);
   art.Frame(art.bounds(), kBorder, 2);
-  art.Fill({2, 2, kWidth - 2, 16}, kBorder);
-  art.CenteredText({2, 2, kWidth - 2, 16}, "FINGERPRINT", Rgb(0xFF, 0xFF, 0xFF));
+  art.Fill({2, 2, kWidth - 2, 20}, kBorder);
+  art.CenteredText({2, 2, kWidth - 2, 20}, "Fingerprint", Rgb(0xFF, 0xFF, 0xFF), FontFace::kBold);
   // The well of the live image and the slot of the quality bar.
   art.Fill(Rect::FromSize(76, 69, 83, 92), kBorder);
   art.Fill(Rect::FromSize(78, 71, 79, 88), kWell);
@@ -46,8 +54,7 @@ void AddBackground(SkinPackBuilder& pack) {
 void AddGuide(SkinPackBuilder& pack) {
   Canvas guide(164, 30, kPanelTop);
   guide.VerticalGradient(guide.bounds(), kPanelTop, Rgb(0xE4, 0xEA, 0xF2));
-  guide.Text(2, 4, "PLACE YOUR FINGER", kInk);
-  guide.Text(2, 16, "ON THE READER", kInk);
+  guide.CenteredText(guide.bounds(), "Place your finger\non the reader", kInk);
   pack.AddBitmap(1146, PackDib24(guide.surface()));
 }
 
@@ -72,8 +79,8 @@ void AddCaptureDialogArt(SkinPackBuilder& pack) {
        kWidth,
        kHeight,
        "Capture",
-       {DialogControl{2, "button", 133, 189, kButtonWidth, kButtonHeight, "Cancel"},
-        DialogControl{1019, "button", 34, 189, kButtonWidth, kButtonHeight, "Adjust"},
+       {DialogControl{2, "button", kCancelX, kButtonY, kButtonWidth, kButtonHeight, "Cancel"},
+        DialogControl{1019, "button", kAdjustX, kButtonY, kButtonWidth, kButtonHeight, "Adjust"},
         DialogControl{6004, "progress", 79, 161, 78, 5, ""}, DialogControl{6001, "static", 78, 71, 79, 88, ""}}});
   for (const auto& [id, value] : kLayout) pack.AddString(id, std::to_string(value));
   AddBackground(pack);

@@ -1,11 +1,14 @@
 // The default skin's art that no single dialog owns.
 #include "art.h"
 #include "draw.h"
+#include "font_raster.h"
 
 namespace vexa::skingen {
 
-// Every resource the dialogs use today belongs to one dialog's art; resources shared
-// by several dialogs are added here.
-void AddCommonArt(SkinPackBuilder& pack) { static_cast<void>(pack); }
+// The glyph fonts every window's text is drawn with, at run time as in the art.
+void AddCommonArt(SkinPackBuilder& pack) {
+  for (FontFace face : {FontFace::kText, FontFace::kBold, FontFace::kCaption, FontFace::kLarge})
+    pack.AddFont(face, ArtFont(face).data());
+}
 
 }  // namespace vexa::skingen

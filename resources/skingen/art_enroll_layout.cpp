@@ -102,10 +102,13 @@ void Cross(Canvas& c, const Rect& r, int width, Color color) {
   ThickLine(c, r.right - 1, r.top, r.left, r.bottom - 1, width, color);
 }
 
-void Lines(Canvas& c, int x, int y, const std::vector<std::string>& lines, Color color, int scale = 1) {
+// Lines of text, each a little more than the face's line height below the last.
+void Lines(Canvas& c, int x, int y, const std::vector<std::string>& lines, Color color,
+           FontFace face = FontFace::kText) {
+  const int step = ArtTextFont(face).line_height() + 2;
   for (const std::string& line : lines) {
-    c.Text(x, y, line, color, scale);
-    y += 8 * scale + 4;
+    c.Text(x, y, line, color, face);
+    y += step;
   }
 }
 
@@ -119,7 +122,7 @@ void AddFrame(SkinPackBuilder& pack) {
   Canvas c(kWindowWidth, kWindowHeight, kFrameTop);
   c.VerticalGradient(c.bounds(), kFrameTop, kFrameBottom);
   c.HorizontalGradient({0, 0, kWindowWidth, kTitleHeight}, kTitleLeft, kTitleRight);
-  c.CenteredText({0, 0, kWindowWidth, kTitleHeight}, "FINGERPRINT REGISTRATION", kWhite);
+  c.CenteredText({0, 0, kWindowWidth, kTitleHeight}, "Fingerprint Registration", kWhite, FontFace::kCaption);
   c.Frame(c.bounds(), kBorder, 2);
   c.Frame({kPageX - 2, kPageY - 2, kPageX + kPageWidth + 2, kPageY + kPageHeight + 2}, kBorder);
   AddPicture(pack, 1082, c);
@@ -131,7 +134,7 @@ void AddFrame(SkinPackBuilder& pack) {
 Canvas PageCanvas(std::string_view heading) {
   Canvas c(kPageWidth, kPageHeight, kPaper);
   c.HorizontalGradient({0, 0, kPageWidth, 26}, Rgb(0xDC, 0xE6, 0xF4), kPaper);
-  c.Text(10, 6, heading, kHeading, 2);
+  c.Text(10, 4, heading, kHeading, FontFace::kLarge);
   return c;
 }
 
@@ -158,28 +161,28 @@ void Hands(Canvas& c, const std::vector<std::pair<int, int>>& tips, int tip_size
 
 void AddPages(SkinPackBuilder& pack) {
   {
-    Canvas c = PageCanvas("WELCOME");
-    Lines(c, 16, 44,
-          {"THIS WIZARD REGISTERS YOUR FINGERPRINTS.", "", "1. CHOOSE A FINGER ON THE NEXT PAGE.",
-           "2. PLACE IT ON THE SENSOR AND LIFT IT.", "3. PLACE IT AGAIN: THE TWO SCANS MUST MATCH.", "",
-           "YOU MAY REGISTER MORE THAN ONE FINGER.", "PRESS NEXT TO BEGIN."},
+    Canvas c = PageCanvas("Welcome");
+    Lines(c, 16, 40,
+          {"This wizard registers your fingerprints.", "", "1.  Choose a finger on the next page.",
+           "2.  Place it on the sensor and lift it.", "3.  Place it again: the two scans must match.", "",
+           "You may register more than one finger.", "Press Next to begin."},
           kBody);
     AddPicture(pack, 1081, c);
   }
   {
-    Canvas c = PageCanvas("CHOOSE A FINGER");
+    Canvas c = PageCanvas("Choose a finger");
     const std::vector<std::pair<int, int>> buttons = {{50, 133},  {75, 109},  {101, 101}, {133, 111}, {175, 172},
                                                       {201, 171}, {236, 109}, {268, 98},  {294, 104}, {319, 127}};
     Hands(c, buttons, kFingerButtonSize, {40, 150, 140, 215}, {197, 150, 297, 215}, 16);
-    c.CenteredText({0, 252, kPageWidth, 270}, "CLICK THE FINGER YOU WANT TO REGISTER", kBody);
+    c.CenteredText({0, 252, kPageWidth, 270}, "Click the finger you want to register", kBody);
     AddPicture(pack, 1101, c);
   }
   {
-    Canvas c = PageCanvas("SCAN YOUR FINGER");
+    Canvas c = PageCanvas("Scan your finger");
     // The two scans with their quality bars: frames around the image controls and bars.
     const int first_y = 86 - kPageY, second_y = 204 - kPageY, scan_x = 51 - kPageX;
-    for (const auto& [label, y] : {std::pair<const char*, int>{"SCAN 1", first_y}, {"SCAN 2", second_y}}) {
-      c.Text(scan_x, y - 11, label, kHeading);
+    for (const auto& [label, y] : {std::pair<const char*, int>{"Scan 1", first_y}, {"Scan 2", second_y}}) {
+      c.Text(scan_x - 2, y - 17, label, kHeading, FontFace::kBold);
       // One pixel of border right of the scan: the guide pictures start two pixels on.
       c.Fill({scan_x - 3, y - 2, scan_x + kScanWidth + 2, y + kScanHeight + 14}, kBorder);
       c.Fill({scan_x - 2, y - 1, scan_x + kScanWidth + 1, y + kScanHeight + 13}, kPanel);
@@ -187,18 +190,18 @@ void AddPages(SkinPackBuilder& pack) {
     AddPicture(pack, 1106, c);
   }
   {
-    Canvas c = PageCanvas("REGISTRATION COMPLETE");
+    Canvas c = PageCanvas("Registration complete");
     const std::vector<std::pair<int, int>> marks = {{105, 186}, {120, 172}, {135, 167}, {155, 173}, {180, 210},
                                                     {197, 210}, {220, 172}, {239, 164}, {256, 169}, {271, 182}};
     Hands(c, marks, kMarkSize, {82, 165, 150, 205}, {184, 165, 252, 205}, 9);
-    Lines(c, 16, 222, {"THE MARKED FINGERS ARE REGISTERED.", "PRESS DONE TO KEEP THEM OR BACK TO", "CHANGE THEM."},
+    Lines(c, 16, 222, {"The marked fingers are registered.", "Press Done to keep them, or Back to change them."},
           kBody);
     AddPicture(pack, 1127, c);
   }
   {
     Canvas c(kPageWidth, kBannerHeight, kBannerFill);
     c.Frame(c.bounds(), Rgb(0xD8, 0xB8, 0x40));
-    c.CenteredText(c.bounds(), "SELECT ANOTHER FINGER OR PRESS NEXT TO FINISH", kBody);
+    c.CenteredText(c.bounds(), "Select another finger, or press Next to finish", kBody);
     AddPicture(pack, 1150, c);
   }
 }
@@ -206,9 +209,9 @@ void AddPages(SkinPackBuilder& pack) {
 // ---- The capture page's pictures ----
 
 void AddText(SkinPackBuilder& pack, std::uint32_t id, int height, const std::vector<std::string>& lines, Color color,
-             int scale) {
+             FontFace face) {
   Canvas c(kGuideWidth, height, kPaper);
-  Lines(c, 4, 4, lines, color, scale);
+  Lines(c, 4, 2, lines, color, face);
   AddPicture(pack, id, c);
 }
 
@@ -245,26 +248,28 @@ void AddRaisedHand(SkinPackBuilder& pack, std::uint32_t id, bool crossed) {
 }
 
 void AddCapturePictures(SkinPackBuilder& pack) {
-  AddText(pack, 1110, kGuideTextHeight, {"PLACE YOUR", "FINGER"}, kHeading, 2);
-  AddText(pack, 1112, kGuideTextHeight, {"HOLD YOUR", "FINGER STILL"}, kHeading, 2);
-  AddText(pack, 1109, kGuideTextHeight, {"REMOVE YOUR", "FINGER"}, kHeading, 2);
-  AddText(pack, 1111, kGuideTextHeight, {"PLACE THE SAME", "FINGER AGAIN"}, kHeading, 2);
+  constexpr FontFace kGuide = FontFace::kCaption;
+  AddText(pack, 1110, kGuideTextHeight, {"Place your", "finger"}, kHeading, kGuide);
+  AddText(pack, 1112, kGuideTextHeight, {"Hold your", "finger still"}, kHeading, kGuide);
+  AddText(pack, 1109, kGuideTextHeight, {"Remove your", "finger"}, kHeading, kGuide);
+  AddText(pack, 1111, kGuideTextHeight, {"Place the same", "finger again"}, kHeading, kGuide);
   AddHand(pack, 1108, 6, false, false);
   AddHand(pack, 1107, 0, true, false);
   AddHand(pack, 1149, 20, false, true);
   AddHand(pack, 1148, 40, false, true);
-  AddText(pack, 1113, kInfoHeight, {"THE SECOND SCAN CONFIRMS", "THE FIRST ONE."}, kBody, 1);
-  AddText(pack, 1114, kInfoHeight, {"IF THE PRINT LOOKS TOO BRIGHT", "OR TOO DARK PRESS ADJUST."}, kBody, 1);
-  AddText(pack, 1121, kGuideTextHeight, {"THE SCANS", "MATCH"}, kGood, 2);
+  AddText(pack, 1113, kInfoHeight, {"The second scan confirms", "the first one."}, kBody, FontFace::kText);
+  AddText(pack, 1114, kInfoHeight, {"If the print looks too bright", "or too dark, press Adjust."}, kBody,
+          FontFace::kText);
+  AddText(pack, 1121, kGuideTextHeight, {"The scans", "match"}, kGood, kGuide);
   {
     Canvas c(kGuideWidth, kResultHeight, kPaper);
     Check(c, 78, 20, 70, 12, kGood);
     AddPicture(pack, 1122, c);
   }
-  AddText(pack, 1125, kGuideTextHeight, {"THE SCANS DO", "NOT MATCH"}, kBad, 2);
+  AddText(pack, 1125, kGuideTextHeight, {"The scans do", "not match"}, kBad, kGuide);
   AddRaisedHand(pack, 1123, false);
   AddRaisedHand(pack, 1124, true);
-  AddText(pack, 1126, kTryAgainHeight, {"PRESS BACK TO START AGAIN."}, kBad, 1);
+  AddText(pack, 1126, kTryAgainHeight, {"Press Back to start again."}, kBad, FontFace::kText);
 
   // The template animation over each scan: brackets that close in to a full frame with a
   // check. White is left out when it is drawn.
@@ -291,16 +296,16 @@ void AddCapturePictures(SkinPackBuilder& pack) {
 
 // The welcome box: a box and its label, normal, focused and ticked.
 void AddWelcomeBox(SkinPackBuilder& pack) {
-  const std::string label = "DO NOT SHOW THIS PAGE AGAIN";
-  const int width = 18 + static_cast<int>(label.size()) * 6;
+  const std::string label = "Do not show this page again";
+  const int width = 18 + ArtTextFont(FontFace::kText).Extent(label).width() + 2;
   for (const auto& [id, box, ticked] : {std::tuple<std::uint32_t, Color, bool>{1100, kBorder, false},
                                         {1099, Rgb(0x20, 0x60, 0xD0), false},
                                         {1098, kBorder, true}}) {
-    Canvas c(width, 14, kWhite);
+    Canvas c(width, 16, kWhite);
     c.Fill({0, 1, 12, 13}, box);
     c.Fill({1, 2, 11, 12}, Rgb(0xF4, 0xF6, 0xFA));
     if (ticked) Check(c, 2, 3, 8, 2, kGood);
-    c.Text(18, 4, label, box == kBorder ? kBody : box);
+    c.Text(18, 0, label, box == kBorder ? kBody : box);
     AddPicture(pack, id, c);
   }
 }
@@ -330,11 +335,11 @@ void AddPushButtons(SkinPackBuilder& pack) {
     const char* label;
     std::uint32_t normal, hover, pressed;
   };
-  const Images buttons[] = {{"CANCEL", 1085, 1084, 1083},
-                            {"NEXT", 1089, 1096, 1095},
-                            {"BACK", 1086, 1087, 1088},
-                            {"ADJUST", 1091, 1090, 1097},
-                            {"DONE", 1094, 1093, 1092}};
+  const Images buttons[] = {{"Cancel", 1085, 1084, 1083},
+                            {"Next", 1089, 1096, 1095},
+                            {"Back", 1086, 1087, 1088},
+                            {"Adjust", 1091, 1090, 1097},
+                            {"Done", 1094, 1093, 1092}};
   for (const Images& b : buttons) {
     const std::array<Surface, 4> faces = ButtonFaces(kButtonWidth, kButtonHeight, b.label);
     pack.AddBitmap(b.normal, PackDib24(faces[0]));

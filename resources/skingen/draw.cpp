@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "font_raster.h"
+
 namespace vexa::skingen {
 namespace {
 
@@ -67,13 +69,32 @@ void Canvas::HorizontalGradient(const Rect& r, Color left, Color right) {
   for (int x = r.left; x < r.right; ++x) Fill({x, r.top, x + 1, r.bottom}, Blend(left, right, x - r.left, steps));
 }
 
-void Canvas::Text(int x, int y, std::string_view text, Color c, int scale) {
-  platform::ui::DeviceContext(surface_).DrawText(x, y, text, c, scale);
+platform::ui::Font ArtTextFont(FontFace face) { return platform::ui::Font(&ArtFont(face)); }
+
+namespace {
+
+// Text that would not fit is a fault of the art: it stops the build rather than showing
+// a clipped word.
+void RequireInside(const Rect& text, const Rect& box, std::string_view what) {
+  if (text.left < box.left || text.top < box.top || text.right > box.right || text.bottom > box.bottom)
+    throw std::invalid_argument("the text \"" + std::string(what) + "\" runs out of its box");
 }
 
-void Canvas::CenteredText(const Rect& r, std::string_view text, Color c, int scale) {
-  const Rect extent = platform::ui::TextExtent(text, scale);
-  Text(r.left + (r.width() - extent.width()) / 2, r.top + (r.height() - extent.height()) / 2, text, c, scale);
+}  // namespace
+
+void Canvas::Text(int x, int y, std::string_view text, Color c, FontFace face) {
+  const platform::ui::Font font = ArtTextFont(face);
+  RequireInside(font.Extent(text).Offset(x, y), bounds(), text);
+  platform::ui::DeviceContext dc(surface_);
+  font.Draw(dc, x, y, text, c);
+}
+
+void Canvas::CenteredText(const Rect& r, std::string_view text, Color c, FontFace face) {
+  const platform::ui::Font font = ArtTextFont(face);
+  const Rect extent = font.Extent(text);
+  RequireInside(Rect::FromSize(r.left, r.top, extent.width(), extent.height()), r.Intersect(bounds()), text);
+  platform::ui::DeviceContext dc(surface_);
+  font.DrawCentred(dc, r, text, c);
 }
 
 std::vector<std::uint8_t> PackDib24(const Surface& picture) {
@@ -168,7 +189,7 @@ std::array<Surface, 4> ButtonFaces(int width, int height, std::string_view label
     Canvas c(width, height, top);
     c.VerticalGradient(c.bounds(), top, bottom);
     c.Frame(c.bounds(), style.border);
-    c.CenteredText(c.bounds().Offset(shift, shift), label, text, style.text_scale);
+    c.CenteredText(c.bounds().Offset(shift, shift), label, text, style.face);
     return c.surface();
   };
   return {face(style.face_top, style.face_bottom, style.text, 0),

@@ -1,5 +1,6 @@
 // Drawing helpers for the default skin's art: pictures are drawn on a surface of the
-// window system (fills, gradients, frames, text in its bitmap font) and stored as the
+// window system (fills, gradients, frames, text in the skin's own glyph fonts, which the
+// library draws its run-time text with too) and stored as the
 // packed DIBs a bitmap resource holds; window regions are stored as RGNDATA.
 #pragma once
 
@@ -8,11 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/glyph_font.h"
+#include "platform/ui/font.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/surface.h"
 
 namespace vexa::skingen {
 
+using platform::FontFace;
 using platform::ui::Color;
 using platform::ui::Rect;
 using platform::ui::Rgb;
@@ -35,14 +39,19 @@ class Canvas {
   // the columns (left to right).
   void VerticalGradient(const Rect& r, Color top, Color bottom);
   void HorizontalGradient(const Rect& r, Color left, Color right);
-  // Text in the bitmap font (capitals, digits, punctuation) with its top-left at (x, y).
-  void Text(int x, int y, std::string_view text, Color c, int scale = 1);
-  // Text centred in r.
-  void CenteredText(const Rect& r, std::string_view text, Color c, int scale = 1);
+  // Text (UTF-8, '\n' for a new line) in a face of the skin with the top-left of its
+  // first line's box at (x, y). Text whose lines' boxes do not fit the canvas (or, when
+  // centred, r) throws std::invalid_argument.
+  void Text(int x, int y, std::string_view text, Color c, FontFace face = FontFace::kText);
+  // Text centred in r, line by line.
+  void CenteredText(const Rect& r, std::string_view text, Color c, FontFace face = FontFace::kText);
 
  private:
   Surface surface_;
 };
+
+// The skin's font of a face, for measuring and drawing text.
+platform::ui::Font ArtTextFont(FontFace face);
 
 // The colour a fraction step / steps of the way from a to b, per channel.
 Color Blend(Color a, Color b, int step, int steps);
@@ -74,7 +83,7 @@ struct ButtonStyle {
   Color border = Rgb(0x50, 0x60, 0x78);
   Color text = Rgb(0x10, 0x18, 0x28);
   Color disabled_text = Rgb(0x90, 0x98, 0xA4);
-  int text_scale = 1;
+  FontFace face = FontFace::kText;
 };
 std::array<Surface, 4> ButtonFaces(int width, int height, std::string_view label, const ButtonStyle& style = {});
 

@@ -1,5 +1,5 @@
 // The resources the skinned windows look up: dialog templates, bitmaps, window
-// regions and the layout string table.
+// regions, the layout string table and the fonts of text.
 //
 // They come from a skin pack (skin_pack.h): the library's own, embedded at build time,
 // or one the caller loaded. A flow that shows windows selects its source with a
@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/glyph_font.h"
 
 namespace vexa::platform {
 
@@ -55,6 +57,12 @@ class ResourceSource {
   virtual std::span<const std::uint8_t> FindRegion(std::uint32_t id) const = 0;
   // Null when absent.
   virtual const DialogTemplate* FindDialog(std::uint32_t id) const = 0;
+  // The glyph font of a face; null when absent (a source without fonts leaves text to
+  // the built-in bitmap font).
+  virtual const GlyphFont* FindFont(FontFace face) const {
+    static_cast<void>(face);
+    return nullptr;
+  }
 };
 
 // The resources lookups use on this thread: the source selected by the innermost

@@ -159,6 +159,7 @@ const char* TypeName(EntryType type) {
     case EntryType::kNamedBitmap: return "named bitmap";
     case EntryType::kRegion: return "region";
     case EntryType::kDialog: return "dialog";
+    case EntryType::kFont: return "font";
   }
   return "entry";
 }
@@ -249,6 +250,12 @@ bool SkinPack::Load(std::string* error) {
         fresh = dialogs_.emplace(id, std::move(*dialog)).second;
         break;
       }
+      case EntryType::kFont: {
+        std::optional<GlyphFont> font = GlyphFont::Parse(payload);
+        if (!font) return Fail(error, where + "malformed glyph font");
+        fresh = fonts_.emplace(id, std::move(*font)).second;
+        break;
+      }
       default: return Fail(error, where + "unknown entry type " + std::to_string(static_cast<unsigned>(type)));
     }
     if (!fresh) return Fail(error, where + "a second " + TypeName(type) + " with the same id or name");
@@ -298,6 +305,11 @@ const DialogTemplate* SkinPack::FindDialog(std::uint32_t id) const {
   return it == dialogs_.end() ? nullptr : &it->second;
 }
 
+const GlyphFont* SkinPack::FindFont(FontFace face) const {
+  auto it = fonts_.find(static_cast<std::uint32_t>(face));
+  return it == fonts_.end() ? nullptr : &it->second;
+}
+
 void SkinPackBuilder::Add(EntryType type, std::uint32_t id, std::vector<std::uint8_t> payload) {
   for (const Entry& e : entries_)
     if (e.type == type && e.id == id && type != EntryType::kNamedBitmap)
@@ -344,6 +356,11 @@ SkinPackBuilder& SkinPackBuilder::AddRegion(std::uint32_t id, std::span<const st
 
 SkinPackBuilder& SkinPackBuilder::AddDialog(const DialogTemplate& dialog) {
   Add(EntryType::kDialog, dialog.id, SerializeDialog(dialog));
+  return *this;
+}
+
+SkinPackBuilder& SkinPackBuilder::AddFont(FontFace face, const GlyphFontData& font) {
+  Add(EntryType::kFont, static_cast<std::uint32_t>(face), GlyphFont::Serialize(font));
   return *this;
 }
 

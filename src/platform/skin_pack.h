@@ -1,5 +1,6 @@
 // Skin packs: the file format that carries a skin's resources (layout strings,
-// bitmaps, window regions, dialog templates), and the library's own resources too.
+// bitmaps, window regions, dialog templates, glyph fonts), and the library's own
+// resources too.
 //
 // A pack is data, never code. Parse() checks every length, offset and count against
 // the bytes it was given and refuses a pack with duplicate or overlapping entries; the
@@ -33,6 +34,7 @@ enum class EntryType : std::uint16_t {
   kNamedBitmap = 3,
   kRegion = 4,
   kDialog = 5,
+  kFont = 6,
 };
 
 // Limits that keep every value a window can be given within the window system's range.
@@ -54,6 +56,7 @@ class SkinPack final : public ResourceSource {
   std::span<const std::uint8_t> FindNamedBitmap(std::string_view name) const override;
   std::span<const std::uint8_t> FindRegion(std::uint32_t id) const override;
   const DialogTemplate* FindDialog(std::uint32_t id) const override;
+  const GlyphFont* FindFont(FontFace face) const override;
 
   std::size_t entry_count() const { return entry_count_; }
 
@@ -79,6 +82,7 @@ class SkinPack final : public ResourceSource {
   std::map<std::string, Slice, NameLess> named_bitmaps_;
   std::map<std::uint32_t, Slice> regions_;
   std::map<std::uint32_t, DialogTemplate> dialogs_;
+  std::map<std::uint32_t, GlyphFont> fonts_;
 };
 
 // Collects resources and writes them as a pack. Adding a second entry of the same
@@ -92,6 +96,7 @@ class SkinPackBuilder {
   SkinPackBuilder& AddNamedBitmap(std::string_view name, std::span<const std::uint8_t> dib);
   SkinPackBuilder& AddRegion(std::uint32_t id, std::span<const std::uint8_t> rgndata);
   SkinPackBuilder& AddDialog(const DialogTemplate& dialog);
+  SkinPackBuilder& AddFont(FontFace face, const GlyphFontData& font);
 
   std::vector<std::uint8_t> Serialize() const;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/resources.h"
+#include "platform/ui/font.h"
 #include "ui/drawing/gray_dib.h"
 #include "ui/drawing/resource_dib.h"
 #include "ui/enroll_wizard.h"
@@ -287,9 +288,7 @@ namespace {
 // Page pictures and the banner are read from the resources at each paint.
 void DrawResourceBitmap(DeviceContext& dc, std::uint32_t id, Point at) { CResourceDIB(id).Draw(at.x, at.y, dc); }
 
-// The hint letters are drawn in the built-in font at twice its size, about the height of
-// a dialog's default font.
-constexpr int kHintScale = 2;
+// Each hint letter's text starts this far above its control.
 constexpr int kHintRise = 15;
 
 }  // namespace
@@ -340,13 +339,15 @@ void DrawHotKeyHints(DeviceContext& dc, std::span<const HintLetter> hints) {
   namespace l = enroll_layout;
   const Color background = l::ColorOf(l::kHintBackground);
   const Color text = l::ColorOf(l::kHintText);
+  const platform::ui::Font font = platform::ui::UiFont(platform::FontFace::kLarge);
   for (const HintLetter& hint : hints) {
     const char letter[2] = {hint.letter, '\0'};
-    const Rect extent = platform::ui::TextExtent(letter, kHintScale);
     const int x = hint.at.x;
     const int y = hint.at.y - kHintRise;
-    dc.FillRect(extent.Offset(x, y), background);
-    dc.DrawText(x, y, letter, text, kHintScale);
+    // The background under the letter's ink: its box less the descent no capital uses.
+    const Rect extent = font.Extent(letter);
+    dc.FillRect(Rect::FromSize(x, y, extent.width(), std::min(extent.height(), kHintRise + 1)), background);
+    font.Draw(dc, x, y, letter, text);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/skin_pack.h"
+#include "platform/ui/font.h"
 #include "ui/buttons/track_look_button.h"
 #include "ui/drawing/bitmap_slider.h"
 #include "ui/drawing/gradient_progress.h"
@@ -155,11 +156,13 @@ bool SkinnedDialog::TrackAltKey(const Message& message) {
 void SkinnedDialog::DrawHint(DeviceContext& dc, int x, int y, char letter) const {
   const Color background = LayoutColor(kHintBackgroundRed, 255, 255, 100);
   const Color text = LayoutColor(kHintTextRed, 0, 0, 0);
-  const Rect cell = TextExtent(std::string_view(&letter, 1));
-  const Rect box = Rect::FromSize(x, y - kHintRise, cell.width() + 4, cell.height() + 4);
+  const platform::ui::Font font = platform::ui::UiFont(platform::FontFace::kBold);
+  const std::string_view label(&letter, 1);
+  // The letter's box ends a pixel above the control at (x, y).
+  const Rect box{x, y - kHintRise, x + font.Extent(label).width() + 6, y - 1};
   dc.FillRect(box, background);
   dc.FrameRect(box, text);
-  dc.DrawText(box.left + 2, box.top + 2, std::string_view(&letter, 1), text);
+  font.DrawCentred(dc, box, label, text);
 }
 
 void SkinnedDialog::StartBlinking(std::uintptr_t timer) { SetTimer(id(), timer, kFirstBlinkMs); }

@@ -1,9 +1,12 @@
 // The default-skin generator's drawing helpers and the pack it embeds.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "draw.h"
+#include "font_raster.h"
 #include "platform/default_skin.h"
 #include "platform/resources.h"
 #include "platform/skin_pack.h"
@@ -56,6 +59,36 @@ Surface Decode(const std::vector<std::uint8_t>& dib) {
   return out.surface();
 }
 
+TEST(DefaultSkin, CarriesEveryFaceWithItsCharactersAndKerning) {
+  const platform::ResourceSource& own = platform::OwnResources();
+  int previous_size = 0;
+  for (platform::FontFace face :
+       {platform::FontFace::kText, platform::FontFace::kCaption, platform::FontFace::kLarge}) {
+    const platform::GlyphFont* font = own.FindFont(face);
+    ASSERT_NE(font, nullptr) << static_cast<int>(face);
+    for (char32_t c : SkinCodepoints()) EXPECT_NE(font->Find(c), nullptr) << static_cast<std::uint32_t>(c);
+    EXPECT_LT(font->Kerning(U'A', U'V'), 0) << "DejaVu Sans kerns AV";
+    EXPECT_GT(font->data().pixel_size, previous_size) << "the faces grow";
+    previous_size = font->data().pixel_size;
+    // A proportional face with small letters of their own: 'i' narrower than 'm', 'a' not 'A'.
+    EXPECT_LT(font->Find(U'i')->advance, font->Find(U'm')->advance);
+    EXPECT_LT(font->Find(U'a')->height, font->Find(U'A')->height + 2);
+    EXPECT_LT(font->Find(U'x')->top, font->Find(U'X')->top);
+  }
+  ASSERT_NE(own.FindFont(platform::FontFace::kBold), nullptr);
+  EXPECT_GT(own.FindFont(platform::FontFace::kBold)->Find(U'M')->advance,
+            own.FindFont(platform::FontFace::kText)->Find(U'M')->advance)
+      << "the bold face is wider";
+}
+
+TEST(Canvas, TextThatDoesNotFitStopsTheArt) {
+  Canvas c(60, 20, 0);
+  EXPECT_NO_THROW(c.CenteredText(c.bounds(), "Cancel", Rgb(255, 255, 255)));
+  EXPECT_THROW(c.CenteredText(c.bounds(), "Cancel the registration", 0), std::invalid_argument);
+  EXPECT_THROW(c.Text(0, 10, "Cancel", 0), std::invalid_argument) << "the box runs past the bottom";
+  EXPECT_THROW(c.Text(0, 0, "OK\nCancel\nAgain", 0), std::invalid_argument);
+}
+
 TEST(PackDib, TwentyFourBitRowsArePaddedAndStoredBottomUp) {
   const Surface picture = SamplePicture();
   const std::vector<std::uint8_t> dib = PackDib24(picture);
@@ -94,9 +127,23 @@ TEST(Canvas, GradientsRunFromTheFirstColourToTheSecond) {
 
 TEST(Canvas, CentredTextLandsInTheMiddle) {
   Canvas c(40, 20, Rgb(255, 255, 255));
-  c.CenteredText(c.bounds(), "I", 0);  // the I's stem is the glyph's middle column
-  EXPECT_EQ(c.surface().Pixel(19, 10), 0u);
-  EXPECT_EQ(c.surface().Pixel(0, 0), Rgb(255, 255, 255));
+  c.CenteredText(c.bounds(), "I", 0);
+  // The capital's ink: a stem about the middle of the canvas, anti-aliased at its edges.
+  Rect ink{40, 20, 0, 0};
+  bool grey = false;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const Color p = c.surface().Pixel(x, y);
+      if (p == Rgb(255, 255, 255)) continue;
+      ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1)};
+      grey = grey || p != 0;
+    }
+  }
+  ASSERT_FALSE(ink.empty());
+  EXPECT_NEAR(ink.left + ink.right, 40, 2);
+  EXPECT_NEAR(ink.top + ink.bottom, 20, 3);
+  EXPECT_GE(ink.height(), 8) << "a capital of the 12-pixel face";
+  EXPECT_TRUE(grey) << "anti-aliased";
 }
 
 TEST(RoundedRectangles, StepInAtTheCornersAndStayInside) {

@@ -424,8 +424,8 @@ TEST_F(OwnSkinDialogTest, TheLibrarysOwnSkinCarriesBothDialogs) {
   EXPECT_EQ(GetWindowRect(dialog),
             Rect::FromSize((kHeadlessScreen.width() - 200) / 2, (kHeadlessScreen.height() - 226) / 2, 200, 226));
   EXPECT_TRUE(GetWindowRegion(dialog).has_value());
-  EXPECT_EQ(GetWindowRect(GetChildById(dialog, kIdCancel)).left, 133);
-  EXPECT_EQ(GetWindowRect(GetChildById(dialog, kCaptureAdjustButton)).left, 34);
+  EXPECT_EQ(GetWindowRect(GetChildById(dialog, kIdCancel)), Rect::FromSize(108, 189, 70, 24));
+  EXPECT_EQ(GetWindowRect(GetChildById(dialog, kCaptureAdjustButton)), Rect::FromSize(22, 189, 70, 24));
   // VEXA_SNAPSHOT_DIR keeps pictures of both dialogs for a person to look at.
   const char* snapshots = std::getenv("VEXA_SNAPSHOT_DIR");
   if (snapshots) SnapshotToPng(dialog, std::string(snapshots) + "/capture.png");
@@ -437,7 +437,8 @@ TEST_F(OwnSkinDialogTest, TheLibrarysOwnSkinCarriesBothDialogs) {
   EXPECT_EQ(GetWindowRect(adjust).height(), 372);
   EXPECT_TRUE(GetWindowRegion(adjust).has_value());
   EXPECT_EQ(GetWindowRect(GetChildById(adjust, kAdjustSlider)), Rect::FromSize(45, 245, 290, 20));
-  EXPECT_EQ(GetWindowRect(GetChildById(adjust, kIdOk)).left, 198);
+  EXPECT_EQ(GetWindowRect(GetChildById(adjust, kIdOk)), Rect::FromSize(186, 339, 70, 24));
+  EXPECT_EQ(GetWindowRect(GetChildById(adjust, kIdCancel)).width(), 70) << "OK and Cancel alike";
   if (snapshots) SnapshotToPng(adjust, std::string(snapshots) + "/adjust.png");
   PressKey(kKeyEscape);
   ASSERT_TRUE(flow.StepUntil([&] { return FindDialog(kAdjustDialogTemplate) == 0; }));

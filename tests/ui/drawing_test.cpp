@@ -6,6 +6,7 @@
 
 #include "platform/module_state.h"
 #include "platform/skin_pack.h"
+#include "platform/ui/font.h"
 #include "support/dib_bytes.h"
 #include "ui/drawing/bitmap_slider.h"
 #include "ui/drawing/cis_bitmap.h"
@@ -221,7 +222,10 @@ TEST_F(ControlTest, GradientEdgeCasesPaintSoundly) {
   bar->SetRange(-10, 0);
   bar->SetPos(-5);  // an upper bound of 0: nothing filled, no division by it
   bar->ShowPercent(true);
-  EXPECT_EQ(Paint(bar->id()).Pixel(0, 0), kGrey);
+  Surface expected(20, 2, kGrey);  // the background and "0%" over it
+  DeviceContext expected_dc(expected);
+  platform::ui::UiFont(platform::FontFace::kText).DrawCentred(expected_dc, {0, 0, 20, 2}, "0%", kWhite);
+  EXPECT_EQ(Paint(bar->id()).pixels(), expected.pixels());
 }
 
 TEST_F(ControlTest, GradientPercentTextRoundsPositionTimesHundredOverUpper) {
@@ -237,8 +241,8 @@ TEST_F(ControlTest, GradientPercentTextRoundsPositionTimesHundredOverUpper) {
     bar->SetPos(c.position);
     Drain();
     Surface expected = Paint(bar->id());
-    const Rect extent = TextExtent(c.text);
-    DeviceContext(expected).DrawText((60 - extent.width()) / 2, (12 - extent.height()) / 2, c.text, kWhite);
+    DeviceContext expected_dc(expected);
+    platform::ui::UiFont(platform::FontFace::kText).DrawCentred(expected_dc, {0, 0, 60, 12}, c.text, kWhite);
     bar->ShowPercent(true);
     EXPECT_EQ(Paint(bar->id()).pixels(), expected.pixels()) << c.position << " of " << c.upper;
     DestroyWindow(bar->id());

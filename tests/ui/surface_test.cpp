@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/module_state.h"
+#include "platform/skin_pack.h"
+#include "platform/ui/font.h"
 #include "platform/ui/surface.h"
+#include "support/glyph_fonts.h"
 
 namespace vexa::platform::ui {
 namespace {
@@ -99,6 +103,73 @@ TEST(BitmapFontTest, DrawsGlyphsAndBoxesForMissingCharacters) {
     }
   }
   EXPECT_EQ(TextExtent("ab\nc", 2), (Rect{0, 0, 24, 32}));
+}
+
+// The pixels of text drawn in black on white, '#' solid, '+' half covered, '.' white.
+std::vector<std::string> Drawn(const Font& font, std::string_view text, int width, int height) {
+  MemoryDC mem(width, height, kWhite);
+  font.Draw(mem.dc(), 0, 0, text, 0);
+  std::vector<std::string> rows;
+  for (int y = 0; y < height; ++y) {
+    std::string row;
+    for (int x = 0; x < width; ++x) {
+      const Color c = mem.surface().Pixel(x, y);
+      row += c == 0 ? '#' : c == kWhite ? '.' : c == Rgb(127, 127, 127) ? '+' : '?';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(GlyphTextTest, CoverageBlendsKerningPullsAndUtf8Decodes) {
+  const std::optional<GlyphFont> sample = GlyphFont::Parse(GlyphFont::Serialize(test::SampleGlyphFont()));
+  ASSERT_TRUE(sample.has_value());
+  const Font font(&*sample);
+  struct Case {
+    const char* text;
+    std::vector<std::string> rows;  // rows 3 to 5 (the baseline is at 6)
+  };
+  const Case cases[] = {
+      {"A", {"#+....", "#+....", "#+...."}},
+      {"AV", {"#+....", "#+#...", "#+#..."}},  // kerned one pixel closer than its advance
+      {"VA", {"..#+..", "#.#+..", "#.#+.."}},
+      {"\xC3\xA9 A", {"....#+", "....#+", "#...#+"}},  // e acute, a space, then the A
+      {"B", {"......", "##....", "##...."}},           // lacking a glyph: U+FFFD's
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> rows = Drawn(font, c.text, 6, 9);
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 3, rows.begin() + 6), c.rows) << c.text;
+    for (int y : {0, 1, 2, 6, 7, 8}) EXPECT_EQ(rows[static_cast<std::size_t>(y)], "......") << c.text << " row " << y;
+  }
+  EXPECT_EQ(font.Extent("AV\nA"), (Rect{0, 0, 4, 17})) << "the wider line; two lines 9 apart, the last 8 high";
+  EXPECT_EQ(Drawn(font, "A\nA", 3, 17)[12], "#+.") << "the second line's baseline 9 lower";
+}
+
+TEST(GlyphTextTest, WithoutGlyphsTheBitmapFontDraws) {
+  MemoryDC bitmap(40, 16), fallback(40, 16);
+  bitmap.dc().DrawText(0, 0, "OK?", kWhite, 2);
+  Font::Bitmap(2).Draw(fallback.dc(), 0, 0, "OK?", kWhite);
+  EXPECT_EQ(Read(fallback.surface()), Read(bitmap.surface()));
+  EXPECT_EQ(Font::Bitmap(2).Extent("OK?"), TextExtent("OK?", 2));
+}
+
+TEST(GlyphTextTest, WrapBreaksAtSpacesAndKeepsLongWordsAndLineBreaks) {
+  const Font font = Font::Bitmap(1);  // 6 pixels a character
+  EXPECT_EQ(WrapText("aaa bb cccccc d", font, 40), "aaa bb\ncccccc\nd");
+  EXPECT_EQ(WrapText("abcdefghij xy", font, 40), "abcdefghij\nxy");
+  EXPECT_EQ(WrapText("ab\ncd ef", font, 200), "ab\ncd ef");
+}
+
+TEST(GlyphTextTest, UiFontComesFromTheSelectedResources) {
+  EXPECT_TRUE(UiFont(FontFace::kText).has_glyphs()) << "the library's own skin carries its type";
+  EXPECT_TRUE(UiFont(FontFace::kLarge).has_glyphs());
+  SkinPackBuilder builder;
+  builder.AddString(1, "a skin without fonts");
+  const std::shared_ptr<const SkinPack> bare = SkinPack::Parse(builder.Serialize());
+  ModuleStateScope scope(bare);
+  EXPECT_FALSE(UiFont(FontFace::kText).has_glyphs());
+  EXPECT_EQ(UiFont(FontFace::kText).box_height(), 8);
+  EXPECT_EQ(UiFont(FontFace::kLarge).box_height(), 16) << "the bitmap font at twice its size";
 }
 
 TEST(PngTest, SnapshotRoundTripsAndABadPathFailsCleanly) {

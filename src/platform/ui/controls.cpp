@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ui/font.h"
+
 namespace vexa::platform::ui {
 namespace {
 
@@ -17,10 +19,9 @@ void PaintFace(DeviceContext& dc, WindowId window, bool pressed) {
 // The window's text centred in it.
 void PaintCentredText(DeviceContext& dc, WindowId window) {
   const Rect r = GetWindowRect(window);
-  const std::string text = GetWindowText(window);
-  const Rect extent = TextExtent(text);
-  dc.DrawText((r.width() - extent.width()) / 2, (r.height() - extent.height()) / 2 + 1, text,
-              IsWindowEnabled(window) ? kControlText : kControlDisabledText);
+  UiFont(FontFace::kText)
+      .DrawCentred(dc, {0, 0, r.width(), r.height()}, GetWindowText(window),
+                   IsWindowEnabled(window) ? kControlText : kControlDisabledText);
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ void Button::OnPaint(DeviceContext& dc) {
 void Static::OnPaint(DeviceContext& dc) {
   const Rect r = GetWindowRect(id());
   dc.FillRect({0, 0, r.width(), r.height()}, kControlFace);
-  dc.DrawText(0, 0, GetWindowText(id()), kControlText);
+  UiFont(FontFace::kText).Draw(dc, 0, 0, GetWindowText(id()), kControlText);
 }
 
 void RangeControl::SetRange(int low, int high) {
@@ -196,18 +197,21 @@ namespace {
 
 class MessageBoxDialog : public Dialog {
  public:
-  MessageBoxDialog(std::string text, MessageBoxButtons buttons) : Dialog(0), text_(std::move(text)), buttons_(buttons) {
+  // The text is broken into lines that fit the widest box.
+  MessageBoxDialog(const std::string& text, MessageBoxButtons buttons)
+      : Dialog(0), text_(WrapText(text, UiFont(FontFace::kText), kMaxTextWidth)), buttons_(buttons) {
     class_name_ = kMessageBoxClass;
   }
-  static Rect Size(const std::string& text) {
-    const Rect extent = TextExtent(text);
-    return {0, 0, std::max(extent.width() + 24, 200), extent.height() + 64};
+  Rect Size() const {
+    const Rect extent = UiFont(FontFace::kText).Extent(text_);
+    return {0, 0, std::max(extent.width() + 2 * kMargin, kMinWidth), extent.height() + 2 * kMargin + 40};
   }
 
  protected:
   void OnInitDialog() override {
     const Rect r = GetWindowRect(id());
-    MakeControl<Static>(id(), -1, Rect::FromSize(12, 12, r.width() - 24, r.height() - 56), text_);
+    MakeControl<Static>(
+        id(), -1, Rect::FromSize(kMargin, kMargin, r.width() - 2 * kMargin, r.height() - 2 * kMargin - 40), text_);
     std::vector<std::pair<int, const char*>> ids;
     switch (buttons_) {
       case MessageBoxButtons::kOk: ids = {{kIdOk, "OK"}}; break;
@@ -236,6 +240,9 @@ class MessageBoxDialog : public Dialog {
   }
 
  private:
+  static constexpr int kMargin = 16;
+  static constexpr int kMinWidth = 240;
+  static constexpr int kMaxTextWidth = 360;
   std::string text_;
   MessageBoxButtons buttons_;
   int first_ = kIdOk;
@@ -246,7 +253,7 @@ class MessageBoxDialog : public Dialog {
 int MessageBox(WindowId owner, const std::string& text, const std::string& caption, MessageBoxButtons buttons) {
   // Centred on the owner's window and kept wholly on the screen (DoModal places it).
   auto box = std::make_shared<MessageBoxDialog>(text, buttons);
-  return static_cast<int>(box->DoModal(owner != 0 ? GetTopLevel(owner) : 0, MessageBoxDialog::Size(text), caption));
+  return static_cast<int>(box->DoModal(owner != 0 ? GetTopLevel(owner) : 0, box->Size(), caption));
 }
 
 }  // namespace vexa::platform::ui

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ui/font.h"
 #include "ui/drawing/mem_dc.h"
 
 namespace vexa::ui {
@@ -59,8 +60,7 @@ void CGradientProgressCtrl::OnPaint(DeviceContext& dc) {
     // the other way (23 of 40 would show 57% instead of 58%).
     const double percent = upper != 0 ? static_cast<double>(position) * 100.0 / upper : 0.0;
     std::snprintf(text, sizeof text, "%.0f%%", percent);
-    const Rect extent = TextExtent(text);
-    dc.DrawText((client.width() - extent.width()) / 2, (client.height() - extent.height()) / 2, text, text_);
+    platform::ui::UiFont(platform::FontFace::kText).DrawCentred(dc, client, text, text_);
   }
 }
 
