@@ -202,9 +202,11 @@ class MessageBoxDialog : public Dialog {
       : Dialog(0), text_(WrapText(text, UiFont(FontFace::kText), kMaxTextWidth)), buttons_(buttons) {
     class_name_ = kMessageBoxClass;
   }
+  // Even sides, so that the box centres exactly on an owner of even sides.
   Rect Size() const {
     const Rect extent = UiFont(FontFace::kText).Extent(text_);
-    return {0, 0, std::max(extent.width() + 2 * kMargin, kMinWidth), extent.height() + 2 * kMargin + 40};
+    const auto even = [](int v) { return v + (v & 1); };
+    return {0, 0, even(std::max(extent.width() + 2 * kMargin, kMinWidth)), even(extent.height() + 2 * kMargin + 40)};
   }
 
  protected:
