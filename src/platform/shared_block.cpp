@@ -79,13 +79,24 @@ std::uint32_t CodeOf(LockFailure failure) {
   return CodeOf(errno);
 }
 
+// The user's runtime folder when blocks can live there: an absolute path to a folder of
+// the calling user that no one else may enter; else nullopt.
+std::optional<fs::path> PrivateRuntimeDir() {
+  const char* value = std::getenv("XDG_RUNTIME_DIR");
+  if (value == nullptr || *value != '/') return std::nullopt;
+  struct stat info {};
+  if (::stat(value, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+    return std::nullopt;
+  return fs::path(value);
+}
+
 // The folder of the block's file and the folder of its lock file.
 struct Folders {
   fs::path block;
   fs::path lock;
 };
 std::optional<Folders> FoldersOfBlocks() {
-  if (auto runtime = SharedBlock::PrivateRuntimeDir()) return Folders{*runtime, *runtime};
+  if (auto runtime = PrivateRuntimeDir()) return Folders{*runtime, *runtime};
   const auto settings = CommonAppDataDir();
   if (!settings) return std::nullopt;
   return Folders{kSharedMemoryFolder, *settings};
@@ -116,15 +127,6 @@ std::optional<std::string> SharedBlock::ObjectName(std::string_view name) {
   Escape(name, escaped);
   if (escaped.size() > kMaxObjectName || escaped == "." || escaped == "..") return std::nullopt;
   return escaped;
-}
-
-std::optional<fs::path> SharedBlock::PrivateRuntimeDir() {
-  const char* value = std::getenv("XDG_RUNTIME_DIR");
-  if (value == nullptr || *value != '/') return std::nullopt;
-  struct stat info {};
-  if (::stat(value, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-    return std::nullopt;
-  return fs::path(value);
 }
 
 SharedBlock::~SharedBlock() { Close(); }

@@ -25,7 +25,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,9 +76,6 @@ class SharedBlock {
   // The escaped "<prefix><name>" both objects are named after; nullopt for an empty
   // name or one longer than 200 bytes once escaped.
   static std::optional<std::string> ObjectName(std::string_view name);
-
-  // The user's runtime folder when blocks can live there (see above), else nullopt.
-  static std::optional<std::filesystem::path> PrivateRuntimeDir();
 
  private:
   void Close() noexcept;
