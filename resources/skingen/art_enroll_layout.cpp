@@ -249,9 +249,9 @@ void AddRaisedHand(SkinPackBuilder& pack, std::uint32_t id, bool crossed) {
 
 void AddCapturePictures(SkinPackBuilder& pack) {
   constexpr FontFace kGuide = FontFace::kCaption;
-  AddText(pack, 1110, kGuideTextHeight, {"Place your", "finger"}, kHeading, kGuide);
-  AddText(pack, 1112, kGuideTextHeight, {"Hold your", "finger still"}, kHeading, kGuide);
-  AddText(pack, 1109, kGuideTextHeight, {"Remove your", "finger"}, kHeading, kGuide);
+  AddText(pack, 1110, kGuideTextHeight, {"Place your finger"}, kHeading, kGuide);
+  AddText(pack, 1112, kGuideTextHeight, {"Hold your finger still"}, kHeading, kGuide);
+  AddText(pack, 1109, kGuideTextHeight, {"Remove your finger"}, kHeading, kGuide);
   AddText(pack, 1111, kGuideTextHeight, {"Place the same", "finger again"}, kHeading, kGuide);
   AddHand(pack, 1108, 6, false, false);
   AddHand(pack, 1107, 0, true, false);
@@ -260,13 +260,13 @@ void AddCapturePictures(SkinPackBuilder& pack) {
   AddText(pack, 1113, kInfoHeight, {"The second scan confirms", "the first one."}, kBody, FontFace::kText);
   AddText(pack, 1114, kInfoHeight, {"If the print looks too bright", "or too dark, press Adjust."}, kBody,
           FontFace::kText);
-  AddText(pack, 1121, kGuideTextHeight, {"The scans", "match"}, kGood, kGuide);
+  AddText(pack, 1121, kGuideTextHeight, {"The scans match"}, kGood, kGuide);
   {
     Canvas c(kGuideWidth, kResultHeight, kPaper);
     Check(c, 78, 20, 70, 12, kGood);
     AddPicture(pack, 1122, c);
   }
-  AddText(pack, 1125, kGuideTextHeight, {"The scans do", "not match"}, kBad, kGuide);
+  AddText(pack, 1125, kGuideTextHeight, {"The scans do not match"}, kBad, kGuide);
   AddRaisedHand(pack, 1123, false);
   AddRaisedHand(pack, 1124, true);
   AddText(pack, 1126, kTryAgainHeight, {"Press Back to start again."}, kBad, FontFace::kText);

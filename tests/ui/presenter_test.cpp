@@ -1,13 +1,6 @@
 // The X11 presenter under a virtual X server: what it shows matches the window system's
 // own snapshots, it follows the windows, and X mouse and keys reach the dialogs. Skipped
 // when Xvfb or the X11 back end is missing.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +18,7 @@
 #include "platform/ui/test_driver.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/virtual_x_server.h"
 #include "ui/winsys_fixture.h"
 
 #include <X11/Xatom.h>
@@ -35,8 +29,6 @@
 #ifdef VEXA_HAVE_XTEST
 #include <X11/extensions/XTest.h>
 #endif
-
-extern char** environ;
 
 namespace vexa::platform::ui::test {
 namespace {
@@ -65,57 +57,8 @@ const bool g_test_error_handler = (XSetErrorHandler(&IgnoreXError), true);
 // named another).
 const bool g_module_folder = (setenv("VEXA_LIBRARY_DIR", VEXA_PRESENTER_MODULE_DIR, 0), true);
 
-bool HaveXvfb() {
-  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
-    if (access((std::string(dir) + "Xvfb").c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-// An Xvfb server on a display number it picks itself (-displayfd), killed at the end.
-class VirtualServer {
- public:
-  // screen: width x height x depth of its one screen.
-  explicit VirtualServer(const std::string& screen) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string fd_text = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",         "-displayfd", fd_text.c_str(), "-screen", "0",
-                          screen.c_str(), "-nolisten",  "tcp",           nullptr};
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    const auto give_up = std::chrono::steady_clock::now() + 20s;
-    while (pid_ != 0 && std::chrono::steady_clock::now() < give_up) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char c = 0;
-      if (read(fds[0], &c, 1) != 1) break;
-      if (c == '\n') {
-        name_ = ":" + number;
-        break;
-      }
-      number += c;
-    }
-    close(fds[0]);
-  }
-  ~VirtualServer() {
-    if (pid_ == 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string name_;
-};
+using vexa::test::HaveXvfb;
+using vexa::test::VirtualServer;
 
 constexpr int kTemplate = 5150;
 constexpr int kPress = 1001, kLabel = 1002;

@@ -244,7 +244,7 @@ class MessageBoxDialog : public Dialog {
  private:
   static constexpr int kMargin = 16;
   static constexpr int kMinWidth = 240;
-  static constexpr int kMaxTextWidth = 360;
+  static constexpr int kMaxTextWidth = 320;
   std::string text_;
   MessageBoxButtons buttons_;
   int first_ = kIdOk;

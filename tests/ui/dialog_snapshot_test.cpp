@@ -1,0 +1,319 @@
+// Every dialog as a user sees it: each opened in its main states with the library's own
+// skin under a virtual X server, written as PNGs into the build tree (the window
+// system's snapshot of the dialog, and the X screen), and checked for what must hold
+// whatever the art: every control inside its dialog and its shape, no two shown
+// controls on top of each other, text inside its box, the live image painted, and the
+// screen showing what the window system drew. Nothing is compared pixel for pixel with
+// a stored picture. Skipped when Xvfb is missing.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dialog_fixture.h"
+#include "enroll_wizard_fixture.h"
+#include "platform/ui/font.h"
+#include "platform/ui/presenter.h"
+#include "support/scoped_env.h"
+#include "support/shared_data.h"
+#include "support/virtual_x_server.h"
+#include "ui/adjust_dialog.h"
+#include "ui/capture_dialog.h"
+#include "ui/capture_flow.h"
+#include "ui/skinned_dialog.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vexa::test {
+namespace {
+
+namespace win = platform::ui;
+using win::Color;
+using win::Point;
+using win::Rect;
+using win::Surface;
+using win::WindowId;
+using namespace std::chrono_literals;
+
+const std::filesystem::path kOut = VEXA_SNAPSHOT_DIR;
+
+// The test's connection looks at windows that may go at any moment: its errors are ignored.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The X side of a test: a virtual screen, the presenter module where the library looks
+// for it, and screenshots.
+class Screen {
+ public:
+  explicit Screen(const std::filesystem::path& library_dir) : server_("1024x768x24") {
+    if (server_.name().empty()) return;
+    std::filesystem::create_directories(library_dir);
+    std::filesystem::copy_file(VEXA_PRESENTER_MODULE, library_dir / "vexa_presenter_x11.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    display_env_.emplace("DISPLAY", server_.name());
+    mode_env_.emplace("VEXA_DISPLAY", "x11");
+    XSetErrorHandler(&IgnoreXError);
+    display_ = XOpenDisplay(server_.name().c_str());
+  }
+  ~Screen() {
+    if (display_) XCloseDisplay(display_);
+  }
+  bool ok() const { return display_ != nullptr; }
+
+  Surface Shot() {
+    const int width = DisplayWidth(display_, 0), height = DisplayHeight(display_, 0);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    Surface shot(width, height);
+    if (image == nullptr) return shot;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) shot.SetPixel(x, y, static_cast<Color>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return shot;
+  }
+
+  // Waits until the screen shows the dialog's own pixels at the centres of its shown
+  // controls (what a presenter that lags or misplaces the window would not), then keeps
+  // the screen as <name>-screen.png.
+  bool Shows(WindowId dialog, const std::string& name) {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      const Surface own = win::Snapshot(dialog);
+      const Rect at = win::GetScreenRect(dialog);
+      const Surface shot = Shot();
+      bool same = own.width() > 0;
+      for (WindowId child : win::GetChildren(dialog)) {
+        if (!win::IsWindowVisible(child)) continue;
+        const Rect r = win::GetWindowRect(child);
+        const Point centre{r.left + r.width() / 2, r.top + r.height() / 2};
+        same = same && shot.Pixel(at.left + centre.x, at.top + centre.y) == own.Pixel(centre.x, centre.y);
+      }
+      if (same) return win::SavePng(shot, (kOut / (name + "-screen.png")).string());
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+ private:
+  VirtualServer server_;
+  std::optional<ScopedEnv> display_env_, mode_env_;
+  Display* display_ = nullptr;
+};
+
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// What must hold of any dialog: its shown controls inside its rectangle and its shape
+// (all four corners), none on another; then its snapshot is kept as <name>.png.
+void CheckAndKeep(WindowId dialog, const std::string& name) {
+  SCOPED_TRACE(name);
+  const Rect window = win::GetWindowRect(dialog);
+  const Rect client{0, 0, window.width(), window.height()};
+  const std::optional<win::Region> shape = win::GetWindowRegion(dialog);
+  std::vector<std::pair<WindowId, Rect>> shown;
+  for (WindowId child : win::GetChildren(dialog)) {
+    const Rect r = win::GetWindowRect(child);
+    if (!win::IsWindowVisible(child) || r.empty()) continue;  // an empty control shows nothing
+    const std::string what = win::GetClassName(child) + " " + std::to_string(win::GetControlId(child));
+    EXPECT_TRUE(Inside(r, client)) << what << " runs out of the dialog";
+    if (shape) {
+      for (Point corner : {Point{r.left, r.top}, Point{r.right - 1, r.top}, Point{r.left, r.bottom - 1},
+                           Point{r.right - 1, r.bottom - 1}})
+        EXPECT_TRUE(shape->Contains(corner)) << what << " has a corner outside the dialog's shape: " << r.left << ","
+                                             << r.top << " " << r.width() << "x" << r.height();
+    }
+    for (const auto& [other, o] : shown)
+      EXPECT_TRUE(r.Intersect(o).empty()) << what << " lies on control " << win::GetControlId(other);
+    shown.emplace_back(child, r);
+  }
+  EXPECT_FALSE(shown.empty());
+  ASSERT_TRUE(win::SnapshotToPng(dialog, (kOut / (name + ".png")).string()));
+}
+
+// Whether the dialog shows a print in r: many shades, not a flat well.
+bool ShowsAPrint(WindowId dialog, const Rect& r) {
+  const Surface own = win::Snapshot(dialog);
+  std::set<Color> shades;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) shades.insert(own.Pixel(x, y));
+  return shades.size() >= 32;
+}
+
+Rect ImageOf(WindowId dialog, int image_control) {
+  return win::GetWindowRect(win::GetChildById(dialog, image_control));
+}
+
+// A message box: its text and button labels inside their controls; then kept.
+void CheckMessageBox(WindowId box, const std::string& name) {
+  const win::Font font = win::UiFont(platform::FontFace::kText);
+  for (WindowId child : win::GetChildren(box)) {
+    const Rect r = win::GetWindowRect(child);
+    const Rect text = font.Extent(win::GetWindowText(child));
+    EXPECT_LE(text.width(), r.width()) << win::GetWindowText(child);
+    EXPECT_LE(text.height(), r.height()) << win::GetWindowText(child);
+  }
+  CheckAndKeep(box, name);
+}
+
+// Stripes a little like ridges, so that the live image has shades to show.
+void WriteRidges(const std::filesystem::path& file) {
+  constexpr int kSide = 128;
+  std::ofstream out(file, std::ios::binary);
+  out << "P5\n" << kSide << " " << kSide << "\n255\n";
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      out.put(static_cast<char>(128 + 100 * std::sin(0.05 * (x * x + y * y) / 12.0 + 0.3 * y)));
+}
+
+class DialogSnapshotTest : public DialogFixture {
+ protected:
+  void SetUp() override {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    screen_.emplace(dir_ / "lib");
+    if (!screen_->ok()) GTEST_SKIP() << "Xvfb did not start";
+    std::filesystem::create_directories(kOut);
+    WriteRidges(dir_ / "ridges.pgm");
+  }
+  void OpenWithRidges(const std::string& script) {
+    std::string s = script;
+    for (auto at = s.find("@R"); at != std::string::npos; at = s.find("@R")) s.replace(at, 2, Ridges());
+    OpenSized("Plemar.dll", 0x0004, s);
+  }
+  std::string Ridges() const { return (dir_ / "ridges.pgm").string(); }
+  // Holds Alt down until the dialog shows its hint letters.
+  void HoldAlt(FlowThread& flow, const std::function<bool()>& shown) {
+    for (int repeat = 0; repeat < 4; ++repeat) win::InputKey(win::kKeyAlt, win::kModAlt, true);
+    ASSERT_TRUE(flow.StepUntil(shown));
+  }
+  void ReleaseAlt() { win::InputKey(win::kKeyAlt, win::kModAlt, false); }
+
+  std::optional<Screen> screen_;
+};
+
+TEST_F(DialogSnapshotTest, CaptureDialogWithoutAndWithAFingerAndItsHints) {
+  // The capture dialog paints the live image itself, at its layout's image rectangle.
+  const Rect kCaptureImageRect = vexa::ui::LayoutRect(274, 82, 71, 79, 88);
+  // No finger for a while, then a finger too faint to end the capture for a long while.
+  std::string script = "frame 0\nframe 0\nframe 0\nframe 0\n";
+  for (int frame = 0; frame < 400; ++frame) script += "frame 20 image @R\n";
+  OpenWithRidges(script + "repeat\n");
+  FIRHandle captured = nullptr;
+  FlowThread flow(clock_,
+                  [&] { return vexa::ui::CaptureEx(host_, fir_, 2, &captured, 0, nullptr, nullptr, nullptr, 0); });
+  const WindowId dialog = flow.WaitForDialog(vexa::ui::kCaptureDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  const auto object = DialogObject<vexa::ui::CNewCaptureDlg>(dialog);
+  CheckAndKeep(dialog, "capture-no-finger");
+  EXPECT_TRUE(screen_->Shows(dialog, "capture-no-finger"));
+
+  ASSERT_TRUE(flow.StepUntil([&] { return !object->finger_absent() && ShowsAPrint(dialog, kCaptureImageRect); }))
+      << "the live image is painted";
+  CheckAndKeep(dialog, "capture-finger");
+  EXPECT_TRUE(screen_->Shows(dialog, "capture-finger"));
+
+  HoldAlt(flow, [&] { return object->hot_key_hints_shown(); });
+  CheckAndKeep(dialog, "capture-hints");
+  ReleaseAlt();
+  win::PressKey(win::kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+}
+
+TEST_F(DialogSnapshotTest, AdjustmentDialogWithTheLiveImageAndItsHints) {
+  OpenWithRidges("frame 60 image @R\nrepeat\n");
+  FlowThread flow(clock_, [&] { return vexa::ui::AdjustDevice(host_, nullptr); });
+  const WindowId dialog = flow.WaitForDialog(vexa::ui::kAdjustDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  ASSERT_TRUE(flow.StepUntil([&] { return ShowsAPrint(dialog, ImageOf(dialog, vexa::ui::kAdjustImage)); }))
+      << "the live image is painted";
+  CheckAndKeep(dialog, "adjust");
+  EXPECT_TRUE(screen_->Shows(dialog, "adjust"));
+
+  const auto object = DialogObject<vexa::ui::CNewAdjustDlg>(dialog);
+  HoldAlt(flow, [&] { return object->hot_key_hints_shown(); });
+  CheckAndKeep(dialog, "adjust-hints");
+  ReleaseAlt();
+  win::PressKey(win::kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+}
+
+class WizardSnapshotTest : public EnrollWizardFixture {
+ protected:
+  WizardSnapshotTest() { skin_ = nullptr; }  // the library's own skin
+  void SetUp() override {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    screen_.emplace(dir_ / "lib");
+    if (!screen_->ok()) GTEST_SKIP() << "Xvfb did not start";
+    std::filesystem::create_directories(kOut);
+  }
+  bool WaitForPage(std::uint32_t page) {
+    return StepUntil([&] { return wizard_->page() == page && !wizard_->worker_running(); });
+  }
+  void ClickWhenShown(int control) {
+    ASSERT_TRUE(StepUntil([&] { return Visible(control) && Enabled(control); })) << control;
+    ASSERT_TRUE(win::ClickControl(dialog_, control)) << control;
+  }
+  void Keep(const std::string& name) {
+    CheckAndKeep(dialog_, name);
+    EXPECT_TRUE(screen_->Shows(dialog_, name));
+  }
+
+  std::optional<Screen> screen_;
+};
+
+TEST_F(WizardSnapshotTest, EveryPageTheHintsAndTheCancelPrompt) {
+  VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B/101_1.tif");
+  const std::string print = SharedPath("data/fvc2002/DB1_B/101_1.tif").string();
+  // Two touches of two good frames each, the finger lifted between them for a while.
+  const std::string touch = "frame 80 image " + print + "\nframe 80 image " + print + "\n";
+  std::string lifted;
+  for (int frame = 0; frame < 40; ++frame) lifted += "frame 0\n";
+  OpenReader(lifted + touch + lifted + touch + "frame 0\nrepeat\n");
+  Start();
+  namespace e = vexa::ui::enroll;
+  ASSERT_TRUE(WaitForPage(e::kPageWelcome));
+  Keep("wizard-welcome");
+
+  ClickWhenShown(e::kIdNext);
+  ASSERT_TRUE(WaitForPage(e::kPageFingers));
+  Keep("wizard-fingers");
+  for (int repeat = 0; repeat < 4; ++repeat) win::InputKey(win::kKeyAlt, win::kModAlt, true);
+  ASSERT_TRUE(StepUntil([&] { return wizard_->hints_shown(); }));
+  Keep("wizard-fingers-hints");
+  win::InputKey(win::kKeyAlt, win::kModAlt, false);
+
+  ClickWhenShown(1006);  // the right index finger
+  ASSERT_TRUE(StepUntil([&] { return wizard_->page() == e::kPageCapture; }));
+  Keep("wizard-capture-place");
+  ASSERT_TRUE(StepUntil([&] {
+    return Visible(e::kIdFirstImage) && ShowsAPrint(dialog_, ImageOf(dialog_, e::kIdFirstImage));
+  })) << "the first scan is painted";
+  Keep("wizard-capture-first-scan");
+
+  ASSERT_TRUE(StepUntil([&] { return wizard_->page() == e::kPageFingers; }));
+  ASSERT_TRUE(StepUntil([&] { return Visible(e::kIdNext); }));
+  Keep("wizard-fingers-done");
+  ClickWhenShown(e::kIdNext);
+  ASSERT_TRUE(WaitForPage(e::kPageFinish));
+  Keep("wizard-finish");
+
+  ClickWhenShown(win::kIdCancel);
+  const WindowId box = win::WaitForDialog(win::kMessageBoxTemplate);
+  ASSERT_NE(box, 0u);
+  CheckMessageBox(box, "wizard-cancel-prompt");
+  EXPECT_TRUE(screen_->Shows(box, "wizard-cancel-prompt"));
+  ASSERT_TRUE(win::AnswerMessageBox(win::kIdNo));
+  ASSERT_TRUE(StepUntil([] { return win::FindDialog(win::kMessageBoxTemplate) == 0; }));
+  win::PressKey('F', win::kModAlt);
+  EXPECT_EQ(Finish(), win::kIdOk);
+}
+
+}  // namespace
+}  // namespace vexa::test
