@@ -379,20 +379,28 @@ std::vector<NeighbourPick> NeighbourPicksOf(const PreparedTemplate& t) {
   return picks;
 }
 
-std::int32_t PrepareMatchTemplateWithPicks(const std::uint8_t* templ, std::size_t size, const NeighbourPick* picks,
-                                           std::size_t pickCount, PreparedTemplate& out) {
+namespace {
+
+// The common start of a preparation whose neighbours are given (picks or stored slots):
+// the matcher's tables, the minutiae unpacked, and one given entry per minutia. On
+// failure the template is left empty.
+std::int32_t UnpackForGivenNeighbours(const std::uint8_t* templ, std::size_t size, bool given, std::size_t givenCount,
+                                      PreparedTemplate& out) {
   out.PairViews.clear();
   out.Pretest.Stride = 0;
-  if (InitMatcher() != 0) {
-    out.Header.Count = 0;
-    return kUnpackSelfTestFailed;
-  }
-  std::int32_t code = UnpackMinutiae(templ, size, &out.Header, out.Records);
-  if (code == kUnpackOk && (picks == nullptr || pickCount != out.Header.Count)) code = kUnpackMalformed;
-  if (code != kUnpackOk) {
-    out.Header.Count = 0;
-    return code;
-  }
+  std::int32_t code =
+      InitMatcher() != 0 ? kUnpackSelfTestFailed : UnpackMinutiae(templ, size, &out.Header, out.Records);
+  if (code == kUnpackOk && (!given || givenCount != out.Header.Count)) code = kUnpackMalformed;
+  if (code != kUnpackOk) out.Header.Count = 0;
+  return code;
+}
+
+}  // namespace
+
+std::int32_t PrepareMatchTemplateWithPicks(const std::uint8_t* templ, std::size_t size, const NeighbourPick* picks,
+                                           std::size_t pickCount, PreparedTemplate& out) {
+  const std::int32_t code = UnpackForGivenNeighbours(templ, size, picks != nullptr, pickCount, out);
+  if (code != kUnpackOk) return code;
   // Each slot is made once from its pick and written into its record and into the
   // columns together.
   const std::int32_t n = out.Header.Count;
@@ -433,18 +441,8 @@ std::vector<StoredNeighbours> StoredNeighboursOf(const PreparedTemplate& t) {
 
 std::int32_t PrepareMatchTemplateFromStored(const std::uint8_t* templ, std::size_t size, const StoredNeighbours* stored,
                                             std::size_t storedCount, PreparedTemplate& out) {
-  out.PairViews.clear();
-  out.Pretest.Stride = 0;
-  if (InitMatcher() != 0) {
-    out.Header.Count = 0;
-    return kUnpackSelfTestFailed;
-  }
-  std::int32_t code = UnpackMinutiae(templ, size, &out.Header, out.Records);
-  if (code == kUnpackOk && (stored == nullptr || storedCount != out.Header.Count)) code = kUnpackMalformed;
-  if (code != kUnpackOk) {
-    out.Header.Count = 0;
-    return code;
-  }
+  const std::int32_t code = UnpackForGivenNeighbours(templ, size, stored != nullptr, storedCount, out);
+  if (code != kUnpackOk) return code;
   // Each slot is written once, into its record and into the columns together.
   const std::int32_t n = out.Header.Count;
   bool beyond = false;  // a slot naming a minutia past the template
