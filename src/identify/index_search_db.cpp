@@ -78,6 +78,17 @@ struct CIndexSearchDB::SearchContext {
   const IndexSearchCallback* Callback = nullptr;  // null or with a function
   bool TwoPass = false;
   std::uint32_t Total = 0;
+
+  // The callback's answer on one candidate, at the given count of candidates asked before.
+  std::uint32_t Ask(const StoredRecord& candidate, std::uint32_t progress) const {
+    IndexSearchCallbackInfo info{};
+    info.Total = Total;
+    info.Progress = progress;
+    info.UserId = candidate.UserId;
+    info.FingerId = candidate.FingerId;
+    info.SampleNumber = candidate.SampleNumber;
+    return Callback->Function(&info, Callback->UserParam);
+  }
 };
 
 CIndexSearchDB::CIndexSearchDB(std::size_t expandedLimit) : init_info_(DefaultInitInfo()), neighbours_(expandedLimit) {}
@@ -353,13 +364,7 @@ std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32
       if (has[1]) PrefetchRecordEntries(following[1]);
       const StoredRecord& candidate = records_[position];
       if (context.Callback != nullptr) {
-        IndexSearchCallbackInfo info{};
-        info.Total = context.Total;
-        info.Progress = progress;
-        info.UserId = candidate.UserId;
-        info.FingerId = candidate.FingerId;
-        info.SampleNumber = candidate.SampleNumber;
-        const std::uint32_t answer = context.Callback->Function(&info, context.Callback->UserParam);
+        const std::uint32_t answer = context.Ask(candidate, progress);
         ++progress;
         // A callback that changed the records has invalidated the order: the search ends.
         if (generation_ != generation) return VEXA_ERROR_INDEX_STOPPED;
@@ -433,13 +438,7 @@ std::uint32_t CIndexSearchDB::IdentifySampleInParallel(SearchContext& context, c
     for (std::size_t index = 0; index < count; ++index) {
       ahead.Reach(index);
       const StoredRecord& candidate = records_[order[index]];
-      IndexSearchCallbackInfo info{};
-      info.Total = context.Total;
-      info.Progress = progress;
-      info.UserId = candidate.UserId;
-      info.FingerId = candidate.FingerId;
-      info.SampleNumber = candidate.SampleNumber;
-      const std::uint32_t answer = context.Callback->Function(&info, context.Callback->UserParam);
+      const std::uint32_t answer = context.Ask(candidate, progress);
       ++progress;
       // A callback that changed the records has invalidated the order (and stopped the
       // threads first): the search ends.
