@@ -123,17 +123,21 @@ std::string Table(const std::vector<PrintDigest>& digests) {
   return table;
 }
 
-TEST(ExtractionThreads, EveryFvcPrintMatchesItsGoldenDigestOnOneAndManyThreads) {
+// All 160 prints on `threads` threads against the golden table.
+void ExpectGoldenDigestsOn(int threads) {
   VEXA_REQUIRE_SHARED("data/fvc2002/DB1_B");
   VEXA_REQUIRE_SHARED("data/fvc2002/DB3_B");
   const std::vector<Print> prints = AllPrints();
   ASSERT_EQ(prints.size(), 160u);
   const std::vector<PrintDigest> golden(std::begin(kGoldenPrints), std::end(kGoldenPrints));
-  for (int threads : {1, 16}) {
-    const std::vector<PrintDigest> digests = DigestAll(prints, threads);
-    EXPECT_EQ(digests, golden) << threads << " threads; now:\n" << Table(digests);
-  }
+  const std::vector<PrintDigest> digests = DigestAll(prints, threads);
+  EXPECT_EQ(digests, golden) << threads << " threads; now:\n" << Table(digests);
 }
+
+// Two tests rather than one loop, so that a sanitizer run can keep the many-thread pass
+// and leave out the slow one-thread pass.
+TEST(ExtractionThreads, EveryFvcPrintMatchesItsGoldenDigestOnOneThread) { ExpectGoldenDigestsOn(1); }
+TEST(ExtractionThreads, EveryFvcPrintMatchesItsGoldenDigestOnSixteenThreads) { ExpectGoldenDigestsOn(16); }
 
 // As one FIR engine's extractor serves every thread that uses its instance.
 TEST(ExtractionThreads, OneExtractorServesManyThreadsAtOnce) {

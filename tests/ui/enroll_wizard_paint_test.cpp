@@ -217,10 +217,9 @@ TEST_F(EnrollWizardPaintTest, CapturePageShowsTheGuideAndTheFailurePictures) {
   const std::string touch = "frame 80 image " + flat + "\n";
   ASSERT_TRUE(StartCapture(touch + touch + "frame 0\nrepeat\n"));
   const Point guide_text = Layout(lay::kGuideText), result = Layout(lay::kResult);
-  {
-    const pui::Surface shot = pui::Snapshot(dialog_);
-    EXPECT_TRUE(ShowsPicture(shot, bmp::kInfoAdjust, Layout(lay::kInfo)));
-  }
+  // The first scan of every attempt shows the Adjust hint; a slow run may look only
+  // after the first scan of the first attempt, so it waits for one.
+  EXPECT_TRUE(WaitUntil([&] { return ShowsPicture(pui::Snapshot(dialog_), bmp::kInfoAdjust, Layout(lay::kInfo)); }));
 
   ASSERT_TRUE(WaitUntil([&] { return wizard_->attempts_exhausted(); }));
   const pui::Surface shot = pui::Snapshot(dialog_);
