@@ -207,19 +207,25 @@ TEST_F(EnrollWizardPaintTest, EmbeddedWizardTakesItsParentsPlaceAndHidesIt) {
   EXPECT_EQ(ControlRect(enroll::kIdBack).left, 124);
 }
 
+// A scan waiting for the finger shows the place-finger guide and the Adjust hint.
+TEST_F(EnrollWizardPaintTest, CapturePageWaitingForTheFingerShowsTheGuideAndTheAdjustHint) {
+  ASSERT_TRUE(StartCapture("frame 0\nrepeat\n"));
+  const Point guide_text = Layout(lay::kGuideText), info = Layout(lay::kInfo);
+  EXPECT_TRUE(WaitUntil([&] {
+    const pui::Surface shot = pui::Snapshot(dialog_);
+    return ShowsPicture(shot, bmp::kGuidePlace, guide_text) && ShowsPicture(shot, bmp::kInfoAdjust, info);
+  }));
+}
+
 // After the last failed match the capture page shows the failure text, the crossed hand
-// and the try-again text until the user answers; a scan waiting for the finger shows the
-// place-finger guide, its hand and the Adjust hint.
-TEST_F(EnrollWizardPaintTest, CapturePageShowsTheGuideAndTheFailurePictures) {
+// and the try-again text until the user answers.
+TEST_F(EnrollWizardPaintTest, CapturePageShowsTheFailurePictures) {
   // A blank print gives no template, so the two scans never match.
   const std::string flat = (dir_ / "flat.pgm").string();
   std::ofstream(flat, std::ios::binary) << "P5\n128 128\n255\n" << std::string(128 * 128, '\x80');
   const std::string touch = "frame 80 image " + flat + "\n";
   ASSERT_TRUE(StartCapture(touch + touch + "frame 0\nrepeat\n"));
   const Point guide_text = Layout(lay::kGuideText), result = Layout(lay::kResult);
-  // The first scan of every attempt shows the Adjust hint; a slow run may look only
-  // after the first scan of the first attempt, so it waits for one.
-  EXPECT_TRUE(WaitUntil([&] { return ShowsPicture(pui::Snapshot(dialog_), bmp::kInfoAdjust, Layout(lay::kInfo)); }));
 
   ASSERT_TRUE(WaitUntil([&] { return wizard_->attempts_exhausted(); }));
   const pui::Surface shot = pui::Snapshot(dialog_);

@@ -96,10 +96,12 @@ TEST_F(EnrollWizardTest, NextAndBackMoveBetweenWelcomeAndFingerPages) {
 
   Click(kIdNext);
   ASSERT_TRUE(WaitForPage(kPageFingers));
+  // The page number changes first, its buttons a moment later on the wizard's thread,
+  // and the finger buttons after its first paint.
+  EXPECT_TRUE(StepUntil([&] { return Visible(kRightIndex); })) << "the finger buttons show once the page is painted";
   EXPECT_FALSE(Visible(kIdNext)) << "no finger is enrolled yet";
   EXPECT_TRUE(Visible(kIdBack));
   EXPECT_FALSE(Visible(kIdWelcomeBox));
-  EXPECT_TRUE(StepUntil([&] { return Visible(kRightIndex); })) << "the finger buttons show once the page is painted";
 
   Click(kIdBack);
   ASSERT_TRUE(WaitForPage(kPageWelcome));
