@@ -29,7 +29,9 @@ constexpr int kCornerRadius = 10;
 constexpr int kCornerBands = 8;
 constexpr int kTitleHeight = 24;
 constexpr int kPageX = 22, kPageY = 31;
-constexpr int kPageWidth = 337, kPageHeight = 300;
+// The page ends well above the buttons (y 339), so that the hint letters drawn 15 pixels
+// above them stand clear of the page and its frame line.
+constexpr int kPageWidth = 337, kPageHeight = 288;
 constexpr int kButtonWidth = 70, kButtonHeight = 24;
 constexpr int kFingerButtonSize = 16;
 constexpr int kGuideWidth = 226;  // the guide-text area's width (string 165)
@@ -357,7 +359,7 @@ void AddLayoutStrings(SkinPackBuilder& pack) {
   };
   static constexpr Value kValues[] = {
       {100, 22},  {101, 31},  {102, 272}, {103, 339}, {104, 198}, {105, 339}, {106, 124}, {107, 339}, {108, 41},
-      {109, 307}, {110, 50},  {111, 133}, {112, 75},  {113, 109}, {114, 101}, {115, 101}, {116, 133}, {117, 111},
+      {109, 297}, {110, 50},  {111, 133}, {112, 75},  {113, 109}, {114, 101}, {115, 101}, {116, 133}, {117, 111},
       {118, 175}, {119, 172}, {120, 201}, {121, 171}, {122, 236}, {123, 109}, {124, 268}, {125, 98},  {126, 294},
       {127, 104}, {128, 319}, {129, 127}, {130, 198}, {131, 339}, {132, 51},  {133, 86},  {134, 79},  {135, 88},
       {136, 51},  {137, 204}, {138, 79},  {139, 88},  {140, 223}, {141, 223}, {142, 223}, {143, 132}, {144, 86},

@@ -51,7 +51,7 @@ void AddEnrollWizardArt(SkinPackBuilder& pack) {
   c.push_back(Button(1015, 124, 339, "Back"));
   c.push_back(Button(1016, 198, 339, "Done", false));
   c.push_back(Button(1019, 38, 339, "Adjust", false));
-  c.push_back(Control(1010, "button", 41, 307, 150, 16, "Do not show this page again"));
+  c.push_back(Control(1010, "button", 41, 297, 150, 16, "Do not show this page again"));
   // Finger buttons 1000..1009: left thumb, index, middle, ring, little; right thumb .. little.
   static constexpr int kFingerPlaces[10][2] = {{175, 172}, {133, 111}, {101, 101}, {75, 109},  {50, 133},
                                                {201, 171}, {236, 109}, {268, 98},  {294, 104}, {319, 127}};

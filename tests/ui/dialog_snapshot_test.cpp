@@ -5,7 +5,9 @@
 // controls on top of each other, text inside its box, the live image painted, and the
 // screen showing what the window system drew. Nothing is compared pixel for pixel with
 // a stored picture. Skipped when Xvfb is missing.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "ui/adjust_dialog.h"
 #include "ui/capture_dialog.h"
 #include "ui/capture_flow.h"
+#include "ui/enroll_wizard_layout.h"
 #include "ui/skinned_dialog.h"
 
 #include <X11/Xlib.h>
@@ -163,6 +166,102 @@ void CheckMessageBox(WindowId box, const std::string& name) {
   CheckAndKeep(box, name);
 }
 
+// Boxes of connected pixels (8-neighbourhood) in which two pictures of a dialog differ:
+// what a change shows a user, such as the hint letters that Alt brings up.
+std::vector<Rect> ChangedBoxes(const Surface& before, const Surface& after) {
+  const int width = before.width(), height = before.height();
+  std::vector<bool> seen(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  auto changed = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < width && y < height && before.Pixel(x, y) != after.Pixel(x, y);
+  };
+  auto visit = [&](int x, int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    const bool first = !seen[at];
+    seen[at] = true;
+    return first;
+  };
+  std::vector<Rect> boxes;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (!changed(x, y) || !visit(x, y)) continue;
+      Rect box{x, y, x + 1, y + 1};
+      std::vector<Point> todo{{x, y}};
+      while (!todo.empty()) {
+        const Point p = todo.back();
+        todo.pop_back();
+        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1),
+               std::max(box.bottom, p.y + 1)};
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (changed(p.x + dx, p.y + dy) && visit(p.x + dx, p.y + dy)) todo.push_back({p.x + dx, p.y + dy});
+      }
+      boxes.push_back(box);
+    }
+  }
+  return boxes;
+}
+
+// Whether two neighbouring pixels differ as across a drawn line (beyond any gradient or
+// the soft edge of a picture's paper).
+bool LineBetween(Color a, Color b) {
+  for (int shift : {0, 8, 16}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (std::abs(d) > 48) return true;
+  }
+  return false;
+}
+
+// What must hold of hint letters, found as what Alt changed in the dialog: as many as the
+// dialog has letters (two that touch would count as one), clear of each other, inside the
+// dialog, each beside a shown control, and none across a line of the dialog's frame. The
+// frame is what the dialog shows outside its page picture (`page`, empty for a dialog
+// without one): a letter lies wholly on the page or wholly off it, and off it the dialog
+// without letters shows no line under the letter's box. The controls' own pixels are left
+// out, since a letter may touch the control it names.
+void CheckHintLetters(WindowId dialog, const Surface& without, const Surface& with, std::size_t letters,
+                      const Rect& page) {
+  const Rect window = win::GetWindowRect(dialog);
+  const Rect client{0, 0, window.width(), window.height()};
+  std::vector<Rect> controls;
+  for (WindowId child : win::GetChildren(dialog))
+    if (win::IsWindowVisible(child)) controls.push_back(win::GetWindowRect(child));
+  auto frame = [&](int x, int y) {
+    return !page.Contains({x, y}) && std::none_of(controls.begin(), controls.end(), [&](const Rect& r) {
+      return r.Contains({x, y});
+    });
+  };
+  const std::vector<Rect> boxes = ChangedBoxes(without, with);
+  EXPECT_EQ(boxes.size(), letters) << "hint letters seen";
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const Rect& box = boxes[i];
+    const std::string where = std::to_string(box.left) + "," + std::to_string(box.top) + " " +
+                              std::to_string(box.width()) + "x" + std::to_string(box.height());
+    EXPECT_TRUE(Inside(box, client)) << "the letter at " << where << " runs out of the dialog";
+    for (std::size_t j = i + 1; j < boxes.size(); ++j)
+      EXPECT_TRUE(box.Intersect(boxes[j]).empty()) << "the letter at " << where << " lies on another";
+    const Rect near{box.left - 2, box.top - 2, box.right + 2, box.bottom + 2};
+    EXPECT_TRUE(
+        std::any_of(controls.begin(), controls.end(), [&](const Rect& r) { return !near.Intersect(r).empty(); }))
+        << "the letter at " << where << " stands beside no control";
+    if (!page.empty()) {
+      EXPECT_TRUE(Inside(box, page) || box.Intersect(page).empty())
+          << "the letter at " << where << " lies across the page's edge";
+    }
+    auto line = [&](int x, int y, int nx, int ny) {
+      return nx < box.right && ny < box.bottom && frame(x, y) && frame(nx, ny) &&
+             LineBetween(without.Pixel(x, y), without.Pixel(nx, ny));
+    };
+    bool across = false;
+    for (int y = box.top; y < box.bottom && !across; ++y) {
+      for (int x = box.left; x < box.right && !across; ++x) {
+        across = line(x, y, x + 1, y) || line(x, y, x, y + 1);
+        if (across)
+          ADD_FAILURE() << "the letter at " << where << " lies across a line of the frame at " << x << "," << y;
+      }
+    }
+  }
+}
+
 // Stripes a little like ridges, so that the live image has shades to show.
 void WriteRidges(const std::filesystem::path& file) {
   constexpr int kSide = 128;
@@ -264,6 +363,21 @@ class WizardSnapshotTest : public EnrollWizardFixture {
     CheckAndKeep(dialog_, name);
     EXPECT_TRUE(screen_->Shows(dialog_, name));
   }
+  // Holds Alt until the page shows its hint letters, keeps that as <name>, checks the
+  // letters against the page without them, and lets Alt go.
+  void KeepHints(const std::string& name, std::size_t letters) {
+    const Surface without = win::Snapshot(dialog_);
+    for (int repeat = 0; repeat < 4; ++repeat) win::InputKey(win::kKeyAlt, win::kModAlt, true);
+    ASSERT_TRUE(StepUntil([&] { return wizard_->hints_shown(); }));
+    Keep(name);
+    // The page picture at the page origin, as the wizard places it.
+    const Point origin = vexa::ui::enroll_layout::Position(vexa::ui::enroll_layout::kPageOrigin);
+    const Rect page =
+        vexa::ui::BitmapResourceSize(vexa::ui::enroll_bitmap::kPageWelcome).value_or(Rect{}).Offset(origin.x, origin.y);
+    CheckHintLetters(dialog_, without, win::Snapshot(dialog_), letters, page);
+    win::InputKey(win::kKeyAlt, win::kModAlt, false);
+    ASSERT_TRUE(StepUntil([&] { return !wizard_->hints_shown(); }));
+  }
 
   std::optional<Screen> screen_;
 };
@@ -280,14 +394,12 @@ TEST_F(WizardSnapshotTest, EveryPageTheHintsAndTheCancelPrompt) {
   namespace e = vexa::ui::enroll;
   ASSERT_TRUE(WaitForPage(e::kPageWelcome));
   Keep("wizard-welcome");
+  KeepHints("wizard-welcome-hints", 3);  // D, C and N
 
   ClickWhenShown(e::kIdNext);
   ASSERT_TRUE(WaitForPage(e::kPageFingers));
   Keep("wizard-fingers");
-  for (int repeat = 0; repeat < 4; ++repeat) win::InputKey(win::kKeyAlt, win::kModAlt, true);
-  ASSERT_TRUE(StepUntil([&] { return wizard_->hints_shown(); }));
-  Keep("wizard-fingers-hints");
-  win::InputKey(win::kKeyAlt, win::kModAlt, false);
+  KeepHints("wizard-fingers-hints", 12);  // C, B and the ten digits
 
   ClickWhenShown(1006);  // the right index finger
   ASSERT_TRUE(StepUntil([&] { return wizard_->page() == e::kPageCapture; }));
@@ -303,6 +415,7 @@ TEST_F(WizardSnapshotTest, EveryPageTheHintsAndTheCancelPrompt) {
   ClickWhenShown(e::kIdNext);
   ASSERT_TRUE(WaitForPage(e::kPageFinish));
   Keep("wizard-finish");
+  KeepHints("wizard-finish-hints", 3);  // C, B and F
 
   ClickWhenShown(win::kIdCancel);
   const WindowId box = win::WaitForDialog(win::kMessageBoxTemplate);

@@ -109,7 +109,7 @@ TEST_F(EnrollWizardPaintTest, PagesPaintTheirPicturesAndPlaceTheirControls) {
     EXPECT_EQ(shot.Pixel(190, 5), SkinPixel(bmp::kFrame, 190, 5));
     EXPECT_EQ(shot.Pixel(origin.x + 300, origin.y + 100), SkinPixel(bmp::kPageWelcome, 300, 100));
     EXPECT_EQ(ControlRect(enroll::kIdWelcomeBox).left, 41);
-    EXPECT_EQ(ControlRect(enroll::kIdWelcomeBox).top, 307);
+    EXPECT_EQ(ControlRect(enroll::kIdWelcomeBox).top, 297);
     EXPECT_EQ(ControlRect(enroll::kIdNext), Rect::FromSize(198, 339, 70, 24));
     EXPECT_FALSE(Visible(enroll::kIdFirstFingerButton));
   }
