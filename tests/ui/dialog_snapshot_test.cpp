@@ -150,6 +150,22 @@ bool ShowsAPrint(WindowId dialog, const Rect& r) {
   return shades.size() >= 32;
 }
 
+// Whether the print fills r to its edges: each strip along its four sides shows shades
+// of the print, where a print drawn at its own size or padded would leave a flat well.
+bool FillsItsBox(WindowId dialog, const Rect& r) {
+  constexpr int kStrip = 3;
+  const Surface own = win::Snapshot(dialog);
+  for (const Rect& strip :
+       {Rect{r.left, r.top, r.right, r.top + kStrip}, Rect{r.left, r.bottom - kStrip, r.right, r.bottom},
+        Rect{r.left, r.top, r.left + kStrip, r.bottom}, Rect{r.right - kStrip, r.top, r.right, r.bottom}}) {
+    std::set<Color> shades;
+    for (int y = strip.top; y < strip.bottom; ++y)
+      for (int x = strip.left; x < strip.right; ++x) shades.insert(own.Pixel(x, y));
+    if (shades.size() < 8) return false;
+  }
+  return true;
+}
+
 Rect ImageOf(WindowId dialog, int image_control) {
   return win::GetWindowRect(win::GetChildById(dialog, image_control));
 }
@@ -300,8 +316,9 @@ class DialogSnapshotTest : public DialogFixture {
 TEST_F(DialogSnapshotTest, CaptureDialogWithoutAndWithAFingerAndItsHints) {
   // The capture dialog paints the live image itself, at its layout's image rectangle.
   const Rect kCaptureImageRect = vexa::ui::LayoutRect(274, 82, 71, 79, 88);
-  // No finger for a while, then a finger too faint to end the capture for a long while.
-  std::string script = "frame 0\nframe 0\nframe 0\nframe 0\n";
+  // No finger for a while, then a finger too faint to end the capture for a long while;
+  // the reader's frames are the print's size.
+  std::string script = "size 128 128\nframe 0\nframe 0\nframe 0\nframe 0\n";
   for (int frame = 0; frame < 400; ++frame) script += "frame 20 image @R\n";
   OpenWithRidges(script + "repeat\n");
   FIRHandle captured = nullptr;
@@ -315,6 +332,7 @@ TEST_F(DialogSnapshotTest, CaptureDialogWithoutAndWithAFingerAndItsHints) {
 
   ASSERT_TRUE(flow.StepUntil([&] { return !object->finger_absent() && ShowsAPrint(dialog, kCaptureImageRect); }))
       << "the live image is painted";
+  EXPECT_TRUE(FillsItsBox(dialog, kCaptureImageRect)) << "the live image is stretched into its rectangle";
   CheckAndKeep(dialog, "capture-finger");
   EXPECT_TRUE(screen_->Shows(dialog, "capture-finger"));
 
@@ -332,6 +350,8 @@ TEST_F(DialogSnapshotTest, AdjustmentDialogWithTheLiveImageAndItsHints) {
   ASSERT_NE(dialog, 0u);
   ASSERT_TRUE(flow.StepUntil([&] { return ShowsAPrint(dialog, ImageOf(dialog, vexa::ui::kAdjustImage)); }))
       << "the live image is painted";
+  EXPECT_TRUE(FillsItsBox(dialog, ImageOf(dialog, vexa::ui::kAdjustImage)))
+      << "the live image is stretched into its control";
   CheckAndKeep(dialog, "adjust");
   EXPECT_TRUE(screen_->Shows(dialog, "adjust"));
 
