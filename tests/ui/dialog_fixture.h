@@ -18,6 +18,7 @@
 #include "platform/last_error.h"
 #include "platform/skin_pack.h"
 #include "platform/ui/test_driver.h"
+#include "support/wait_deadline.h"
 #include "ui/adjust_dialog.h"
 #include "ui/capture_dialog.h"
 #include "ui/skin_library.h"
@@ -92,7 +93,7 @@ class FlowThread {
 
   // Steps time until done() holds; false when it did not within the real-time limit.
   bool StepUntil(const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto give_up = test::WaitDeadline(20);
     while (!done()) {
       if (std::chrono::steady_clock::now() > give_up) return false;
       Step();

@@ -23,6 +23,7 @@
 #include "platform/module_state.h"
 #include "platform/skin_pack.h"
 #include "platform/ui/test_driver.h"
+#include "support/wait_deadline.h"
 #include "ui/enroll_wizard.h"
 
 namespace vexa::test {
@@ -113,7 +114,7 @@ class EnrollWizardFixture : public DeviceFixture {
 
   // Steps the clock until the condition holds; real time is only a safety net.
   bool StepUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = test::WaitDeadline(30);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       clock_.Advance(10);

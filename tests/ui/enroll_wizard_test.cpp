@@ -10,6 +10,7 @@
 #include "enroll_wizard_fixture.h"
 #include "platform/profile.h"
 #include "support/shared_data.h"
+#include "support/wait_deadline.h"
 #include "winsys_fixture.h"
 
 namespace vexa::test {
@@ -377,7 +378,7 @@ TEST_F(EnrollWizardTest, ARequestBeforeTheFirstScanBeginsIsCarriedOut) {
     OpenReader("frame 10\nrepeat\n");
     Start([](CNewEnrollDlg& w) { w.params.skip_welcome = 1; });
     ClickWhenShown(kRightIndex);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = test::WaitDeadline(10);
     while (!(wizard_->page() == kPageCapture && Visible(press) && Enabled(press)) &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/ui/test_driver.h"
+#include "support/wait_deadline.h"
 #include "ui/winsys_fixture.h"
 
 namespace vexa::platform::ui::test {
@@ -237,7 +238,7 @@ TEST_F(FrameworkTest, SliderTakesTheMouseAndThenTheKeys) {
     InputMouse(msg::kLButtonUp, at(x));
   };
   auto settle = [&](int pos) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto give_up = test::WaitDeadline(10);
     while (ReadControl(run.window, kSlider).pos != pos && std::chrono::steady_clock::now() < give_up)
       std::this_thread::yield();
     return ReadControl(run.window, kSlider).pos;
