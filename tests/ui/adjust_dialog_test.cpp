@@ -15,6 +15,13 @@ using test::FlowThread;
 
 class AdjustDialogTest : public test::DialogFixture {
  protected:
+  // The preview's pause after each frame waits for the test's time steps, so frames come
+  // as the test moves time on. Were the pauses to move the clock on by themselves, the
+  // preview would take frames as fast as it can, and on a loaded machine fill the
+  // reader's call log (kept to 1 MiB) before the dialog had served the test's input:
+  // the calls the test looks for would never be logged.
+  AdjustDialogTest() : DialogFixture(platform::ManualClock::SleepMode::kWaitForAdvance) {}
+
   WindowOption Events(std::uint32_t style = 0) {
     WindowOption window{};
     window.Length = sizeof window;

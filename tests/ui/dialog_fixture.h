@@ -138,7 +138,8 @@ class FlowThread {
 
 class DialogFixture : public CaptureFixture {
  protected:
-  DialogFixture() : CaptureFixture(platform::ManualClock::SleepMode::kAdvanceOnSleep) {}
+  explicit DialogFixture(platform::ManualClock::SleepMode sleep = platform::ManualClock::SleepMode::kAdvanceOnSleep)
+      : CaptureFixture(sleep) {}
   ~DialogFixture() override {
     for (platform::ui::WindowId w : platform::ui::GetTopLevelWindows()) platform::ui::DestroyWindow(w);
   }
