@@ -33,6 +33,9 @@ constexpr int kHintInset = 10;
 // Posted to itself once the modal loop runs: stands for the first background paint,
 // which hides the owner.
 constexpr std::uint32_t kMsgShown = msg::kUser + 1;
+// Posted by the preview when what the dialog shows changed (a new frame, a finger laid
+// on or lifted): handling it has the display repaint the dialog.
+constexpr std::uint32_t kMsgPreviewChanged = msg::kUser + 2;
 
 }  // namespace
 
@@ -155,8 +158,10 @@ void CNewAdjustDlg::PreviewThread() {
       SensorCall<&ISensorOps::SetBrightness>(sensor_, static_cast<std::uint32_t>(position));
       SensorCall<&ISensorOps::Refresh>(sensor_);
     }
+    // The reader takes a frame only while a finger lies on it.
     const std::uint32_t taken = SensorCall<&ISensorOps::CaptureFrame>(sensor_, frame_.data());
     SensorCall<&ISensorOps::DrawImage>(sensor_, frame_.data(), 0u, window);
+    finger_on_ = taken == VEXA_OK;
     // The window system has no pixels of its own that a driver could draw into: the
     // image control shows the frame.
     if (image_) {
@@ -166,6 +171,8 @@ void CNewAdjustDlg::PreviewThread() {
         image_->ClearImage();
       }
     }
+    // One notice at a time: the dialog's thread takes it back when it handles it.
+    if (!repaint_pending_.exchange(true)) PostMessage(id(), kMsgPreviewChanged);
     platform::Sleep(kFramePauseMs);
   }
   // A slider moved just before OK still reaches the reader, so OK keeps what it shows.
@@ -219,6 +226,7 @@ bool CNewAdjustDlg::PreTranslateMessage(const Message& message) {
 }
 
 std::intptr_t CNewAdjustDlg::OnOtherMessage(const Message& message) {
+  if (message.id == kMsgPreviewChanged) repaint_pending_ = false;
   if (message.id == kMsgShown && hide_owner_) {
     hide_owner_ = false;
     HideOwner();
@@ -263,7 +271,8 @@ void CNewAdjustDlg::OnTimer(std::uintptr_t timer) {
 
 void CNewAdjustDlg::OnPaint(DeviceContext& dc) {
   PaintOffScreen(dc, background_colour_, [&](DeviceContext& off_screen) {
-    blink_[blink_index()].Draw(off_screen, blink_position_.x, blink_position_.y);
+    // The blinking mark asks for a finger: it shows only while none is on the reader.
+    if (!finger_on_) blink_[blink_index()].Draw(off_screen, blink_position_.x, blink_position_.y);
     if (hints_shown()) {
       DrawHint(off_screen, cancel_position_.x, cancel_position_.y, 'C');
       DrawHint(off_screen, ok_position_.x, ok_position_.y, 'D');

@@ -94,6 +94,10 @@ class CNewAdjustDlg : public SkinnedDialog {
 
   std::atomic<bool> stop_{false};
   std::atomic<int> result_{kResultCancel};
+  // Whether the reader's last frame found a finger on it; none until the first frame.
+  std::atomic<bool> finger_on_{false};
+  // A preview notice is posted and not yet handled.
+  std::atomic<bool> repaint_pending_{false};
   CCISBitmap blink_[2];  // the first for phase 1
   bool hide_owner_ = false;
   platform::ui::WindowId image_window_ = 0;

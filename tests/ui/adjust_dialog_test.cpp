@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "dialog_fixture.h"
 #include "platform/last_error.h"
+#include "ui/skin_helpers.h"
 
 namespace vexa::ui {
 namespace {
@@ -232,6 +235,50 @@ TEST_F(AdjustDialogTest, NoReaderOrNoDialog) {
   }
   EXPECT_TRUE(log_.events.empty());
   EXPECT_EQ(reader().Count("SetBrightness 50"), 0u) << "the reader was not touched";
+}
+
+// With the library's own skin, whose blinking mark asks the user to place a finger.
+class AdjustDialogOwnSkinTest : public test::DialogFixture {
+ protected:
+  AdjustDialogOwnSkinTest() : DialogFixture(platform::ManualClock::SleepMode::kWaitForAdvance) {}
+};
+
+TEST_F(AdjustDialogOwnSkinTest, TheFingerPromptBlinksOnlyWhileNoFingerIsOnTheReader) {
+  Rect mark;
+  {
+    const platform::ModuleStateScope resources = UseSkinResources();
+    const std::optional<Bitmap> picture = LoadBitmapResource(1139);  // the mark's first picture
+    ASSERT_TRUE(picture);
+    const Point at = LayoutPoint(246, 161, 121);
+    mark = Rect::FromSize(at.x, at.y, picture->width(), picture->height());
+  }
+  // What the mark's place shows over three blinks, once the preview has had frames.
+  auto pictures = [&](const std::string& script) {
+    std::set<std::vector<Color>> seen;
+    OpenPlemar(script);
+    FlowThread flow(clock_, [&] { return AdjustDevice(host_, nullptr); });
+    const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
+    EXPECT_NE(dialog, 0u);
+    EXPECT_TRUE(flow.StepUntil([&] { return reader().Count("CaptureFrame image") >= 2; }));
+    const std::uint32_t from = clock_.NowMs();
+    EXPECT_TRUE(flow.StepUntil([&] {
+      const Surface shot = Snapshot(dialog);
+      std::vector<Color> pixels;
+      for (int y = mark.top; y < mark.bottom; ++y)
+        for (int x = mark.left; x < mark.right; ++x) pixels.push_back(shot.Pixel(x, y));
+      seen.insert(pixels);
+      return clock_.NowMs() - from > 2500;
+    }));
+    PressKey(kKeyEscape);
+    EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+    EXPECT_EQ(instance_.CloseDevice(4), 0u);
+    return seen;
+  };
+  const std::set<std::vector<Color>> no_finger = pictures("lift\nframe 0\nrepeat\n");
+  EXPECT_EQ(no_finger.size(), 2u) << "without a finger the prompt blinks";
+  const std::set<std::vector<Color>> finger = pictures("frame 80 image @A\nrepeat\n");
+  ASSERT_EQ(finger.size(), 1u) << "with a finger down nothing blinks";
+  EXPECT_EQ(no_finger.count(*finger.begin()), 0u) << "with a finger down the prompt does not show";
 }
 
 }  // namespace
