@@ -238,7 +238,7 @@ TEST_F(FrameworkTest, SliderTakesTheMouseAndThenTheKeys) {
     InputMouse(msg::kLButtonUp, at(x));
   };
   auto settle = [&](int pos) {
-    const auto give_up = test::WaitDeadline(10);
+    const auto give_up = vexa::test::WaitDeadline(10);
     while (ReadControl(run.window, kSlider).pos != pos && std::chrono::steady_clock::now() < give_up)
       std::this_thread::yield();
     return ReadControl(run.window, kSlider).pos;
