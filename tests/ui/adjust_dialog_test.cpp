@@ -2,12 +2,16 @@
 // OK keeps it, Cancel restores the one from before.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "dialog_fixture.h"
 #include "platform/last_error.h"
+#include "platform/ui/presenter.h"
+#include "support/wait_deadline.h"
 #include "ui/skin_helpers.h"
 
 namespace vexa::ui {
@@ -118,6 +122,24 @@ TEST_F(AdjustDialogTest, TheSliderTakesTheMouseAndTheReaderFollowsItLive) {
   EXPECT_EQ(flow.Finish(), VEXA_OK);
   EXPECT_EQ(instance_.sensor_info().Brightness, 20u);
   ASSERT_EQ(instance_.CloseDevice(4), 0u);
+}
+
+TEST_F(AdjustDialogTest, EachPreviewFrameReachesTheDisplay) {
+  OpenPlemar("frame 80 image @A\nrepeat\n");
+  FlowThread flow(clock_, [&] { return AdjustDevice(host_, nullptr); });
+  ASSERT_NE(flow.WaitForDialog(kAdjustDialogTemplate), 0u);
+  ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("CaptureFrame image") >= 2; }));
+  // Time moved on by one frame's pause, and the dialog's thread not woken: no input and
+  // no timer, so only the preview's word of its new frame has the display repaint.
+  for (int frame = 0; frame < 3; ++frame) {
+    const std::uint64_t changes = ChangeCount();
+    clock_.Advance(kFramePauseMs);
+    const auto give_up = test::WaitDeadline(10);
+    while (ChangeCount() == changes && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    ASSERT_NE(ChangeCount(), changes) << "frame " << frame;
+  }
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
 }
 
 TEST_F(AdjustDialogTest, KeysEndTheDialog) {
