@@ -24,15 +24,12 @@
 #include "platform/ui/presenter.h"
 #include "support/scoped_env.h"
 #include "support/shared_data.h"
-#include "support/virtual_x_server.h"
 #include "ui/adjust_dialog.h"
 #include "ui/capture_dialog.h"
 #include "ui/capture_flow.h"
 #include "ui/enroll_wizard_layout.h"
 #include "ui/skinned_dialog.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "x_screen.h"
 
 namespace vexa::test {
 namespace {
@@ -46,68 +43,6 @@ using win::WindowId;
 using namespace std::chrono_literals;
 
 const std::filesystem::path kOut = VEXA_SNAPSHOT_DIR;
-
-// The test's connection looks at windows that may go at any moment: its errors are ignored.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-// The X side of a test: a virtual screen, the presenter module where the library looks
-// for it, and screenshots.
-class Screen {
- public:
-  explicit Screen(const std::filesystem::path& library_dir) : server_("1024x768x24") {
-    if (server_.name().empty()) return;
-    std::filesystem::create_directories(library_dir);
-    std::filesystem::copy_file(VEXA_PRESENTER_MODULE, library_dir / "vexa_presenter_x11.so",
-                               std::filesystem::copy_options::overwrite_existing);
-    display_env_.emplace("DISPLAY", server_.name());
-    mode_env_.emplace("VEXA_DISPLAY", "x11");
-    XSetErrorHandler(&IgnoreXError);
-    display_ = XOpenDisplay(server_.name().c_str());
-  }
-  ~Screen() {
-    if (display_) XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-
-  Surface Shot() {
-    const int width = DisplayWidth(display_, 0), height = DisplayHeight(display_, 0);
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    Surface shot(width, height);
-    if (image == nullptr) return shot;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) shot.SetPixel(x, y, static_cast<Color>(XGetPixel(image, x, y)) & 0xFFFFFF);
-    XDestroyImage(image);
-    return shot;
-  }
-
-  // Waits until the screen shows the dialog's own pixels at the centres of its shown
-  // controls (what a presenter that lags or misplaces the window would not), then keeps
-  // the screen as <name>-screen.png.
-  bool Shows(WindowId dialog, const std::string& name) {
-    const auto give_up = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      const Surface own = win::Snapshot(dialog);
-      const Rect at = win::GetScreenRect(dialog);
-      const Surface shot = Shot();
-      bool same = own.width() > 0;
-      for (WindowId child : win::GetChildren(dialog)) {
-        if (!win::IsWindowVisible(child)) continue;
-        const Rect r = win::GetWindowRect(child);
-        const Point centre{r.left + r.width() / 2, r.top + r.height() / 2};
-        same = same && shot.Pixel(at.left + centre.x, at.top + centre.y) == own.Pixel(centre.x, centre.y);
-      }
-      if (same) return win::SavePng(shot, (kOut / (name + "-screen.png")).string());
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-  }
-
- private:
-  VirtualServer server_;
-  std::optional<ScopedEnv> display_env_, mode_env_;
-  Display* display_ = nullptr;
-};
 
 bool Inside(const Rect& inner, const Rect& outer) {
   return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
