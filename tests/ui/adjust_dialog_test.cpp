@@ -129,14 +129,19 @@ TEST_F(AdjustDialogTest, EachPreviewFrameReachesTheDisplay) {
   FlowThread flow(clock_, [&] { return AdjustDevice(host_, nullptr); });
   ASSERT_NE(flow.WaitForDialog(kAdjustDialogTemplate), 0u);
   ASSERT_TRUE(flow.StepUntil([&] { return reader().Count("CaptureFrame image") >= 2; }));
-  // Time moved on by one frame's pause, and the dialog's thread not woken: no input and
-  // no timer, so only the preview's word of its new frame has the display repaint.
+  auto eventually = [](const std::function<bool()>& done) {
+    const auto give_up = test::WaitDeadline(10);
+    while (!done() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    return done();
+  };
+  // Once the preview pauses after a frame, time moved on by that pause and the dialog's
+  // thread not woken: no input and no timer, so only the preview's word of its new
+  // frame has the display repaint.
   for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(eventually([&] { return clock_.sleepers() == 1; }));
     const std::uint64_t changes = ChangeCount();
     clock_.Advance(kFramePauseMs);
-    const auto give_up = test::WaitDeadline(10);
-    while (ChangeCount() == changes && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-    ASSERT_NE(ChangeCount(), changes) << "frame " << frame;
+    ASSERT_TRUE(eventually([&] { return ChangeCount() != changes; })) << "frame " << frame;
   }
   PressKey(kKeyEscape);
   EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
