@@ -228,7 +228,11 @@ TEST_F(EnrollWizardTest, ANewFingerWithoutAFreeSlotIsRefused) {
     w.params.skip_welcome = 1;
   });
   ClickWhenShown(kRightIndex);
+  // The click is served on the wizard's thread: the button toggles on, and the wizard
+  // turns it off again when it finds no slot. Time passes for any timer it might arm.
+  ASSERT_TRUE(ui::WaitUntilServed(dialog_));
   StepFor(100);
+  ASSERT_TRUE(ui::WaitUntilServed(dialog_));
   EXPECT_EQ(wizard_->page(), kPageFingers);
   EXPECT_FALSE(wizard_->FingerToggled(2));
   CancelWizard();

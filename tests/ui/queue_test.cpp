@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/ui/queue.h"
+#include "platform/ui/test_driver.h"
 #include "ui/winsys_fixture.h"
 
 namespace vexa::platform::ui::test {
@@ -62,6 +63,53 @@ TEST_F(QueueTest, SendAcrossThreadsServesCallsWhileWaiting) {
   PostMessage(theirs, msg::kNull);
   other.join();
   EXPECT_EQ(SendMessage(theirs, msg::kUser, 4), 0);  // gone: no answer, no wait
+}
+
+// A test waits for a window's thread to have served its input: a chain of messages each
+// posted by the last one's handler, and a timer that has come due, all count.
+TEST_F(QueueTest, WaitUntilServedWaitsForWhatHandlersPostInTurnAndForDueTimers) {
+  ManualClock clock(1000, ManualClock::SleepMode::kAdvanceOnSleep);
+  ScopedClockOverride use(clock);
+  std::atomic<WindowId> w{0};
+  std::atomic<int> served{0}, timers{0};
+  std::atomic<bool> stop{false};
+  std::thread owner([&] {
+    auto h = std::make_shared<RecordingHandler>();
+    h->on_message = [&](const Message& m) -> std::intptr_t {
+      if (m.id == msg::kTimer) {
+        ++timers;
+        KillTimer(w, m.wparam);
+      }
+      if (m.id != msg::kUser) return 0;
+      ++served;
+      if (m.wparam > 0) PostMessage(w, msg::kUser, m.wparam - 1);
+      return 0;
+    };
+    w = CreateWindow({.handler = h});
+    Message m;
+    while (!stop) {
+      if (GetMessage(m)) DispatchMessage(m);
+    }
+    DestroyWindow(w);
+  });
+  while (w == 0) std::this_thread::yield();
+  ASSERT_TRUE(WaitUntilServed(w));
+
+  ASSERT_TRUE(PostMessage(w, msg::kUser, 200));
+  ASSERT_TRUE(WaitUntilServed(w));
+  EXPECT_EQ(served, 201);
+
+  ASSERT_TRUE(SetTimer(w, 5, 100));
+  ASSERT_TRUE(WaitUntilServed(w));
+  EXPECT_EQ(timers, 0) << "not due yet";
+  clock.Advance(100);
+  ASSERT_TRUE(WaitUntilServed(w));
+  EXPECT_EQ(timers, 1);
+
+  stop = true;
+  PostMessage(w, msg::kNull);
+  owner.join();
+  EXPECT_FALSE(WaitUntilServed(w, 0)) << "a dead window";
 }
 
 TEST_F(QueueTest, TimersRunOnTheSteppedClockAndReArmingReplaces) {

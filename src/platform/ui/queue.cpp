@@ -56,6 +56,20 @@ bool ServeOneSent(std::unique_lock<std::mutex>& lock, ThreadQueue& queue) {
   return true;
 }
 
+// The queue's most overdue timer at now, or timers.end() when none is due; lock held.
+auto DueTimer(ThreadQueue& queue, std::uint32_t now) {
+  auto due = queue.timers.end();
+  std::uint32_t most_overdue = 0;
+  for (auto it = queue.timers.begin(); it != queue.timers.end(); ++it) {
+    const std::uint32_t elapsed = now - it->second.armed_at;
+    if (elapsed >= it->second.interval && (due == queue.timers.end() || elapsed - it->second.interval > most_overdue)) {
+      due = it;
+      most_overdue = elapsed - it->second.interval;
+    }
+  }
+  return due;
+}
+
 // The next message of the queue, lock held; false when there is none yet.
 bool TakeMessage(WindowState&, ThreadQueue& queue, Message& out) {
   if (!queue.posted.empty()) {
@@ -69,15 +83,7 @@ bool TakeMessage(WindowState&, ThreadQueue& queue, Message& out) {
     return true;
   }
   const std::uint32_t now = TickCount();
-  auto due = queue.timers.end();
-  std::uint32_t most_overdue = 0;
-  for (auto it = queue.timers.begin(); it != queue.timers.end(); ++it) {
-    const std::uint32_t elapsed = now - it->second.armed_at;
-    if (elapsed >= it->second.interval && (due == queue.timers.end() || elapsed - it->second.interval > most_overdue)) {
-      due = it;
-      most_overdue = elapsed - it->second.interval;
-    }
-  }
+  const auto due = DueTimer(queue, now);
   if (due == queue.timers.end()) return false;
   due->second.armed_at = now;
   out = {due->first.first, msg::kTimer, due->first.second, 0};
@@ -93,11 +99,13 @@ bool NextMessage(Message& out, bool wait) {
     }
     if (TakeMessage(state, queue, out)) return true;
     if (!wait) return false;
+    queue.waiting = true;
     if (queue.timers.empty()) {
       queue.changed.wait(lock);
     } else {
       queue.changed.wait_for(lock, kTimerPoll);
     }
+    queue.waiting = false;
   }
 }
 
@@ -193,6 +201,14 @@ std::intptr_t DispatchMessage(const Message& message) {
   const std::intptr_t result = CallHandler(message.window, message);
   if (message.id == msg::kNcLButtonDown && message.wparam == kHitCaption) BeginCaptionDrag(message.window);
   return result;
+}
+
+bool IsWindowThreadIdle(WindowId window) {
+  WindowState& state = State();
+  std::lock_guard lock(state.mutex);
+  ThreadQueue* queue = QueueOfWindow(state, window);
+  return queue != nullptr && queue->waiting && queue->posted.empty() && queue->sent.empty() && !queue->quit &&
+         DueTimer(*queue, TickCount()) == queue->timers.end();
 }
 
 void WakeAllQueues() {

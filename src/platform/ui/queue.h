@@ -37,6 +37,9 @@ void ServeSentMessagesUntil(const std::function<bool()>& done);
 std::intptr_t DispatchMessage(const Message& message);
 // Wakes every waiting queue; a test calls it after stepping a hand-driven clock.
 void WakeAllQueues();
+// Whether the window's thread waits in GetMessage with nothing to serve: no message posted
+// or sent to it, no quit and no timer due. False for a dead window.
+bool IsWindowThreadIdle(WindowId window);
 
 // Timers: any thread may arm one on a live window; re-arming an id replaces it. kTimer
 // (wparam: the id) comes every interval of the platform clock on the window's thread, no

@@ -40,6 +40,15 @@ bool ClickControl(WindowId dialog, int control_id) {
   return true;
 }
 
+bool WaitUntilServed(WindowId window, std::uint32_t timeout_ms) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!IsWindowThreadIdle(window)) {
+    if (!IsWindow(window) || std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
 void DragMouse(Point from, Point to) {
   InputMouse(msg::kLButtonDown, from);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);

@@ -26,6 +26,11 @@ bool ClickControl(WindowId dialog, int control_id);
 // it there. The move waits (up to a second) for the press to give some window the mouse
 // capture, as a hand is slower than the window's thread.
 void DragMouse(Point from, Point to);
+// Waits, up to timeout_ms of real time as a safety net, until the window's thread has
+// served all it had to serve (IsWindowThreadIdle): the input and messages given to it
+// before the call, and what their handlers posted in turn on that thread. Work handed to
+// other threads is not waited for. False when the time ran out or the window died.
+bool WaitUntilServed(WindowId window, std::uint32_t timeout_ms = 10000);
 // Presses and releases a key with modifiers (Alt+C is PressKey('C', kModAlt)).
 void PressKey(std::uint32_t key, std::uint32_t modifiers = 0);
 // Waits for a message box and clicks the button of the answer (kIdOk, kIdYes...). False

@@ -65,6 +65,7 @@ struct ThreadQueue {
   std::map<std::pair<WindowId, std::uintptr_t>, Timer> timers;
   bool quit = false;
   int exit_code = 0;
+  bool waiting = false;  // the thread waits in GetMessage for something to serve
   std::condition_variable changed;
 };
 
