@@ -287,13 +287,18 @@ TEST_F(AdjustDialogOwnSkinTest, TheFingerPromptBlinksOnlyWhileNoFingerIsOnTheRea
     const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
     EXPECT_NE(dialog, 0u);
     EXPECT_TRUE(flow.StepUntil([&] { return reader().Count("CaptureFrame image") >= 2; }));
+    // A look every fifth step (50 ms) sees each 800 ms phase many times, and keeps a
+    // sanitizer build, where a snapshot is slow, well inside the wait's safety net.
     const std::uint32_t from = clock_.NowMs();
+    int step = 0;
     EXPECT_TRUE(flow.StepUntil([&] {
-      const Surface shot = Snapshot(dialog);
-      std::vector<Color> pixels;
-      for (int y = mark.top; y < mark.bottom; ++y)
-        for (int x = mark.left; x < mark.right; ++x) pixels.push_back(shot.Pixel(x, y));
-      seen.insert(pixels);
+      if (step++ % 5 == 0) {
+        const Surface shot = Snapshot(dialog);
+        std::vector<Color> pixels;
+        for (int y = mark.top; y < mark.bottom; ++y)
+          for (int x = mark.left; x < mark.right; ++x) pixels.push_back(shot.Pixel(x, y));
+        seen.insert(pixels);
+      }
       return clock_.NowMs() - from > 2500;
     }));
     PressKey(kKeyEscape);

@@ -212,6 +212,7 @@ TEST_F(CaptureDialogTest, AdjustButtonAndHotKeyAdjustThenCaptureAgain) {
     // The capture starts over and runs until the user cancels it.
     ASSERT_TRUE(flow.StepUntil([&] { return FindDialog(kAdjustDialogTemplate) == 0; }));
     ASSERT_TRUE(SeeFrames(flow, 4));
+    ASSERT_TRUE(flow.StepUntil([&] { return test::FocusIsIn(dialog); }));
     PressKey(kKeyEscape);
     EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
     EXPECT_EQ(instance_.sensor_info().Brightness, 40u) << "the instance keeps the new brightness";
@@ -441,7 +442,7 @@ TEST_F(OwnSkinDialogTest, TheLibrarysOwnSkinCarriesBothDialogs) {
   EXPECT_EQ(GetWindowRect(GetChildById(adjust, kIdCancel)).width(), 70) << "OK and Cancel alike";
   if (snapshots) SnapshotToPng(adjust, std::string(snapshots) + "/adjust.png");
   PressKey(kKeyEscape);
-  ASSERT_TRUE(flow.StepUntil([&] { return FindDialog(kAdjustDialogTemplate) == 0; }));
+  ASSERT_TRUE(flow.StepUntil([&] { return FindDialog(kAdjustDialogTemplate) == 0 && test::FocusIsIn(dialog); }));
   PressKey(kKeyEscape);
   EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
 }

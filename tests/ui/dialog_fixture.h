@@ -74,6 +74,14 @@ class DialogSkin {
   DialogSkin& operator=(const DialogSkin&) = delete;
 };
 
+// Whether the keyboard focus is the dialog or one of its controls: keys go to the focus,
+// which comes back to a dialog only a moment after a dialog over it has gone.
+inline bool FocusIsIn(platform::ui::WindowId dialog) {
+  for (platform::ui::WindowId w = platform::ui::GetFocus(); w != 0; w = platform::ui::GetParent(w))
+    if (w == dialog) return true;
+  return false;
+}
+
 // A flow on a thread of its own. The test waits for its windows and its end through
 // this object, which keeps time moving meanwhile: the dialogs' timers come only as time
 // passes. A real-time limit keeps a broken flow from hanging the test run.
