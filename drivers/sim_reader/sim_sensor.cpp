@@ -250,15 +250,28 @@ std::uint32_t SimSensor::SetCallback(std::uint32_t kind, FrameCallback callback,
 
 std::uint32_t SimSensor::CaptureFrame(std::uint8_t* image) {
   host_.Log(image ? "CaptureFrame image" : "CaptureFrame null");
-  std::lock_guard lock(mutex_);
-  if (!opened_) return kSimFailed;
-  const StreamEntry* entry = NextEntry(false);  // a trial frame does not use up the stream
-  if (image && entry && entry->kind == StreamEntry::Kind::kFrame) {
-    const std::size_t saved = next_image_;
-    FillFrame(*entry, image);
-    next_image_ = saved;
+  FrameInfo info{};
+  bool taken = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!opened_) return kSimFailed;
+    const StreamEntry* entry = NextEntry(false);  // a trial frame does not use up the stream
+    if (image && entry && entry->kind == StreamEntry::Kind::kFrame) {
+      const std::size_t saved = next_image_;
+      FillFrame(*entry, image);
+      next_image_ = saved;
+      info = {config_.width, config_.height, entry->quality, entry->status};
+      taken = finger_;
+    }
+    if (!finger_) return kSimNoFinger;
   }
-  return finger_ ? 0 : kSimNoFinger;
+  // A frame taken into a buffer goes to the capture callback, as every frame a reader
+  // takes does, so that a preview can show its quality.
+  if (taken) {
+    bool called = false;
+    CallCallback(Mode::kCapture, &info, &called);
+  }
+  return 0;
 }
 
 std::uint32_t SimSensor::GetInfo(void* info) {

@@ -249,6 +249,17 @@ TEST_F(AdjustDialogTest, ExtremeLayoutNumbersDrawWithoutHarm) {
   EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
 }
 
+// The quality bar under the preview shows the quality of the frames the reader takes.
+TEST_F(AdjustDialogTest, TheQualityBarShowsThePreviewFramesQuality) {
+  OpenPlemar("frame 63 image @A\nrepeat\n");
+  FlowThread flow(clock_, [&] { return AdjustDevice(host_, nullptr); });
+  const WindowId dialog = flow.WaitForDialog(kAdjustDialogTemplate);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_TRUE(flow.StepUntil([&] { return ReadControl(dialog, kAdjustProgressBar).pos == 63; }));
+  PressKey(kKeyEscape);
+  EXPECT_EQ(flow.Finish(), VEXA_CANCELLED);
+}
+
 TEST_F(AdjustDialogTest, NoReaderOrNoDialog) {
   platform::SetLastError(77);
   EXPECT_EQ(AdjustDevice(host_, nullptr), VEXA_ERROR_DEVICE_NOT_OPEN);
