@@ -51,7 +51,7 @@ bool WaitUntilServed(WindowId window, std::uint32_t timeout_ms) {
 
 void DragMouse(Point from, Point to) {
   InputMouse(msg::kLButtonDown, from);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (GetCapture() == 0 && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   InputMouse(msg::kMouseMove, to);

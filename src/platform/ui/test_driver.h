@@ -23,8 +23,9 @@ WindowId FindDialog(int template_id);
 // the dialog has no such control.
 bool ClickControl(WindowId dialog, int control_id);
 // Presses the left button at from (screen coordinates), moves the mouse to to and releases
-// it there. The move waits (up to a second) for the press to give some window the mouse
-// capture, as a hand is slower than the window's thread.
+// it there. The move waits for the press to give some window the mouse capture, as a
+// hand is slower than the window's thread; the wait ends at once when it has, and gives up
+// after 20 s, which only a sanitizer build beside a full parallel run comes near.
 void DragMouse(Point from, Point to);
 // Waits, up to timeout_ms of real time as a safety net, until the window's thread has
 // served all it had to serve (IsWindowThreadIdle): the input and messages given to it
