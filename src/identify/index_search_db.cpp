@@ -11,6 +11,7 @@
 #include "identify/candidate_order.h"
 #include "identify/export_samples.h"
 #include "identify/parallel_walk.h"
+#include "identify/prefetch.h"
 #include "identify/probe_matcher.h"
 #include "platform/file_io.h"
 #include "platform/last_error.h"
@@ -68,6 +69,19 @@ bool ReadDatabaseFile(const char* path, std::vector<std::uint8_t>* bytes) {
     if (got < step) break;
   }
   return true;
+}
+
+// The walks of one sample's search: one by the verification rule, or with two passes the
+// probe-first walk and, when it found nothing and the records are unchanged, the
+// candidate-first walk, whose exhaustion gives the first walk's answer.
+template <typename StillCurrent, typename Walk>
+std::uint32_t RunPasses(bool twoPass, StillCurrent still_current, Walk walk) {
+  if (!twoPass) return walk(MatchRule::kVerify);
+  const std::uint32_t first = walk(MatchRule::kProbeFirst);
+  if (first == VEXA_OK) return VEXA_OK;
+  if (!still_current()) return VEXA_ERROR_INDEX_STOPPED;
+  const std::uint32_t second = walk(MatchRule::kCandidateFirst);
+  return second == VEXA_ERROR_INDEX_NOT_IDENTIFIED ? first : second;
 }
 
 }  // namespace
@@ -291,17 +305,6 @@ std::uint32_t CIndexSearchDB::Identify(const ExportData* probe, std::uint32_t se
   return SetLastErrorAndReturn(code);
 }
 
-namespace {
-
-constexpr std::size_t kCacheLine = 64;
-
-void PrefetchBytes(const void* data, std::size_t size) noexcept {
-  const auto* p = static_cast<const char*>(data);
-  for (std::size_t at = 0; at < size; at += kCacheLine) __builtin_prefetch(p + at);
-}
-
-}  // namespace
-
 void CIndexSearchDB::PrefetchRecordEntries(std::uint32_t position) const noexcept {
   __builtin_prefetch(&records_[position]);
   neighbours_.PrefetchEntry(position);
@@ -379,12 +382,8 @@ std::uint32_t CIndexSearchDB::IdentifySample(SearchContext& context, std::uint32
     return VEXA_ERROR_INDEX_NOT_IDENTIFIED;
   };
 
-  if (!context.TwoPass) return walk(MatchRule::kVerify);
-  const std::uint32_t first = walk(MatchRule::kProbeFirst);
-  if (first == VEXA_OK) return VEXA_OK;
-  if (generation_ != generation) return VEXA_ERROR_INDEX_STOPPED;
-  const std::uint32_t second = walk(MatchRule::kCandidateFirst);
-  return second == VEXA_ERROR_INDEX_NOT_IDENTIFIED ? first : second;
+  return RunPasses(
+      context.TwoPass, [&] { return generation_ == generation; }, walk);
 }
 
 // Makes a search's look-ahead known to HaltSearchThreads for the life of the object.
@@ -450,12 +449,8 @@ std::uint32_t CIndexSearchDB::IdentifySampleInParallel(SearchContext& context, c
     return VEXA_ERROR_INDEX_NOT_IDENTIFIED;
   };
 
-  if (!context.TwoPass) return walk(MatchRule::kVerify);
-  const std::uint32_t first = walk(MatchRule::kProbeFirst);
-  if (first == VEXA_OK) return VEXA_OK;
-  if (generation_ != generation) return VEXA_ERROR_INDEX_STOPPED;
-  const std::uint32_t second = walk(MatchRule::kCandidateFirst);
-  return second == VEXA_ERROR_INDEX_NOT_IDENTIFIED ? first : second;
+  return RunPasses(
+      context.TwoPass, [&] { return generation_ == generation; }, walk);
 }
 
 std::uint32_t CIndexSearchDB::SaveDBToFile(const char* path) {

@@ -1,4 +1,5 @@
 #include "identify/record_neighbours.h"
+#include "identify/prefetch.h"
 
 #include <algorithm>
 #include <limits>
@@ -125,17 +126,6 @@ bool CRecordNeighbours::Passes(CProbeMatcher& matcher, MatchRule rule, std::size
   }
   return false;
 }
-
-namespace {
-
-constexpr std::size_t kCacheLine = 64;
-
-void PrefetchBytes(const void* data, std::size_t size) noexcept {
-  const auto* p = static_cast<const char*>(data);
-  for (std::size_t at = 0; at < size; at += kCacheLine) __builtin_prefetch(p + at);
-}
-
-}  // namespace
 
 void CRecordNeighbours::PrefetchEntry(std::size_t position) const noexcept { __builtin_prefetch(&ends_[position]); }
 
